@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The two commands of the README:
+#   ./build.sh run    builds the suite and runs the main job on a machine root of its own
+#   ./build.sh test   builds the suite with sanitizers and runs every test
+set -euo pipefail
+cd "$(dirname "$0")"
+top=$(pwd)
+
+need_packages() {
+    local missing=()
+    for p in $(grep -v '^#' .ci/packages); do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Installing missing packages: ${missing[*]}"
+        local sudo=""
+        [ "$(id -u)" = 0 ] || sudo="sudo"
+        $sudo apt-get update -q
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+    fi
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+case "${1:-}" in
+run)
+    need_packages
+    cmake -S . -B build/main -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build build/main -j "$jobs"
+    exec "$top/build/main/tools/quorvane-main" "${@:2}"
+    ;;
+test)
+    need_packages
+    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
+    cmake --build build/test -j "$jobs"
+    cd build/test
+    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} \
+    UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+        ctest --output-on-failure -j "$jobs" --timeout 600
+    ;;
+*)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
