@@ -497,6 +497,13 @@ std::string fileSystemOfImage(const std::filesystem::path& image) {
     return "RAW";
 }
 
+std::filesystem::path lockFile(const Machine& machine, std::string_view name) {
+    std::filesystem::path folder = machine.root() / "locks";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return folder / name;
+}
+
 std::filesystem::path defaultRoot() {
     if (const char* root = std::getenv("QUORVANE_ROOT"); root != nullptr && *root != '\0') {
         return root;

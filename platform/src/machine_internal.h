@@ -28,4 +28,8 @@ std::optional<std::string> mapToWindows(const std::vector<Drive>& drives,
 // "RAW" when it names none.
 std::string fileSystemOfImage(const std::filesystem::path& image);
 
+// A lock file of the machine (`<root>/locks/<name>`), its folder created when missing, for
+// changes that several processes of the machine make to shared files.
+std::filesystem::path lockFile(const Machine& machine, std::string_view name);
+
 }  // namespace platform::machine

@@ -264,3 +264,24 @@ TEST(Machine, ResetRunsHooksAndFollowsTheEnvironment) {
     machine::reset();
     EXPECT_EQ(calls, 4);
 }
+
+TEST(Machine, KeepsDosAttributesOnHostFiles) {
+    namespace attr = machine::attributes;
+    TempMachine m;
+    m.writeFile("C:\\a.txt", "x");
+    std::filesystem::path file = m.host("C:\\a.txt");
+    std::filesystem::path folder = m.host("C:\\WINDOWS");
+    EXPECT_EQ(machine::hostAttributes(file), attr::archive);
+    EXPECT_EQ(machine::hostAttributes(folder), attr::directory);  // exactly the folder bit
+    EXPECT_EQ(machine::hostAttributes(m.host("C:\\missing")), std::nullopt);
+
+    ASSERT_FALSE(machine::setHostAttributes(file, attr::readOnly | attr::hidden | attr::directory));
+    EXPECT_EQ(machine::hostAttributes(file), attr::readOnly | attr::hidden);
+    // The attributes travel with the file.
+    std::filesystem::rename(file, m.host("C:\\b.txt"));
+    EXPECT_EQ(machine::hostAttributes(m.host("C:\\b.txt")), attr::readOnly | attr::hidden);
+    ASSERT_FALSE(machine::setHostAttributes(m.host("C:\\b.txt"), 0));
+    EXPECT_EQ(machine::hostAttributes(m.host("C:\\b.txt")), attr::normal);
+    ASSERT_FALSE(machine::setHostAttributes(folder, attr::system));
+    EXPECT_EQ(machine::hostAttributes(folder), attr::system | attr::directory);
+}

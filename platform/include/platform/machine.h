@@ -150,6 +150,26 @@ class Machine {
     virtual std::string recycleFolder(char letter) const = 0;
 };
 
+// DOS attributes, kept by this layer on host files and folders (host file modes say
+// nothing: the programs may run as root). Numbered as the system numbers them.
+namespace attributes {
+inline constexpr std::uint32_t readOnly = 0x01;
+inline constexpr std::uint32_t hidden = 0x02;
+inline constexpr std::uint32_t system = 0x04;
+inline constexpr std::uint32_t directory = 0x10;
+inline constexpr std::uint32_t archive = 0x20;
+inline constexpr std::uint32_t normal = 0x80;
+// The bits a caller may set; the others are ignored when setting.
+inline constexpr std::uint32_t settable = readOnly | hidden | system | archive;
+}  // namespace attributes
+
+// The attributes of a host file or folder: what was set, else archive for a file and
+// nothing for a folder; `directory` added for a folder, `normal` alone for a file with no
+// other bit. Empty when the host path does not exist.
+std::optional<std::uint32_t> hostAttributes(const std::filesystem::path& host);
+// Stores the settable bits of `bits` on a host file or folder.
+std::error_code setHostAttributes(const std::filesystem::path& host, std::uint32_t bits);
+
 // The machine root from the environment.
 std::filesystem::path defaultRoot();
 
