@@ -1,16 +1,13 @@
 // Several processes (and several stores in one process) sharing one registry.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 #include "temp_folder.h"
-
-extern char** environ;
 
 namespace reg = platform::registry;
 using reg::Root;
@@ -18,37 +15,16 @@ using reg::Status;
 
 namespace {
 
-pid_t startHelper(std::vector<std::string> args) {
-    args.insert(args.begin(), QV_TEST_HELPER);
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        return -1;
-    }
-    return pid;
-}
-
-int waitHelper(pid_t pid) {
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
-}
-
 TEST(RegistrySharing, WritersInSeveralProcessesAtOnceLoseNoValue) {
     platform::testing::TempFolder temp;
     const int count = 40;
-    std::vector<pid_t> children;
+    std::vector<platform::process::Process> children;
     for (const char* prefix : {"first", "second", "third"}) {
-        pid_t pid = startHelper(
-            {"reg-write", temp.path().string(), "alice", prefix, std::to_string(count)});
-        ASSERT_GT(pid, 0);
-        children.push_back(pid);
+        std::error_code ec;
+        children.push_back(platform::process::start(
+            QV_TEST_HELPER,
+            {"reg-write", temp.path().string(), "alice", prefix, std::to_string(count)}, ec));
+        ASSERT_TRUE(children.back()) << ec.message();
     }
     // This process writes into the same key at the same time.
     reg::Store store(temp.path(), "alice");
@@ -58,8 +34,8 @@ TEST(RegistrySharing, WritersInSeveralProcessesAtOnceLoseNoValue) {
                       .setDword("own" + std::to_string(i), static_cast<std::uint32_t>(i)),
                   Status::Success);
     }
-    for (pid_t pid : children) {
-        EXPECT_EQ(waitHelper(pid), 0);
+    for (platform::process::Process& child : children) {
+        EXPECT_EQ(child.wait(), 0);
     }
     reg::Key key = store.root(Root::CurrentUser).open("Software\\Shared");
     ASSERT_TRUE(key);

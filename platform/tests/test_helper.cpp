@@ -2,11 +2,20 @@
 //
 //   reg-write <folder> <user> <prefix> <count>
 //       writes the DWORD values <prefix>0 .. <prefix><count-1> under HKCU\Software\Shared
+//   report [anything...]
+//       writes what it was started with to the file named by QV_REPORT_FILE, one item a line
+//       (tail=, arg=, cwd=, root=, scale=, cmdvar=, module=), and exits with QV_EXIT_CODE
+//   sleep <milliseconds>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 
+#include "platform/process.h"
 #include "platform/registry.h"
 
 namespace {
@@ -31,6 +40,26 @@ int registryWrite(char** argv) {
     return 0;
 }
 
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? "-" : value;
+}
+
+int report(int argc, char** argv) {
+    std::ofstream out(variable("QV_REPORT_FILE"), std::ios::binary);
+    out << "tail=" << platform::process::commandLineTail() << '\n';
+    for (int i = 1; i < argc; ++i) {
+        out << "arg=" << argv[i] << '\n';
+    }
+    out << "cwd=" << std::filesystem::current_path().string() << '\n';
+    out << "root=" << variable("QUORVANE_ROOT") << '\n';
+    out << "scale=" << variable("QUORVANE_TIME_SCALE") << '\n';
+    out << "cmdvar=" << variable("QUORVANE_COMMAND_LINE") << '\n';
+    out << "module=" << platform::process::hostModulePath().string() << '\n';
+    out.close();
+    return std::atoi(variable("QV_EXIT_CODE").c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,6 +70,13 @@ int main(int argc, char** argv) {
     std::string_view command = argv[1];
     if (command == "reg-write" && argc == 6) {
         return registryWrite(argv + 2);
+    }
+    if (command == "report") {
+        return report(argc, argv);
+    }
+    if (command == "sleep" && argc == 3) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[2])));
+        return 0;
     }
     std::fprintf(stderr, "platform_test_helper: unknown command or wrong arguments\n");
     return 2;
