@@ -12,6 +12,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "file_name.h"
 #include "platform/atomic_file.h"
 #include "registry_hive.h"
 
@@ -99,58 +100,15 @@ std::string joinPath(Root root, const std::vector<std::string>& names) {
     return path;
 }
 
-// User hive file names: lower case; bytes other than letters, digits, '-', '_' and a
-// non-leading '.' as %XX.
+// User hive file names: the user name in lower case, escaped.
 std::string encodeUserName(std::string_view user) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (std::size_t i = 0; i < user.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(user[i]);
+    std::string lower(user);
+    for (char& c : lower) {
         if (c >= 'A' && c <= 'Z') {
-            c = static_cast<unsigned char>(c - 'A' + 'a');
-        }
-        bool plain = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-                     (c == '.' && i > 0);
-        if (plain) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
+            c = static_cast<char>(c - 'A' + 'a');
         }
     }
-    return out;
-}
-
-std::optional<std::string> decodeUserName(std::string_view encoded) {
-    std::string out;
-    for (std::size_t i = 0; i < encoded.size(); ++i) {
-        if (encoded[i] != '%') {
-            out += encoded[i];
-            continue;
-        }
-        if (i + 2 >= encoded.size()) {
-            return std::nullopt;
-        }
-        unsigned value = 0;
-        for (std::size_t k = 1; k <= 2; ++k) {
-            char h = encoded[i + k];
-            unsigned digit = (h >= '0' && h <= '9')   ? unsigned(h - '0')
-                             : (h >= 'A' && h <= 'F') ? unsigned(h - 'A' + 10)
-                             : (h >= 'a' && h <= 'f') ? unsigned(h - 'a' + 10)
-                                                      : 16;
-            if (digit == 16) {
-                return std::nullopt;
-            }
-            value = value * 16 + digit;
-        }
-        out += static_cast<char>(value);
-        i += 2;
-    }
-    if (out.empty()) {
-        return std::nullopt;
-    }
-    return out;
+    return platform::detail::escapeFileName(lower);
 }
 
 const std::vector<std::string>& viewPrefix(Root root) {
@@ -273,7 +231,7 @@ struct StoreState {
             if (p.extension() != ".hive") {
                 continue;
             }
-            if (auto name = decodeUserName(p.stem().string())) {
+            if (auto name = platform::detail::unescapeFileName(p.stem().string())) {
                 if (std::none_of(names.begin(), names.end(),
                                  [&](const std::string& n) { return sameName(n, *name); })) {
                     names.push_back(*name);

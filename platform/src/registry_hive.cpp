@@ -1,5 +1,7 @@
 #include "registry_hive.h"
 
+#include "file_name.h"
+
 #include <charconv>
 #include <limits>
 
@@ -20,18 +22,7 @@ void appendHexByte(std::string& out, unsigned char c) {
     out += kHex[c & 15];
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
+using platform::detail::hexDigit;
 
 // --- writing ---------------------------------------------------------------------------------
 

@@ -6,6 +6,11 @@
 //       writes what it was started with to the file named by QV_REPORT_FILE, one item a line
 //       (tail=, arg=, cwd=, root=, scale=, cmdvar=, module=), and exits with QV_EXIT_CODE
 //   sleep <milliseconds>
+//   mutex <folder> <name> <ready file> <go file> <release 0|1>
+//       creates the named mutex initially owned (exit code 3 when it existed), creates the
+//       ready file, waits for the go file, then releases the mutex or ends owning it
+//   counter <file> <count>
+//       raises the shared counter in <file> <count> times
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +22,7 @@
 
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/sync.h"
 
 namespace {
 
@@ -60,6 +66,43 @@ int report(int argc, char** argv) {
     return std::atoi(variable("QV_EXIT_CODE").c_str());
 }
 
+int mutexOwner(char** argv) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    bool existed = false;
+    platform::sync::NamedMutex mutex =
+        platform::sync::NamedMutex::create(argv[0], argv[1], true, &existed, ec);
+    if (!mutex) {
+        std::fprintf(stderr, "mutex: %s\n", ec.message().c_str());
+        return 1;
+    }
+    if (existed) {
+        return 3;
+    }
+    std::ofstream(argv[2]).close();
+    while (!fs::exists(argv[3])) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (std::string_view(argv[4]) == "1") {
+        mutex.release();
+        return 0;
+    }
+    std::_Exit(0);  // ends without releasing
+}
+
+int counterRaise(char** argv) {
+    std::error_code ec;
+    platform::sync::SharedCounter counter = platform::sync::SharedCounter::open(argv[0], ec);
+    if (!counter) {
+        std::fprintf(stderr, "counter: %s\n", ec.message().c_str());
+        return 1;
+    }
+    for (int i = std::atoi(argv[1]); i > 0; --i) {
+        counter.increment();
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,6 +116,12 @@ int main(int argc, char** argv) {
     }
     if (command == "report") {
         return report(argc, argv);
+    }
+    if (command == "mutex" && argc == 7) {
+        return mutexOwner(argv + 2);
+    }
+    if (command == "counter" && argc == 4) {
+        return counterRaise(argv + 2);
     }
     if (command == "sleep" && argc == 3) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[2])));
