@@ -16,6 +16,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/machine.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -137,16 +139,24 @@ Process startWith(const fs::path& program, const std::vector<std::string>& args,
     std::vector<char*> argvPointers = pointers(argv);
     std::vector<char*> envPointers = pointers(env);
 
+    fs::path folder = options.workingFolder;
+    if (folder.empty() && !options.systemWorkingFolder.empty()) {
+        folder = machine::current().toHost(options.systemWorkingFolder).value_or(fs::path());
+        if (folder.empty()) {
+            error = std::make_error_code(std::errc::not_a_directory);
+            return result;
+        }
+    }
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
-    if (!options.workingFolder.empty()) {
+    if (!folder.empty()) {
         std::error_code ec;
-        if (!fs::is_directory(options.workingFolder, ec)) {
+        if (!fs::is_directory(folder, ec)) {
             ::posix_spawn_file_actions_destroy(&actions);
             error = std::make_error_code(std::errc::not_a_directory);
             return result;
         }
-        ::posix_spawn_file_actions_addchdir_np(&actions, options.workingFolder.c_str());
+        ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     }
     pid_t pid = -1;
     int rc = ::posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, argvPointers.data(),
@@ -169,6 +179,31 @@ Process startWithCommandLine(const fs::path& program, std::string_view commandLi
                              std::error_code& error, const StartOptions& options) {
     std::string tail(commandLine);
     return startWith(program, {}, &tail, error, options);
+}
+
+namespace {
+
+// The host path of a program named in the system's syntax.
+std::optional<fs::path> hostProgram(std::string_view systemPath, std::error_code& error) {
+    std::optional<fs::path> host = machine::current().toHost(systemPath);
+    if (!host) {
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
+    }
+    return host;
+}
+
+}  // namespace
+
+Process startProgram(std::string_view systemPath, const std::vector<std::string>& args,
+                     std::error_code& error, const StartOptions& options) {
+    std::optional<fs::path> host = hostProgram(systemPath, error);
+    return host ? start(*host, args, error, options) : Process();
+}
+
+Process startProgramWithCommandLine(std::string_view systemPath, std::string_view commandLine,
+                                    std::error_code& error, const StartOptions& options) {
+    std::optional<fs::path> host = hostProgram(systemPath, error);
+    return host ? startWithCommandLine(*host, commandLine, error, options) : Process();
 }
 
 // --- Process ---------------------------------------------------------------------------------
@@ -392,6 +427,16 @@ fs::path hostModulePathOf(const void* address) {
         return hostModulePath();
     }
     return file;
+}
+
+std::string modulePath() {
+    return machine::current().toWindows(hostModulePath()).value_or(std::string());
+}
+
+std::string modulePathOf(const void* address) {
+    fs::path host = hostModulePathOf(address);
+    return host.empty() ? std::string()
+                        : machine::current().toWindows(host).value_or(std::string());
 }
 
 }  // namespace platform::process

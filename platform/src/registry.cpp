@@ -14,6 +14,7 @@
 
 #include "file_name.h"
 #include "platform/atomic_file.h"
+#include "platform/machine.h"
 #include "registry_hive.h"
 
 namespace fs = std::filesystem;
@@ -1086,18 +1087,33 @@ std::string Store::problem() const {
 // --- the process's store ---------------------------------------------------------------------
 
 namespace {
+
 std::mutex g_currentMutex;
 std::shared_ptr<Store> g_current;
 std::function<std::shared_ptr<Store>()> g_provider;
+bool g_hooked = false;
+
+// The registry of the process's machine: its hives in <root>/registry, HKEY_CURRENT_USER
+// that of the machine's user.
+std::shared_ptr<Store> machineStore() {
+    const machine::Machine& m = machine::current();
+    return std::make_shared<Store>(m.root() / "registry", m.userName());
+}
+
 }  // namespace
 
 Store& current() {
     std::lock_guard lock(g_currentMutex);
+    if (!g_hooked) {
+        // A new machine root brings its own registry.
+        machine::addResetHook([] {
+            std::lock_guard hookLock(g_currentMutex);
+            g_current.reset();
+        });
+        g_hooked = true;
+    }
     if (!g_current) {
-        if (!g_provider) {
-            throw std::logic_error("registry: no store is installed for this process");
-        }
-        g_current = g_provider();
+        g_current = g_provider ? g_provider() : machineStore();
     }
     return *g_current;
 }

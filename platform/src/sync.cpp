@@ -1,6 +1,7 @@
 #include "platform/sync.h"
 
 #include "file_name.h"
+#include "platform/machine.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -273,8 +274,15 @@ NamedMutex::NamedMutex(NamedMutex&&) noexcept = default;
 NamedMutex& NamedMutex::operator=(NamedMutex&&) noexcept = default;
 NamedMutex::~NamedMutex() = default;
 
-NamedMutex NamedMutex::create(const fs::path& folder, std::string_view name, bool initiallyOwned,
-                              bool* existed, std::error_code& error) {
+NamedMutex NamedMutex::create(std::string_view name, bool initiallyOwned, bool* existed,
+                              std::error_code& error) {
+    const machine::Machine& m = machine::current();
+    return createIn(m.root() / "sync" / platform::detail::escapeFileName(m.userName()), name,
+                    initiallyOwned, existed, error);
+}
+
+NamedMutex NamedMutex::createIn(const fs::path& folder, std::string_view name, bool initiallyOwned,
+                                bool* existed, std::error_code& error) {
     error.clear();
     NamedMutex handle;
     if (existed != nullptr) {
@@ -412,6 +420,12 @@ SharedCounter SharedCounter::open(const fs::path& file, std::error_code& error) 
         std::atomic_ref<std::int32_t>(*counter.value_).store(0);
     }
     return counter;
+}
+
+SharedCounter SharedCounter::openNamed(std::string_view name, std::error_code& error) {
+    return open(machine::current().root() / "sync" / "shared" /
+                    (platform::detail::escapeFileName(name) + ".counter"),
+                error);
 }
 
 std::int32_t SharedCounter::load() const {

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/clock.h"
+#include "platform/testing/temp_machine.h"
 #include "temp_folder.h"
 
 namespace proc = platform::process;
@@ -222,6 +223,44 @@ TEST(ModulePath, NamesTheFileOfTheProgram) {
     static int marker = 0;
     EXPECT_EQ(proc::hostModulePathOf(&marker), self);
     EXPECT_EQ(proc::commandLineTail().find("platform_process_tests"), std::string::npos);
+}
+
+TEST_F(ProcessTest, ProgramsOfTheMachineAreStartedByTheirSystemPath) {
+    platform::testing::TempMachine machine;
+    fs::path installed = machine.host("C:\\Program Files\\Quorvane\\wipewell.exe");
+    fs::create_directories(installed.parent_path());
+    fs::copy_file(kHelper, installed);
+
+    std::error_code ec;
+    proc::StartOptions o = options();
+    o.systemWorkingFolder = "C:\\WINDOWS";
+    proc::Process p = proc::startProgramWithCommandLine("c:\\program files\\QUORVANE\\WipeWell.exe",
+                                                        "report \"C:\\a b.txt\"", ec, o);
+    ASSERT_TRUE(p) << ec.message();
+    EXPECT_EQ(p.wait(), 0);
+    auto report = readReport(reportFile);
+    EXPECT_EQ(one(report, "systemModule"), "C:\\Program Files\\Quorvane\\wipewell.exe");
+    EXPECT_EQ(one(report, "cwd"), machine.host("C:\\WINDOWS").string());
+    EXPECT_EQ(one(report, "root"), machine.root().string());
+    EXPECT_EQ(all(report, "arg"), (Args{"report", "C:\\a b.txt"}));
+
+    p = proc::startProgram("C:\\Program Files\\Quorvane\\wipewell.exe", {"report", "x"}, ec,
+                           options());
+    ASSERT_TRUE(p) << ec.message();
+    EXPECT_EQ(p.wait(), 0);
+    EXPECT_EQ(all(readReport(reportFile), "arg"), (Args{"report", "x"}));
+
+    EXPECT_FALSE(proc::startProgram("Q:\\nowhere.exe", {}, ec));
+    EXPECT_EQ(ec, std::make_error_code(std::errc::no_such_file_or_directory));
+    EXPECT_FALSE(proc::startProgram("C:\\Program Files\\missing.exe", {}, ec));
+    EXPECT_EQ(ec, std::make_error_code(std::errc::no_such_file_or_directory));
+
+    // This test program lies outside the machine's own drive, on the drive of the host's root.
+    std::string self = proc::modulePath();
+    EXPECT_EQ(self.rfind("Z:\\", 0), 0u) << self;
+    EXPECT_EQ(self.substr(self.size() - 22), "platform_process_tests");
+    static int marker = 0;
+    EXPECT_EQ(proc::modulePathOf(&marker), self);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/atomic_file.h"
+#include "platform/testing/temp_machine.h"
 #include "temp_folder.h"
 
 namespace reg = platform::registry;
@@ -447,6 +448,20 @@ TEST_F(RegistryTest, ShorthandsReadWithDefaults) {
     EXPECT_EQ(v.dword(), 1u);
     EXPECT_EQ(reg::code(Status::MoreData), 234u);
     EXPECT_EQ(reg::code(Status::NoMoreItems), 259u);
+}
+
+TEST(MachineRegistry, EachMachineHasItsOwnRegistry) {
+    platform::testing::TempMachine machine(platform::machine::versions::windows98(), "Tester");
+    ASSERT_EQ(reg::root(Root::CurrentUser).create("Software\\Mine").setDword("v", 1),
+              Status::Success);
+    EXPECT_TRUE(std::filesystem::exists(machine.root() / "registry" / "users" / "tester.hive"));
+    EXPECT_EQ(reg::current().userName(), "Tester");
+    {
+        platform::testing::TempMachine other;
+        EXPECT_EQ(reg::root(Root::CurrentUser).open("Software\\Mine").status(),
+                  Status::FileNotFound);
+    }
+    EXPECT_EQ(reg::root(Root::CurrentUser).open("Software\\Mine").getDword("v"), 1u);
 }
 
 }  // namespace

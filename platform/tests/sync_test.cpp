@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/testing/temp_machine.h"
 #include "temp_folder.h"
 
 namespace psync = platform::sync;
@@ -109,7 +110,7 @@ class NamedMutexTest : public ::testing::Test {
 
     psync::NamedMutex create(std::string_view name, bool owned, bool* existed) {
         std::error_code ec;
-        psync::NamedMutex m = psync::NamedMutex::create(folder, name, owned, existed, ec);
+        psync::NamedMutex m = psync::NamedMutex::createIn(folder, name, owned, existed, ec);
         EXPECT_TRUE(m) << ec.message();
         return m;
     }
@@ -238,6 +239,24 @@ TEST(SharedCounter, IsSharedByProcessesAndStartsAtZeroWhenUnused) {
 
     psync::SharedCounter fresh = psync::SharedCounter::open(file, ec);
     EXPECT_EQ(fresh.load(), 0);
+}
+
+TEST(MachineSync, MutexesBelongToTheMachineUserAndCountersToTheMachine) {
+    platform::testing::TempMachine machine(platform::machine::versions::windowsXp(), "Tester");
+    std::error_code ec;
+    bool existed = true;
+    psync::NamedMutex m = psync::NamedMutex::create("Quorvane Grellon", true, &existed, ec);
+    ASSERT_TRUE(m) << ec.message();
+    EXPECT_FALSE(existed);
+    EXPECT_TRUE(fs::is_directory(machine.root() / "sync" / "Tester"));
+    psync::NamedMutex again = psync::NamedMutex::createIn(machine.root() / "sync" / "Tester",
+                                                          "Quorvane Grellon", false, &existed, ec);
+    EXPECT_TRUE(existed);
+
+    psync::SharedCounter counter = psync::SharedCounter::openNamed("Browsers", ec);
+    ASSERT_TRUE(counter) << ec.message();
+    EXPECT_EQ(counter.increment(), 1);
+    EXPECT_TRUE(fs::exists(machine.root() / "sync" / "shared" / "Browsers.counter"));
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 //       writes the DWORD values <prefix>0 .. <prefix><count-1> under HKCU\Software\Shared
 //   report [anything...]
 //       writes what it was started with to the file named by QV_REPORT_FILE, one item a line
-//       (tail=, arg=, cwd=, root=, scale=, cmdvar=, module=), and exits with QV_EXIT_CODE
+//       (tail=, arg=, cwd=, root=, scale=, cmdvar=, module=, and systemModule= on a machine
+//       named by QUORVANE_ROOT), and exits with QV_EXIT_CODE
 //   sleep <milliseconds>
 //   mutex <folder> <name> <ready file> <go file> <release 0|1>
 //       creates the named mutex initially owned (exit code 3 when it existed), creates the
@@ -62,6 +63,9 @@ int report(int argc, char** argv) {
     out << "scale=" << variable("QUORVANE_TIME_SCALE") << '\n';
     out << "cmdvar=" << variable("QUORVANE_COMMAND_LINE") << '\n';
     out << "module=" << platform::process::hostModulePath().string() << '\n';
+    if (std::getenv("QUORVANE_ROOT") != nullptr) {
+        out << "systemModule=" << platform::process::modulePath() << '\n';
+    }
     out.close();
     return std::atoi(variable("QV_EXIT_CODE").c_str());
 }
@@ -71,7 +75,7 @@ int mutexOwner(char** argv) {
     std::error_code ec;
     bool existed = false;
     platform::sync::NamedMutex mutex =
-        platform::sync::NamedMutex::create(argv[0], argv[1], true, &existed, ec);
+        platform::sync::NamedMutex::createIn(argv[0], argv[1], true, &existed, ec);
     if (!mutex) {
         std::fprintf(stderr, "mutex: %s\n", ec.message().c_str());
         return 1;

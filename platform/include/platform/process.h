@@ -25,8 +25,10 @@
 namespace platform::process {
 
 struct StartOptions {
-    // The child's working folder; empty: this process's.
+    // The child's working folder as a host path, or in the system's syntax (for the starts
+    // by a path in the system's syntax); both empty: this process's.
     std::filesystem::path workingFolder;
+    std::string systemWorkingFolder;
     // Variables set in the child on top of this process's environment.
     std::vector<std::pair<std::string, std::string>> environment;
 };
@@ -76,6 +78,13 @@ Process start(const std::filesystem::path& program, const std::vector<std::strin
 Process startWithCommandLine(const std::filesystem::path& program, std::string_view commandLine,
                              std::error_code& error, const StartOptions& options = {});
 
+// The same for a program named in the system's syntax ("C:\Program Files\...\wipewell.exe"),
+// found through the machine's drives; no_such_file_or_directory when no drive holds it.
+Process startProgram(std::string_view systemPath, const std::vector<std::string>& args,
+                     std::error_code& error, const StartOptions& options = {});
+Process startProgramWithCommandLine(std::string_view systemPath, std::string_view commandLine,
+                                    std::error_code& error, const StartOptions& options = {});
+
 // Splits a command-line tail as the desktop system's C runtime does: blanks and tabs separate
 // arguments outside double quotes; a double quote opens or closes a quoted part ("" inside a
 // quoted part is one literal quote); 2n backslashes before a quote give n backslashes, 2n+1
@@ -95,5 +104,9 @@ std::filesystem::path hostModulePath();
 // The host path of the program or shared library that holds `address` (a function or
 // variable of that module); empty when unknown.
 std::filesystem::path hostModulePathOf(const void* address);
+// The same in the system's syntax ("C:\Program Files\Quorvane\adsentry.exe"), through the
+// machine's drives; empty when no drive holds the file.
+std::string modulePath();
+std::string modulePathOf(const void* address);
 
 }  // namespace platform::process

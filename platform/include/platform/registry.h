@@ -300,8 +300,11 @@ class Store {
     std::shared_ptr<detail::StoreState> state_;
 };
 
-// The process's registry. Until one is installed with setCurrent, the provider installed with
-// setCurrentProvider makes it on first use.
+// The process's registry: the registry of the process's machine (hives in <root>/registry,
+// HKEY_CURRENT_USER the machine user's), made on first use and made anew after the machine
+// is reset. setCurrent installs another store until the next reset; a provider installed
+// with setCurrentProvider makes the store in place of the machine's. Throws MachineError when
+// the machine cannot be loaded.
 Store& current();
 void setCurrent(std::shared_ptr<Store> store);
 void setCurrentProvider(std::function<std::shared_ptr<Store>()> provider);

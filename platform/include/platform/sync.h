@@ -1,7 +1,7 @@
 // Synchronisation: events, critical sections and interlocked counters inside a process;
 // named mutexes and shared counters between the processes of one machine.
 //
-// Named mutexes live as files in a folder of the machine (one folder per user, so only the
+// Named mutexes live as files in a folder of the machine root (one folder per user, so only the
 // processes of one machine user share them); the lock on a file is the ownership, and the
 // operating system drops it when the owning process dies, which the next owner learns as an
 // abandoned mutex. A shared counter is a small file mapped into every process that opens it
@@ -110,11 +110,15 @@ class NamedMutex {
     NamedMutex& operator=(NamedMutex&&) noexcept;
     ~NamedMutex();
 
-    // Opens or creates the mutex `name` among the mutexes kept in `folder`. `existed` tells
-    // whether any process (this one included) had it open already. With `initiallyOwned`
-    // the calling thread owns it afterwards (waiting as long as another owner holds it).
-    static NamedMutex create(const std::filesystem::path& folder, std::string_view name,
-                             bool initiallyOwned, bool* existed, std::error_code& error);
+    // Opens or creates the mutex `name` of the machine's user (kept in <root>/sync/<user>).
+    // `existed` tells whether any process (this one included) had it open already. With
+    // `initiallyOwned` the calling thread owns a mutex it created; an existing one is opened
+    // without taking it.
+    static NamedMutex create(std::string_view name, bool initiallyOwned, bool* existed,
+                             std::error_code& error);
+    // The same among the mutexes kept in `folder`.
+    static NamedMutex createIn(const std::filesystem::path& folder, std::string_view name,
+                               bool initiallyOwned, bool* existed, std::error_code& error);
 
     bool valid() const { return object_ != nullptr; }
     explicit operator bool() const { return valid(); }
@@ -124,7 +128,8 @@ class NamedMutex {
     WaitResult wait();
     // Gives up one level of ownership; false when the calling thread does not own it.
     bool release();
-    // Drops the handle; a mutex still owned through it is released as abandoned.
+    // Drops the handle. When the process's last handle goes while a thread of it owns the
+    // mutex, the mutex is left abandoned.
     void close();
 
   private:
@@ -142,6 +147,8 @@ class SharedCounter {
     // Maps the counter kept in `file` (created when missing). The counter starts at 0 when no
     // other process has it open.
     static SharedCounter open(const std::filesystem::path& file, std::error_code& error);
+    // The counter `name` of the machine, kept in <root>/sync/shared.
+    static SharedCounter openNamed(std::string_view name, std::error_code& error);
 
     bool valid() const { return value_ != nullptr; }
     explicit operator bool() const { return valid(); }
