@@ -3,15 +3,19 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <utility>
 
 #include "platform/atomic_file.h"
+#include "platform/registry.h"
 
 namespace tools::setup {
 namespace {
 
 namespace machine = platform::machine;
+namespace reg = platform::registry;
 
 // Finds `name` (without case) in a table of name and value pairs.
 template <typename Table, typename Value>
@@ -26,16 +30,23 @@ bool lookup(const Table& table, std::string_view name, Value& value) {
 }
 
 constexpr std::pair<const char*, Kind> kKinds[] = {
-    {"folder", Kind::Folder},
-    {"data", Kind::Data},
-    {"program", Kind::Program},
-    {"library", Kind::Library},
+    {"folder", Kind::Folder},   {"data", Kind::Data},       {"generated", Kind::Generated},
+    {"program", Kind::Program}, {"library", Kind::Library}, {"registry", Kind::Registry},
 };
 constexpr std::pair<const char*, When> kConditions[] = {
     {"all", When::All},
     {"nt", When::Nt},
     {"9x", When::Win9x},
 };
+
+constexpr std::pair<const char*, reg::Root> kRegistryRoots[] = {
+    {"HKCU", reg::Root::CurrentUser},
+    {"HKEY_CURRENT_USER", reg::Root::CurrentUser},
+    {"HKLM", reg::Root::LocalMachine},
+    {"HKEY_LOCAL_MACHINE", reg::Root::LocalMachine},
+};
+
+constexpr const char* kValueTypes[] = {"sz", "expand_sz", "dword"};
 
 constexpr std::pair<const char*, machine::KnownFolder> kFolders[] = {
     {"Windows", machine::KnownFolder::Windows},
@@ -64,6 +75,54 @@ std::string osName(const machine::OsVersion& os) {
         name += " " + os.servicePack;
     }
     return name;
+}
+
+std::string trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const std::size_t last = text.find_last_not_of(" \t");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+// A DWORD in decimal or 0x hex.
+std::optional<std::uint32_t> parseDword(std::string_view text) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::uint64_t n = 0;
+    for (char c : text) {
+        int digit = -1;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (base == 16 && std::isxdigit(static_cast<unsigned char>(c))) {
+            digit = std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+        }
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        n = n * base + digit;
+        if (n > 0xFFFFFFFFull) {
+            return std::nullopt;
+        }
+    }
+    return static_cast<std::uint32_t>(n);
+}
+
+// The root of a registry item's key ("HKCU\Software\X") and the path below it.
+bool splitRegistryKey(std::string_view key, reg::Root& root, std::string& below) {
+    const std::size_t slash = key.find('\\');
+    if (!lookup(kRegistryRoots, key.substr(0, slash), root)) {
+        return false;
+    }
+    below = slash == std::string_view::npos ? std::string() : std::string(key.substr(slash + 1));
+    return true;
 }
 
 // 64-bit FNV-1a: tells whether a file still holds what setup put there.
@@ -142,6 +201,10 @@ class Installer {
         if ((item.when == When::Nt && !nt) || (item.when == When::Win9x && nt)) {
             return;
         }
+        if (item.kind == Kind::Registry) {
+            registryValue(item);
+            return;
+        }
         const std::string destination = expandFolders(m_, item.destination);
         std::optional<std::filesystem::path> host = m_.toHost(destination);
         if (!host) {
@@ -155,6 +218,8 @@ class Installer {
         std::filesystem::path source;
         if (item.kind == Kind::Data) {
             source = options_.dataFolder / item.source;
+        } else if (item.kind == Kind::Generated) {
+            source = options_.generatedFolder / item.source;
         } else {
             auto built = options_.targets.find(item.source);
             if (built == options_.targets.end()) {
@@ -164,7 +229,7 @@ class Installer {
             }
             source = built->second;
         }
-        file(destination, *host, source, item.kind != Kind::Data);
+        file(destination, *host, source, item.kind == Kind::Program || item.kind == Kind::Library);
     }
 
     void finish() {
@@ -177,6 +242,42 @@ class Installer {
     void fail(std::string what) {
         report_.lines.push_back("error: " + std::move(what));
         report_.ok = false;
+    }
+
+    // Writes a registry value of the machine's user when it is missing.
+    void registryValue(const Item& item) {
+        reg::Root root{};
+        std::string below;
+        splitRegistryKey(item.destination, root, below);
+        const std::string where =
+            std::string(reg::rootName(root)) + "\\" + below + "\\" + item.value;
+        if (!store_) {
+            store_ = std::make_unique<reg::Store>(m_.root() / "registry", m_.userName());
+        }
+        reg::Key key = store_->root(root).create(below);
+        if (!key) {
+            fail(where +
+                 ": the key cannot be created: " + std::string(reg::describe(key.status())));
+            return;
+        }
+        reg::Value present;
+        if (key.readValue(item.value, present) == reg::Status::Success) {
+            return;  // set before, perhaps changed since: kept
+        }
+        reg::Status status;
+        if (item.source == "dword") {
+            status = key.setDword(item.value, parseDword(item.data).value_or(0));
+        } else {
+            status = key.setString(
+                item.value, expandFolders(m_, item.data),
+                item.source == "sz" ? reg::ValueType::String : reg::ValueType::ExpandString);
+        }
+        if (status != reg::Status::Success) {
+            fail(where + ": cannot be written: " + std::string(reg::describe(status)));
+            return;
+        }
+        report_.lines.push_back("set " + where);
+        ++report_.changes;
     }
 
     void folder(const std::string& destination, const std::filesystem::path& host) {
@@ -239,7 +340,40 @@ class Installer {
     const machine::Machine& m_;
     Report& report_;
     Record record_;
+    std::unique_ptr<reg::Store> store_;
 };
+
+// Splits a registry item's destination "KEY\\VALUE = DATA" and checks its parts.
+template <typename Fail>
+void parseRegistryItem(Item& item, const Fail& fail) {
+    bool knownType = false;
+    for (const char* type : kValueTypes) {
+        knownType = knownType || item.source == type;
+    }
+    if (!knownType) {
+        fail("unknown value type \"" + item.source + "\" (sz, expand_sz or dword)");
+    }
+    const std::size_t equals = item.destination.find('=');
+    if (equals == std::string::npos) {
+        fail("expected \"KEY\\VALUE = DATA\"");
+    }
+    const std::string name = trimmed(std::string_view(item.destination).substr(0, equals));
+    item.data = trimmed(std::string_view(item.destination).substr(equals + 1));
+    const std::size_t slash = name.rfind('\\');
+    if (slash == std::string::npos || slash == 0 || slash + 1 == name.size()) {
+        fail("expected \"KEY\\VALUE = DATA\"");
+    }
+    item.destination = name.substr(0, slash);
+    item.value = name.substr(slash + 1);
+    reg::Root root{};
+    std::string below;
+    if (!splitRegistryKey(item.destination, root, below) || below.empty()) {
+        fail("a registry key starts with HKCU or HKLM and names a key below it");
+    }
+    if (item.source == "dword" && !parseDword(item.data)) {
+        fail("\"" + item.data + "\" is not a DWORD");
+    }
+}
 
 }  // namespace
 
@@ -278,9 +412,13 @@ std::vector<Item> parseTable(std::string_view text, const std::string& name) {
         if (!lookup(kConditions, when, item.when)) {
             fail("unknown condition \"" + when + "\" (all, nt or 9x)");
         }
-        if (item.kind == Kind::Data && (std::filesystem::path(source).is_absolute() ||
-                                        source.find("..") != std::string::npos)) {
+        if ((item.kind == Kind::Data || item.kind == Kind::Generated) &&
+            (std::filesystem::path(source).is_absolute() ||
+             source.find("..") != std::string::npos)) {
             fail("a data source is a path inside the data folder");
+        }
+        if (item.kind == Kind::Registry) {
+            parseRegistryItem(item, fail);
         }
         items.push_back(std::move(item));
     }
@@ -344,6 +482,23 @@ std::string expandFolders(const machine::Machine& m, std::string_view path) {
         at = close + 1;
     }
     return out;
+}
+
+std::filesystem::path hostFileOf(const std::filesystem::path& root, std::string_view path,
+                                 std::string& error) {
+    try {
+        std::unique_ptr<machine::Machine> m = machine::load(root);
+        const std::string systemPath = expandFolders(*m, path);
+        std::optional<std::filesystem::path> host = m->toHost(systemPath);
+        if (!host) {
+            error = systemPath + ": not on a folder drive of this machine";
+            return {};
+        }
+        return *host;
+    } catch (const std::runtime_error& e) {
+        error = e.what();
+        return {};
+    }
 }
 
 Report run(const Options& options) {

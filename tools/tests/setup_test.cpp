@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/registry.h"
 #include "platform/testing/temp_machine.h"
 
 namespace setup = tools::setup;
@@ -58,15 +59,30 @@ class Setup : public ::testing::Test {
                   "\x7f"
                   "ELF program");
         options.targets["adsentry"] = scratch.root() / "build/adsentry";
-        options.items = setup::parseTable(
-            "# comment\n"
-            "data nt machine/hosts <System>\\drivers\\etc\\hosts\n"
-            "data 9x machine/hosts <Windows>\\hosts.sam\n"
-            "data all machine/win.ini <Windows>\\win.ini\n"
-            "folder all - <ProgramFiles>\\Quorvane\\Popup Killer\n"
-            "program all adsentry <ProgramFiles>\\Quorvane\\Popup Killer\\adsentry.exe\n"
-            "library all taskclock <System>\\taskclock.dll\n",
-            "test.table");
+        options.generatedFolder = scratch.root() / "generated";
+        writeHost(options.generatedFolder / "adsentry/QVBlk.js", "<script>%s</script>");
+        writeHost(scratch.root() / "test.table", kTable);
+        options.items = setup::parseTable(kTable, "test.table");
+    }
+
+    static constexpr const char* kTable =
+        "# comment\n"
+        "data nt machine/hosts <System>\\drivers\\etc\\hosts\n"
+        "data 9x machine/hosts <Windows>\\hosts.sam\n"
+        "data all machine/win.ini <Windows>\\win.ini\n"
+        "folder all - <ProgramFiles>\\Quorvane\\Popup Killer\n"
+        "program all adsentry <ProgramFiles>\\Quorvane\\Popup Killer\\adsentry.exe\n"
+        "generated all adsentry/QVBlk.js <ProgramFiles>\\Quorvane\\Popup Killer\\QVBlk.js\n"
+        "library all taskclock <System>\\taskclock.dll\n"
+        "registry all sz HKCU\\Software\\Quorvane Popup Killer\\Path = "
+        "<ProgramFiles>\\Quorvane\\Popup Killer\n"
+        "registry all sz HKEY_CURRENT_USER\\Software\\Quorvane Popup Killer\\Empty =\n"
+        "registry all dword HKLM\\Software\\Quorvane\\Count = 0x10\n";
+
+    // The registry of the laid-down machine.
+    platform::registry::Store registry() {
+        return platform::registry::Store(target / "registry",
+                                         platform::machine::load(target)->userName());
     }
 
     std::filesystem::path host(const std::string& windowsPath) {
@@ -87,6 +103,15 @@ TEST(SetupTable, ReportsBadLinesWithFileAndLine) {
         {"data sometimes a C:\\x", "t:1: unknown condition"},
         {"data all ../../etc/passwd C:\\x", "t:1: a data source is a path inside"},
         {"data all /etc/passwd C:\\x", "t:1: a data source is a path inside"},
+        {"generated all ../x C:\\x", "t:1: a data source is a path inside"},
+        {"registry all text HKCU\\Software\\X\\V = 1", "t:1: unknown value type"},
+        {"registry all sz HKCU\\Software\\X\\V 1", "t:1: expected \"KEY\\VALUE = DATA\""},
+        {"registry all sz HKCU\\Software\\X\\ = 1", "t:1: expected \"KEY\\VALUE = DATA\""},
+        {"registry all sz HKCR\\Software\\X\\V = 1", "t:1: a registry key starts with HKCU"},
+        {"registry all sz HKCU\\V = 1", "t:1: a registry key starts with HKCU"},
+        {"registry all dword HKCU\\Software\\X\\V = 0x100000000",
+         "t:1: \"0x100000000\" is not a DWORD"},
+        {"registry all dword HKCU\\Software\\X\\V = ten", "t:1: \"ten\" is not a DWORD"},
     };
     for (const Case& c : cases) {
         try {
@@ -101,6 +126,14 @@ TEST(SetupTable, ReportsBadLinesWithFileAndLine) {
     EXPECT_EQ(items[0].kind, setup::Kind::Program);
     EXPECT_EQ(items[0].when, setup::When::Nt);
     EXPECT_EQ(items[0].destination, "<ProgramFiles>\\Q P\\a.exe");
+    items =
+        setup::parseTable("registry all sz HKCU\\Software\\Q P\\User Wav Path =  C:\\a = b ", "t");
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].kind, setup::Kind::Registry);
+    EXPECT_EQ(items[0].source, "sz");
+    EXPECT_EQ(items[0].destination, "HKCU\\Software\\Q P");
+    EXPECT_EQ(items[0].value, "User Wav Path");
+    EXPECT_EQ(items[0].data, "C:\\a = b");
 
     TempMachine m;
     EXPECT_EQ(setup::expandFolders(m.machine(), "<WINDOWS>\\x <Startup>"),
@@ -119,6 +152,9 @@ TEST_F(Setup, LaysDownAMachineOnceAndKeepsTheUsersChanges) {
     EXPECT_TRUE(has(first, "installed C:\\WINDOWS\\win.ini"));
     EXPECT_TRUE(has(first, "created C:\\Program Files\\Quorvane\\Popup Killer"));
     EXPECT_TRUE(has(first, "skipped C:\\WINDOWS\\SYSTEM\\taskclock.dll (taskclock is not built)"));
+    EXPECT_TRUE(has(first, "installed C:\\Program Files\\Quorvane\\Popup Killer\\QVBlk.js"));
+    EXPECT_EQ(readHost(host("C:\\Program Files\\Quorvane\\Popup Killer\\QVBlk.js")),
+              "<script>%s</script>");
     EXPECT_FALSE(std::filesystem::exists(host("C:\\WINDOWS\\SYSTEM\\drivers\\etc\\hosts")));
     const std::filesystem::path program =
         host("C:\\Program Files\\Quorvane\\Popup Killer\\adsentry.exe");
@@ -150,6 +186,36 @@ TEST_F(Setup, LaysDownAMachineOnceAndKeepsTheUsersChanges) {
     EXPECT_EQ(readHost(host("C:\\WINDOWS\\hosts.sam")), "127.0.0.1 localhost\r\n::1 localhost\r\n");
 }
 
+TEST_F(Setup, WritesRegistryValuesOnlyWhenTheyAreMissing) {
+    setup::Report first = setup::run(options);
+    ASSERT_TRUE(first.ok) << joined(first);
+    EXPECT_TRUE(has(first, "set HKEY_CURRENT_USER\\Software\\Quorvane Popup Killer\\Path"));
+    EXPECT_TRUE(has(first, "set HKEY_LOCAL_MACHINE\\Software\\Quorvane\\Count"));
+    {
+        platform::registry::Store store = registry();
+        auto user = store.root(platform::registry::Root::CurrentUser)
+                        .open("Software\\Quorvane Popup Killer", platform::registry::Access::All);
+        EXPECT_EQ(user.readString("Path"), "C:\\Program Files\\Quorvane\\Popup Killer");
+        EXPECT_EQ(user.readString("Empty"), "");
+        EXPECT_EQ(store.root(platform::registry::Root::LocalMachine)
+                      .open("Software\\Quorvane")
+                      .readDword("Count"),
+                  16u);
+        // The program changes its values; setup leaves them so.
+        user.setString("Path", "D:\\Elsewhere");
+        user.deleteValue("Empty");
+    }
+    setup::Report second = setup::run(options);
+    EXPECT_TRUE(second.ok);
+    EXPECT_EQ(second.changes, 1) << joined(second);
+    EXPECT_TRUE(has(second, "set HKEY_CURRENT_USER\\Software\\Quorvane Popup Killer\\Empty"));
+    platform::registry::Store store = registry();
+    EXPECT_EQ(store.root(platform::registry::Root::CurrentUser)
+                  .open("Software\\Quorvane Popup Killer")
+                  .readString("Path"),
+              "D:\\Elsewhere");
+}
+
 TEST_F(Setup, ReportsADamagedMachineAndAMissingSource) {
     writeHost(target / "machine.ini", "[System]\nPlatformId=7\n");
     setup::Report damaged = setup::run(options);
@@ -170,7 +236,10 @@ TEST_F(Setup, ReportsADamagedMachineAndAMissingSource) {
 TEST_F(Setup, TheProgramRunsOnARootOfItsOwn) {
     auto runProgram = [&](const std::string& args, int& status) {
         std::string command = std::string(QV_SETUP_PROGRAM) + " --root '" + target.string() +
-                              "' --data '" + options.dataFolder.string() + "' " + args + " 2>&1";
+                              "' --data '" + options.dataFolder.string() + "' --generated '" +
+                              options.generatedFolder.string() + "' --table '" +
+                              (scratch.root() / "test.table").string() + "' --targets '" +
+                              (scratch.root() / "targets.txt").string() + "' " + args + " 2>&1";
         FILE* pipe = ::popen(command.c_str(), "r");
         std::string out;
         char buffer[256];
@@ -180,6 +249,10 @@ TEST_F(Setup, TheProgramRunsOnARootOfItsOwn) {
         status = pipe != nullptr ? ::pclose(pipe) : -1;
         return out;
     };
+    // The "built" program says on which machine it runs.
+    writeHost(scratch.root() / "build/adsentry", "#!/bin/sh\necho \"started on $QUORVANE_ROOT\"\n");
+    writeHost(scratch.root() / "targets.txt",
+              "adsentry\t" + (scratch.root() / "build/adsentry").string() + "\n");
     int status = 0;
     std::string out = runProgram("--os 2000 --user Anna", status);
     EXPECT_EQ(status, 0) << out;
@@ -194,4 +267,12 @@ TEST_F(Setup, TheProgramRunsOnARootOfItsOwn) {
     EXPECT_NE(out.find("unknown OS version"), std::string::npos);
     out = runProgram("--user 'a\\b'", status);
     EXPECT_NE(status, 0);
+
+    // Set up, then run one of the installed programs on that machine.
+    out = runProgram("--start '<ProgramFiles>\\Quorvane\\Popup Killer\\adsentry.exe'", status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("started on " + target.string()), std::string::npos) << out;
+    out = runProgram("--start 'C:\\Program Files\\none.exe'", status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find("none.exe cannot be started"), std::string::npos) << out;
 }

@@ -1,20 +1,33 @@
 // The setup tool's work: lay down a machine root as an installer would have left it.
 //
-// What it installs comes from a table (tools/install.table), one item a line:
+// What it installs comes from a table (tools/install.table), one item a line; blank lines
+// and lines starting with "#" are skipped:
 //
-//     kind     when  source            destination
-//     folder   all   -                 <ProgramFiles>\Quorvane
-//     data     nt    machine/hosts     <System>\drivers\etc\hosts
-//     program  all   adsentry          <ProgramFiles>\Quorvane\Popup Killer\adsentry.exe
+//     kind       when  source             destination
+//     folder     all   -                  <ProgramFiles>\Quorvane
+//     data       nt    machine/hosts      <System>\drivers\etc\hosts
+//     generated  all   adsentry/QVBlk.js  <ProgramFiles>\Quorvane\Popup Killer\QVBlk.js
+//     program    all   adsentry           <ProgramFiles>\Quorvane\Popup Killer\adsentry.exe
+//     registry   all   sz                 HKCU\Software\Quorvane Popup Killer\Language = English
 //
-// kind: folder, data (a file of the data folder), program or library (a built target, under
-// its system name). when: all, nt (the Windows NT family) or 9x. The destination is the rest
-// of the line, a path in the system's syntax in which <Windows>, <System>, <ProgramFiles>
-// and the other known folders stand for the machine's own.
+// kind:
+//   folder     a folder (source "-").
+//   data       a file of the data folder (data/ of the source tree).
+//   generated  a file the build makes from the template <source>.in in the data folder, with
+//              @NAME@ replaced by the build setting NAME (the build's data folder).
+//   program,   a built target, named by its target name, installed under its system name.
+//   library
+//   registry   a registry value: source is its type (sz, expand_sz or dword), the
+//              destination is KEY\VALUE = DATA, where KEY starts with HKCU or HKLM (or their
+//              long names), VALUE is the value's name (no "=" in it) and DATA its text or
+//              number (decimal or 0x hex; may be empty for texts).
+// when: all, nt (the Windows NT family) or 9x. Paths, and the data of text values, are in
+// the system's syntax; <Windows>, <System>, <ProgramFiles> and the other known folders stand
+// for the machine's own.
 //
 // Running it again changes nothing the user changed: a file is installed when missing and
 // updated only while it still holds exactly what setup last put there (recorded in
-// <root>/setup/installed.txt).
+// <root>/setup/installed.txt); a registry value is written only when it is missing.
 #pragma once
 
 #include <filesystem>
@@ -34,7 +47,7 @@ class TableError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-enum class Kind { Folder, Data, Program, Library };
+enum class Kind { Folder, Data, Generated, Program, Library, Registry };
 enum class When { All, Nt, Win9x };
 
 struct Item {
@@ -43,6 +56,9 @@ struct Item {
     std::string source;
     std::string destination;
     int line = 0;
+    // Registry items: the key (destination holds it), the value's name and its data.
+    std::string value;
+    std::string data;
 };
 
 // Parses the table; `name` names it in errors ("install.table:12: ...").
@@ -61,6 +77,8 @@ std::string expandFolders(const platform::machine::Machine& machine, std::string
 struct Options {
     std::filesystem::path root;
     std::filesystem::path dataFolder;
+    // Where the build put the generated files.
+    std::filesystem::path generatedFolder;
     std::map<std::string, std::filesystem::path> targets;
     std::vector<Item> items;
     // Used only when the root has no machine.ini yet.
@@ -74,6 +92,11 @@ struct Report {
     int changes = 0;                 // files and folders written or created
     bool ok = true;
 };
+
+// The host file of a path in the system's syntax (with <Folder> names) on the machine of
+// `root`; empty, with the reason in `error`, when no folder drive of that machine holds it.
+std::filesystem::path hostFileOf(const std::filesystem::path& root, std::string_view path,
+                                 std::string& error);
 
 // Lays the machine down. A damaged machine.ini or an unusable item ends in a report that
 // is not ok and says why; nothing the user changed is replaced.

@@ -1,0 +1,78 @@
+// Start-up and exit of the popup blocker.
+#include <iostream>
+
+#include "adsentry/app.h"
+#include "adsentry/texts.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+
+namespace adsentry {
+
+namespace reg = platform::registry;
+
+CAdsentryApp::CAdsentryApp(std::string moduleFile)
+    : m_moduleFile(moduleFile.empty() ? platform::process::modulePath() : std::move(moduleFile)) {}
+
+CAdsentryApp::~CAdsentryApp() = default;
+
+bool CAdsentryApp::InitInstance() {
+    ReadStartupFlags();
+    // Held for the whole run; the language is not known yet, so this is the built-in text.
+    m_messageBoxTitle = GetLangString("99990", kTextProductTitle);
+    if (LoadRegistrySettings() == -1) {
+        m_exitCode = 1;
+        return false;
+    }
+    m_settings.PopupIP = std::string(kProxyAlias);
+    m_counterCleared = false;
+    ReloadIniSettings();
+    RunMainSheet();
+    return false;
+}
+
+int CAdsentryApp::ExitInstance() {
+    return m_exitCode;
+}
+
+void CAdsentryApp::RequestExit() {
+    m_exitRequested.set();
+}
+
+void CAdsentryApp::RunMainSheet() {
+    m_exitRequested.wait();
+    if (!ApplySettings()) {
+        m_exitCode = 1;
+    }
+}
+
+// FirstRun is read and written back as 0 at once; ShowAtStart is read. A missing FirstRun
+// is not a first run; a missing ShowAtStart shows the tray notice, as after installation.
+void CAdsentryApp::ReadStartupFlags() {
+    reg::Key key = reg::root(reg::Root::CurrentUser).open(kProductKey, reg::Access::All);
+    if (!key) {
+        return;
+    }
+    m_firstRun = key.readDword("FirstRun").value_or(0) != 0;
+    if (key.setDword("FirstRun", 0) != reg::Status::Success) {
+        Trace("Error writing to the registry: FirstRun");
+    }
+    m_showAtStart = key.readDword("ShowAtStart").value_or(1) != 0;
+}
+
+int CAdsentryApp::ShowMessage(const std::string& text, const std::string& caption, unsigned style) {
+    if (m_messageHandler) {
+        return m_messageHandler(text, caption, style);
+    }
+    std::cerr << caption << ": " << text << std::endl;
+    return (style & kMbYesNo) != 0 ? kIdNo : kIdOk;
+}
+
+void CAdsentryApp::Trace(const std::string& text) {
+    if (m_traceHandler) {
+        m_traceHandler(text);
+        return;
+    }
+    std::cerr << "adsentry: " << text << std::endl;
+}
+
+}  // namespace adsentry

@@ -1,0 +1,127 @@
+// Language texts of the popup blocker.
+#include <map>
+
+#include "adsentry/texts.h"
+#include "app_fixture.h"
+#include "platform/atomic_file.h"
+#include "platform/profile.h"
+
+namespace adsentry::testing {
+namespace {
+
+// Records the texts a dialog's controls and title are given.
+class RecordingDialog : public CLocalizableDialog {
+  public:
+    std::map<int, std::string> controls;
+    std::string title = "(unset)";
+    void SetControlText(int controlId, const std::string& text) override {
+        controls[controlId] = text;
+    }
+    void SetTitle(const std::string& text) override { title = text; }
+};
+
+class Language : public AppTest {
+  protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        ASSERT_EQ(app->LoadRegistrySettings(), 0);
+    }
+};
+
+TEST_F(Language, LineBreakMarksTurnIntoLineBreaksExceptInCaptions) {
+    writeLanguage("1001=first#second\r\n2001=caption#kept\r\n");
+    EXPECT_EQ(app->GetLangString("1001", "x"), "first\nsecond");
+    RecordingDialog dialog;
+    app->SetControlLangText("1001", 1019, "x", dialog);
+    EXPECT_EQ(dialog.controls[1019], "first\nsecond");
+
+    const std::string defaults[] = {"Title as designed", "Caption", "Unused"};
+    const int controls[] = {kDialogTitleId, 1005};
+    app->LocalizeControls(dialog, defaults, 2000, controls);
+    EXPECT_EQ(dialog.title, "Title as designed");  // key 2000 is absent
+    EXPECT_EQ(dialog.controls[1005], "caption#kept");
+    EXPECT_EQ(dialog.controls.size(), 2u);  // one text per control, no more
+}
+
+TEST_F(Language, EachLookupCutsAtItsOwnLength) {
+    const std::string longText(1200, 'w');
+    writeLanguage("5000=" + longText + "\r\n");
+    EXPECT_EQ(app->GetLangString("5000", ""), longText.substr(0, 249));
+    RecordingDialog dialog;
+    app->SetControlLangText("5000", 1, "", dialog);
+    EXPECT_EQ(dialog.controls[1], longText.substr(0, 499));
+    const std::string defaults[] = {""};
+    const int controls[] = {2};
+    app->LocalizeControls(dialog, defaults, 5000, controls);
+    EXPECT_EQ(dialog.controls[2], longText.substr(0, 999));
+}
+
+TEST_F(Language, MissingFileSectionOrKeyGivesTheDefault) {
+    writeLanguage("1001=Ein\r\n");
+    EXPECT_EQ(app->GetLangString("1001", "One"), "Ein");
+    EXPECT_EQ(app->GetLangString("1009", "Nine#lines"), "Nine\nlines");  // key missing
+
+    machine.writeFile(file("Language\\English.ini"), "[Other]\r\n1001=Ein\r\n");
+    EXPECT_EQ(app->GetLangString("1001", "One"), "One");  // section missing
+
+    // Renamed while the program runs: the next lookup already falls back.
+    writeLanguage("1001=Ein\r\n");
+    std::filesystem::rename(machine.host(file("Language\\English.ini")),
+                            machine.host(file("Language\\Old.ini")));
+    EXPECT_EQ(app->GetLangString("1001", "One"), "One");
+
+    // Before the registry values are read every lookup gives the default.
+    writeLanguage("1001=Ein\r\n");
+    makeApp();
+    EXPECT_EQ(app->GetLangString("1001", "One"), "One");
+    EXPECT_EQ(app->LanguageFile(), "");
+}
+
+TEST_F(Language, OnlyAPlainFileNameChoosesTheLanguage) {
+    // Files that a crafted name would reach, each carrying its own text.
+    machine.writeFile("C:\\evil.ini", "[QuorvaneRevarIzivar]\r\n1001=evil\r\n");
+    machine.writeFile(std::string(kProgramFolder) + "\\evil.ini",
+                      "[QuorvaneRevarIzivar]\r\n1001=evil\r\n");
+    machine.writeFile(file("Language\\sub\\x.ini"), "[QuorvaneRevarIzivar]\r\n1001=evil\r\n");
+    const char* names[] = {"..\\..\\..\\evil",
+                           "..\\evil",
+                           "C:\\evil",
+                           "C:evil",
+                           "sub\\x",
+                           "sub/x",
+                           "..",
+                           "",
+                           "evil*",
+                           "\\evil"};
+    for (const char* name : names) {
+        app->m_language = name;
+        EXPECT_EQ(app->GetLangString("1001", "One"), "One") << name;
+        EXPECT_EQ(app->LanguageFile(), "") << name;
+    }
+    writeLanguage("1001=Uno\r\n", "Espa\xc3\xb1ol");
+    app->m_language = "Espa\xc3\xb1ol";
+    EXPECT_EQ(app->GetLangString("1001", "One"), "Uno");
+}
+
+TEST_F(Language, TheShippedEnglishFileCarriesTheBuiltInTexts) {
+    machine.writeFile(file("Language\\English.ini"), [] {
+        std::string bytes;
+        std::error_code ec;
+        EXPECT_TRUE(
+            platform::readFile(QV_GENERATED_DATA_DIR "/adsentry/Language/English.ini", bytes, ec))
+            << ec.message();
+        return bytes;
+    }());
+    for (const BuiltInText& t : kBuiltInTexts) {
+        EXPECT_EQ(app->GetLangString(t.key, "(missing)"), t.text) << t.key;
+    }
+    EXPECT_EQ(app->GetLangString("9999", ""), kInstanceNameDefault);
+    // Every key of the file is a decimal number.
+    for (const auto& key :
+         platform::profile::keyNames(file("Language\\English.ini"), kSettingsSection)) {
+        EXPECT_EQ(key.find_first_not_of("0123456789"), std::string::npos) << key;
+    }
+}
+
+}  // namespace
+}  // namespace adsentry::testing

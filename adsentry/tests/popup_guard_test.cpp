@@ -1,0 +1,78 @@
+// The page script: QVBlk.js read and its sound statement filled in.
+#include "adsentry/popup_guard.h"
+
+#include "app_fixture.h"
+#include "platform/atomic_file.h"
+
+namespace adsentry::testing {
+namespace {
+
+TEST(PopupGuardScript, FillsOnlyTheFirstPlaceholder) {
+    struct Case {
+        const char* script;
+        bool playWave;
+        const char* sound;
+        const char* filled;
+    };
+    const Case cases[] = {
+        {"no placeholder 100%", true, "C:\\a.wav", "no placeholder 100%"},
+        {"no placeholder", false, "C:\\a.wav", "no placeholder"},
+        {"[%s] 100% %s", false, "C:\\a.wav", "[  ] 100% %s"},
+        {"[%s] 100% %s", true, "C:\\Program Files\\X\\PopUp.wav",
+         "[if( RQ_beep ) RQ_beep.src=\"C:/Program Files/X/PopUp.wav\";] 100% %s"},
+        {"100%%s%d", true, "C:\\%s.wav", "100%if( RQ_beep ) RQ_beep.src=\"C:/%s.wav\";%d"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FillPopupGuardScript(c.script, c.playWave, c.sound), c.filled) << c.script;
+    }
+}
+
+TEST(PopupGuardScript, ASoundPathCannotLeaveItsString) {
+    EXPECT_EQ(ScriptStringForPath("C:\\Q\"+alert(1)+\"\\PopUp.wav"),
+              "C:/Q\\\"+alert(1)+\\\"/PopUp.wav");
+    EXPECT_EQ(ScriptStringForPath("C:\\a'b<\x01>\\x.wav"), "C:/a\\'b\\x3C\\x01\\x3E/x.wav");
+    EXPECT_EQ(ScriptStringForPath("C:\\line\xe2\x80\xa8sep\xe2\x80\xa9.wav \xc3\xa9"),
+              "C:/line\\u2028sep\\u2029.wav \xc3\xa9");
+}
+
+TEST_F(AppTest, TheScriptComesFromQvBlkBesideTheProgram) {
+    // No file at start-up: no script, so pages pass without one.
+    app->ReloadIniSettings();
+    EXPECT_EQ(app->PopupGuardScript(), "");
+
+    machine.writeFile(file("QVBlk.js"), "<script>try{%s}catch(e){}</script>");
+    app->BuildPopupGuardScript();
+    EXPECT_EQ(app->PopupGuardScript(),
+              "<script>try{if( RQ_beep ) RQ_beep.src=\"C:/Program Files/Quorvane/Popup "
+              "Killer/PopUp.wav\";}catch(e){}</script>");
+
+    // The file gone: the last script it gave stays, and follows the sound switch.
+    std::filesystem::remove(machine.host(file("QVBlk.js")));
+    app->m_settings.proxy.PlayWave = 0;
+    app->BuildPopupGuardScript();
+    EXPECT_EQ(app->PopupGuardScript(), "<script>try{  }catch(e){}</script>");
+
+    // A file too large to be a page script is not read.
+    machine.writeFile(file("QVBlk.js"), std::string(kMaxScriptFileBytes + 1, ' '));
+    app->BuildPopupGuardScript();
+    EXPECT_EQ(app->PopupGuardScript(), "<script>try{  }catch(e){}</script>");
+    ASSERT_FALSE(traces.empty());
+    EXPECT_NE(traces.back().find("QVBlk.js"), std::string::npos);
+}
+
+TEST(PopupGuardScript, TheShippedScriptCarriesThePlaceholderAndTheMarker) {
+    std::string script;
+    std::error_code ec;
+    ASSERT_TRUE(platform::readFile(QV_GENERATED_DATA_DIR "/adsentry/QVBlk.js", script, ec))
+        << ec.message();
+    const std::size_t placeholder = script.find("%s");
+    ASSERT_NE(placeholder, std::string::npos);
+    EXPECT_EQ(script.find("%s", placeholder + 1), std::string::npos);
+    EXPECT_NE(script.find("\"" + std::string(kPopupMarker) + "\""), std::string::npos);
+    EXPECT_EQ(script.find("<script"), 0u);
+    EXPECT_NE(script.find("</script>"), std::string::npos);
+    EXPECT_EQ(script.find('@'), std::string::npos);  // every build setting filled in
+}
+
+}  // namespace
+}  // namespace adsentry::testing
