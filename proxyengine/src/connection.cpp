@@ -98,9 +98,7 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
                 if (n < 0) {
                     hooks.NoteSocketError(browserSocket.handle());
                 }
-                if (!browserSocket.close()) {
-                    hooks.NoteSocketError(-1);
-                }
+                CloseNoting(browserSocket);
                 break;
             }
         }
@@ -148,10 +146,15 @@ std::size_t ProxyConnection::SendBuffer(net::Socket& socket, std::string& buffer
     return total;
 }
 
-void ProxyConnection::CloseSiteSocket() {
-    if (siteSocket.valid() && !siteSocket.close()) {
-        engine_->hooks().NoteSocketError(-1);
+void ProxyConnection::CloseNoting(net::Socket& socket) {
+    const int handle = socket.handle();
+    if (socket.valid() && !socket.close()) {
+        engine_->hooks().NoteSocketError(handle);
     }
+}
+
+void ProxyConnection::CloseSiteSocket() {
+    CloseNoting(siteSocket);
     pendingHead_.clear();
 }
 
@@ -160,9 +163,7 @@ void ProxyConnection::CloseSockets() {
         FinishResponse();
     }
     CloseSiteSocket();
-    if (browserSocket.valid() && !browserSocket.close()) {
-        engine_->hooks().NoteSocketError(-1);
-    }
+    CloseNoting(browserSocket);
 }
 
 void ProxyConnection::AppendRequestData(const char* data, std::size_t length) {

@@ -214,10 +214,14 @@ bool ChunkedDecoder::EndSizeLine() {
     if (!size || *size > std::numeric_limits<std::uint64_t>::max() - bodySize_) {
         return false;
     }
-    line_.clear();
     if (*size == 0) {
+        // The last chunk: its line is kept with the trailers until the body ends, so that
+        // a broken trailer section can still be passed on as it came.
+        line_ += '\n';
+        trailerLineStart_ = line_.size();
         state_ = State::Trailer;
     } else {
+        line_.clear();
         bodySize_ += *size;
         remaining_ = *size;
         state_ = State::Data;
@@ -268,23 +272,22 @@ std::size_t ChunkedDecoder::Feed(std::string_view input, std::string* data) {
             ++used;
             continue;
         }
-        // Trailer lines after the last chunk, up to an empty line.
-        if (c == '\n') {
-            ++used;
-            bool empty = line_.empty() || line_ == "\r";
-            trailerBytes_ += line_.size() + 1;
-            line_.clear();
-            if (empty) {
-                status_ = Status::Done;
-            }
-            continue;
-        }
-        if (trailerBytes_ + line_.size() >= kMaxTrailerBytes) {
+        // Trailer lines after the last chunk, up to an empty line; they are dropped.
+        if (line_.size() >= kMaxTrailerBytes) {
             status_ = Status::Failed;
             break;
         }
         line_ += c;
         ++used;
+        if (c == '\n') {
+            std::string_view line = std::string_view(line_).substr(trailerLineStart_);
+            if (line == "\n" || line == "\r\n") {
+                line_.clear();
+                status_ = Status::Done;
+            } else {
+                trailerLineStart_ = line_.size();
+            }
+        }
     }
     return used;
 }

@@ -56,53 +56,6 @@ class ConnectionTest : public ::testing::Test {
     std::shared_ptr<ProxyEngine> engine;
 };
 
-// An origin that reads each request with its body (Content-Length or chunked), records
-// header and body, and answers "ok" keeping the connection open.
-std::unique_ptr<LoopbackServer> bodyReadingOrigin() {
-    return std::make_unique<LoopbackServer>([](LoopbackServer& self, net::Socket& socket) {
-        std::string pending;
-        for (;;) {
-            std::string bytes = pending + readUntil(socket, [&](const std::string& b) {
-                                    return HasBlankLine(pending + b);
-                                });
-            std::size_t end = FindHeaderEnd(bytes);
-            if (end == std::string::npos) {
-                return;
-            }
-            std::string header = bytes.substr(0, end);
-            std::string rest = bytes.substr(end);
-            std::string lowered = LowerCase(header);
-            std::string body;
-            if (lowered.find("transfer-encoding: chunked") != std::string::npos) {
-                ChunkedDecoder decoder;
-                std::size_t used = decoder.Feed(rest, &body);
-                while (decoder.status() == ChunkedDecoder::Status::InProgress) {
-                    std::string more =
-                        readUntil(socket, [](const std::string& b) { return !b.empty(); });
-                    if (more.empty()) {
-                        return;
-                    }
-                    rest = more;
-                    used = decoder.Feed(rest, &body);
-                }
-                pending = rest.substr(used);
-            } else {
-                std::size_t at = lowered.find("content-length:");
-                std::size_t length =
-                    at == std::string::npos ? 0 : std::stoul(lowered.substr(at + 15));
-                if (rest.size() < length) {
-                    rest += readExactly(socket, length - rest.size());
-                }
-                body = rest.substr(0, length);
-                pending = rest.substr(std::min(length, rest.size()));
-            }
-            self.record(header + body);
-            sendAll(socket,
-                    "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok");
-        }
-    });
-}
-
 }  // namespace
 
 TEST_F(ConnectionTest, WaitsForTheWholeHeaderThenSendsTheRewrittenRequest) {
@@ -194,6 +147,7 @@ TEST_F(ConnectionTest, TunnelsConnectAfterReachingTheSiteWithTheBytesSentEarly) 
 }
 
 TEST_F(ConnectionTest, KeepsTheSiteSocketOnlyForTheSameHostAndPort) {
+    useSettings([](ProxySettings& s) { s.DNSCacheDisable = 0; });
     const std::string reply =
         "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 2\r\n\r\nok";
     auto origin = scriptedOrigin({reply, reply, reply, reply});
@@ -205,6 +159,31 @@ TEST_F(ConnectionTest, KeepsTheSiteSocketOnlyForTheSameHostAndPort) {
     EXPECT_EQ(origin->connections(), 3);
     auto traces = hooks->traces();
     EXPECT_EQ(std::count(traces.begin(), traces.end(), "Reusing socket"), 1);
+    // Names are cached as written; dotted addresses never.
+    EXPECT_EQ(engine->dnsCache().SlotName(0), "localhost");
+    EXPECT_EQ(engine->dnsCache().SlotName(1), "LOCALHOST");
+    EXPECT_EQ(engine->dnsCache().SlotName(2), "");
+}
+
+TEST_F(ConnectionTest, SwitchingProtocolsTurnsTheConnectionIntoATunnel) {
+    LoopbackServer origin([](LoopbackServer&, net::Socket& socket) {
+        readHeader(socket);
+        sendAll(socket, "HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\n");
+        for (;;) {
+            std::string bytes = readUntil(socket, [](const std::string& b) { return !b.empty(); });
+            if (bytes.empty() || !sendAll(socket, bytes)) {
+                return;
+            }
+        }
+    });
+    ConnectionHarness c(engine);
+    sendAll(c.browser, get(origin.port(), "/", "127.0.0.1", "Upgrade: x\r\n"));
+    const std::string switched = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\n";
+    EXPECT_EQ(readExactly(c.browser, switched.size()), switched);
+    const std::string frames = "GET not a header\r\n\r\n<html>";
+    sendAll(c.browser, frames);
+    EXPECT_EQ(readExactly(c.browser, frames.size()), frames);
+    c.browser.close();
 }
 
 TEST_F(ConnectionTest, RequestBodiesAreForwardedWholeAndTheNextRequestIsParsed) {
@@ -287,6 +266,15 @@ TEST_F(ConnectionTest, RelaysAndFiltersResponses) {
         {"html without a length is sent when the site closes",
          "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html>x",
          "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\nJS<html>x"},
+        {"chunked html cut off by the close stays chunked and unfinished",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "6\r\n<html>\r\n3\r\nab",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "8\r\n<html>ab\r\n"},
+        {"chunked html whose last chunk came before the close is complete",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "6\r\n<html>\r\n0\r\n",
+         kHtml200 + "8\r\n\r\nJS<html>"},
         {"a headerless body starting with markup is html", "  \r\n <html>page",
          "JS  \r\n <html>page"},
         {"a headerless body without markup passes", "hello world", "hello world"},

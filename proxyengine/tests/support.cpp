@@ -16,6 +16,8 @@
 
 namespace testsupport {
 
+using namespace proxyengine;
+
 namespace {
 
 // The engine's prescribed pauses (500 ms, 1000 ms, the drains) run at a hundredth of their
@@ -199,6 +201,54 @@ std::unique_ptr<LoopbackServer> scriptedOrigin(std::vector<std::string> replies,
                 }
             }
         });
+}
+
+std::unique_ptr<LoopbackServer> bodyReadingOrigin() {
+    return std::make_unique<LoopbackServer>([](LoopbackServer& self, net::Socket& socket) {
+        std::string pending;
+        for (;;) {
+            std::string bytes = pending + readUntil(socket, [&](const std::string& b) {
+                                    return HasBlankLine(pending + b);
+                                });
+            std::size_t end = FindHeaderEnd(bytes);
+            if (end == std::string::npos) {
+                return;
+            }
+            std::string header = bytes.substr(0, end);
+            std::string rest = bytes.substr(end);
+            std::string lowered = LowerCase(header);
+            std::string body;
+            if (lowered.find("expect: 100-continue") != std::string::npos) {
+                sendAll(socket, "HTTP/1.1 100 Continue\r\n\r\n");
+            }
+            if (lowered.find("transfer-encoding: chunked") != std::string::npos) {
+                ChunkedDecoder decoder;
+                std::size_t used = decoder.Feed(rest, &body);
+                while (decoder.status() == ChunkedDecoder::Status::InProgress) {
+                    std::string more =
+                        readUntil(socket, [](const std::string& b) { return !b.empty(); });
+                    if (more.empty()) {
+                        return;
+                    }
+                    rest = more;
+                    used = decoder.Feed(rest, &body);
+                }
+                pending = rest.substr(used);
+            } else {
+                std::size_t at = lowered.find("content-length:");
+                std::size_t length =
+                    at == std::string::npos ? 0 : std::stoul(lowered.substr(at + 15));
+                if (rest.size() < length) {
+                    rest += readExactly(socket, length - rest.size());
+                }
+                body = rest.substr(0, length);
+                pending = rest.substr(std::min(length, rest.size()));
+            }
+            self.record(header + body);
+            sendAll(socket,
+                    "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok");
+        }
+    });
 }
 
 void RecordingHooks::ProxyTrace(int, const std::string& text, std::string_view) {

@@ -76,6 +76,11 @@ class LoopbackServer {
 std::unique_ptr<LoopbackServer> scriptedOrigin(std::vector<std::string> replies,
                                                bool keepAlive = true);
 
+// An origin that reads each request with its body (Content-Length or chunked), answering
+// "Expect: 100-continue" first; records header and body and answers "ok" with the
+// connection kept open.
+std::unique_ptr<LoopbackServer> bodyReadingOrigin();
+
 // Hooks that record what the engine reports, with switches for the page script.
 class RecordingHooks : public proxyengine::ProxyHooks {
   public:

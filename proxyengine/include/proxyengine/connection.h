@@ -149,6 +149,8 @@ class ProxyConnection {
     std::size_t TakeRequestBody();
     void ReplyInvalidHeader();
     void CloseSiteSocket();
+    // Closes a socket; a failing close goes to NoteSocketError.
+    void CloseNoting(platform::net::Socket& socket);
 
     void ClassifyResponseLine(const std::string& lowered);
     void FinishClassification();

@@ -76,11 +76,13 @@ class ChunkedDecoder {
     bool lastChunkSeen() const { return state_ == State::Trailer || status_ == Status::Done; }
     // Sum of the chunk sizes so far.
     std::uint64_t bodySize() const { return bodySize_; }
-    // The bytes of a line consumed but not yet complete (to pass on after a failure).
+    // Bytes consumed but not yet complete: a chunk-size line, or the last chunk's line with
+    // the trailers so far (to pass on unchanged after a failure).
     const std::string& pendingLine() const { return line_; }
     void Reset() { *this = ChunkedDecoder(); }
 
     static constexpr std::size_t kMaxLineBytes = 4096;
+    // Limit of the last chunk's line and the trailers together.
     static constexpr std::size_t kMaxTrailerBytes = 64 * 1024;
 
   private:
@@ -91,7 +93,7 @@ class ChunkedDecoder {
     std::string line_;
     std::uint64_t remaining_ = 0;
     std::uint64_t bodySize_ = 0;
-    std::size_t trailerBytes_ = 0;
+    std::size_t trailerLineStart_ = 0;
 };
 
 }  // namespace proxyengine
