@@ -34,7 +34,7 @@ void ProxyConnection::Trace(int level, const std::string& text, std::string_view
 void ProxyConnection::Run() {
     settings_ = engine_->settings();
     int size = 0;
-    if (settings_.UseDefaultBufferSizes == 1) {
+    if (settings_.UseDefaultBufferSizes != 0) {
         size = std::max({engine_->defaultReceiveSize(), engine_->defaultSendSize(), 256});
     } else {
         size = std::max(settings_.BufferSize, 1);
@@ -67,7 +67,7 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
                                    : -1;
         const std::uint64_t serial = siteSerial_;
         int timeout = -1;
-        if (settings_.UseDefaultTimeOut != 1) {
+        if (settings_.UseDefaultTimeOut == 0) {
             int seconds = std::max(settings_.ConnectionTimeOut, 1);
             timeout = clock::scaledMillis(std::chrono::seconds(seconds));
         }
