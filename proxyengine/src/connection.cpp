@@ -69,7 +69,7 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
         int timeout = -1;
         if (settings_.UseDefaultTimeOut == 0) {
             int seconds = std::max(settings_.ConnectionTimeOut, 1);
-            timeout = clock::scaledMillis(std::chrono::seconds(seconds));
+            timeout = std::max(clock::scaledMillis(std::chrono::seconds(seconds)), 1);
         }
         const int handles[] = {browserSocket.handle(), siteHandle};
         net::WaitResult ready = net::waitReadable(handles, &listener_->wake, timeout);

@@ -169,6 +169,10 @@ bool ProxyConnection::DetermineRequestBody() {
         requestState = 2;
         return true;
     }
+    if (chunkedBody && length) {
+        // Two answers to where the body ends: a site could read it the other way.
+        return false;
+    }
     if (chunkedBody) {
         requestBody_ = RequestBody::Chunked;
     } else if (length) {

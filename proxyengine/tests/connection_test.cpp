@@ -90,6 +90,8 @@ TEST_F(ConnectionTest, AnswersRequestsItCannotServeWithTheInvalidHeaderText) {
           std::string("POST http://host.example/ HTTP/1.1\r\nContent-Length: 1x\r\n\r\n"),
           std::string("POST http://host.example/ HTTP/1.1\r\nContent-Length: 2\r\n"
                       "Content-Length: 3\r\n\r\n"),
+          std::string("POST http://host.example/ HTTP/1.1\r\nContent-Length: 2\r\n"
+                      "Transfer-Encoding: chunked\r\n\r\n"),
           tooLong, tooLongComplete}) {
         ConnectionHarness c(engine);
         sendAll(c.browser, request);
