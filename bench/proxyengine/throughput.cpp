@@ -9,6 +9,7 @@
 
 #include "platform/net.h"
 #include "proxyengine/body_filter.h"
+#include "proxyengine/http_text.h"
 #include "proxyengine/listener.h"
 
 using namespace proxyengine;
@@ -86,11 +87,8 @@ void measure(const char* name, const std::string& reply, std::uint16_t proxyPort
 
 std::string chunked(const std::string& body, std::size_t piece) {
     std::string out;
-    char size[32];
     for (std::size_t at = 0; at < body.size(); at += piece) {
-        std::string part = body.substr(at, piece);
-        std::snprintf(size, sizeof size, "%zx\r\n", part.size());
-        out += size + part + "\r\n";
+        out += FormatChunk(std::string_view(body).substr(at, piece));
     }
     return out + "0\r\n\r\n";
 }

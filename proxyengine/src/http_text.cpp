@@ -200,6 +200,18 @@ std::optional<std::uint64_t> ReadChunkSize(std::string_view line) {
     return size;
 }
 
+std::string FormatChunk(std::string_view data) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string size;
+    for (std::size_t n = data.size(); n > 0 || size.empty(); n >>= 4) {
+        size.insert(size.begin(), kDigits[n & 0xf]);
+    }
+    std::string chunk;
+    chunk.reserve(size.size() + data.size() + 4);
+    chunk.append(size).append("\r\n").append(data).append("\r\n");
+    return chunk;
+}
+
 void FixContentLength(std::vector<std::string>& lines, std::uint64_t size) {
     for (auto& line : lines) {
         if (IsField(LowerCase(line), "content-length")) {

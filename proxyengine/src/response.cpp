@@ -1,7 +1,6 @@
 // Response processing: header parsing and classification, relayed and held bodies,
 // de-chunking, and completing a response.
 #include <algorithm>
-#include <cstdio>
 
 #include "proxyengine/connection.h"
 
@@ -126,11 +125,7 @@ void ProxyConnection::SendChunk(std::string_view data) {
     if (data.empty()) {
         return;
     }
-    char size[24];
-    std::snprintf(size, sizeof size, "%zx\r\n", data.size());
-    std::string chunk = size;
-    chunk.append(data);
-    chunk += "\r\n";
+    std::string chunk = FormatChunk(data);
     SendBuffer(browserSocket, chunk);
 }
 

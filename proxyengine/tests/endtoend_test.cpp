@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <random>
 
 #include "proxyengine/listener.h"
@@ -59,11 +58,8 @@ std::string randomBytes(std::size_t size) {
 
 std::string chunked(const std::string& body, std::size_t piece) {
     std::string out;
-    char size[32];
     for (std::size_t at = 0; at < body.size(); at += piece) {
-        std::string part = body.substr(at, piece);
-        std::snprintf(size, sizeof size, "%zx\r\n", part.size());
-        out += size + part + "\r\n";
+        out += FormatChunk(std::string_view(body).substr(at, piece));
     }
     return out + "0\r\n\r\n";
 }

@@ -86,6 +86,12 @@ TEST(HttpText, ChunkSizeLines) {
     }
 }
 
+TEST(HttpText, FormatChunk) {
+    EXPECT_EQ(FormatChunk("hello"), "5\r\nhello\r\n");
+    EXPECT_EQ(FormatChunk(std::string(300, 'x')), "12c\r\n" + std::string(300, 'x') + "\r\n");
+    EXPECT_EQ(FormatChunk(""), "0\r\n\r\n");
+}
+
 TEST(HttpText, FixContentLengthReplacesTheFirstLengthLineOnly) {
     std::vector<std::string> lines = {"HTTP/1.1 200 OK\r\n", "Content-length:10\r\n",
                                       "Content-Length: 10\r\n\r\n"};

@@ -58,6 +58,9 @@ std::optional<std::int64_t> ParseContentLength(std::string_view value);
 // there are no digits or the size does not fit in 64 bits.
 std::optional<std::uint64_t> ReadChunkSize(std::string_view line);
 
+// One chunk of chunked framing: the size in hexadecimal, CR LF, the data, CR LF.
+std::string FormatChunk(std::string_view data);
+
 // Replaces the first Content-Length line by "Content-Length: <size>\n"; no line, no change.
 void FixContentLength(std::vector<std::string>& lines, std::uint64_t size);
 
