@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <random>
 
 #include "proxyengine/listener.h"
@@ -142,14 +143,14 @@ TEST_F(EndToEndTest, CurlTunnelsThroughConnect) {
 TEST_F(EndToEndTest, CurlPostsBodiesThroughTheProxy) {
     auto origin = bodyReadingOrigin();
     const std::string body(300000, 'b');
-    char pattern[] = "/tmp/qv-post-XXXXXX";
-    int fd = ::mkstemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "qv-post-XXXXXX").string();
+    int fd = ::mkstemp(pattern.data());
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, body.data(), body.size()), static_cast<ssize_t>(body.size()));
     ::close(fd);
     CurlResult result = fetch(url(*origin, "/upload"), {"--data-binary", std::string("@") + pattern,
                                                         "-H", "Expect: 100-continue"});
-    ::unlink(pattern);
+    ::unlink(pattern.c_str());
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.body, "ok");
     ASSERT_EQ(origin->requests().size(), 1u);

@@ -365,8 +365,8 @@ void ConnectionHarness::join() {
 
 CurlResult runCurl(const std::vector<std::string>& arguments) {
     namespace fs = std::filesystem;
-    char pattern[] = "/tmp/qv-curl-XXXXXX";
-    fs::path dir = ::mkdtemp(pattern);
+    std::string pattern = (fs::temp_directory_path() / "qv-curl-XXXXXX").string();
+    fs::path dir = ::mkdtemp(pattern.data());
     fs::path body = dir / "body";
     fs::path headers = dir / "headers";
     std::vector<std::string> args = {"curl", "-q", "-s",          "-S", "--max-time",
