@@ -8,6 +8,7 @@
 #include "platform/fs.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "proxyengine/engine.h"
 
 namespace adsentry {
 namespace {
@@ -205,6 +206,7 @@ void CAdsentryApp::LoadIniSettings() {
               std::to_string(kDefaultPopupPort));
     }
     m_settings = std::move(s);
+    PublishEngineSettings();
 }
 
 bool CAdsentryApp::SaveIniSettings() {
@@ -253,6 +255,7 @@ void CAdsentryApp::ReloadIniSettings() {
 }
 
 bool CAdsentryApp::ApplySettings() {
+    PublishEngineSettings();
     bool ok = SaveRegistrySettings();
     ok = SaveIniSettings() && ok;
     BuildPopupGuardScript();
@@ -269,6 +272,7 @@ void CAdsentryApp::BuildPopupGuardScript() {
     }
     m_popupGuardScript = FillPopupGuardScript(m_scriptSource, m_settings.proxy.PlayWave != 0,
                                               GetModuleDirFile("PopUp.wav"));
+    m_engine->setPopupGuardScript(m_popupGuardScript);
 }
 
 std::string CAdsentryApp::GetModuleDirFile(std::string_view name) const {

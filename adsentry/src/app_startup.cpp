@@ -2,16 +2,25 @@
 #include <iostream>
 
 #include "adsentry/app.h"
+#include "adsentry/proxy_hooks.h"
 #include "adsentry/texts.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "proxyengine/engine.h"
+#include "proxyengine/listener.h"
 
 namespace adsentry {
 
 namespace reg = platform::registry;
 
 CAdsentryApp::CAdsentryApp(std::string moduleFile)
-    : m_moduleFile(moduleFile.empty() ? platform::process::modulePath() : std::move(moduleFile)) {}
+    : m_moduleFile(moduleFile.empty() ? platform::process::modulePath() : std::move(moduleFile)),
+      m_engine(std::make_shared<proxyengine::ProxyEngine>(
+          proxyengine::ProxyVariant::AdSentry,
+          std::make_shared<CAdsentryProxyHooks>(
+              [this](const std::string& text) { Trace(text); }))) {
+    PublishEngineSettings();
+}
 
 CAdsentryApp::~CAdsentryApp() = default;
 
@@ -39,10 +48,29 @@ void CAdsentryApp::RequestExit() {
 }
 
 void CAdsentryApp::RunMainSheet() {
+    if (StartProxyListener() == 1) {
+        std::cout << "adsentry: the popup-blocking proxy listens on 127.0.0.1:" << ListeningPort()
+                  << "; Ctrl+C ends it" << std::endl;
+    }
     m_exitRequested.wait();
     if (!ApplySettings()) {
         m_exitCode = 1;
     }
+}
+
+int CAdsentryApp::StartProxyListener() {
+    if (!m_listener) {
+        m_listener = std::make_unique<proxyengine::ProxyListener>(m_engine);
+    }
+    return m_listener->Start();
+}
+
+int CAdsentryApp::ListeningPort() const {
+    return m_listener && m_listener->listenSocket() != -1 ? m_listener->boundPort() : 0;
+}
+
+void CAdsentryApp::PublishEngineSettings() {
+    m_engine->setSettings(m_settings.proxy);
 }
 
 // FirstRun is read and written back as 0 at once; ShowAtStart is read. A missing FirstRun

@@ -1,8 +1,12 @@
 // The page script: QVBlk.js read and its sound statement filled in.
 #include "adsentry/popup_guard.h"
 
+#include "adsentry/proxy_hooks.h"
 #include "app_fixture.h"
 #include "platform/atomic_file.h"
+#include "platform/clock.h"
+#include "platform/net.h"
+#include "support.h"
 
 namespace adsentry::testing {
 namespace {
@@ -72,6 +76,43 @@ TEST(PopupGuardScript, TheShippedScriptCarriesThePlaceholderAndTheMarker) {
     EXPECT_EQ(script.find("<script"), 0u);
     EXPECT_NE(script.find("</script>"), std::string::npos);
     EXPECT_EQ(script.find('@'), std::string::npos);  // every build setting filled in
+}
+
+TEST(ProxyHooks, SocketErrorsHaveTheirTexts) {
+    struct Case {
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {10022, "The socket has not been bound with Bind."},
+        {10054, "Connection reset"},
+        {10058, "The socket has been shut down."},
+        {10048, "Winsock error = (10048)"},
+        {11001, "Winsock error = (11001)"},
+    };
+    for (const Case& c : cases) {
+        platform::net::setLastError(c.code);
+        std::string buffer = "old";
+        EXPECT_EQ(WinsockErrorText(&buffer), c.text);
+        EXPECT_EQ(buffer, c.text);
+    }
+    platform::net::clearLastError();
+    std::string buffer = "old";
+    EXPECT_EQ(WinsockErrorText(&buffer), "");
+    EXPECT_EQ(buffer, "old");
+}
+
+TEST_F(AppTest, AListenerThatCannotStartIsReportedAndTheProgramGoesOn) {
+    platform::clock::ScopedSource quick(platform::clock::makeSystemSource(0.0));
+    auto taken = testsupport::LoopbackServer([](auto&, auto&) {});
+    machine.writeFile(file("QVINI.ini"), "[QuorvaneRevarIzivar]\r\nPopupPort=" +
+                                             std::to_string(taken.port()) + "\r\n");
+    app->LoadIniSettings();
+    EXPECT_EQ(app->StartProxyListener(), 0);
+    EXPECT_EQ(app->ListeningPort(), 0);
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_EQ(traces[0], "Error creating blocking socket.\n\nWinsock error = (10048)");
+    app.reset();
 }
 
 }  // namespace

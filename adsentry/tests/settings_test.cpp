@@ -2,9 +2,11 @@
 #include "adsentry/texts.h"
 #include "app_fixture.h"
 #include "platform/atomic_file.h"
+#include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
 #include "platform/profile.h"
+#include "support.h"
 
 namespace adsentry::testing {
 namespace {
@@ -288,8 +290,10 @@ TEST_F(AppTest, ReloadReadsTheFileAgainAndRebuildsTheScript) {
 }
 
 TEST_F(AppTest, StartUpReadsTheSettingsAndExitSavesThem) {
+    platform::clock::ScopedSource quick(platform::clock::makeSystemSource(0.0));
     productKey().setDword("FirstRun", 1);
-    machine.writeFile(file("QVINI.ini"), "[QuorvaneRevarIzivar]\r\nPopupIP=Mine\r\n");
+    machine.writeFile(file("QVINI.ini"), "[QuorvaneRevarIzivar]\r\nPopupIP=Mine\r\nPopupPort=" +
+                                             std::to_string(testsupport::closedPort()) + "\r\n");
     machine.writeFile(file("QVBlk.js"), "<script>%s</script>");
     app->RequestExit();  // the main loop ends at once
     EXPECT_FALSE(app->InitInstance());

@@ -1,5 +1,5 @@
 // The popup blocker's application object: its settings (registry key and QVINI.ini), its
-// language texts, its page script, and its start-up and exit.
+// language texts, its page script, the blocking proxy it runs, and its start-up and exit.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,11 @@
 #include "adsentry/product.h"
 #include "adsentry/settings.h"
 #include "platform/sync.h"
+
+namespace proxyengine {
+class ProxyEngine;
+class ProxyListener;
+}  // namespace proxyengine
 
 namespace adsentry {
 
@@ -71,6 +76,7 @@ class CAdsentryApp {
     int LoadRegistrySettings();
     // Writes the registry values and the autostart value; false when a write failed.
     bool SaveRegistrySettings();
+    // Reads QVINI.ini into m_settings and hands the engine its part.
     void LoadIniSettings();
     // Writes QVINI.ini key by key; false when a write failed (reported through the trace).
     bool SaveIniSettings();
@@ -100,9 +106,17 @@ class CAdsentryApp {
                             CLocalizableDialog& dialog) const;
 
     // --- page script and proxy -----------------------------------------------------------
-    // Reads QVBlk.js and fills in its sound statement.
+    // Reads QVBlk.js and fills in its sound statement; the engine then uses the new script.
     void BuildPopupGuardScript();
     const std::string& PopupGuardScript() const { return m_popupGuardScript; }
+    // Starts the blocking proxy on 127.0.0.1 at PopupPort; 1 on success, else 0 (the reason
+    // went to the trace).
+    int StartProxyListener();
+    // The port the proxy listens on (0 while it does not).
+    int ListeningPort() const;
+    // Hands the engine the current m_settings.proxy; after every change of them.
+    void PublishEngineSettings();
+    proxyengine::ProxyEngine& Engine() { return *m_engine; }
 
     // --- output --------------------------------------------------------------------------
     int ShowMessage(const std::string& text, const std::string& caption, unsigned style);
@@ -131,14 +145,17 @@ class CAdsentryApp {
 
   private:
     void ReadStartupFlags();
-    // The program's main loop. For now it waits until an exit is requested; then the
-    // settings are saved.
+    // The program's main loop. For now: the blocking proxy serves until an exit is
+    // requested; then the settings are saved.
     void RunMainSheet();
 
     std::string m_moduleFile;
     std::string m_popupGuardScript;
     // The last text read from the script file, rebuilt from when the file cannot be read.
     std::string m_scriptSource;
+    std::shared_ptr<proxyengine::ProxyEngine> m_engine;
+    // Closed by its destructor when the program ends.
+    std::unique_ptr<proxyengine::ProxyListener> m_listener;
     platform::sync::Event m_exitRequested{platform::sync::Event::Reset::Manual};
     MessageHandler m_messageHandler;
     TraceHandler m_traceHandler;

@@ -4,27 +4,13 @@
 #include <string>
 
 #include "adsentry/product.h"
+#include "proxyengine/settings.h"
 
 namespace adsentry {
 
-// The proxy engine's tunables, as QVINI.ini gives them (the defaults are those for a
-// missing key).
-struct EngineSettings {
-    int PopupPort = 0;
-    int UseDefaultBufferSizes = 1;
-    int BufferSize = 8192;
-    int UseDefaultTimeOut = 1;
-    int ConnectionTimeOut = 60;
-    int DNSCacheSize = 10;
-    int DNSCacheDisable = 1;
-    int Disabled = 0;
-    int GatewayEnable = 0;
-    std::string GatewayIP;
-    int GatewayPort = 80;
-    // Popup catching on: the inverse of PopupCheckDisabled.
-    int CatchingEnabled = 1;
-    int PlayWave = 1;
-};
+// The proxy engine's tunables, filled from QVINI.ini: port, buffers, time-out, DNS cache,
+// gateway, and the popup-guard (CatchingEnabled) and sound (PlayWave) switches.
+using EngineSettings = proxyengine::ProxySettings;
 
 struct IniSettings {
     // Read and written back; the hosts line always carries the built-in alias.

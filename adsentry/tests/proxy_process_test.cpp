@@ -1,0 +1,112 @@
+// The popup blocker's proxy end to end: adsentry.exe started on a laid-down machine, curl
+// through it against origins the test runs.
+#include <cctype>
+
+#include "adsentry/popup_guard.h"
+#include "adsentry/product.h"
+#include "installed.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+
+namespace adsentry::testing {
+namespace {
+
+namespace reg = platform::registry;
+
+const std::string kPage = "<html><head><title>T</title></head><body>hi</body></html>";
+// Image bytes that happen to hold zero bytes and markup.
+const std::string kImage("\x89PNG\r\n\x1a\n\0\0<html><body><script>\xff\x00\x01", 27);
+
+std::string settingsFile() {
+    return std::string(kInstalledFolder) + "\\QVINI.ini";
+}
+
+// The value of the first header line of that name.
+std::string headerValue(const std::string& headers, const std::string& name) {
+    std::string lower = headers;
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    std::string wanted = "\n" + name + ":";
+    for (char& c : wanted) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    const std::size_t at = lower.find(wanted);
+    if (at == std::string::npos) {
+        return "(none)";
+    }
+    const std::size_t from = headers.find_first_not_of(' ', at + wanted.size());
+    return headers.substr(from, headers.find_first_of("\r\n", from) - from);
+}
+
+// The page script as installed, filled in as the program fills it.
+std::string installedScript(const InstalledAdsentry& adsentry, bool playWave) {
+    const std::string script =
+        adsentry.machine.readFile(std::string(kInstalledFolder) + "\\QVBlk.js");
+    EXPECT_FALSE(script.empty());
+    return FillPopupGuardScript(script, playWave, std::string(kInstalledFolder) + "\\PopUp.wav");
+}
+
+std::string proxyUrl(const InstalledAdsentry& adsentry) {
+    return "http://127.0.0.1:" + std::to_string(adsentry.port);
+}
+
+TEST(AdsentryProcess, PagesGetThePageScriptAndEverythingElsePassesUnchanged) {
+    Origin origin({{"/page.html", {"text/html", kPage}}, {"/logo.png", {"image/png", kImage}}});
+    InstalledAdsentry adsentry;
+    adsentry.setSetting("DisplayOnTop", "01");  // read as 1, written back as "1"
+    adsentry.start();
+
+    auto page = testsupport::runCurl({"--noproxy", "", "-x", proxyUrl(adsentry), "-H",
+                                      "Accept-Encoding: gzip, deflate", origin.url("/page.html")});
+    ASSERT_EQ(page.exitCode, 0);
+    std::string withSound = kPage;
+    withSound.insert(kPage.find("<head>") + 6, "<BGSOUND ID='RQ_beep'>");
+    EXPECT_EQ(page.body, installedScript(adsentry, true) + withSound);
+    EXPECT_EQ(headerValue(page.headers, "Content-Length"), std::to_string(page.body.size()));
+    ASSERT_EQ(origin.requests().size(), 1u);
+    const std::string request = origin.requests()[0];
+    EXPECT_EQ(request.rfind("GET /page.html HTTP/1.1\r\n", 0), 0u) << request;
+    EXPECT_EQ(request.find("gzip"), std::string::npos) << request;
+
+    auto image =
+        testsupport::runCurl({"--noproxy", "", "-x", proxyUrl(adsentry), origin.url("/logo.png")});
+    ASSERT_EQ(image.exitCode, 0);
+    EXPECT_EQ(image.body, kImage);
+    EXPECT_EQ(headerValue(image.headers, "Content-Length"), std::to_string(kImage.size()));
+
+    // Ctrl+C: it ends in order, its settings saved.
+    EXPECT_EQ(adsentry.interrupt(), 0);
+    reg::Key key = reg::root(reg::Root::CurrentUser).open(kProductKey);
+    EXPECT_EQ(key.getDword("FirstRun", 5), 0u);
+    EXPECT_EQ(key.getString("Wizard Message"), "A");
+    EXPECT_EQ(platform::profile::readString(settingsFile(), kSettingsSection, "DisplayOnTop", ""),
+              "1");
+    EXPECT_EQ(platform::profile::readInt(settingsFile(), kSettingsSection, "PopupPort", 0),
+              adsentry.port);
+}
+
+TEST(AdsentryProcess, TheGatewayTakesEveryRequestWhileEnabled) {
+    Origin gateway({{"http://site.invalid/x.html", {"text/html", kPage}}});
+    InstalledAdsentry adsentry;
+    adsentry.setSetting("GatewayEnable", "1");
+    adsentry.setSetting("GatewayIP", "127.0.0.1");
+    adsentry.setSetting("GatewayPort", std::to_string(gateway.port()));
+    adsentry.setSetting("PlayWave", "0");
+    adsentry.start();
+
+    auto page = testsupport::runCurl(
+        {"--noproxy", "", "-x", proxyUrl(adsentry), "http://site.invalid/x.html"});
+    ASSERT_EQ(page.exitCode, 0);
+    EXPECT_EQ(page.body, installedScript(adsentry, false) + kPage);  // no sound element
+    EXPECT_TRUE(gateway.requested("http://site.invalid/x.html"));
+
+    auto tunnel = testsupport::runCurl(
+        {"--noproxy", "", "-p", "-x", proxyUrl(adsentry), "https://site.invalid/"});
+    EXPECT_NE(tunnel.exitCode, 0);  // the gateway refuses it
+    EXPECT_TRUE(gateway.requested("site.invalid:443"));
+    EXPECT_EQ(adsentry.interrupt(), 0);
+}
+
+}  // namespace
+}  // namespace adsentry::testing
