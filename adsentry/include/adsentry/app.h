@@ -160,7 +160,6 @@ class CAdsentryApp {
     MessageHandler m_messageHandler;
     TraceHandler m_traceHandler;
     int m_exitCode = 0;
-    bool m_iniWriteTraced = false;
 };
 
 }  // namespace adsentry
