@@ -5,6 +5,9 @@
 #include <map>
 #include <mutex>
 
+#include "platform/machine.h"
+#include "platform/registry.h"
+
 namespace platform::com {
 
 HResult FunctionClassFactory::createInstance(Unknown* outer, const Guid& iid, void** object) {
@@ -33,16 +36,6 @@ HResult FunctionClassFactory::lockServer(bool lock) {
         unlockModule();
     }
     return hr::ok;
-}
-
-std::filesystem::path modulePath(const void* address) {
-    Dl_info info{};
-    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) {
-        return {};
-    }
-    std::error_code ec;
-    auto path = std::filesystem::canonical(info.dli_fname, ec);
-    return ec ? std::filesystem::path(info.dli_fname) : path;
 }
 
 namespace {
@@ -99,6 +92,98 @@ HResult classObjectOf(const Library& library, const Guid& clsid, Ptr<ClassFactor
         return hr::procedureNotFound;
     }
     return getClassObject(&clsid, &ClassFactory::iid, factory.putVoid());
+}
+
+HResult classIdFromProgId(std::string_view progId, Guid& clsid) {
+    clsid = Guid{};
+    std::string name(progId);
+    // A version-independent ProgID may name the current version instead of a class.
+    for (int hop = 0; hop < 2; ++hop) {
+        if (name.empty() || name.find('\\') != std::string::npos || name.size() > 255) {
+            return hr::invalidClassString;
+        }
+        auto key = registry::root(registry::Root::ClassesRoot).open(name);
+        if (!key) {
+            return hr::invalidClassString;
+        }
+        if (auto text = key.open("CLSID").readString("")) {
+            if (auto id = parseGuid(*text)) {
+                clsid = *id;
+                return hr::ok;
+            }
+            return hr::invalidClassString;
+        }
+        auto current = key.open("CurVer").readString("");
+        if (!current) {
+            return hr::invalidClassString;
+        }
+        name = *current;
+    }
+    return hr::invalidClassString;
+}
+
+HResult serverOf(const Guid& clsid, std::filesystem::path& library) {
+    library.clear();
+    auto key = registry::root(registry::Root::ClassesRoot)
+                   .open("CLSID\\" + toString(clsid) + "\\InprocServer32");
+    auto text = key ? key.readString("") : std::nullopt;
+    if (!text || text->empty()) {
+        return hr::classNotRegistered;
+    }
+    std::string path = *text;
+    if (path.size() >= 2 && path.front() == '"' && path.back() == '"') {
+        path = path.substr(1, path.size() - 2);
+    }
+    try {
+        const auto& machine = machine::current();
+        if (path.find('\\') == std::string::npos && path.find(':') == std::string::npos) {
+            path = machine.knownFolder(machine::KnownFolder::System) + "\\" + path;
+        }
+        auto host = machine.toHost(path);
+        if (!host) {
+            return hr::moduleNotFound;
+        }
+        library = *host;
+    } catch (const machine::MachineError&) {
+        return hr::moduleNotFound;
+    }
+    return hr::ok;
+}
+
+HResult createInstance(const Guid& clsid, const Guid& iid, void** object) {
+    if (object == nullptr) {
+        return hr::invalidPointer;
+    }
+    *object = nullptr;
+    std::filesystem::path file;
+    if (HResult r = serverOf(clsid, file); failed(r)) {
+        return r;
+    }
+    HResult loaded = hr::fail;
+    auto library = Library::load(file, loaded);
+    if (!library) {
+        return loaded;
+    }
+    Ptr<ClassFactory> factory;
+    if (HResult r = classObjectOf(*library, clsid, factory); failed(r)) {
+        return r;
+    }
+    if (!factory) {
+        return hr::classNotAvailable;
+    }
+    return factory->createInstance(nullptr, iid, object);
+}
+
+HResult createInstance(std::string_view progId, const Guid& iid, void** object) {
+    if (object == nullptr) {
+        return hr::invalidPointer;
+    }
+    *object = nullptr;
+    Guid clsid;
+    if (HResult r = classIdFromProgId(progId, clsid); failed(r)) {
+        return r;
+    }
+    return createInstance(clsid, iid, object);
 }
 
 }  // namespace platform::com

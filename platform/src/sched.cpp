@@ -1,15 +1,23 @@
 // The task scheduler service: scheduler, work items, triggers and the enumerator.
 #include "platform/sched.h"
 
+#include <signal.h>
+#include <sys/types.h>
+
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/com_string.h"
 #include "platform/com_variant.h"
+#include "platform/machine.h"
+#include "platform/process.h"
 #include "sched_internal.h"
 
 namespace platform::sched {
@@ -207,6 +215,50 @@ HResult readWorkItem(const std::filesystem::path& file, WorkItem& item) {
 HResult writeWorkItem(const std::filesystem::path& file, const WorkItem& item) {
     std::error_code ec = replaceFile(file, detail::formatWorkItem(item));
     return ec ? fromError(ec) : com::hr::ok;
+}
+
+// The start time the system gives a process (clock ticks since boot), which tells a
+// process from a later one with the same id; empty when no such process exists.
+std::optional<std::uint64_t> processStart(std::int64_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) {
+        return std::nullopt;
+    }
+    // The command name in parentheses may hold blanks; the fields after it do not.
+    std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) {
+        return std::nullopt;
+    }
+    std::istringstream fields(stat.substr(close + 1));
+    std::string field;
+    // Field 22 of the line is the start time; field 3 is the first after the name.
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+        if (i == 22) {
+            std::uint64_t ticks = 0;
+            std::istringstream(field) >> ticks;
+            return ticks;
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether the program a run record names still runs (or has ended and not yet been
+// recorded by the process that started it).
+bool stillRunning(const RunRecord& run) {
+    return run.running() && processStart(run.pid) == run.processStart;
+}
+
+// Changes the run record of a saved work item under the service's lock.
+template <class Change>
+HResult updateRun(const Store& store, const std::filesystem::path& file, Change change) {
+    auto lock = store.lock();
+    WorkItem item;
+    if (HResult r = readWorkItem(file, item); com::failed(r)) {
+        return r;
+    }
+    change(item.run);
+    return writeWorkItem(file, item);
 }
 
 struct Slot {
@@ -472,13 +524,70 @@ class TaskObject : public com::Implements<Task, PersistFile> {
         if (HResult f = fault("run"); com::failed(f)) {
             return f;
         }
-        return com::hr::notImplemented;
+        // The service runs the work item as saved.
+        WorkItem saved;
+        if (HResult r = readWorkItem(host_, saved); com::failed(r)) {
+            return r == hr::notFound ? hr::taskNotReady : r;
+        }
+        if (saved.applicationName.empty()) {
+            return hr::taskNotReady;
+        }
+        if (stillRunning(saved.run)) {
+            return com::hr::ok;  // one instance at a time
+        }
+        std::error_code ec;
+        process::Process started = startProgram(saved, ec);
+        clock::LocalTime now = clock::localNow();
+        now.millisecond = 0;
+        if (!started) {
+            // The failure that kept the program from starting stands as its exit code.
+            HResult why = ec == std::errc::no_such_file_or_directory ? com::hr::fileNotFound
+                          : ec == std::errc::permission_denied       ? com::hr::accessDenied
+                                                                     : com::hr::fail;
+            updateRun(*store_, host_, [&](RunRecord& run) {
+                run = RunRecord{};
+                run.hasRun = true;
+                run.lastRun = now;
+                run.exitCode = static_cast<std::uint32_t>(why);
+            });
+            return why;
+        }
+        std::int64_t pid = started.id();
+        std::uint64_t start = processStart(pid).value_or(0);
+        HResult recorded = updateRun(*store_, host_, [&](RunRecord& run) {
+            run = RunRecord{};
+            run.hasRun = true;
+            run.lastRun = now;
+            run.exitCode = saved.run.exitCode;
+            run.pid = pid;
+            run.processStart = start;
+        });
+        // Records how the program ended once it does.
+        std::thread([store = store_, file = host_, program = std::move(started), pid]() mutable {
+            int code = program.wait();
+            updateRun(*store, file, [&](RunRecord& run) {
+                if (run.pid == pid) {
+                    run.pid = 0;
+                    run.processStart = 0;
+                    run.exitCode = static_cast<std::uint32_t>(code);
+                }
+            });
+        }).detach();
+        return recorded;
     }
     HResult terminate() override {
         if (HResult f = fault("terminate"); com::failed(f)) {
             return f;
         }
-        return currentRun().running() ? com::hr::notImplemented : hr::taskNotRunning;
+        RunRecord run = currentRun();
+        if (!run.running()) {
+            return hr::taskNotRunning;
+        }
+        updateRun(*store_, host_, [&](RunRecord& record) { record.terminated = true; });
+        if (::kill(static_cast<pid_t>(run.pid), SIGKILL) != 0) {
+            return hr::taskNotRunning;
+        }
+        return com::hr::ok;
     }
     HResult edit() override { return notImplemented("edit"); }
 
@@ -571,13 +680,41 @@ class TaskObject : public com::Implements<Task, PersistFile> {
     }
 
     // The run record as the service has it now: the file's, else the one in memory (a work
-    // item that was never saved).
+    // item that was never saved). A program recorded as running that no longer exists ended
+    // without its end being recorded (the process that started it ended first).
     RunRecord currentRun() const {
         WorkItem onDisk;
-        if (com::succeeded(readWorkItem(host_, onDisk))) {
-            return onDisk.run;
+        RunRecord run = com::succeeded(readWorkItem(host_, onDisk)) ? onDisk.run : item_.run;
+        if (run.running() && !stillRunning(run)) {
+            run.pid = 0;
+            run.processStart = 0;
         }
-        return item_.run;
+        return run;
+    }
+
+    process::Process startProgram(const WorkItem& item, std::error_code& ec) const {
+        const auto& toHost = store_->service.toHost;
+        std::string application = com::toUtf8(item.applicationName);
+        std::optional<std::filesystem::path> program;
+        if (toHost) {
+            program = toHost(application);
+        }
+        if (!program) {
+            ec = std::make_error_code(std::errc::no_such_file_or_directory);
+            return {};
+        }
+        process::StartOptions options;
+        if (!item.workingDirectory.empty()) {
+            auto folder = toHost ? toHost(com::toUtf8(item.workingDirectory)) : std::nullopt;
+            if (!folder) {
+                ec = std::make_error_code(std::errc::no_such_file_or_directory);
+                return {};
+            }
+            options.workingFolder = *folder;
+        } else {
+            options.workingFolder = program->parent_path();
+        }
+        return process::startWithCommandLine(*program, com::toUtf8(item.parameters), ec, options);
     }
 
     HResult nextRun(clock::LocalTime& time) const {
@@ -843,6 +980,31 @@ HResult connect(const Service& service, com::Ptr<Scheduler>& scheduler) {
     store->service = service;
     scheduler = com::make<SchedulerObject>(std::move(store));
     return com::hr::ok;
+}
+
+HResult connectLocal(com::Ptr<Scheduler>& scheduler) {
+    scheduler.reset();
+    Service service;
+    try {
+        const auto& machine = machine::current();
+        service.tasksPath = machine.knownFolder(machine::KnownFolder::Windows) + "\\Tasks";
+        auto folder = machine.toHost(service.tasksPath);
+        if (!folder) {
+            return hr::serviceNotInstalled;
+        }
+        service.tasksFolder = *folder;
+        service.computerName = machine.computerName();
+    } catch (const machine::MachineError&) {
+        return hr::serviceNotRunning;
+    }
+    service.toHost = [](std::string_view path) -> std::optional<std::filesystem::path> {
+        try {
+            return machine::current().toHost(path);
+        } catch (const machine::MachineError&) {
+            return std::nullopt;
+        }
+    };
+    return connect(service, scheduler);
 }
 
 void setFault(FaultHook hook) {

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/com_string.h"
 #include "platform/sched.h"
+#include "sched_fixture.h"
 
 namespace com = platform::com;
 namespace sched = platform::sched;
@@ -29,39 +30,8 @@ clk::LocalTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
     return t;
 }
 
-// A Tasks folder of its own, with drive C: in the same temporary folder.
-class SchedTest : public ::testing::Test {
+class SchedTest : public TempSchedulerTest {
   protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("qv-sched-" + std::to_string(getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "drive_c" / "WINDOWS" / "Tasks");
-        sched::Service service;
-        service.tasksFolder = tasks();
-        service.tasksPath = "C:\\WINDOWS\\Tasks";
-        service.computerName = "QUORVANE";
-        service.toHost = [root = root_](std::string_view path) -> std::optional<fs::path> {
-            if (path.size() < 3 || (path.substr(0, 3) != "C:\\" && path.substr(0, 3) != "c:\\")) {
-                return std::nullopt;
-            }
-            std::string rest(path.substr(3));
-            for (char& c : rest) {
-                c = c == '\\' ? '/' : c;
-            }
-            return root / "drive_c" / rest;
-        };
-        ASSERT_EQ(sched::connect(service, scheduler_), com::hr::ok);
-    }
-    void TearDown() override {
-        sched::setFault(nullptr);
-        scheduler_.reset();
-        fs::remove_all(root_);
-    }
-
-    fs::path tasks() const { return root_ / "drive_c" / "WINDOWS" / "Tasks"; }
-
     com::Ptr<sched::Task> create(const char16_t* name) {
         com::Ptr<sched::Task> task;
         EXPECT_EQ(scheduler_->newWorkItem(name, task.put()), com::hr::ok);
@@ -94,18 +64,6 @@ class SchedTest : public ::testing::Test {
         }
         return names;
     }
-    void writeFile(const fs::path& file, const std::string& bytes) {
-        std::ofstream(file, std::ios::binary) << bytes;
-    }
-    std::string readFile(const fs::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    fs::path root_;
-    com::Ptr<sched::Scheduler> scheduler_;
 };
 
 }  // namespace
@@ -284,10 +242,10 @@ TEST_F(SchedTest, SaveKeepsTheServiceRunRecordAndWritesCopies) {
     EXPECT_EQ(take(text), u"edited");
 
     // A copy elsewhere leaves the work item's own file as it is.
-    fs::create_directories(root_ / "drive_c" / "Backup");
+    fs::create_directories(drive() / "Backup");
     ASSERT_EQ(back->setComment(u"copy"), com::hr::ok);
     ASSERT_EQ(save(back, u"C:\\Backup\\Nightly copy.job"), com::hr::ok);
-    EXPECT_NE(readFile(root_ / "drive_c" / "Backup" / "Nightly copy.job").find("Comment=copy"),
+    EXPECT_NE(readFile(drive() / "Backup" / "Nightly copy.job").find("Comment=copy"),
               std::string::npos);
     EXPECT_EQ(readFile(tasks() / "Nightly.job").find("Comment=copy"), std::string::npos);
     char16_t* path = nullptr;

@@ -68,10 +68,6 @@ inline HResult canUnloadModule() {
     return moduleUsage() == 0 ? hr::ok : hr::okFalse;
 }
 
-// The host file of the module (program or library) that holds `address`; empty when it
-// cannot be told.
-std::filesystem::path modulePath(const void* address);
-
 // A shared library loaded into the process. Libraries stay loaded until the process ends
 // (objects they made may still be alive anywhere), and loading the same file twice gives
 // the same library.
@@ -104,5 +100,33 @@ class Library {
 
 // Asks a loaded server library for its class object of `clsid`.
 HResult classObjectOf(const Library& library, const Guid& clsid, Ptr<ClassFactory>& factory);
+
+// ---- Creation through the registry ----------------------------------------------------
+//
+// A class is registered under HKEY_CLASSES_ROOT: "CLSID\{clsid}\InprocServer32" names its
+// server library in the system's path syntax (a bare file name is looked for in the system
+// folder), and a ProgID key names the class in its value "CLSID" (or, for a
+// version-independent ProgID without one, the current version's ProgID in "CurVer").
+
+// The class identifier of a ProgID ("TaskScheduler.Schedule"); hr::invalidClassString when
+// no class is registered under it.
+HResult classIdFromProgId(std::string_view progId, Guid& clsid);
+// The host file of a class's server library; hr::classNotRegistered without one.
+HResult serverOf(const Guid& clsid, std::filesystem::path& library);
+// Loads the class's server library, asks it for its class object and makes an object, handing
+// out its interface `iid`. Failures: hr::classNotRegistered, hr::moduleNotFound (the library
+// is not there), hr::errorInLibrary (not a loadable library), hr::procedureNotFound (no
+// class object entry point), and whatever the library answers.
+HResult createInstance(const Guid& clsid, const Guid& iid, void** object);
+template <class I>
+HResult createInstance(const Guid& clsid, Ptr<I>& object) {
+    return createInstance(clsid, I::iid, object.putVoid());
+}
+// The same for the class a ProgID names.
+HResult createInstance(std::string_view progId, const Guid& iid, void** object);
+template <class I>
+HResult createInstance(std::string_view progId, Ptr<I>& object) {
+    return createInstance(progId, I::iid, object.putVoid());
+}
 
 }  // namespace platform::com

@@ -220,9 +220,14 @@ struct Task : com::Unknown {
     virtual HResult setMaxRunTime(std::uint32_t milliseconds) = 0;
     virtual HResult maxRunTime(std::uint32_t* milliseconds) = 0;
 
-    // Starts the saved work item's program now (hr::taskNotReady without one).
+    // Starts the saved work item's program now with its parameters as the raw command-line
+    // tail, in its working folder (else the program's folder), and records the start; once
+    // the program ends its exit code is recorded. hr::taskNotReady without a saved work item
+    // or application; the failure itself when the program cannot start (it is recorded as
+    // the run's exit code too). Nothing new starts while the program still runs.
     virtual HResult run() = 0;
-    // Ends the running program (hr::taskNotRunning when none runs).
+    // Ends the running program at once (hr::taskNotRunning when none runs); the run counts
+    // as terminated.
     virtual HResult terminate() = 0;
     // The service's property pages of the work item: this service has none
     // (com::hr::notImplemented).
@@ -286,6 +291,9 @@ struct Service {
 };
 
 HResult connect(const Service& service, com::Ptr<Scheduler>& scheduler);
+// The service of the process's machine: its Windows folder's "Tasks", its drives and its
+// computer name. hr::serviceNotRunning when the machine cannot be loaded.
+HResult connectLocal(com::Ptr<Scheduler>& scheduler);
 
 // Test injection point: when set, every call of the interfaces above first asks the hook
 // with its name ("newWorkItem", "setApplicationName", "read", "save", ...); a failure it
