@@ -19,7 +19,14 @@ HResult FunctionClassFactory::createInstance(Unknown* outer, const Guid& iid, vo
         return hr::noAggregation;
     }
     Ptr<Unknown> made;
-    HResult r = create_(made);
+    HResult r = hr::fail;
+    try {
+        r = create_(made);
+    } catch (const std::bad_alloc&) {
+        return hr::outOfMemory;
+    } catch (const std::exception&) {
+        return hr::fail;  // no exception crosses an interface
+    }
     if (failed(r)) {
         return r;
     }

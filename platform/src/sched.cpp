@@ -3,8 +3,10 @@
 
 #include <signal.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -123,7 +125,7 @@ HResult handString(std::u16string_view text, char16_t** out) {
 }
 
 // The work item files of the folder ("<name>.job"), sorted; of names that differ only in
-// case the first is taken, and names the desktop system cannot have are left out.
+// case the first in byte order is taken, and names the desktop system cannot have are left out.
 HResult listWorkItems(const std::filesystem::path& folder, std::vector<std::u16string>& names) {
     names.clear();
     std::error_code ec;
@@ -143,7 +145,18 @@ HResult listWorkItems(const std::filesystem::path& folder, std::vector<std::u16s
             files.push_back(it->path().filename().string());
         }
     }
-    std::sort(files.begin(), files.end());
+    // In the order the desktop system lists a folder: without regard to case.
+    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+        auto folded = [](std::string s) {
+            for (char& c : s) {
+                c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+            }
+            return s;
+        };
+        std::string fa = folded(a);
+        std::string fb = folded(b);
+        return fa != fb ? fa < fb : a < b;
+    });
     for (const auto& file : files) {
         std::u16string name = com::toUtf16(file);
         if (!endsWithExtension(name) || com::toUtf8(name) != file ||
@@ -241,6 +254,23 @@ std::optional<std::uint64_t> processStart(std::int64_t pid) {
         }
     }
     return std::nullopt;
+}
+
+// Waits until the child `pid` has ended, leaving it to be collected; its exit code (128 plus
+// the signal number when a signal ended it), or empty when it cannot be waited for.
+std::optional<int> exitCodeOnceEnded(std::int64_t pid) {
+    siginfo_t info{};
+    for (;;) {
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == 0) {
+            if (info.si_code == CLD_EXITED) {
+                return info.si_status;
+            }
+            return 128 + info.si_status;
+        }
+        if (errno != EINTR) {
+            return std::nullopt;
+        }
+    }
 }
 
 // Whether the program a run record names still runs (or has ended and not yet been
@@ -562,9 +592,12 @@ class TaskObject : public com::Implements<Task, PersistFile> {
             run.pid = pid;
             run.processStart = start;
         });
-        // Records how the program ended once it does.
+        // Records how the program ended once it does. The ended program is collected only
+        // after its end is recorded, so whoever reads the record meanwhile still finds it
+        // running rather than ended without an exit code.
         std::thread([store = store_, file = host_, program = std::move(started), pid]() mutable {
-            int code = program.wait();
+            std::optional<int> ended = exitCodeOnceEnded(pid);
+            int code = ended ? *ended : program.wait();
             updateRun(*store, file, [&](RunRecord& run) {
                 if (run.pid == pid) {
                     run.pid = 0;
@@ -572,6 +605,7 @@ class TaskObject : public com::Implements<Task, PersistFile> {
                     run.exitCode = static_cast<std::uint32_t>(code);
                 }
             });
+            program.wait();
         }).detach();
         return recorded;
     }
