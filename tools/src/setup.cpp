@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <utility>
 
 #include "platform/atomic_file.h"
+#include "platform/com_server.h"
 #include "platform/registry.h"
 
 namespace tools::setup {
@@ -16,6 +18,7 @@ namespace {
 
 namespace machine = platform::machine;
 namespace reg = platform::registry;
+namespace com = platform::com;
 
 // Finds `name` (without case) in a table of name and value pairs.
 template <typename Table, typename Value>
@@ -30,8 +33,9 @@ bool lookup(const Table& table, std::string_view name, Value& value) {
 }
 
 constexpr std::pair<const char*, Kind> kKinds[] = {
-    {"folder", Kind::Folder},   {"data", Kind::Data},       {"generated", Kind::Generated},
-    {"program", Kind::Program}, {"library", Kind::Library}, {"registry", Kind::Registry},
+    {"folder", Kind::Folder},     {"data", Kind::Data},       {"generated", Kind::Generated},
+    {"program", Kind::Program},   {"library", Kind::Library}, {"registry", Kind::Registry},
+    {"register", Kind::Register},
 };
 constexpr std::pair<const char*, When> kConditions[] = {
     {"all", When::All},
@@ -191,6 +195,31 @@ class Record {
     bool changed_ = false;
 };
 
+// Points the process's machine (QUORVANE_ROOT) at `root` for the lifetime of the object.
+class MachineOfProcess {
+  public:
+    explicit MachineOfProcess(const std::filesystem::path& root) {
+        if (const char* old = std::getenv("QUORVANE_ROOT")) {
+            previous_ = old;
+        }
+        ::setenv("QUORVANE_ROOT", std::filesystem::absolute(root).c_str(), 1);
+        machine::reset();
+    }
+    ~MachineOfProcess() {
+        if (previous_) {
+            ::setenv("QUORVANE_ROOT", previous_->c_str(), 1);
+        } else {
+            ::unsetenv("QUORVANE_ROOT");
+        }
+        machine::reset();
+    }
+    MachineOfProcess(const MachineOfProcess&) = delete;
+    MachineOfProcess& operator=(const MachineOfProcess&) = delete;
+
+  private:
+    std::optional<std::string> previous_;
+};
+
 class Installer {
   public:
     Installer(const Options& options, const machine::Machine& m, Report& report)
@@ -213,6 +242,10 @@ class Installer {
         }
         if (item.kind == Kind::Folder) {
             folder(destination, *host);
+            return;
+        }
+        if (item.kind == Kind::Register) {
+            registerServer(destination, *host);
             return;
         }
         std::filesystem::path source;
@@ -242,6 +275,35 @@ class Installer {
     void fail(std::string what) {
         report_.lines.push_back("error: " + std::move(what));
         report_.ok = false;
+    }
+
+    // Loads an installed server library and lets it register itself. The library writes to
+    // the registry of the process's machine, so the process is pointed at this machine
+    // for the call.
+    void registerServer(const std::string& destination, const std::filesystem::path& host) {
+        if (!std::filesystem::exists(host)) {
+            report_.lines.push_back("skipped registering " + destination + " (not installed)");
+            return;
+        }
+        MachineOfProcess scoped(m_.root());
+        com::HResult result = com::hr::ok;
+        std::string message;
+        std::shared_ptr<com::Library> library = com::Library::load(host, result, &message);
+        if (!library) {
+            fail(destination + ": cannot be loaded: " + message);
+            return;
+        }
+        auto entry = library->entryPoint<com::entry::RegisterServer>(com::entry::registerServer);
+        if (entry == nullptr) {
+            fail(destination + ": has no registration entry point");
+            return;
+        }
+        result = entry();
+        if (com::failed(result)) {
+            fail(destination + ": registration failed: " + com::describe(result));
+            return;
+        }
+        report_.lines.push_back("registered " + destination);
     }
 
     // Writes a registry value of the machine's user when it is missing.
@@ -407,7 +469,8 @@ std::vector<Item> parseTable(std::string_view text, const std::string& name) {
         item.source = source;
         item.destination = destination;
         if (!lookup(kKinds, kind, item.kind)) {
-            fail("unknown kind \"" + kind + "\" (folder, data, program or library)");
+            fail("unknown kind \"" + kind +
+                 "\" (folder, data, generated, program, library, registry or register)");
         }
         if (!lookup(kConditions, when, item.when)) {
             fail("unknown condition \"" + when + "\" (all, nt or 9x)");

@@ -9,6 +9,7 @@
 //     generated  all   adsentry/QVBlk.js  <ProgramFiles>\Quorvane\Popup Killer\QVBlk.js
 //     program    all   adsentry           <ProgramFiles>\Quorvane\Popup Killer\adsentry.exe
 //     registry   all   sz                 HKCU\Software\Quorvane Popup Killer\Language = English
+//     register   all   -                  <System>\taskclock.dll
 //
 // kind:
 //   folder     a folder (source "-").
@@ -21,6 +22,9 @@
 //              destination is KEY\VALUE = DATA, where KEY starts with HKCU or HKLM (or their
 //              long names), VALUE is the value's name (no "=" in it) and DATA its text or
 //              number (decimal or 0x hex; may be empty for texts).
+//   register   an installed in-process server (source "-"): the library at the destination
+//              is loaded and its DllRegisterServer called, every run (registration is
+//              idempotent), so its class keys name the installed file.
 // when: all, nt (the Windows NT family) or 9x. Paths, and the data of text values, are in
 // the system's syntax; <Windows>, <System>, <ProgramFiles> and the other known folders stand
 // for the machine's own.
@@ -47,7 +51,7 @@ class TableError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-enum class Kind { Folder, Data, Generated, Program, Library, Registry };
+enum class Kind { Folder, Data, Generated, Program, Library, Registry, Register };
 enum class When { All, Nt, Win9x };
 
 struct Item {
