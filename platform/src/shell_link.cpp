@@ -240,6 +240,16 @@ std::string targetOfExtraData(const Reader& data, std::size_t at) {
     return {};
 }
 
+// A target found in one block; a block the reader does not understand names none, and the
+// target is looked for in the next place.
+std::string targetOrNothing(std::string (*find)(const Reader&), const Reader& block) {
+    try {
+        return find(block);
+    } catch (const Malformed&) {
+        return {};
+    }
+}
+
 Shortcut decode(const Reader& file) {
     if (file.size() < kHeaderSize || file.u32(0) != kHeaderSize ||
         std::memcmp(file.bytes().data() + 4, kLinkClassId.data(), 16) != 0) {
@@ -255,7 +265,7 @@ Shortcut decode(const Reader& file) {
     std::string fromIdList;
     if (flags & flag::hasIdList) {
         const std::uint16_t listSize = file.u16(at);
-        fromIdList = targetOfIdList(file.sub(at + 2, listSize));
+        fromIdList = targetOrNothing(targetOfIdList, file.sub(at + 2, listSize));
         at += 2 + listSize;
     }
     std::string fromLinkInfo;
@@ -265,7 +275,7 @@ Shortcut decode(const Reader& file) {
             throw Malformed("the link information is too short");
         }
         if (!(flags & flag::forceNoLinkInfo)) {
-            fromLinkInfo = targetOfLinkInfo(file.sub(at, linkSize));
+            fromLinkInfo = targetOrNothing(targetOfLinkInfo, file.sub(at, linkSize));
         }
         at += linkSize;
     }

@@ -377,3 +377,16 @@ TEST(ShellLink, FilesOnTheMachine) {
     EXPECT_EQ(shell::readShortcut("C:\\Links\\none.lnk", read).error,
               platform::fs::Error::FileNotFound);
 }
+
+TEST(ShellLink, ABlockItCannotReadLeavesTheTargetToTheNextPlace) {
+    // Link information whose base path offset points past the block, followed by a good
+    // item-ID list: the list names the target.
+    Bytes f = header(kIdList | kLinkInfo);
+    f.block(idList({myComputer(), driveItem("C:\\"), fileEntry(0x32, "A.EXE", u"a.exe", 3)}));
+    Bytes info;
+    info.u32(0x1C).u32(0x1C).u32(1).u32(0).u32(0x400).u32(0).u32(0);
+    f.block(info).u32(0);
+    std::optional<shell::Shortcut> s = shell::decodeShortcut(f.b);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->target, "C:\\a.exe");
+}
