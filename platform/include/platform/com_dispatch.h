@@ -1,0 +1,318 @@
+// Automation: objects called by member number (dispatch identifier) with variant arguments,
+// errors raised to the caller with a description, and enumerators of variants.
+//
+// Calling convention of Dispatch::invoke, as on the desktop system: the arguments stand in
+// `DispParams::args` in reverse order (the last argument first); a property put passes the
+// new value as the one named argument dispid::propertyPut. A member that fails with an
+// error of its own returns hr::exception and fills the ExceptionInfo with the error's code
+// (`scode`), source and description. Clients use invoke() or DispatchDriver below, which
+// hide the order; servers use Arguments and invokeMember.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/com.h"
+#include "platform/com_string.h"
+#include "platform/com_variant.h"
+
+namespace platform::com {
+
+using DispId = std::int32_t;
+
+namespace dispid {
+// The default member.
+inline constexpr DispId value = 0;
+inline constexpr DispId unknown = -1;
+// The named argument that carries a property put's new value.
+inline constexpr DispId propertyPut = -3;
+// The member that returns an enumerator of a collection.
+inline constexpr DispId newEnum = -4;
+}  // namespace dispid
+
+// What an invoke asks for; a client may combine method and propertyGet.
+namespace invokeKind {
+inline constexpr std::uint16_t method = 1;
+inline constexpr std::uint16_t propertyGet = 2;
+inline constexpr std::uint16_t propertyPut = 4;
+inline constexpr std::uint16_t propertyPutRef = 8;
+}  // namespace invokeKind
+
+struct DispParams {
+    Variant* args = nullptr;  // last argument first
+    DispId* namedArgs = nullptr;
+    std::uint32_t argCount = 0;
+    std::uint32_t namedArgCount = 0;
+};
+
+// The error a member raised.
+struct ExceptionInfo {
+    std::uint16_t code = 0;
+    AutoString source;
+    AutoString description;
+    AutoString helpFile;
+    std::uint32_t helpContext = 0;
+    HResult scode = hr::ok;
+};
+
+struct Dispatch : Unknown {
+    static constexpr Guid iid = makeGuid("{00020400-0000-0000-C000-000000000046}");
+    using Base = Unknown;
+
+    // How many type descriptions the object offers (0 or 1) and the description itself.
+    virtual HResult typeInfoCount(std::uint32_t* count) = 0;
+    virtual HResult typeInfo(std::uint32_t index, Unknown** info) = 0;
+    // The dispatch identifiers of a member name (names[0]); an unknown name gives
+    // hr::unknownName and dispid::unknown.
+    virtual HResult idsOfNames(const char16_t* const* names, std::uint32_t count, DispId* ids) = 0;
+    // Calls member `id`. `result`, `exception` and `argError` may be null when not wanted;
+    // `argError` receives the position in `params.args` of an argument that could not be
+    // converted.
+    virtual HResult invoke(DispId id, std::uint16_t kind, DispParams* params, Variant* result,
+                           ExceptionInfo* exception, std::uint32_t* argError) = 0;
+};
+
+struct VariantEnum : Unknown {
+    static constexpr Guid iid = makeGuid("{00020404-0000-0000-C000-000000000046}");
+    using Base = Unknown;
+
+    // Copies up to `count` items into `items`; okFalse when fewer were left.
+    virtual HResult next(std::uint32_t count, Variant* items, std::uint32_t* fetched) = 0;
+    virtual HResult skip(std::uint32_t count) = 0;
+    virtual HResult reset() = 0;
+    virtual HResult clone(VariantEnum** copy) = 0;
+};
+
+// An enumerator over a fixed list of items (a collection's snapshot).
+Ptr<VariantEnum> makeVariantEnum(std::vector<Variant> items);
+
+// The error of the last failing member on this thread, for the automation layer to hand to
+// its caller: a member that wants a description of its own sets it before it returns the
+// failure. Each module (program or library) keeps its own; across modules errors travel in
+// the ExceptionInfo of invoke.
+struct ErrorRecord {
+    HResult code = hr::ok;
+    std::u16string source;
+    std::u16string description;
+};
+// Records the error and returns `code`, so a member can write `return raiseError(...)`.
+HResult raiseError(HResult code, std::u16string_view description, std::u16string_view source);
+void clearError();
+// The recorded error when it is about `code`, and forgets it.
+std::optional<ErrorRecord> takeError(HResult code);
+
+// ---- Client side ---------------------------------------------------------------------
+
+struct CallOutcome {
+    HResult result = hr::ok;  // what invoke returned
+    Variant value;
+    ExceptionInfo exception;
+    std::uint32_t argError = 0;
+
+    bool ok() const { return succeeded(result); }
+    // The error behind a failure: the member's own code for hr::exception.
+    HResult error() const { return result == hr::exception ? exception.scode : result; }
+    // The member's description, else the runtime's text for error().
+    std::string description() const;
+};
+
+// Calls a member with `args` in their natural order. For a property put the last argument
+// is the new value.
+CallOutcome invoke(Dispatch& object, DispId id, std::uint16_t kind, std::span<const Variant> args);
+
+// A failed automation call, as the client class library raises it.
+class DispatchError : public std::runtime_error {
+  public:
+    DispatchError(HResult code, std::string description, std::string source);
+    HResult code() const { return code_; }
+    // The description the object gave; empty when it gave none.
+    const std::string& description() const { return description_; }
+    const std::string& source() const { return source_; }
+
+  private:
+    HResult code_;
+    std::string description_;
+    std::string source_;
+};
+
+// An automation client bound to one object at a time; every failing call throws
+// DispatchError.
+class DispatchDriver {
+  public:
+    DispatchDriver() = default;
+    explicit DispatchDriver(Ptr<Dispatch> object) : object_(std::move(object)) {}
+
+    // Binds the driver to `object`, releasing the one bound before.
+    void attach(Ptr<Dispatch> object) { object_ = std::move(object); }
+    void release() { object_.reset(); }
+    Dispatch* get() const { return object_.get(); }
+    bool attached() const { return static_cast<bool>(object_); }
+
+    Variant call(DispId id, std::initializer_list<Variant> args = {}) const;
+    Variant get(DispId id, std::initializer_list<Variant> args = {}) const;
+    void put(DispId id, Variant value, std::initializer_list<Variant> args = {}) const;
+
+  private:
+    Variant run(DispId id, std::uint16_t kind, std::span<const Variant> args) const;
+
+    Ptr<Dispatch> object_;
+};
+
+// ---- Server side ---------------------------------------------------------------------
+
+// The arguments of one call in their natural order, with conversions that record which
+// argument failed.
+class Arguments {
+  public:
+    Arguments(const DispParams& params, bool propertyPut);
+
+    std::size_t count() const { return count_; }
+    // The argument at `index` is there and not left out.
+    bool given(std::size_t index) const;
+    const Variant& at(std::size_t index) const;
+    // The new value of a property put.
+    const Variant& putValue() const;
+
+    // Fails with hr::badParamCount unless between `required` and `required + optional`
+    // arguments were passed, and with hr::paramNotOptional when a required one was left out.
+    HResult expect(std::size_t required, std::size_t optional = 0);
+    HResult toI2(std::size_t index, std::int16_t& out);
+    HResult toI4(std::size_t index, std::int32_t& out);
+    HResult toDate(std::size_t index, double& out);
+    HResult toString(std::size_t index, AutoString& out);
+    HResult toDispatch(std::size_t index, Ptr<Dispatch>& out);
+    // The same for the put value.
+    HResult putI2(std::int16_t& out) { return toI2(count_, out); }
+    HResult putI4(std::int32_t& out) { return toI4(count_, out); }
+    HResult putDate(double& out) { return toDate(count_, out); }
+    HResult putString(AutoString& out) { return toString(count_, out); }
+
+    // The argument error recorded by the conversions: its code and position in `args`.
+    HResult fault() const { return fault_; }
+    std::uint32_t faultPosition() const { return faultPosition_; }
+
+  private:
+    HResult convert(std::size_t index, VarType type, Variant& out);
+    template <class T, class Take>
+    HResult take(std::size_t index, VarType type, T& out, Take takeValue);
+
+    const DispParams& params_;
+    std::size_t count_;  // without the put value
+    bool put_;
+    HResult fault_ = hr::ok;
+    std::uint32_t faultPosition_ = 0;
+};
+
+// One member of an object's dispatch table.
+template <class T>
+struct Member {
+    DispId id;
+    std::u16string_view name;
+    std::uint16_t kind;  // one of invokeKind
+    HResult (*call)(T& object, Arguments& args, Variant& result);
+};
+
+namespace detail {
+HResult checkNamedArgs(const DispParams& params, bool put);
+// Turns a member's result into what invoke returns.
+HResult finishCall(HResult result, const Arguments& args, std::u16string_view source,
+                   ExceptionInfo* exception, std::uint32_t* argError);
+bool sameName(std::u16string_view a, std::u16string_view b);
+}  // namespace detail
+
+// Dispatch::invoke for an object described by `table`; `source` names the object in the
+// errors it raises ("TaskScheduler.Job"). A put asks for a put member; a get for a get
+// member or a method; a method call for a method or a get member.
+template <class T>
+HResult invokeMember(T& object, std::span<const Member<T>> table, std::u16string_view source,
+                     DispId id, std::uint16_t kind, DispParams* params, Variant* result,
+                     ExceptionInfo* exception, std::uint32_t* argError) {
+    const Member<T>* member = nullptr;
+    for (const auto& m : table) {
+        if (m.id != id) {
+            continue;
+        }
+        bool wanted = (kind & (invokeKind::propertyPut | invokeKind::propertyPutRef)) != 0
+                          ? m.kind == invokeKind::propertyPut
+                          : (kind & (invokeKind::method | invokeKind::propertyGet)) != 0 &&
+                                m.kind != invokeKind::propertyPut;
+        if (wanted) {
+            member = &m;
+            break;
+        }
+    }
+    if (member == nullptr) {
+        return hr::memberNotFound;
+    }
+    DispParams none;
+    const DispParams& p = params != nullptr ? *params : none;
+    bool put = member->kind == invokeKind::propertyPut;
+    if (HResult named = detail::checkNamedArgs(p, put); failed(named)) {
+        return named;
+    }
+    Arguments args(p, put);
+    Variant value;
+    clearError();
+    HResult hr = member->call(object, args, value);
+    if (succeeded(hr) && result != nullptr) {
+        *result = std::move(value);
+    }
+    return detail::finishCall(hr, args, source, exception, argError);
+}
+
+// Dispatch::idsOfNames for an object described by `table`: member names compared without
+// case; parameter names are not known.
+template <class T>
+HResult namesOfMembers(std::span<const Member<T>> table, const char16_t* const* names,
+                       std::uint32_t count, DispId* ids) {
+    if (names == nullptr || ids == nullptr || count == 0) {
+        return hr::invalidArgument;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        ids[i] = dispid::unknown;
+    }
+    for (const auto& m : table) {
+        if (detail::sameName(m.name, std::u16string_view(names[0], terminatedLength(names[0])))) {
+            ids[0] = m.id;
+            return count == 1 ? hr::ok : hr::unknownName;
+        }
+    }
+    return hr::unknownName;
+}
+
+// Implements Dispatch for `Derived`, which offers `Interfaces` (the first a dual interface)
+// and describes its members in `static std::span<const Member<Derived>> members()` and its
+// error source in `static constexpr std::u16string_view errorSource`.
+template <class Derived, class... Interfaces>
+class AutomationObject : public Implements<Interfaces...> {
+  public:
+    HResult typeInfoCount(std::uint32_t* count) override {
+        if (count == nullptr) {
+            return hr::invalidPointer;
+        }
+        *count = 0;
+        return hr::ok;
+    }
+    HResult typeInfo(std::uint32_t, Unknown** info) override {
+        if (info != nullptr) {
+            *info = nullptr;
+        }
+        return hr::badIndex;
+    }
+    HResult idsOfNames(const char16_t* const* names, std::uint32_t count, DispId* ids) override {
+        return namesOfMembers(Derived::members(), names, count, ids);
+    }
+    HResult invoke(DispId id, std::uint16_t kind, DispParams* params, Variant* result,
+                   ExceptionInfo* exception, std::uint32_t* argError) override {
+        return invokeMember(static_cast<Derived&>(*this), Derived::members(), Derived::errorSource,
+                            id, kind, params, result, exception, argError);
+    }
+};
+
+}  // namespace platform::com

@@ -1,0 +1,270 @@
+#include "platform/com_dispatch.h"
+
+#include <algorithm>
+
+namespace platform::com {
+
+namespace {
+
+thread_local ErrorRecord t_error;
+
+class ListEnum : public Implements<VariantEnum> {
+  public:
+    ListEnum(std::shared_ptr<const std::vector<Variant>> items, std::size_t position)
+        : items_(std::move(items)), position_(position) {}
+
+    HResult next(std::uint32_t count, Variant* out, std::uint32_t* fetched) override {
+        if (out == nullptr && count > 0) {
+            return hr::invalidPointer;
+        }
+        std::uint32_t done = 0;
+        while (done < count && position_ < items_->size()) {
+            out[done++] = (*items_)[position_++];
+        }
+        if (fetched != nullptr) {
+            *fetched = done;
+        }
+        return done == count ? hr::ok : hr::okFalse;
+    }
+    HResult skip(std::uint32_t count) override {
+        std::size_t left = items_->size() - position_;
+        position_ += std::min<std::size_t>(count, left);
+        return count <= left ? hr::ok : hr::okFalse;
+    }
+    HResult reset() override {
+        position_ = 0;
+        return hr::ok;
+    }
+    HResult clone(VariantEnum** copy) override {
+        return hand(make<ListEnum>(items_, position_), copy);
+    }
+
+  private:
+    std::shared_ptr<const std::vector<Variant>> items_;
+    std::size_t position_;
+};
+
+}  // namespace
+
+Ptr<VariantEnum> makeVariantEnum(std::vector<Variant> items) {
+    return make<ListEnum>(std::make_shared<const std::vector<Variant>>(std::move(items)), 0);
+}
+
+HResult raiseError(HResult code, std::u16string_view description, std::u16string_view source) {
+    t_error.code = code;
+    t_error.description = description;
+    t_error.source = source;
+    return code;
+}
+
+void clearError() {
+    t_error = ErrorRecord{};
+}
+
+std::optional<ErrorRecord> takeError(HResult code) {
+    if (t_error.code != code || code == hr::ok) {
+        return std::nullopt;
+    }
+    ErrorRecord record = std::move(t_error);
+    clearError();
+    return record;
+}
+
+std::string CallOutcome::description() const {
+    if (result == hr::exception && !exception.description.empty()) {
+        return exception.description.utf8();
+    }
+    return describe(error());
+}
+
+CallOutcome invoke(Dispatch& object, DispId id, std::uint16_t kind, std::span<const Variant> args) {
+    std::vector<Variant> reversed(args.rbegin(), args.rend());
+    DispId putName = dispid::propertyPut;
+    DispParams params;
+    params.args = reversed.empty() ? nullptr : reversed.data();
+    params.argCount = static_cast<std::uint32_t>(reversed.size());
+    if ((kind & (invokeKind::propertyPut | invokeKind::propertyPutRef)) != 0) {
+        params.namedArgs = &putName;
+        params.namedArgCount = 1;
+    }
+    CallOutcome outcome;
+    outcome.result =
+        object.invoke(id, kind, &params, &outcome.value, &outcome.exception, &outcome.argError);
+    return outcome;
+}
+
+DispatchError::DispatchError(HResult code, std::string description, std::string source)
+    : std::runtime_error(description.empty() ? com::describe(code) : description),
+      code_(code),
+      description_(std::move(description)),
+      source_(std::move(source)) {}
+
+Variant DispatchDriver::call(DispId id, std::initializer_list<Variant> args) const {
+    return run(id, invokeKind::method | invokeKind::propertyGet, args);
+}
+
+Variant DispatchDriver::get(DispId id, std::initializer_list<Variant> args) const {
+    return run(id, invokeKind::propertyGet, args);
+}
+
+void DispatchDriver::put(DispId id, Variant value, std::initializer_list<Variant> args) const {
+    std::vector<Variant> all(args);
+    all.push_back(std::move(value));
+    run(id, invokeKind::propertyPut, all);
+}
+
+Variant DispatchDriver::run(DispId id, std::uint16_t kind, std::span<const Variant> args) const {
+    if (!object_) {
+        throw DispatchError(hr::invalidPointer, {}, {});
+    }
+    CallOutcome outcome = invoke(*object_, id, kind, args);
+    if (!outcome.ok()) {
+        bool raised = outcome.result == hr::exception;
+        throw DispatchError(outcome.error(), raised ? outcome.exception.description.utf8() : "",
+                            raised ? outcome.exception.source.utf8() : "");
+    }
+    return std::move(outcome.value);
+}
+
+Arguments::Arguments(const DispParams& params, bool propertyPut)
+    : params_(params),
+      count_(propertyPut && params.argCount > 0 ? params.argCount - 1 : params.argCount),
+      put_(propertyPut) {}
+
+bool Arguments::given(std::size_t index) const {
+    return index < count_ && !at(index).isMissing();
+}
+
+const Variant& Arguments::at(std::size_t index) const {
+    return params_.args[params_.argCount - 1 - index];
+}
+
+const Variant& Arguments::putValue() const {
+    return params_.args[0];
+}
+
+HResult Arguments::expect(std::size_t required, std::size_t optional) {
+    if (put_ && params_.argCount == 0) {
+        fault_ = hr::paramNotOptional;
+        return fault_;
+    }
+    if (count_ < required || count_ > required + optional) {
+        fault_ = hr::badParamCount;
+        return fault_;
+    }
+    for (std::size_t i = 0; i < required; ++i) {
+        if (at(i).isMissing()) {
+            fault_ = hr::paramNotOptional;
+            faultPosition_ = static_cast<std::uint32_t>(params_.argCount - 1 - i);
+            return fault_;
+        }
+    }
+    return hr::ok;
+}
+
+HResult Arguments::convert(std::size_t index, VarType type, Variant& out) {
+    bool isPut = put_ && index == count_;
+    if (!isPut && index >= count_) {
+        fault_ = hr::paramNotOptional;
+        return fault_;
+    }
+    const Variant& in = isPut ? putValue() : at(index);
+    HResult r = changeType(in, type, out);
+    if (failed(r)) {
+        fault_ = r;
+        faultPosition_ = static_cast<std::uint32_t>(isPut ? 0 : params_.argCount - 1 - index);
+    }
+    return r;
+}
+
+template <class T, class Take>
+HResult Arguments::take(std::size_t index, VarType type, T& out, Take takeValue) {
+    Variant v;
+    HResult r = convert(index, type, v);
+    if (succeeded(r)) {
+        out = takeValue(v);
+    }
+    return r;
+}
+
+HResult Arguments::toI2(std::size_t index, std::int16_t& out) {
+    return take(index, VarType::I2, out, [](Variant& v) { return v.i2(); });
+}
+
+HResult Arguments::toI4(std::size_t index, std::int32_t& out) {
+    return take(index, VarType::I4, out, [](Variant& v) { return v.i4(); });
+}
+
+HResult Arguments::toDate(std::size_t index, double& out) {
+    return take(index, VarType::Date, out, [](Variant& v) { return v.date(); });
+}
+
+HResult Arguments::toString(std::size_t index, AutoString& out) {
+    return take(index, VarType::String, out,
+                [](Variant& v) { return AutoString::adopt(v.detachString()); });
+}
+
+HResult Arguments::toDispatch(std::size_t index, Ptr<Dispatch>& out) {
+    return take(index, VarType::Dispatch, out,
+                [](Variant& v) { return Ptr<Dispatch>::adopt(v.detachDispatch()); });
+}
+
+namespace detail {
+
+HResult checkNamedArgs(const DispParams& params, bool put) {
+    if (params.argCount > 0 && params.args == nullptr) {
+        return hr::invalidPointer;
+    }
+    if (put) {
+        if (params.namedArgCount != 1 || params.namedArgs == nullptr ||
+            params.namedArgs[0] != dispid::propertyPut || params.argCount == 0) {
+            return hr::paramNotOptional;
+        }
+        return hr::ok;
+    }
+    return params.namedArgCount == 0 ? hr::ok : hr::noNamedArgs;
+}
+
+HResult finishCall(HResult result, const Arguments& args, std::u16string_view source,
+                   ExceptionInfo* exception, std::uint32_t* argError) {
+    if (succeeded(result)) {
+        return result;
+    }
+    if (result == args.fault()) {
+        if (argError != nullptr) {
+            *argError = args.faultPosition();
+        }
+        return result;
+    }
+    auto record = takeError(result);
+    if (exception == nullptr) {
+        return result;
+    }
+    *exception = ExceptionInfo{};
+    exception->scode = result;
+    if (record) {
+        exception->source = AutoString(record->source.empty() ? source : record->source);
+        exception->description = AutoString(record->description);
+    } else {
+        exception->source = AutoString(source);
+        exception->description = AutoString::fromUtf8(describe(result));
+    }
+    return hr::exception;
+}
+
+bool sameName(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c; };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (fold(a[i]) != fold(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace detail
+
+}  // namespace platform::com

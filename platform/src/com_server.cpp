@@ -1,0 +1,196 @@
+#include "platform/com_server.h"
+
+#include <dlfcn.h>
+
+#include <map>
+#include <mutex>
+
+#include "platform/machine.h"
+#include "platform/registry.h"
+
+namespace platform::com {
+
+HResult FunctionClassFactory::createInstance(Unknown* outer, const Guid& iid, void** object) {
+    if (object == nullptr) {
+        return hr::invalidPointer;
+    }
+    *object = nullptr;
+    if (outer != nullptr) {
+        return hr::noAggregation;
+    }
+    Ptr<Unknown> made;
+    HResult r = hr::fail;
+    try {
+        r = create_(made);
+    } catch (const std::bad_alloc&) {
+        return hr::outOfMemory;
+    } catch (const std::exception&) {
+        return hr::fail;  // no exception crosses an interface
+    }
+    if (failed(r)) {
+        return r;
+    }
+    if (!made) {
+        return hr::outOfMemory;
+    }
+    return made->queryInterface(iid, object);
+}
+
+HResult FunctionClassFactory::lockServer(bool lock) {
+    if (lock) {
+        lockModule();
+    } else {
+        unlockModule();
+    }
+    return hr::ok;
+}
+
+namespace {
+std::mutex g_librariesMutex;
+// Keyed by the canonical host path.
+std::map<std::filesystem::path, std::shared_ptr<Library>>& libraries() {
+    static auto* loaded = new std::map<std::filesystem::path, std::shared_ptr<Library>>();
+    return *loaded;
+}
+}  // namespace
+
+std::shared_ptr<Library> Library::load(const std::filesystem::path& file, HResult& result,
+                                       std::string* message) {
+    std::error_code ec;
+    auto canonical = std::filesystem::canonical(file, ec);
+    if (ec || !std::filesystem::is_regular_file(canonical, ec)) {
+        result = hr::moduleNotFound;
+        if (message != nullptr) {
+            *message = "no such library: " + file.string();
+        }
+        return nullptr;
+    }
+    std::lock_guard lock(g_librariesMutex);
+    auto& loaded = libraries();
+    if (auto it = loaded.find(canonical); it != loaded.end()) {
+        result = hr::ok;
+        return it->second;
+    }
+    void* handle = dlopen(canonical.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        result = hr::errorInLibrary;
+        if (message != nullptr) {
+            const char* why = dlerror();
+            *message = why != nullptr ? why : "cannot load " + canonical.string();
+        }
+        return nullptr;
+    }
+    std::shared_ptr<Library> library(new Library(canonical, handle));
+    loaded.emplace(canonical, library);
+    result = hr::ok;
+    return library;
+}
+
+void* Library::symbol(const char* name) const {
+    return dlsym(handle_, name);
+}
+
+// Libraries stay mapped: objects they made may outlive every reference to the library.
+Library::~Library() = default;
+
+HResult classObjectOf(const Library& library, const Guid& clsid, Ptr<ClassFactory>& factory) {
+    auto getClassObject = library.entryPoint<entry::GetClassObject>(entry::getClassObject);
+    if (getClassObject == nullptr) {
+        return hr::procedureNotFound;
+    }
+    return getClassObject(&clsid, &ClassFactory::iid, factory.putVoid());
+}
+
+HResult classIdFromProgId(std::string_view progId, Guid& clsid) {
+    clsid = Guid{};
+    std::string name(progId);
+    // A version-independent ProgID may name the current version instead of a class.
+    for (int hop = 0; hop < 2; ++hop) {
+        if (name.empty() || name.find('\\') != std::string::npos || name.size() > 255) {
+            return hr::invalidClassString;
+        }
+        auto key = registry::root(registry::Root::ClassesRoot).open(name);
+        if (!key) {
+            return hr::invalidClassString;
+        }
+        if (auto text = key.open("CLSID").readString("")) {
+            if (auto id = parseGuid(*text)) {
+                clsid = *id;
+                return hr::ok;
+            }
+            return hr::invalidClassString;
+        }
+        auto current = key.open("CurVer").readString("");
+        if (!current) {
+            return hr::invalidClassString;
+        }
+        name = *current;
+    }
+    return hr::invalidClassString;
+}
+
+HResult serverOf(const Guid& clsid, std::filesystem::path& library) {
+    library.clear();
+    auto key = registry::root(registry::Root::ClassesRoot)
+                   .open("CLSID\\" + toString(clsid) + "\\InprocServer32");
+    auto text = key ? key.readString("") : std::nullopt;
+    if (!text || text->empty()) {
+        return hr::classNotRegistered;
+    }
+    std::string path = *text;
+    if (path.size() >= 2 && path.front() == '"' && path.back() == '"') {
+        path = path.substr(1, path.size() - 2);
+    }
+    try {
+        const auto& machine = machine::current();
+        if (path.find('\\') == std::string::npos && path.find(':') == std::string::npos) {
+            path = machine.knownFolder(machine::KnownFolder::System) + "\\" + path;
+        }
+        auto host = machine.toHost(path);
+        if (!host) {
+            return hr::moduleNotFound;
+        }
+        library = *host;
+    } catch (const machine::MachineError&) {
+        return hr::moduleNotFound;
+    }
+    return hr::ok;
+}
+
+HResult createInstance(const Guid& clsid, const Guid& iid, void** object) {
+    if (object == nullptr) {
+        return hr::invalidPointer;
+    }
+    *object = nullptr;
+    std::filesystem::path file;
+    if (HResult r = serverOf(clsid, file); failed(r)) {
+        return r;
+    }
+    HResult loaded = hr::fail;
+    auto library = Library::load(file, loaded);
+    if (!library) {
+        return loaded;
+    }
+    Ptr<ClassFactory> factory;
+    if (HResult r = classObjectOf(*library, clsid, factory); failed(r)) {
+        return r;
+    }
+    if (!factory) {
+        return hr::classNotAvailable;
+    }
+    return factory->createInstance(nullptr, iid, object);
+}
+
+HResult createInstance(std::string_view progId, const Guid& iid, void** object) {
+    if (object == nullptr) {
+        return hr::invalidPointer;
+    }
+    *object = nullptr;
+    Guid clsid;
+    if (HResult r = classIdFromProgId(progId, clsid); failed(r)) {
+        return r;
+    }
+    return createInstance(clsid, iid, object);
+}
+
+}  // namespace platform::com

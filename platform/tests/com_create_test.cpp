@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "com_test_server.h"
+#include "platform/com.h"
+#include "platform/com_dispatch.h"
+#include "platform/com_server.h"
+#include "platform/registry.h"
+#include "platform/testing/temp_machine.h"
+
+namespace com = platform::com;
+namespace registry = platform::registry;
+
+namespace {
+
+// A machine with the test server installed as C:\WINDOWS\system32\accum.dll and registered
+// under two ProgIDs.
+class ComCreateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto system = machine_.host("C:\\WINDOWS\\system32");
+        std::filesystem::copy_file(COM_TEST_SERVER, system / "accum.dll");
+        std::string clsid = com::toString(accumulator::clsid);
+        auto classes = registry::root(registry::Root::ClassesRoot);
+        classes.create("Test.Accumulator.1\\CLSID").setString("", clsid);
+        classes.create("Test.Accumulator\\CurVer").setString("", "Test.Accumulator.1");
+        classes.create("CLSID\\" + clsid + "\\InprocServer32")
+            .setString("", "C:\\WINDOWS\\system32\\accum.dll");
+    }
+
+    void registerServer(const com::Guid& clsid, std::string_view path) {
+        registry::root(registry::Root::ClassesRoot)
+            .create("CLSID\\" + com::toString(clsid) + "\\InprocServer32")
+            .setString("", path);
+    }
+
+    platform::testing::TempMachine machine_;
+};
+
+}  // namespace
+
+TEST_F(ComCreateTest, ProgIdsNameTheirClass) {
+    com::Guid clsid;
+    EXPECT_EQ(com::classIdFromProgId("Test.Accumulator.1", clsid), com::hr::ok);
+    EXPECT_EQ(clsid, accumulator::clsid);
+    clsid = {};
+    EXPECT_EQ(com::classIdFromProgId("TEST.ACCUMULATOR", clsid), com::hr::ok);  // by CurVer
+    EXPECT_EQ(clsid, accumulator::clsid);
+
+    registry::root(registry::Root::ClassesRoot).create("Broken\\CLSID").setString("", "{123}");
+    registry::root(registry::Root::ClassesRoot).create("Loop\\CurVer").setString("", "Loop");
+    for (const char* bad : {"", "Missing.Class", "Test\\Accumulator", "Broken", "Loop"}) {
+        EXPECT_EQ(com::classIdFromProgId(bad, clsid), com::hr::invalidClassString) << bad;
+    }
+}
+
+TEST_F(ComCreateTest, CreatesThroughTheRegisteredLibrary) {
+    com::Ptr<com::Dispatch> object;
+    ASSERT_EQ(com::createInstance("Test.Accumulator", object), com::hr::ok);
+    com::DispatchDriver driver(object);
+    driver.call(accumulator::add, {com::Variant::fromI4(41)});
+    EXPECT_EQ(driver.call(accumulator::add, {com::Variant::fromI4(1)}).i4(), 42);
+
+    // A bare file name is looked for in the system folder.
+    registerServer(accumulator::clsid, "\"accum.dll\"");
+    object.reset();
+    EXPECT_EQ(com::createInstance(accumulator::clsid, object), com::hr::ok);
+    EXPECT_TRUE(object);
+}
+
+TEST_F(ComCreateTest, TellsWhyAClassCannotBeMade) {
+    const com::Guid other = com::makeGuid("{00000000-1111-2222-3333-444444444444}");
+    com::Ptr<com::Dispatch> object;
+    EXPECT_EQ(com::createInstance(other, object), com::hr::classNotRegistered);
+    EXPECT_EQ(com::createInstance("Missing.Class", object), com::hr::invalidClassString);
+
+    registerServer(other, "C:\\WINDOWS\\system32\\missing.dll");
+    EXPECT_EQ(com::createInstance(other, object), com::hr::moduleNotFound);
+    machine_.writeFile("C:\\WINDOWS\\system32\\text.dll", "not a library");
+    registerServer(other, "C:\\WINDOWS\\system32\\text.dll");
+    EXPECT_EQ(com::createInstance(other, object), com::hr::errorInLibrary);
+    // The library is there but serves other classes only.
+    registerServer(other, "C:\\WINDOWS\\system32\\accum.dll");
+    EXPECT_EQ(com::createInstance(other, object), com::hr::classNotAvailable);
+    EXPECT_FALSE(object);
+}

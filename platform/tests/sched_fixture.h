@@ -1,0 +1,62 @@
+// A task scheduler service of its own for a test: a temporary folder holding drive C: with
+// the Tasks folder C:\WINDOWS\Tasks, removed at the end.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/com.h"
+#include "platform/sched.h"
+
+class TempSchedulerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = std::filesystem::temp_directory_path() /
+                ("qv-sched-" + std::to_string(getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(tasks());
+        platform::sched::Service service;
+        service.tasksFolder = tasks();
+        service.tasksPath = "C:\\WINDOWS\\Tasks";
+        service.computerName = "QUORVANE";
+        service.toHost =
+            [drive = drive()](std::string_view path) -> std::optional<std::filesystem::path> {
+            if (path.size() < 3 || (path.substr(0, 3) != "C:\\" && path.substr(0, 3) != "c:\\")) {
+                return std::nullopt;
+            }
+            std::string rest(path.substr(3));
+            for (char& c : rest) {
+                c = c == '\\' ? '/' : c;
+            }
+            return drive / rest;
+        };
+        ASSERT_EQ(platform::sched::connect(service, scheduler_), platform::com::hr::ok);
+    }
+    void TearDown() override {
+        platform::sched::setFault(nullptr);
+        scheduler_.reset();
+        std::filesystem::remove_all(root_);
+    }
+
+    std::filesystem::path drive() const { return root_ / "drive_c"; }
+    std::filesystem::path tasks() const { return drive() / "WINDOWS" / "Tasks"; }
+
+    static void writeFile(const std::filesystem::path& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+    static std::string readFile(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::filesystem::path root_;
+    platform::com::Ptr<platform::sched::Scheduler> scheduler_;
+};

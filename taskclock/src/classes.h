@@ -1,0 +1,194 @@
+// The four classes of the library and what they share.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/com.h"
+#include "platform/com_dispatch.h"
+#include "platform/sched.h"
+#include "taskclock/taskclock.h"
+
+namespace taskclock {
+
+namespace sched = platform::sched;
+
+// Copies a string the service handed out in task memory into an automation string and
+// frees the task memory; null gives the empty string.
+com::AutoString TakeCoTaskString(char16_t* text);
+
+// Hands an automation string to an out parameter.
+HResult handOut(com::AutoString text, com::BStr* out);
+
+class Job;
+class Triggers;
+class Trigger;
+
+class Schedule : public com::AutomationObject<Schedule, _Schedule> {
+  public:
+    static constexpr std::u16string_view errorSource = u"TaskScheduler.Schedule";
+    static std::span<const com::Member<Schedule>> members();
+
+    explicit Schedule(com::Ptr<sched::Scheduler> service) : service_(std::move(service)) {}
+
+    HResult CreateTask(com::BStr name, _Job** job) override;
+    HResult NewEnum(com::Variant* enumerator) override;
+    HResult Refresh() override;
+    HResult Delete(std::int16_t index) override;
+    HResult get_Job(std::int16_t index, _Job** job) override;
+    HResult get_TargetComputer(com::BStr* name) override;
+    HResult put_TargetComputer(com::BStr name) override;
+    HResult get_Count(std::int32_t* count) override;
+
+  private:
+    struct Entry {
+        com::Ptr<Job> job;
+        std::optional<std::u16string> key;  // the work item's name, for jobs listed by Refresh
+    };
+    // The entry at a position counted from 1; null outside the list.
+    Entry* at(std::int16_t index);
+
+    com::Ptr<sched::Scheduler> service_;
+    std::vector<Entry> jobs_;
+};
+
+class Job : public com::AutomationObject<Job, _Job> {
+  public:
+    static constexpr std::u16string_view errorSource = u"TaskScheduler.Job";
+    static std::span<const com::Member<Job>> members();
+
+    // Attaches the work item and loads its triggers (the load's failure is returned, with
+    // the work item attached all the same).
+    HResult SetTask(com::Ptr<sched::Task> task);
+    void SetName(std::u16string name) { name_ = std::move(name); }
+    const std::u16string& name() const { return name_; }
+
+    HResult get_ApplicationName(com::BStr* value) override;
+    HResult put_ApplicationName(com::BStr value) override;
+    HResult get_CommandLine(com::BStr* value) override;
+    HResult put_CommandLine(com::BStr value) override;
+    HResult get_Comment(com::BStr* value) override;
+    HResult put_Comment(com::BStr value) override;
+    HResult get_Creator(com::BStr* value) override;
+    HResult put_Creator(com::BStr value) override;
+    HResult get_ErrorRetryCount(std::int16_t* value) override;
+    HResult put_ErrorRetryCount(std::int16_t value) override;
+    HResult get_ErrorRetryInterval(std::int16_t* value) override;
+    HResult put_ErrorRetryInterval(std::int16_t value) override;
+    HResult get_ExitCode(std::int32_t* value) override;
+    HResult get_Flags(saTaskFlags* value) override;
+    HResult put_Flags(saTaskFlags value) override;
+    HResult get_IdleWait(std::int16_t* minutes) override;
+    HResult put_IdleWait(std::int16_t minutes) override;
+    HResult get_MaxRunTime(std::int32_t* milliseconds) override;
+    HResult put_MaxRunTime(std::int32_t milliseconds) override;
+    HResult get_Priority(std::int32_t* value) override;
+    HResult put_Priority(std::int32_t value) override;
+    HResult get_Status(std::int32_t* value) override;
+    HResult Edit(com::Dispatch* parent) override;
+    HResult Run() override;
+    HResult Terminate() override;
+    HResult get_LastRunTime(double* date) override;
+    HResult get_NextRunTime(double* date) override;
+    HResult get_FileName(com::BStr* value) override;
+    HResult get_Name(com::BStr* value) override;
+    HResult Save(com::BStr fileName) override;
+    HResult ShowProperties() override;
+    HResult get_WorkingDirectory(com::BStr* value) override;
+    HResult put_WorkingDirectory(com::BStr value) override;
+    HResult get_Triggers(_Triggers** triggers) override;
+
+  private:
+    // The work item, or the error of a job listed without one.
+    HResult task(sched::Task*& task) const;
+    HResult getText(HResult (sched::Task::*get)(char16_t**), com::BStr* value) const;
+    HResult putText(HResult (sched::Task::*put)(const char16_t*), com::BStr value) const;
+    HResult getRunTime(HResult (sched::Task::*get)(platform::clock::LocalTime*),
+                       double* date) const;
+    template <class Out, class Raw>
+    HResult getNumber(HResult (sched::Task::*get)(Raw*), Out* value) const;
+    template <class Raw, class In>
+    HResult putNumber(HResult (sched::Task::*put)(Raw), In value) const;
+    HResult call(HResult (sched::Task::*action)()) const;
+
+    com::Ptr<sched::Task> task_;
+    std::u16string name_;
+    com::Ptr<Triggers> triggers_;
+};
+
+class Triggers : public com::AutomationObject<Triggers, _Triggers> {
+  public:
+    static constexpr std::u16string_view errorSource = u"TaskScheduler.Triggers";
+    static std::span<const com::Member<Triggers>> members();
+
+    // Keeps the work item and loads its triggers.
+    HResult Init(com::Ptr<sched::Task> task);
+    const std::vector<com::Ptr<Trigger>>& items() const { return items_; }
+
+    HResult Add(_Trigger** trigger) override;
+    HResult NewEnum(com::Variant* enumerator) override;
+    HResult Remove(std::int16_t index) override;
+    HResult get_Count(std::int32_t* count) override;
+    HResult get_Item(const com::Variant& index, _Trigger** trigger) override;
+    HResult Update() override;
+
+  private:
+    com::Ptr<sched::Task> task_;
+    std::vector<com::Ptr<Trigger>> items_;
+};
+
+class Trigger : public com::AutomationObject<Trigger, _Trigger> {
+  public:
+    static constexpr std::u16string_view errorSource = u"TaskScheduler.Trigger";
+    static std::span<const com::Member<Trigger>> members();
+
+    // Keeps the trigger, its work item and its index there, and reads the trigger.
+    HResult Init(com::Ptr<sched::TaskTrigger> trigger, com::Ptr<sched::Task> task,
+                 std::uint16_t index);
+    sched::TriggerRecord& cache() { return cache_; }
+
+    HResult get_DaysInterval(std::int16_t* value) override;
+    HResult put_DaysInterval(std::int16_t value) override;
+    HResult get_Day(std::int16_t* value) override;
+    HResult put_Day(std::int16_t value) override;
+    HResult get_Months(saTriggerMonths* value) override;
+    HResult put_Months(saTriggerMonths value) override;
+    HResult get_DaysOfTheWeek(saTriggerDays* value) override;
+    HResult put_DaysOfTheWeek(saTriggerDays value) override;
+    HResult get_Week(saTriggerWeeks* value) override;
+    HResult put_Week(saTriggerWeeks value) override;
+    HResult get_WeeksInterval(std::int16_t* value) override;
+    HResult put_WeeksInterval(std::int16_t value) override;
+    HResult Refresh() override;
+    HResult Update() override;
+    HResult get_Text(com::BStr* value) override;
+    HResult get_TriggerType(saTriggerTypes* value) override;
+    HResult put_TriggerType(saTriggerTypes value) override;
+    HResult get_Duration(std::int32_t* minutes) override;
+    HResult put_Duration(std::int32_t minutes) override;
+    HResult get_Interval(std::int32_t* minutes) override;
+    HResult put_Interval(std::int32_t minutes) override;
+    HResult get_Flags(saTriggerFlags* value) override;
+    HResult put_Flags(saTriggerFlags value) override;
+    HResult get_BeginDay(double* date) override;
+    HResult put_BeginDay(double date) override;
+    HResult get_EndDay(double* date) override;
+    HResult put_EndDay(double date) override;
+    HResult get_RandomInterval(std::int16_t* minutes) override;
+    HResult put_RandomInterval(std::int16_t minutes) override;
+    HResult get_StartTime(double* time) override;
+    HResult put_StartTime(double time) override;
+
+  private:
+    // Fails with "Invalid trigger type" unless the cached type is one of `types`.
+    HResult requireType(std::initializer_list<sched::TriggerType> types) const;
+
+    com::Ptr<sched::TaskTrigger> trigger_;
+    com::Ptr<sched::Task> task_;
+    std::uint16_t index_ = 0;
+    sched::TriggerRecord cache_;
+};
+
+}  // namespace taskclock

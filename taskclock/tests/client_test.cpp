@@ -1,0 +1,293 @@
+// The library as its client sees it: installed in the system folder, registered by its own
+// DllRegisterServer, created by its ProgID and driven through automation only.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "platform/com.h"
+#include "platform/com_dispatch.h"
+#include "platform/com_server.h"
+#include "platform/registry.h"
+#include "platform/testing/temp_machine.h"
+#include "raised.h"
+#include "taskclock/taskclock.h"
+
+namespace com = platform::com;
+namespace registry = platform::registry;
+namespace id = taskclock::dispid;
+using com::Variant;
+
+namespace {
+
+constexpr const char* kLibrary = "C:\\WINDOWS\\system32\\taskclock.dll";
+constexpr const char* kProgram = "C:\\Program Files\\Quorvane\\helper.exe";
+
+Variant text(const char16_t* value) {
+    return Variant::fromString(value);
+}
+Variant i2(std::int16_t value) {
+    return Variant::fromI2(value);
+}
+Variant i4(std::int32_t value) {
+    return Variant::fromI4(value);
+}
+
+class ClientTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto system = machine_.host("C:\\WINDOWS\\system32");
+        std::filesystem::copy_file(TASKCLOCK_LIBRARY, system / "taskclock.dll");
+        auto programs = machine_.host("C:\\Program Files\\Quorvane");
+        std::filesystem::create_directories(programs);
+        std::filesystem::copy_file(QV_TEST_HELPER, programs / "helper.exe");
+        ::setenv("QV_REPORT_FILE", machine_.host("C:\\report.txt").c_str(), 1);
+        ::setenv("QV_EXIT_CODE", "7", 1);
+
+        com::HResult loaded = com::hr::fail;
+        library_ = com::Library::load(system / "taskclock.dll", loaded);
+        ASSERT_EQ(loaded, com::hr::ok);
+        auto registerServer =
+            library_->entryPoint<com::entry::RegisterServer>(com::entry::registerServer);
+        ASSERT_NE(registerServer, nullptr);
+        ASSERT_EQ(registerServer(), com::hr::ok);
+
+        com::Ptr<com::Dispatch> object;
+        ASSERT_EQ(com::createInstance(taskclock::kProgId, object), com::hr::ok);
+        schedule_.attach(object);
+    }
+    void TearDown() override {
+        ::unsetenv("QV_REPORT_FILE");
+        ::unsetenv("QV_EXIT_CODE");
+    }
+
+    std::int32_t count() { return schedule_.get(id::schedule::count).i4(); }
+
+    com::DispatchDriver job(std::int16_t index) {
+        return com::DispatchDriver(
+            com::Ptr<com::Dispatch>(schedule_.get(id::schedule::job, {i2(index)}).dispatch()));
+    }
+
+    // The position of the listed job with that name; 0 when none.
+    std::int16_t find(std::u16string_view name) {
+        schedule_.call(id::schedule::refresh);
+        for (std::int16_t i = 1; i <= count(); ++i) {
+            if (job(i).get(id::job::name).stringView() == name) {
+                return i;
+            }
+        }
+        return 0;
+    }
+
+    com::DispatchDriver create(const char16_t* name) {
+        return com::DispatchDriver(com::Ptr<com::Dispatch>(
+            schedule_.call(id::schedule::createTask, {text(name)}).dispatch()));
+    }
+
+    static std::string keyValue(const std::string& key, std::string_view name = "") {
+        return registry::root(registry::Root::ClassesRoot).open(key).getString(name, "(none)");
+    }
+
+    platform::testing::TempMachine machine_;
+    std::shared_ptr<com::Library> library_;
+    com::DispatchDriver schedule_;
+};
+
+}  // namespace
+
+TEST_F(ClientTest, RegistrationNamesTheInstalledLibrary) {
+    const std::string clsid = "CLSID\\{455D2573-6E49-4366-B5C9-F36E247BADBE}";
+    EXPECT_EQ(keyValue("TaskScheduler.Schedule\\CLSID"), "{455D2573-6E49-4366-B5C9-F36E247BADBE}");
+    EXPECT_EQ(keyValue(clsid + "\\InprocServer32"), kLibrary);
+    EXPECT_EQ(keyValue(clsid + "\\InprocServer32", "ThreadingModel"), "Apartment");
+    EXPECT_EQ(keyValue(clsid + "\\ProgID"), "TaskScheduler.Schedule");
+    EXPECT_EQ(keyValue(clsid + "\\TypeLib"), "{2EF33C64-3801-4E0E-8355-698F39DF038F}");
+    const std::string typeLibrary = "TypeLib\\{2EF33C64-3801-4E0E-8355-698F39DF038F}\\1.0";
+    EXPECT_EQ(keyValue(typeLibrary), "Quorvane Task Scheduler Class v1.1");
+    EXPECT_EQ(keyValue(typeLibrary + "\\0\\win32"), kLibrary);
+    for (const char* iid :
+         {"{436E060E-965B-42CE-90A3-0FD6EF620CE4}", "{A0CBA58B-CB53-44F9-883B-F32649734F1A}",
+          "{F824D3A5-1069-4F18-9B04-47787A333D41}", "{B1FB265C-0B3A-4D69-BD66-6D027EFC449B}"}) {
+        EXPECT_EQ(keyValue(std::string("Interface\\") + iid + "\\TypeLib"),
+                  "{2EF33C64-3801-4E0E-8355-698F39DF038F}");
+    }
+    EXPECT_EQ(keyValue("Interface\\{A0CBA58B-CB53-44F9-883B-F32649734F1A}"), "_Job");
+
+    // While a client holds an object the library stays in use.
+    auto canUnload = library_->entryPoint<com::entry::CanUnloadNow>(com::entry::canUnloadNow);
+    EXPECT_EQ(canUnload(), com::hr::okFalse);
+    schedule_.release();
+    EXPECT_EQ(canUnload(), com::hr::ok);
+
+    auto unregisterServer =
+        library_->entryPoint<com::entry::UnregisterServer>(com::entry::unregisterServer);
+    ASSERT_EQ(unregisterServer(), com::hr::ok);
+    for (const std::string& key :
+         {clsid, std::string("TaskScheduler.Schedule"),
+          std::string("TypeLib\\{2EF33C64-3801-4E0E-8355-698F39DF038F}"),
+          std::string("Interface\\{436E060E-965B-42CE-90A3-0FD6EF620CE4}")}) {
+        EXPECT_FALSE(registry::root(registry::Root::ClassesRoot).open(key)) << key;
+    }
+    com::Ptr<com::Dispatch> object;
+    EXPECT_EQ(com::createInstance(taskclock::kProgId, object), com::hr::invalidClassString);
+    EXPECT_EQ(unregisterServer(), com::hr::ok);  // nothing left to remove
+}
+
+// What the shredder does: create a task, name its creator, program and command line, save,
+// find it again by Count and Job(i), run it, delete it.
+TEST_F(ClientTest, CreatesListsRunsAndDeletesAJob) {
+    EXPECT_EQ(count(), 0);
+    auto created = create(u"Shred Nightly");
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(created.get(id::job::creator).stringView(), u"Quorvane Task Scheduler Class v1.0");
+    EXPECT_EQ(created.get(id::job::name).stringView(), u"");
+    EXPECT_EQ(created.get(id::job::fileName).stringView(),
+              u"C:\\WINDOWS\\Tasks\\Shred Nightly.job");
+    created.put(id::job::creator, text(u"Quorvane Grellon"));
+    created.put(id::job::applicationName, text(u"C:\\Program Files\\Quorvane\\helper.exe"));
+    created.put(id::job::commandLine, text(u"report \"/s\" \"Shred Nightly\" \"/O2\""));
+    created.call(id::job::save, {text(u"")});
+    // The service's property pages are not there: the error reaches the client unchanged.
+    EXPECT_EQ(error([&] { created.call(id::job::showProperties); }).first, com::hr::notImplemented);
+
+    std::int16_t index = find(u"Shred Nightly");
+    ASSERT_NE(index, 0);
+    auto listed = job(index);
+    EXPECT_EQ(listed.get(id::job::creator).stringView(), u"Quorvane Grellon");
+    EXPECT_EQ(listed.get(id::job::applicationName).stringView(),
+              u"C:\\Program Files\\Quorvane\\helper.exe");
+    EXPECT_EQ(listed.get(id::job::lastRunTime).date(), 0.0);  // never ran
+    EXPECT_EQ(listed.get(id::job::status).i4(), 0x00041305);  // no trigger: not scheduled
+
+    listed.call(id::job::run);
+    for (int i = 0; i < 1000 && listed.get(id::job::status).i4() == 0x00041301; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(listed.get(id::job::status).i4(), 0x00041301);
+    EXPECT_NE(
+        machine_.readFile("C:\\report.txt").find("tail=report \"/s\" \"Shred Nightly\" \"/O2\"\n"),
+        std::string::npos);
+    EXPECT_EQ(listed.get(id::job::exitCode).i4(), 7);
+    EXPECT_GT(listed.get(id::job::lastRunTime).date(), 0.0);
+
+    schedule_.call(id::schedule::deleteJob, {i2(index)});
+    EXPECT_EQ(find(u"Shred Nightly"), 0);
+    EXPECT_EQ(machine_.readFile("C:\\WINDOWS\\Tasks\\Shred Nightly.job"), "");
+}
+
+TEST_F(ClientTest, PassesErrorsThroughUnchanged) {
+    create(u"Existing");
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        com::HResult code;
+        std::string description;
+    };
+    auto existing = create(u"Other");
+    const Case cases[] = {
+        {"name exists", [&] { create(u"EXISTING"); }, com::makeResult(0x80070050u),
+         "The file exists."},
+        {"name cannot be a file name", [&] { create(u"a/b"); }, com::makeResult(0x8007007Bu),
+         "The filename, directory name, or volume label syntax is incorrect."},
+        {"job outside the list", [&] { schedule_.get(id::schedule::job, {i2(3)}); },
+         com::makeResult(0x800A0009u), "Subscript out of range"},
+        {"delete outside the list", [&] { schedule_.call(id::schedule::deleteJob, {i2(0)}); },
+         com::makeResult(0x800A0009u), "Subscript out of range"},
+        {"not implemented by the service", [&] { existing.get(id::job::errorRetryCount); },
+         com::hr::notImplemented, "Not implemented"},
+        {"priority the service refuses", [&] { existing.put(id::job::priority, i4(7)); },
+         com::hr::invalidArgument, "The parameter is incorrect."},
+        {"another computer",
+         [&] { schedule_.put(id::schedule::targetComputer, text(u"\\\\ELSEWHERE")); },
+         com::makeResult(0x80070035u), "The network path was not found."},
+    };
+    for (const auto& c : cases) {
+        auto [code, description] = error(c.call);
+        EXPECT_EQ(code, c.code) << c.what;
+        EXPECT_EQ(description, c.description) << c.what;
+    }
+    EXPECT_EQ(count(), 2);
+
+    // A program that is not there fails the run with the service's code.
+    existing.put(id::job::applicationName, text(u"C:\\Program Files\\Quorvane\\missing.exe"));
+    existing.call(id::job::save);
+    EXPECT_EQ(error([&] { existing.call(id::job::run); }).first, com::hr::fileNotFound);
+}
+
+TEST_F(ClientTest, TypeSpecificTriggerPropertiesFollowTheTriggerType) {
+    auto job = create(u"Triggers");
+    com::DispatchDriver triggers(com::Ptr<com::Dispatch>(job.get(id::job::triggers).dispatch()));
+    com::DispatchDriver trigger(
+        com::Ptr<com::Dispatch>(triggers.call(id::triggers::add).dispatch()));
+
+    struct Property {
+        const char* name;
+        com::DispId id;
+        std::int32_t value;
+        std::vector<std::int32_t> types;  // the trigger types it works for
+    };
+    const Property properties[] = {
+        {"DaysInterval", id::trigger::daysInterval, 3, {taskclock::ttDaily}},
+        {"Day", id::trigger::day, 0x4001, {taskclock::ttMonthlyDate}},
+        {"Months",
+         id::trigger::months,
+         taskclock::tmMarch | taskclock::tmMay,
+         {taskclock::ttMonthlyDate, taskclock::ttMonthlyWeekDay}},
+        {"DaysOfTheWeek",
+         id::trigger::daysOfTheWeek,
+         taskclock::tdMonday | taskclock::tdFriday,
+         {taskclock::ttWeekly, taskclock::ttMonthlyWeekDay}},
+        {"Week", id::trigger::week, taskclock::twLast, {taskclock::ttMonthlyWeekDay}},
+        {"WeeksInterval", id::trigger::weeksInterval, 2, {taskclock::ttWeekly}},
+    };
+    for (std::int32_t type = taskclock::ttOnce; type <= taskclock::ttAtLogon; ++type) {
+        trigger.put(id::trigger::triggerType, i4(type));
+        for (const auto& p : properties) {
+            bool works = std::find(p.types.begin(), p.types.end(), type) != p.types.end();
+            auto put = error([&] { trigger.put(p.id, i4(p.value)); });
+            auto get = error([&] { trigger.get(p.id); });
+            if (works) {
+                EXPECT_EQ(put.first, com::hr::ok) << p.name << " of type " << type;
+                EXPECT_EQ(trigger.get(p.id).i4() & 0xFFFF, p.value) << p.name << " of " << type;
+            } else {
+                EXPECT_EQ(put, std::make_pair(taskclock::kInvalidTriggerType,
+                                              std::string("Invalid trigger type")))
+                    << p.name << " of type " << type;
+                EXPECT_EQ(get, put) << p.name << " of type " << type;
+            }
+        }
+    }
+}
+
+TEST_F(ClientTest, DatesAndTimesOfTriggers) {
+    auto job = create(u"Dates");
+    com::DispatchDriver triggers(com::Ptr<com::Dispatch>(job.get(id::job::triggers).dispatch()));
+    com::DispatchDriver trigger(
+        com::Ptr<com::Dispatch>(triggers.call(id::triggers::add).dispatch()));
+
+    // No end date: all end fields 0, read by the date-serial rule.
+    com::Variant endText;
+    ASSERT_EQ(com::changeType(trigger.get(id::trigger::endDay), com::VarType::String, endText),
+              com::hr::ok);
+    EXPECT_EQ(endText.stringView(), u"11/30/1999");
+
+    // A begin date keeps its day only; a start time its hour and minute.
+    trigger.put(id::trigger::beginDay, Variant::fromString(u"2004-01-31 18:20"));
+    com::Variant beginText;
+    com::changeType(trigger.get(id::trigger::beginDay), com::VarType::String, beginText);
+    EXPECT_EQ(beginText.stringView(), u"1/31/2004");
+    trigger.put(id::trigger::startTime, Variant::fromString(u"14:35:50"));
+    com::Variant startText;
+    com::changeType(trigger.get(id::trigger::startTime), com::VarType::String, startText);
+    EXPECT_EQ(startText.stringView(), u"2:35:00 PM");
+    EXPECT_DOUBLE_EQ(trigger.get(id::trigger::startTime).date(), (14 * 60 + 35) / 1440.0);
+
+    trigger.call(id::trigger::update);
+    EXPECT_EQ(trigger.get(id::trigger::text).stringView(),
+              u"At 2:35 PM every day, starting 1/31/2004");
+}
