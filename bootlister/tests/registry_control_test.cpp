@@ -1,4 +1,5 @@
 #include "bootlister/registry_control.h"
+#include "bootlister/registry_control_object.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,48 @@ TEST(RegistryControl, ReadsDeletesAndWritesTheNamedValue) {
     EXPECT_EQ(control.Read(), "");
     EXPECT_EQ(RegistryControl::rootOf(0x80000002), reg::Root::LocalMachine);
     EXPECT_EQ(RegistryControl::rootKeyOf(reg::Root::ClassesRoot), 0x80000000u);
+}
+
+TEST(RegistryControl, AnswersItsDispatchIdentifiers) {
+    namespace com = platform::com;
+    namespace id = registry_dispid;
+    platform::testing::TempMachine m;
+    com::Ptr<RegistryControlObject> object = com::make<RegistryControlObject>();
+    com::DispatchDriver control(com::Ptr<com::Dispatch>(object.get()));
+
+    control.put(id::rootKey, com::Variant::fromI4(static_cast<std::int32_t>(0x80000002)));
+    control.put(id::keyPath,
+                com::Variant::fromUtf8("Software\\Microsoft\\Windows\\CurrentVersion\\Run"));
+    control.put(id::valueName, com::Variant::fromUtf8("Tool"));
+    control.put(id::valueData, com::Variant::fromUtf8("C:\\tool.exe /q"));
+    EXPECT_EQ(object->control().rootKey(), 0x80000002u);
+    EXPECT_EQ(control.get(id::keyPath).stringView(),
+              u"Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+
+    control.call(id::write);
+    EXPECT_EQ(reg::root(reg::Root::LocalMachine)
+                  .open("Software\\Microsoft\\Windows\\CurrentVersion\\Run")
+                  .readString("Tool"),
+              "C:\\tool.exe /q");
+    EXPECT_EQ(control.call(id::read).stringView(), u"C:\\tool.exe /q");
+
+    control.call(id::remove);
+    EXPECT_EQ(control.call(id::read).stringView(), u"");  // gone: read as empty
+    try {
+        control.call(id::remove);
+        ADD_FAILURE() << "deleting a value that is not there succeeded";
+    } catch (const com::DispatchError& e) {
+        EXPECT_EQ(e.code(), com::fromSystemError(2));
+        EXPECT_EQ(e.source(), "Registry.Reg");
+    }
+
+    // Members by name, and what the control does not have.
+    const char16_t* name = u"readvalue";
+    com::DispId found = 0;
+    EXPECT_EQ(object->idsOfNames(&name, 1, &found), com::hr::ok);
+    EXPECT_EQ(found, id::read);
+    com::CallOutcome missing = com::invoke(*object, 0x60030001, com::invokeKind::method, {});
+    EXPECT_EQ(missing.result, com::hr::memberNotFound);
 }
 
 }  // namespace
