@@ -134,6 +134,18 @@ TEST_F(ApplyXp, UserRunRoundTripThroughSaveProf) {
     EXPECT_FALSE(m.exists(m.saveProf()));
 }
 
+TEST_F(ApplyXp, ValueNamesKeepTheirExactSpelling) {
+    m.setRun(reg::Root::CurrentUser, "Run", " Padded Name  ", "C:\\padded.exe");
+    list.ListAllSources();
+    list.ToggleStatus(rowOf(list, " Padded Name  "));
+    ASSERT_TRUE(list.ApplyNow().ok());
+    EXPECT_FALSE(m.run(reg::Root::CurrentUser, "Run", " Padded Name  "));
+    list.ToggleStatus(rowOf(list, " Padded Name  "));
+    ASSERT_TRUE(list.ApplyNow().ok());
+    EXPECT_EQ(m.run(reg::Root::CurrentUser, "Run", " Padded Name  "), "C:\\padded.exe");
+    EXPECT_FALSE(m.run(reg::Root::CurrentUser, "Run", "Padded Name"));
+}
+
 TEST_F(ApplyXp, ASwitchedOffRowMarkedRemoveLeavesSaveProfForGood) {
     list.ToggleStatus(rowOf(list, "Once"));
     list.ToggleStatus(rowOf(list, "Service"));
