@@ -455,6 +455,7 @@ class ListView : public Window {
     std::uint32_t listExStyle_ = 0;
     ImageList* images_ = nullptr;
     int pressedHeader_ = -1;
+    bool clickPending_ = false;
 };
 
 class ProgressBar : public Window {

@@ -1063,9 +1063,11 @@ LResult ListView::defaultProc(Message& m) {
     Point p = paramPoint(m.lParam);
     switch (m.id) {
         case msg::LeftButtonDown:
+            clickPending_ = true;
             mouseDown(p, false, false);
             return 0;
         case msg::LeftButtonDoubleClick:
+            clickPending_ = false;  // the release of a double click is no click
             mouseDown(p, false, true);
             return 0;
         case msg::LeftButtonUp: {
@@ -1079,7 +1081,9 @@ LResult ListView::defaultProc(Message& m) {
                 }
                 return 0;
             }
-            sendNotify(nm::Click, h.item, std::max(0, h.subItem), p);
+            if (std::exchange(clickPending_, false)) {
+                sendNotify(nm::Click, h.item, std::max(0, h.subItem), p);
+            }
             return 0;
         }
         case msg::RightButtonDown:
