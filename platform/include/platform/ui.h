@@ -533,6 +533,17 @@ Window* findWindow(std::string_view title, std::string_view className = {});
 LResult send(WindowHandle h, MessageId id, WParam w = 0, LParam l = 0);
 bool post(WindowHandle h, MessageId id, WParam w = 0, LParam l = 0);
 
+// Top-level windows of this process as any thread may read them: handle, title, class.
+struct WindowSummary {
+    WindowHandle handle;
+    std::string title;
+    std::string className;
+};
+std::vector<WindowSummary> topLevelSummaries();
+// Where posts to windows of other processes go (the bus installs it).
+using RemotePoster = std::function<bool(WindowHandle, MessageId, WParam, LParam)>;
+void setRemotePoster(RemotePoster poster);
+
 // ---- window classes ----
 
 // Registers a class; false when the name is taken (the first registration stays).

@@ -108,6 +108,9 @@ struct WindowSystem {
     struct Entry {
         Window* window = nullptr;
         MessageQueue* queue = nullptr;
+        bool topLevel = false;
+        std::string title;  // copies for readers on other threads
+        std::string className;
     };
     static WindowSystem& get();
 
@@ -149,7 +152,9 @@ struct WindowSystem {
     WindowHandle pointerWindow;
     std::vector<std::string> droppedFiles;
 
-    WindowHandle allocate(Window* w);
+    WindowHandle allocate(Window* w, bool topLevel, const std::string& title,
+                          const std::string& className);
+    void retitle(WindowHandle h, const std::string& title);
     void release(WindowHandle h);
     Entry lookup(WindowHandle h);
 };

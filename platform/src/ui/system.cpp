@@ -34,14 +34,35 @@ WindowSystem& WindowSystem::get() {
     return *system;
 }
 
-WindowHandle WindowSystem::allocate(Window* w) {
+WindowHandle WindowSystem::allocate(Window* w, bool topLevel, const std::string& title,
+                                    const std::string& className) {
     std::lock_guard lock(mutex);
     std::uint32_t serial = nextSerial++;
     if (nextSerial == 0) {
         nextSerial = 1;
     }
-    table[serial] = Entry{w, &MessageQueue::current()};
+    table[serial] = Entry{w, &MessageQueue::current(), topLevel, title, className};
     return WindowHandle::make(processId(), serial);
+}
+
+void WindowSystem::retitle(WindowHandle h, const std::string& title) {
+    std::lock_guard lock(mutex);
+    auto it = table.find(h.serial());
+    if (it != table.end()) {
+        it->second.title = title;
+    }
+}
+
+std::vector<WindowSummary> topLevelSummaries() {
+    auto& sys = WindowSystem::get();
+    std::vector<WindowSummary> out;
+    std::lock_guard lock(sys.mutex);
+    for (auto& [serial, entry] : sys.table) {
+        if (entry.topLevel) {
+            out.push_back({WindowHandle::make(processId(), serial), entry.title, entry.className});
+        }
+    }
+    return out;
 }
 
 void WindowSystem::release(WindowHandle h) {
@@ -491,9 +512,14 @@ Window* findWindow(std::string_view title, std::string_view className) {
 }
 
 // Posts to a window of another process; set by the bus when it is in use.
-std::function<bool(WindowHandle, MessageId, WParam, LParam)>& remotePoster() {
-    static std::function<bool(WindowHandle, MessageId, WParam, LParam)> poster;
-    return poster;
+namespace {
+std::mutex g_posterMutex;
+RemotePoster g_poster;
+}  // namespace
+
+void setRemotePoster(RemotePoster poster) {
+    std::lock_guard lock(g_posterMutex);
+    g_poster = std::move(poster);
 }
 
 LResult send(WindowHandle h, MessageId id, WParam w, LParam l) {
@@ -510,7 +536,11 @@ LResult send(WindowHandle h, MessageId id, WParam w, LParam l) {
 
 bool post(WindowHandle h, MessageId id, WParam w, LParam l) {
     if (h && !h.isLocal()) {
-        auto& poster = remotePoster();
+        RemotePoster poster;
+        {
+            std::lock_guard lock(g_posterMutex);
+            poster = g_poster;
+        }
         return poster ? poster(h, id, w, l) : false;
     }
     auto entry = WindowSystem::get().lookup(h);

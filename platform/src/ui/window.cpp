@@ -45,7 +45,7 @@ bool Window::create(const CreateSpec& spec) {
     if (parent_ != nullptr) {
         font_ = parent_->font_;
     }
-    handle_ = WindowSystem::get().allocate(this);
+    handle_ = WindowSystem::get().allocate(this, parent_ == nullptr, text_, className_);
     if (parent_ != nullptr) {
         parent_->children_.push_back(this);
     }
@@ -721,6 +721,7 @@ LResult Window::defaultProc(Message& m) {
     switch (m.id) {
         case msg::SetText:
             text_ = *reinterpret_cast<const std::string*>(m.lParam);
+            WindowSystem::get().retitle(handle_, text_);
             invalidate();
             return 1;
         case msg::EraseBackground:
