@@ -25,6 +25,7 @@ class UiTest : public ::testing::Test {
         platform::ui::clearMessageQueue();
         platform::ui::tray::reset();
         platform::ui::setIdleHandler({});
+        platform::ui::setCursor(nullptr);
     }
 
     platform::ui::ScriptedHost host{[](const std::string& what) { ADD_FAILURE() << what; }};
