@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
+#include "platform/machine.h"
 #include "platform/ui_host.h"
 
 namespace linktuner {
@@ -11,11 +13,21 @@ namespace ui = platform::ui;
 
 namespace {
 
-std::filesystem::path g_windowsFolder = [] {
-    const char* root = std::getenv("QUORVANE_ROOT");
-    return root != nullptr ? std::filesystem::path(root) / "drive_c" / "WINDOWS"
-                           : std::filesystem::path();
-}();
+std::optional<std::filesystem::path> g_windowsFolder;
+
+// The Windows folder of the machine, unless one was set.
+std::filesystem::path windowsFolder() {
+    if (g_windowsFolder) {
+        return *g_windowsFolder;
+    }
+    try {
+        const auto& m = platform::machine::current();
+        return m.toHost(m.knownFolder(platform::machine::KnownFolder::Windows))
+            .value_or(std::filesystem::path());
+    } catch (const platform::machine::MachineError&) {
+        return {};
+    }
+}
 std::function<std::optional<std::string>()> g_htmlCommand;
 
 // One hand cursor for all links. Each link holds a reference; the cursor goes when the last
@@ -26,9 +38,9 @@ ui::Cursor loadHandCursor() {
     if (auto cursor = g_sharedHand.lock()) {
         return cursor;
     }
-    std::filesystem::path module = g_windowsFolder / "winhlp32.exe";
+    std::filesystem::path module = windowsFolder() / "winhlp32.exe";
     std::error_code ec;
-    if (g_windowsFolder.empty() || !std::filesystem::is_regular_file(module, ec)) {
+    if (windowsFolder().empty() || !std::filesystem::is_regular_file(module, ec)) {
         return nullptr;
     }
     auto shape = std::make_shared<const ui::CursorShape>(ui::CursorShape{

@@ -1,6 +1,8 @@
 // The window bus over unix-domain sockets.
 #include "platform/bus.h"
 
+#include "platform/machine.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -232,14 +234,11 @@ std::vector<std::uint32_t> peers(const std::filesystem::path& folder) {
 }  // namespace
 
 std::filesystem::path defaultRoot() {
-    if (const char* root = std::getenv("QUORVANE_ROOT"); root != nullptr && *root != '\0') {
-        return root;
+    try {
+        return machine::current().root();
+    } catch (const machine::MachineError&) {
+        return machine::defaultRoot();  // a damaged machine.ini does not hide the windows
     }
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && *data != '\0') {
-        return std::filesystem::path(data) / "quorvane";
-    }
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home != nullptr ? home : "/") / ".local/share/quorvane";
 }
 
 std::filesystem::path rendezvousFolder(const std::filesystem::path& root, std::error_code& error) {

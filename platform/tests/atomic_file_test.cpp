@@ -31,8 +31,10 @@ TEST(ReplaceFile, FailureKeepsTheOldFile) {
     fs::path dir = makeTempFolder();
     fs::path target = dir / "hosts";
     ASSERT_FALSE(platform::replaceFile(target, "old"));
-    platform::setReplaceFault([](const fs::path&) { return std::make_error_code(std::errc::no_space_on_device); });
-    EXPECT_EQ(platform::replaceFile(target, "new"), std::make_error_code(std::errc::no_space_on_device));
+    platform::setReplaceFault(
+        [](const fs::path&) { return std::make_error_code(std::errc::no_space_on_device); });
+    EXPECT_EQ(platform::replaceFile(target, "new"),
+              std::make_error_code(std::errc::no_space_on_device));
     platform::setReplaceFault(nullptr);
     // A folder that does not exist fails with an error, not a crash.
     EXPECT_TRUE(platform::replaceFile(dir / "missing" / "x", "y"));

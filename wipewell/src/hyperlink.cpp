@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
+#include "platform/machine.h"
 #include "platform/ui_host.h"
 
 namespace wipewell {
@@ -11,19 +13,29 @@ namespace ui = platform::ui;
 
 namespace {
 
-std::filesystem::path g_windowsFolder = [] {
-    const char* root = std::getenv("QUORVANE_ROOT");
-    return root != nullptr ? std::filesystem::path(root) / "drive_c" / "WINDOWS"
-                           : std::filesystem::path();
-}();
+std::optional<std::filesystem::path> g_windowsFolder;
+
+// The Windows folder of the machine, unless one was set.
+std::filesystem::path windowsFolder() {
+    if (g_windowsFolder) {
+        return *g_windowsFolder;
+    }
+    try {
+        const auto& m = platform::machine::current();
+        return m.toHost(m.knownFolder(platform::machine::KnownFolder::Windows))
+            .value_or(std::filesystem::path());
+    } catch (const platform::machine::MachineError&) {
+        return {};
+    }
+}
 
 // Cursor 106 of Winhlp32.exe; null when the file is not there.
 ui::Cursor loadHandCursor() {
     std::error_code ec;
-    std::filesystem::path module = g_windowsFolder / "Winhlp32.exe";
-    if (g_windowsFolder.empty() || !std::filesystem::is_regular_file(module, ec)) {
-        std::filesystem::path lower = g_windowsFolder / "winhlp32.exe";
-        if (g_windowsFolder.empty() || !std::filesystem::is_regular_file(lower, ec)) {
+    std::filesystem::path module = windowsFolder() / "Winhlp32.exe";
+    if (windowsFolder().empty() || !std::filesystem::is_regular_file(module, ec)) {
+        std::filesystem::path lower = windowsFolder() / "winhlp32.exe";
+        if (windowsFolder().empty() || !std::filesystem::is_regular_file(lower, ec)) {
             return nullptr;
         }
     }

@@ -19,8 +19,7 @@
 
 namespace platform::bus {
 
-// The machine root from the environment: $QUORVANE_ROOT, else $XDG_DATA_HOME/quorvane, else
-// ~/.local/share/quorvane.
+// The root of the process's machine.
 std::filesystem::path defaultRoot();
 
 // The rendezvous folder of the calling user under `root`; created when missing. Fails when

@@ -1,0 +1,460 @@
+#include "platform/fs.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+
+#include "platform/testing/temp_machine.h"
+
+namespace fs = platform::fs;
+namespace attr = platform::machine::attributes;
+using fs::Disposition;
+using fs::Error;
+using platform::testing::TempMachine;
+
+namespace {
+
+class Fs : public ::testing::Test {
+  protected:
+    TempMachine m;
+
+    Error openFile(fs::File& f, const char* path, std::uint32_t access, std::uint32_t share,
+                   Disposition disposition = Disposition::OpenExisting) {
+        return f.open(path, {access, share, disposition});
+    }
+
+    std::string readAll(const char* path) {
+        fs::File f;
+        EXPECT_EQ(openFile(f, path, fs::access::read, fs::share::read), Error::None) << path;
+        std::string bytes(4096, '\0');
+        std::size_t done = 0;
+        EXPECT_EQ(f.read(bytes.data(), bytes.size(), done), Error::None);
+        bytes.resize(done);
+        return bytes;
+    }
+
+    std::vector<std::string> find(const char* pattern, Error expected = Error::None) {
+        std::vector<std::string> names;
+        fs::Finder finder;
+        fs::FindData data;
+        Error e = finder.first(pattern, data);
+        EXPECT_EQ(e, expected) << pattern;
+        for (; e == Error::None; e = finder.next(data)) {
+            names.push_back(data.name);
+        }
+        if (expected == Error::None) {
+            EXPECT_EQ(e, Error::NoMoreFiles);
+        }
+        return names;
+    }
+};
+
+using Names = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(Fs, OpenFollowsTheDisposition) {
+    struct Case {
+        bool exists;
+        Disposition disposition;
+        Error expected;
+        const char* contentAfter;  // null: no file
+    };
+    const Case cases[] = {
+        {true, Disposition::OpenExisting, Error::None, "old"},
+        {false, Disposition::OpenExisting, Error::FileNotFound, nullptr},
+        {true, Disposition::CreateNew, Error::FileExists, "old"},
+        {false, Disposition::CreateNew, Error::None, ""},
+        {true, Disposition::CreateAlways, Error::None, ""},
+        {false, Disposition::CreateAlways, Error::None, ""},
+        {true, Disposition::OpenAlways, Error::None, "old"},
+        {false, Disposition::OpenAlways, Error::None, ""},
+        {true, Disposition::TruncateExisting, Error::None, ""},
+        {false, Disposition::TruncateExisting, Error::FileNotFound, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(m.host("C:\\f.txt"));
+        if (c.exists) {
+            m.writeFile("C:\\f.txt", "old");
+        }
+        fs::File f;
+        EXPECT_EQ(openFile(f, "c:\\F.TXT", fs::access::read | fs::access::write, 0, c.disposition),
+                  c.expected)
+            << static_cast<int>(c.disposition) << " exists " << c.exists;
+        f.close();
+        if (c.contentAfter == nullptr) {
+            EXPECT_FALSE(std::filesystem::exists(m.host("C:\\f.txt")));
+        } else {
+            EXPECT_EQ(m.readFile("C:\\f.txt"), c.contentAfter);
+        }
+    }
+}
+
+TEST_F(Fs, PathErrorsUseTheSystemsNumbers) {
+    m.appendMachineIni("[Drive E]\nImage=e.img\n");
+    struct Case {
+        const char* path;
+        Error expected;
+    };
+    const Case cases[] = {
+        {"C:\\missing.txt", Error::FileNotFound}, {"C:\\no\\such\\file.txt", Error::PathNotFound},
+        {"C:\\bad*name.txt", Error::InvalidName}, {"C:\\pipe|name", Error::InvalidName},
+        {"Q:\\x.txt", Error::PathNotFound},       {"\\\\server\\share\\x", Error::PathNotFound},
+        {"E:\\file.txt", Error::NotReady},     // an image drive holds no files
+        {"C:\\WINDOWS", Error::AccessDenied},  // a folder is not opened as a file
+        {"\\\\.\\C:", Error::AccessDenied},    // raw access only on image drives
+        {"\\\\.\\Q:", Error::FileNotFound},
+    };
+    for (const Case& c : cases) {
+        fs::File f;
+        EXPECT_EQ(openFile(f, c.path, fs::access::read, fs::share::read), c.expected) << c.path;
+        EXPECT_FALSE(f.isOpen());
+    }
+    EXPECT_EQ(fs::errorText(Error::SharingViolation),
+              "The process cannot access the file because it is being used by another process.");
+    EXPECT_EQ(fs::code(Error::DiskFull), 112u);
+}
+
+TEST_F(Fs, ShareModesDecideWhichOpensLiveTogether) {
+    using namespace fs;
+    constexpr std::uint32_t R = access::read, W = access::write, RW = R | W;
+    struct Case {
+        std::uint32_t access1, share1, access2, share2;
+        Error expected;
+    };
+    const Case cases[] = {
+        {R, share::read, R, share::read, Error::None},
+        {R, share::read, W, share::read | share::write, Error::SharingViolation},
+        {RW, share::read | share::write, R, share::read, Error::SharingViolation},
+        {W, share::none, R, share::read | share::write, Error::SharingViolation},
+        {R, share::read | share::write, RW, share::read | share::write, Error::None},
+        {0, share::none, R, share::none, Error::None},  // no access conflicts with nothing
+    };
+    m.writeFile("C:\\shared.txt", "x");
+    for (const Case& c : cases) {
+        File first;
+        File second;
+        ASSERT_EQ(first.open("C:\\shared.txt", {c.access1, c.share1}), Error::None);
+        EXPECT_EQ(second.open("C:\\shared.txt", {c.access2, c.share2}), c.expected)
+            << c.access1 << "/" << c.share1 << " then " << c.access2 << "/" << c.share2;
+        first.close();
+        second.close();
+        EXPECT_EQ(second.open("C:\\shared.txt", {c.access2, c.share2}), Error::None);
+    }
+
+    // Delete and rename need the remove share of every open handle.
+    File holder;
+    ASSERT_EQ(holder.open("C:\\shared.txt", {R, share::read}), Error::None);
+    EXPECT_EQ(deleteFile("C:\\shared.txt"), Error::SharingViolation);
+    EXPECT_EQ(moveFile("C:\\shared.txt", "C:\\moved.txt"), Error::SharingViolation);
+    ASSERT_EQ(holder.open("C:\\shared.txt", {R, share::read | share::remove}), Error::None);
+    EXPECT_EQ(moveFile("C:\\shared.txt", "C:\\moved.txt"), Error::None);
+    EXPECT_EQ(deleteFile("C:\\moved.txt"), Error::None);
+}
+
+TEST_F(Fs, ShareModesHoldBetweenProcesses) {
+    m.writeFile("C:\\locked.txt", "x");
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        fs::File f;
+        char c = f.open("C:\\locked.txt", {fs::access::write, fs::share::none}) == Error::None
+                     ? 'y'
+                     : 'n';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(done[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    fs::File f;
+    EXPECT_EQ(f.open("C:\\locked.txt", {fs::access::read, fs::share::read | fs::share::write}),
+              Error::SharingViolation);
+    EXPECT_EQ(fs::deleteFile("C:\\locked.txt"), Error::SharingViolation);
+    (void)!::write(done[1], "x", 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    // The child's handles went with it.
+    EXPECT_EQ(f.open("C:\\locked.txt", {fs::access::read, fs::share::read}), Error::None);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) {
+        ::close(fd);
+    }
+}
+
+TEST_F(Fs, ReadOnlyIsEnforcedByTheLayer) {
+    m.writeFile("C:\\ro.txt", "keep");
+    m.writeFile("C:\\src.txt", "new");
+    ASSERT_EQ(fs::setAttributes("C:\\ro.txt", attr::readOnly | attr::hidden), Error::None);
+    std::uint32_t bits = 0;
+    ASSERT_EQ(fs::attributes("C:\\ro.txt", bits), Error::None);
+    EXPECT_EQ(bits, attr::readOnly | attr::hidden);
+
+    fs::File f;
+    EXPECT_EQ(openFile(f, "C:\\ro.txt", fs::access::write, 0), Error::AccessDenied);
+    EXPECT_EQ(openFile(f, "C:\\ro.txt", fs::access::read, 0, Disposition::CreateAlways),
+              Error::AccessDenied);
+    EXPECT_EQ(fs::deleteFile("C:\\ro.txt"), Error::AccessDenied);
+    EXPECT_EQ(fs::copyFile("C:\\src.txt", "C:\\ro.txt", false), Error::AccessDenied);
+    EXPECT_EQ(readAll("C:\\ro.txt"), "keep");
+    // A read-only file may be renamed, and keeps its attributes.
+    EXPECT_EQ(fs::moveFile("C:\\ro.txt", "C:\\ro2.txt"), Error::None);
+    ASSERT_EQ(fs::attributes("C:\\ro2.txt", bits), Error::None);
+    EXPECT_EQ(bits, attr::readOnly | attr::hidden);
+    ASSERT_EQ(fs::setAttributes("C:\\ro2.txt", attr::normal), Error::None);
+    EXPECT_EQ(fs::deleteFile("C:\\ro2.txt"), Error::None);
+
+    ASSERT_EQ(fs::createFolder("C:\\rodir"), Error::None);
+    ASSERT_EQ(fs::setAttributes("C:\\rodir", attr::readOnly), Error::None);
+    EXPECT_EQ(fs::removeFolder("C:\\rodir"), Error::AccessDenied);
+}
+
+TEST_F(Fs, ReadsWritesSeeksAndCuts) {
+    fs::File f;
+    ASSERT_EQ(f.open("C:\\data.bin", {fs::access::read | fs::access::write, 0,
+                                      Disposition::CreateNew, true, attr::hidden}),
+              Error::None);
+    std::size_t done = 0;
+    ASSERT_EQ(f.write("hello world", 11, done), Error::None);
+    EXPECT_EQ(done, 11u);
+    std::uint64_t at = 0;
+    ASSERT_EQ(f.seek(5, fs::Origin::Begin, &at), Error::None);
+    EXPECT_EQ(at, 5u);
+    ASSERT_EQ(f.setEnd(), Error::None);
+    std::uint64_t size = 0;
+    ASSERT_EQ(f.size(size), Error::None);
+    EXPECT_EQ(size, 5u);
+    ASSERT_EQ(f.seek(-2, fs::Origin::End, &at), Error::None);
+    char tail[8] = {};
+    ASSERT_EQ(f.read(tail, sizeof tail, done), Error::None);
+    EXPECT_EQ(std::string(tail, done), "lo");
+    EXPECT_EQ(f.seek(-100, fs::Origin::Current), Error::InvalidParameter);
+    EXPECT_EQ(f.flush(), Error::None);
+    f.close();
+    std::uint32_t bits = 0;
+    ASSERT_EQ(fs::attributes("C:\\data.bin", bits), Error::None);
+    EXPECT_EQ(bits, attr::hidden | attr::archive);
+
+    // Writing sets the archive bit again; a handle without write access cannot write.
+    ASSERT_EQ(fs::setAttributes("C:\\data.bin", attr::hidden), Error::None);
+    ASSERT_EQ(openFile(f, "C:\\data.bin", fs::access::read, fs::share::read), Error::None);
+    EXPECT_EQ(f.write("x", 1, done), Error::AccessDenied);
+    EXPECT_EQ(f.setEnd(), Error::AccessDenied);
+    ASSERT_EQ(openFile(f, "C:\\data.bin", fs::access::write, 0), Error::None);
+    ASSERT_EQ(f.write("x", 1, done), Error::None);
+    ASSERT_EQ(fs::attributes("C:\\data.bin", bits), Error::None);
+    EXPECT_EQ(bits, attr::hidden | attr::archive);
+    f.close();
+    EXPECT_EQ(f.write("x", 1, done), Error::InvalidHandle);
+}
+
+TEST(FsPattern, MatchesLikeTheDesktopSystem) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"*.*", "README", true},
+        {"*.*", "a.b.c", true},
+        {"*", ".", true},
+        {"*.txt", "A.TXT", true},
+        {"*.txt", "a.txt.bak", false},
+        {"*.txt", "atxt", false},
+        {"?.txt", "a.txt", true},
+        {"?.txt", "ab.txt", false},
+        {"a?", "a", true},
+        {"a??.txt", "a.txt", true},
+        {"a?b", "a.b", false},
+        {"*.", "noext", true},
+        {"*.", "has.ext", false},
+        {"data.*", "data", true},
+        {"data.*", "data.bin", true},
+        {"d*a", "data", true},
+        {"d*a", "dat", false},
+        {"*a*b*", "xaxxbx", true},
+        {"SHRED???.TMP", "shred001.tmp", true},
+        {"INFO2", "info2", true},
+        {"INFO2", "INFO22", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fs::matchesPattern(c.pattern, c.name), c.matches) << c.pattern << " ~ " << c.name;
+    }
+}
+
+TEST_F(Fs, FindListsASnapshotWithAttributes) {
+    m.writeFile("C:\\dir\\b.txt", "12345");
+    m.writeFile("C:\\dir\\A.TXT", "1");
+    m.writeFile("C:\\dir\\c.log", "");
+    std::filesystem::create_directories(m.host("C:\\dir\\Sub"));
+    // Host names the desktop system cannot hold stay out of every listing.
+    std::filesystem::path host = m.host("C:\\dir");
+    for (const char* odd : {"colon:name", "trailing.", "star*", "new\nline"}) {
+        std::ofstream(host / odd) << "x";
+    }
+    ASSERT_EQ(fs::setAttributes("C:\\dir\\c.log", attr::hidden | attr::system), Error::None);
+
+    EXPECT_EQ(find("C:\\dir\\*.*"), (Names{".", "..", "A.TXT", "b.txt", "c.log", "Sub"}));
+    EXPECT_EQ(find("c:/DIR/*.txt"), (Names{"A.TXT", "b.txt"}));
+    EXPECT_EQ(find("C:\\dir\\sub"), (Names{"Sub"}));
+    EXPECT_EQ(find("C:\\*.none", Error::FileNotFound), Names{});
+    EXPECT_EQ(find("C:\\nowhere\\*.*", Error::PathNotFound), Names{});
+    EXPECT_EQ(find("C:\\dir\\", Error::FileNotFound), Names{});
+    // A drive root has no "." and "..".
+    Names root = find("C:\\*");
+    EXPECT_EQ(std::count(root.begin(), root.end(), "."), 0);
+    EXPECT_NE(std::find(root.begin(), root.end(), "dir"), root.end());
+
+    fs::Finder finder;
+    fs::FindData data;
+    ASSERT_EQ(finder.first("C:\\dir\\*.*", data), Error::None);
+    std::filesystem::remove(m.host("C:\\dir\\b.txt"));  // the snapshot still has it
+    m.writeFile("C:\\dir\\d.txt", "late");              // and not this one
+    std::map<std::string, fs::FindData> seen;
+    do {
+        seen[data.name] = data;
+    } while (finder.next(data) == Error::None);
+    EXPECT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen["b.txt"].size, 5u);
+    EXPECT_EQ(seen["b.txt"].attributes, attr::archive);
+    EXPECT_EQ(seen["c.log"].attributes, attr::hidden | attr::system);
+    EXPECT_EQ(seen["Sub"].attributes, attr::directory);
+    EXPECT_EQ(seen["."].attributes & attr::directory, attr::directory);
+    EXPECT_GT(seen["A.TXT"].modified.time_since_epoch().count(), 0);
+    EXPECT_EQ(finder.next(data), Error::NoMoreFiles);
+    finder.close();
+    EXPECT_EQ(finder.next(data), Error::InvalidHandle);
+}
+
+TEST_F(Fs, CopyReplacesOnlyWhenComplete) {
+    m.writeFile("C:\\src.txt", "source bytes");
+    m.writeFile("C:\\backup.txt", "old backup");
+    ASSERT_EQ(fs::setAttributes("C:\\src.txt", attr::hidden), Error::None);
+
+    EXPECT_EQ(fs::copyFile("C:\\src.txt", "C:\\backup.txt", true), Error::FileExists);
+    {
+        fs::ScopedFault fault([](fs::Operation op, std::string_view) {
+            return op == fs::Operation::Write ? Error::DiskFull : Error::None;
+        });
+        EXPECT_EQ(fs::copyFile("C:\\src.txt", "C:\\backup.txt", false), Error::DiskFull);
+    }
+    EXPECT_EQ(m.readFile("C:\\backup.txt"), "old backup");
+
+    ASSERT_EQ(fs::copyFile("C:\\src.txt", "C:\\backup.txt", false), Error::None);
+    EXPECT_EQ(m.readFile("C:\\backup.txt"), "source bytes");
+    std::uint32_t bits = 0;
+    ASSERT_EQ(fs::attributes("C:\\backup.txt", bits), Error::None);
+    EXPECT_EQ(bits, attr::hidden | attr::archive);
+    EXPECT_EQ(std::filesystem::last_write_time(m.host("C:\\backup.txt")),
+              std::filesystem::last_write_time(m.host("C:\\src.txt")));
+    ASSERT_EQ(fs::copyFile("C:\\src.txt", "C:\\WINDOWS\\new.txt", true), Error::None);
+
+    EXPECT_EQ(fs::copyFile("C:\\none.txt", "C:\\x.txt", false), Error::FileNotFound);
+    EXPECT_EQ(fs::copyFile("C:\\src.txt", "C:\\nowhere\\x.txt", false), Error::PathNotFound);
+    EXPECT_EQ(fs::copyFile("C:\\src.txt", "C:\\WINDOWS", false), Error::AccessDenied);
+    // Nothing but the files themselves is left in the folder.
+    for (const auto& entry : std::filesystem::directory_iterator(m.host("C:\\"))) {
+        EXPECT_TRUE(platform::machine::isValidName(entry.path().filename().string()))
+            << entry.path();
+    }
+}
+
+TEST_F(Fs, MoveNeverReplaces) {
+    m.writeFile("C:\\a.txt", "A");
+    m.writeFile("C:\\b.txt", "B");
+    EXPECT_EQ(fs::moveFile("C:\\a.txt", "C:\\B.TXT"), Error::AlreadyExists);
+    EXPECT_EQ(m.readFile("C:\\a.txt"), "A");
+    EXPECT_EQ(m.readFile("C:\\b.txt"), "B");
+
+    // A change of letter case only renames.
+    ASSERT_EQ(fs::moveFile("C:\\a.txt", "C:\\A.txt"), Error::None);
+    EXPECT_EQ(find("C:\\a.*"), Names{"A.txt"});
+
+    ASSERT_EQ(fs::createFolder("C:\\From"), Error::None);
+    m.writeFile("C:\\From\\inner.txt", "I");
+    ASSERT_EQ(fs::moveFile("C:\\from", "C:\\WINDOWS\\To"), Error::None);
+    EXPECT_EQ(m.readFile("C:\\WINDOWS\\To\\inner.txt"), "I");
+    EXPECT_EQ(fs::moveFile("C:\\missing", "C:\\x"), Error::FileNotFound);
+    EXPECT_EQ(fs::moveFile("C:\\b.txt", "C:\\nowhere\\b.txt"), Error::PathNotFound);
+
+    m.appendMachineIni("[Drive E]\nFolder=e\n");
+    ASSERT_EQ(fs::moveFile("C:\\b.txt", "E:\\b.txt"), Error::None);
+    EXPECT_EQ(m.readFile("E:\\b.txt"), "B");
+    EXPECT_EQ(fs::moveFile("C:\\WINDOWS\\To", "E:\\To"), Error::NotSameDevice);
+}
+
+TEST_F(Fs, MoveAcrossHostFileSystemsCopiesThenDeletes) {
+    // /dev/shm is another host file system on most machines; without one the case is moot.
+    std::string pattern = "/dev/shm/qv-fs-XXXXXX";
+    if (!std::filesystem::is_directory("/dev/shm") || ::mkdtemp(pattern.data()) == nullptr) {
+        GTEST_SKIP() << "no second host file system";
+    }
+    struct stat a {};
+    struct stat b {};
+    ::stat(m.root().c_str(), &a);
+    ::stat(pattern.c_str(), &b);
+    if (a.st_dev == b.st_dev) {
+        std::filesystem::remove_all(pattern);
+        GTEST_SKIP() << "no second host file system";
+    }
+    m.appendMachineIni("[Drive R]\nFolder=" + pattern + "\nType=ramdisk\n");
+    m.writeFile("C:\\f.txt", "payload");
+    ASSERT_EQ(fs::setAttributes("C:\\f.txt", attr::readOnly), Error::None);
+    EXPECT_EQ(fs::moveFile("C:\\f.txt", "R:\\f.txt"), Error::None);
+    EXPECT_FALSE(std::filesystem::exists(m.host("C:\\f.txt")));
+    EXPECT_EQ(m.readFile("R:\\f.txt"), "payload");
+    std::uint32_t bits = 0;
+    EXPECT_EQ(fs::attributes("R:\\f.txt", bits), Error::None);
+    EXPECT_EQ(bits & attr::readOnly, attr::readOnly);
+    std::filesystem::remove_all(pattern);
+}
+
+TEST_F(Fs, FoldersAreCreatedAndRemovedOnlyWhenEmpty) {
+    struct Case {
+        const char* what;
+        Error (*op)(std::string_view);
+        const char* path;
+        Error expected;
+    };
+    m.writeFile("C:\\full\\file.txt", "x");
+    const Case cases[] = {
+        {"create", fs::createFolder, "C:\\New", Error::None},
+        {"create again", fs::createFolder, "c:\\new", Error::AlreadyExists},
+        {"create over a file", fs::createFolder, "C:\\full\\file.txt", Error::AlreadyExists},
+        {"create without parent", fs::createFolder, "C:\\a\\b", Error::PathNotFound},
+        {"remove non-empty", fs::removeFolder, "C:\\full", Error::DirNotEmpty},
+        {"remove a file", fs::removeFolder, "C:\\full\\file.txt", Error::Directory},
+        {"remove missing", fs::removeFolder, "C:\\gone", Error::FileNotFound},
+        {"remove root", fs::removeFolder, "C:\\", Error::AccessDenied},
+        {"remove", fs::removeFolder, "C:\\NEW", Error::None},
+        {"delete a folder", fs::deleteFile, "C:\\full", Error::AccessDenied},
+        {"delete missing", fs::deleteFile, "C:\\full\\none.txt", Error::FileNotFound},
+        {"delete", fs::deleteFile, "C:\\full\\file.txt", Error::None},
+        {"remove emptied", fs::removeFolder, "C:\\full", Error::None},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.op(c.path), c.expected) << c.what;
+    }
+}
+
+TEST_F(Fs, FaultHookStopsTheOperation) {
+    m.writeFile("C:\\f.txt", "x");
+    std::vector<std::string> seen;
+    fs::ScopedFault fault([&](fs::Operation op, std::string_view path) {
+        seen.emplace_back(path);
+        return op == fs::Operation::Delete ? Error::AccessDenied : Error::None;
+    });
+    EXPECT_EQ(fs::deleteFile("C:\\f.txt"), Error::AccessDenied);
+    EXPECT_TRUE(std::filesystem::exists(m.host("C:\\f.txt")));
+    EXPECT_EQ(fs::createFolder("C:\\d"), Error::None);
+    EXPECT_EQ(seen, (Names{"C:\\f.txt", "C:\\d"}));
+}
