@@ -562,6 +562,8 @@ MessageId registerMessage(std::string_view name);
 
 // ---- the desktop ----
 
+enum class MouseButton { Left, Right };
+
 Size screenSize();
 void setScreenSize(Size size);
 Duration doubleClickTime();
@@ -571,6 +573,8 @@ Window* focusWindow();
 Window* captureWindow();
 Cursor currentCursor();
 void setCursor(Cursor cursor);
+// Whether the user holds the mouse button down now.
+bool isMouseButtonDown(MouseButton button);
 
 // ---- the message queue of the calling thread ----
 
@@ -607,8 +611,6 @@ void destroyAllWindows();
 void clearMessageQueue();
 
 // ---- user input: the one entry point ----
-
-enum class MouseButton { Left, Right };
 
 struct InputEvent {
     enum class Kind {

@@ -186,6 +186,8 @@ class Dialog : public Window {
     LResult runModal();
     // Creates the window without a loop; shown when the template has style::Visible.
     bool createModeless(Window* parent = nullptr);
+    // Creates the window as a child of `parent` (a page in a container), hidden.
+    bool createChild(Window* parent);
     // Ends a modal dialog with `result`; a modeless one is hidden.
     void endDialog(LResult result);
     bool isModal() const { return modal_; }

@@ -423,6 +423,12 @@ bool Dialog::createModeless(Window* parent) {
     return true;
 }
 
+bool Dialog::createChild(Window* parent) {
+    parentForCreate_ = parent;
+    modal_ = false;
+    return createFromTemplate(parent, true);
+}
+
 void Dialog::endDialog(LResult result) {
     result_ = result;
     running_ = false;

@@ -150,6 +150,7 @@ struct WindowSystem {
         bool active = false;
     } drag;
     WindowHandle pointerWindow;
+    unsigned buttonsDown = 0;  // bit 0 left, bit 1 right
     std::vector<std::string> droppedFiles;
 
     WindowHandle allocate(Window* w, bool topLevel, const std::string& title,

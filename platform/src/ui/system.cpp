@@ -674,6 +674,10 @@ void setCursor(Cursor cursor) {
     WindowSystem::get().cursor = std::move(cursor);
 }
 
+bool isMouseButtonDown(MouseButton button) {
+    return (WindowSystem::get().buttonsDown & (button == MouseButton::Left ? 1u : 2u)) != 0;
+}
+
 Cursor standardCursor(StandardCursor which) {
     static const Cursor arrow = std::make_shared<CursorShape>(
         CursorShape{"arrow", Bitmap(32, 32, draw::kTransparentPixel), {0, 0}});
@@ -792,6 +796,8 @@ void inject(const InputEvent& e) {
         case InputEvent::Kind::ButtonDown:
         case InputEvent::Kind::ButtonUp: {
             bool down = e.kind == InputEvent::Kind::ButtonDown;
+            unsigned bit = e.button == MouseButton::Left ? 1u : 2u;
+            sys.buttonsDown = down ? (sys.buttonsDown | bit) : (sys.buttonsDown & ~bit);
             if (!down && sys.drag.active) {
                 sys.drag = {};
                 return;
