@@ -291,6 +291,9 @@ struct WindowClass {
     Cursor cursor{};
     Icon icon{};
     std::optional<Color> background{};
+    // Whether a second press within the double-click time arrives as a double click (else as
+    // another press).
+    bool doubleClicks = false;
 };
 
 class Window;
@@ -360,6 +363,7 @@ class Window {
     const Icon& icon(bool big) const { return big ? bigIcon_ : smallIcon_; }
     void setIcon(Icon icon, bool big);
     Cursor classCursor() const;
+    bool wantsDoubleClicks() const;
     std::optional<Color> classBackground() const;
 
     // Geometry: the window rectangle in its parent's client coordinates (screen for top-level

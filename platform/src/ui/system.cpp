@@ -823,7 +823,7 @@ void inject(const InputEvent& e) {
                              now - sys.lastPress.when <= clockSpan(sys.doubleClick) &&
                              std::abs(sys.lastPress.point.x - p.x) <= 2 &&
                              std::abs(sys.lastPress.point.y - p.y) <= 2;
-                if (twice) {
+                if (twice && target->wantsDoubleClicks()) {
                     sys.lastPress.valid = false;
                     post(target->handle(), buttonMessage(e.button, 2), 0, pointParam(p));
                 } else {

@@ -240,6 +240,10 @@ Cursor Window::classCursor() const {
     return windowClass_ != nullptr ? windowClass_->cursor : nullptr;
 }
 
+bool Window::wantsDoubleClicks() const {
+    return windowClass_ == nullptr || windowClass_->doubleClicks;
+}
+
 std::optional<Color> Window::classBackground() const {
     return windowClass_ != nullptr ? windowClass_->background : std::nullopt;
 }
