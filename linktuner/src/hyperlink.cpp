@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/machine.h"
+#include "platform/registry.h"
 #include "platform/ui_host.h"
 
 namespace linktuner {
@@ -28,7 +29,23 @@ std::filesystem::path windowsFolder() {
         return {};
     }
 }
-std::function<std::optional<std::string>()> g_htmlCommand;
+// The command of the .htm file type: HKEY_CLASSES_ROOT\.htm names the type, whose
+// shell\open\command holds the command.
+std::optional<std::string> htmlCommandFromRegistry() {
+    namespace reg = platform::registry;
+    try {
+        reg::Key classes = reg::root(reg::Root::ClassesRoot);
+        auto type = classes.open(".htm").readString("");
+        if (!type || type->empty()) {
+            return std::nullopt;
+        }
+        return classes.open(*type + "\\shell\\open\\command").readString("");
+    } catch (const platform::machine::MachineError&) {
+        return std::nullopt;
+    }
+}
+
+std::function<std::optional<std::string>()> g_htmlCommand = htmlCommandFromRegistry;
 
 // One hand cursor for all links. Each link holds a reference; the cursor goes when the last
 // link that holds it goes, and the next link that needs it loads it again.

@@ -6,6 +6,8 @@
 
 #include "../../platform/tests/ui_test_support.h"
 #include "linktuner/hyperlink.h"
+#include "platform/registry.h"
+#include "platform/testing/temp_machine.h"
 #include "platform/ui_dialog.h"
 
 namespace ui = platform::ui;
@@ -19,14 +21,7 @@ const std::string kSite = "http://www.quorvane.example/";
 
 class HyperlinkTest : public uitest::UiTest {
   protected:
-    HyperlinkTest() {
-        folder_ =
-            std::filesystem::temp_directory_path() / ("qv-link-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder_);
-        std::ofstream(folder_ / "winhlp32.exe") << "module";
-        CHyperLink::SetWindowsFolder(folder_);
-    }
-    ~HyperlinkTest() override { std::filesystem::remove_all(folder_); }
+    HyperlinkTest() { machine_.writeFile("C:\\WINDOWS\\winhlp32.exe", "module"); }
 
     std::unique_ptr<ui::Dialog> dialogWith(CHyperLink& link, std::string text) {
         ui::DialogTemplate t;
@@ -44,7 +39,7 @@ class HyperlinkTest : public uitest::UiTest {
         return dlg;
     }
 
-    std::filesystem::path folder_;
+    platform::testing::TempMachine machine_;  // the Windows folder and the registry
 };
 
 TEST_F(HyperlinkTest, ClickOpensOnceOnReleaseAndTheVisitedLinkTurnsPurple) {
@@ -123,6 +118,23 @@ TEST_F(HyperlinkTest, TheSharedHandCursorLivesAsLongAsALinkHoldsIt) {
     dlg1->destroy();
     first.reset();
     EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(HyperlinkTest, WhenTheShellFailsTheHtmFileTypesCommandRuns) {
+    namespace reg = platform::registry;
+    reg::Key classes = reg::root(reg::Root::ClassesRoot);
+    classes.create(".htm").setString("", "htmlfile");
+    classes.create("htmlfile\\shell\\open\\command")
+        .setString("", "\"C:\\IE\\iexplore.exe\" -nohome \"%1\"");
+    CHyperLink link;
+    link.SetURL(kSite);
+    auto dlg = dialogWith(link, "Visit us");
+    host.answerShellExecute(2).answerShellExecute(42);
+    ui::user::click(link, {3, 3});
+    auto calls = host.callsOf(ui::HostCall::Kind::ShellExecute);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].text, "\"C:\\IE\\iexplore.exe\" -nohome  " + kSite);
+    EXPECT_TRUE(link.isVisited());
 }
 
 TEST(HyperlinkCommand, CutsTheTypeCommandAtThePlaceholder) {

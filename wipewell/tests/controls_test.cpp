@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../../platform/tests/ui_test_support.h"
+#include "platform/testing/temp_machine.h"
 #include "platform/ui_dialog.h"
 #include "wipewell/hyperlink.h"
 #include "wipewell/listctrl.h"
@@ -15,6 +16,7 @@ namespace {
 class ShredderControlsTest : public uitest::UiTest {
   protected:
     ShredderControlsTest() {
+        machine_.writeFile("C:\\WINDOWS\\Winhlp32.exe", "module");
         ui::DialogTemplate t;
         t.caption = "Shred Files";
         t.size = {400, 300};
@@ -30,6 +32,7 @@ class ShredderControlsTest : public uitest::UiTest {
     }
     int width(const std::string& s) const { return list.stringWidth(s); }
 
+    platform::testing::TempMachine machine_;
     CAutoWidthListCtrl list;
     CHyperlinkStatic link;
     std::unique_ptr<ui::Dialog> dlg;
@@ -67,6 +70,7 @@ TEST_F(ShredderControlsTest, LinkIsRedWhileHoveredAndKeepsTheVisitedColourAfterA
     link.SetAddress("http://www.quorvane.example/");
     link.SetVisitedColour(ui::rgb(0, 13, 0));
     EXPECT_TRUE(link.font().underline);
+    EXPECT_NE(link.handCursor(), nullptr);  // cursor 106 of the Windows folder's Winhlp32.exe
     EXPECT_EQ(link.textColour(), CHyperlinkStatic::kNormalColour);
     ui::user::moveMouse(link, {3, 3});
     EXPECT_EQ(link.textColour(), CHyperlinkStatic::kHoverColour);
