@@ -1,0 +1,294 @@
+#include "linktuner/hyperlink.h"
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "platform/machine.h"
+#include "platform/registry.h"
+#include "platform/ui_host.h"
+
+namespace linktuner {
+
+namespace ui = platform::ui;
+
+namespace {
+
+std::optional<std::filesystem::path> g_windowsFolder;
+
+// The Windows folder of the machine, unless one was set.
+std::filesystem::path windowsFolder() {
+    if (g_windowsFolder) {
+        return *g_windowsFolder;
+    }
+    try {
+        const auto& m = platform::machine::current();
+        return m.toHost(m.knownFolder(platform::machine::KnownFolder::Windows))
+            .value_or(std::filesystem::path());
+    } catch (const platform::machine::MachineError&) {
+        return {};
+    }
+}
+// The command of the .htm file type: HKEY_CLASSES_ROOT\.htm names the type, whose
+// shell\open\command holds the command.
+std::optional<std::string> htmlCommandFromRegistry() {
+    namespace reg = platform::registry;
+    try {
+        reg::Key classes = reg::root(reg::Root::ClassesRoot);
+        auto type = classes.open(".htm").readString("");
+        if (!type || type->empty()) {
+            return std::nullopt;
+        }
+        return classes.open(*type + "\\shell\\open\\command").readString("");
+    } catch (const platform::machine::MachineError&) {
+        return std::nullopt;
+    }
+}
+
+std::function<std::optional<std::string>()> g_htmlCommand = htmlCommandFromRegistry;
+
+// One hand cursor for all links. Each link holds a reference; the cursor goes when the last
+// link that holds it goes, and the next link that needs it loads it again.
+std::weak_ptr<const ui::CursorShape> g_sharedHand;
+
+ui::Cursor loadHandCursor() {
+    if (auto cursor = g_sharedHand.lock()) {
+        return cursor;
+    }
+    std::filesystem::path module = windowsFolder() / "winhlp32.exe";
+    std::error_code ec;
+    if (windowsFolder().empty() || !std::filesystem::is_regular_file(module, ec)) {
+        return nullptr;
+    }
+    auto shape = std::make_shared<const ui::CursorShape>(ui::CursorShape{
+        "winhlp32.exe#106", ui::standardCursor(ui::StandardCursor::Hand)->image, {5, 0}});
+    g_sharedHand = shape;
+    return shape;
+}
+
+}  // namespace
+
+void CHyperLink::SetWindowsFolder(std::filesystem::path folder) {
+    g_windowsFolder = std::move(folder);
+}
+
+void CHyperLink::SetHtmlCommandSource(std::function<std::optional<std::string>()> source) {
+    g_htmlCommand = std::move(source);
+}
+
+std::string CHyperLink::BuildHtmlCommand(const std::string& typeCommand, const std::string& url) {
+    std::string command = typeCommand;
+    if (auto at = command.find("\"%1\""); at != std::string::npos) {
+        command.erase(at);
+    } else if (auto bare = command.find("%1"); bare != std::string::npos) {
+        command.erase(bare);
+    }
+    return command + " " + url;
+}
+
+CHyperLink::CHyperLink() {
+    on(ui::msg::SetCursor, [this](ui::WParam, ui::LParam) -> ui::LResult {
+        ui::setCursor(handCursor_ ? handCursor_ : ui::standardCursor(ui::StandardCursor::Arrow));
+        return 1;
+    });
+    onReflected(ui::msg::ControlColor, [this](ui::WParam, ui::LParam l, ui::LResult& r) {
+        auto* request = reinterpret_cast<ui::ControlColorRequest*>(l);
+        request->dc->setTextColor(textColour());
+        request->dc->setBackgroundColor(kBackgroundColour);
+        request->dc->setBackgroundMode(platform::draw::BackgroundMode::Transparent);
+        request->hollow = true;
+        request->handled = true;
+        r = 1;
+        return true;
+    });
+}
+
+CHyperLink::~CHyperLink() = default;
+
+ui::Color CHyperLink::textColour() const {
+    if (over_ && (style_ & kRedOnHover)) {
+        return kHoverColour;
+    }
+    if (active_ && !(style_ & kNoActiveColour)) {
+        return kActiveColour;
+    }
+    return visited_ ? kVisitedColour : kLinkColour;
+}
+
+ui::Font CHyperLink::linkFontFrom(const ui::Font& base) const {
+    ui::Font f = base;
+    f.underline = (style_ & kUnderline) != 0;
+    return f;
+}
+
+void CHyperLink::useLinkFont() {
+    Static::setFont(linkFont_, true);
+}
+
+void CHyperLink::onAttach() {
+    if (url_.empty()) {
+        url_ = text();
+    }
+    if (text().empty()) {
+        setText(url_);
+    }
+    linkFont_ = linkFontFrom(font());
+    useLinkFont();
+    resize();
+    if (!(style_ & kNoHandCursor)) {
+        handCursor_ = loadHandCursor();
+    }
+    toolTip_.createFor(topLevel());
+    ui::ToolTip::Tool tool;
+    tool.window = handle();
+    tool.id = 1;
+    tool.rect = clientRect();
+    tool.text = url_;
+    toolTip_.addTool(tool);
+}
+
+void CHyperLink::SetURL(std::string url) {
+    url_ = std::move(url);
+    if (!exists()) {
+        return;
+    }
+    show(ui::Show::Hide);
+    resize();
+    toolTip_.updateTipText(handle(), 1, url_);
+    show(ui::Show::NoActivate);
+}
+
+bool CHyperLink::ModifyLinkStyle(unsigned remove, unsigned add, bool repaint) {
+    if (remove & add) {
+        return false;
+    }
+    style_ = (style_ & ~remove) | add;
+    if (repaint && exists()) {
+        if ((remove | add) & kUnderline) {
+            linkFont_ = linkFontFrom(font());
+            SetFont(linkFont_);
+        }
+        if (add & kSizeToText) {
+            resize();
+        }
+        if (remove & kRedOnHover) {
+            redraw();
+        }
+    }
+    return true;
+}
+
+void CHyperLink::SetFont(const ui::Font& font) {
+    show(ui::Show::Hide);
+    linkFont_ = font;
+    useLinkFont();
+    resize();
+    show(ui::Show::NoActivate);
+}
+
+void CHyperLink::resize() {
+    if (!(style_ & kSizeToText) || !exists()) {
+        return;
+    }
+    ui::Size extent = platform::draw::textExtent(linkFont_, text());
+    ui::Rect in = nonClientInsets();
+    ui::Rect r = rect();
+    int width = extent.width + in.left + in.right;
+    int height = extent.height + in.top + in.bottom;
+    std::uint32_t type = style() & ui::ss::TypeMask;
+    int top = r.top;
+    if (style() & ui::ss::CenterImage) {
+        // Keeps its height; the text is centred in it.
+        height = r.height();
+    }
+    int left = r.left;
+    if (type == ui::ss::Center) {
+        left = r.left + (r.width() - width) / 2;
+    } else if (type == ui::ss::Right) {
+        left = r.right - width;
+    }
+    setRect(ui::Rect::fromSize(left, top, width, height));
+    toolTip_.setToolRect(handle(), 1, clientRect());
+}
+
+void CHyperLink::open() {
+    ui::ShellRequest request;
+    request.owner = handle();
+    request.verb = "open";
+    request.file = url_;
+    request.show = ui::showmode::Normal;
+    std::intptr_t result = ui::host().shellExecute(request);
+    if (result <= 32 && g_htmlCommand) {
+        if (auto typeCommand = g_htmlCommand(); typeCommand && !typeCommand->empty()) {
+            ui::ShellRequest run;
+            run.owner = handle();
+            run.file = BuildHtmlCommand(*typeCommand, url_);
+            run.show = ui::showmode::Normal;
+            result = ui::host().shellExecute(run);
+        }
+    }
+    if (result > 32) {
+        visited_ = 1;
+        redraw();
+    } else {
+        ui::host().beep(ui::beepkind::Exclamation);
+    }
+}
+
+bool CHyperLink::preTranslateMessage(ui::Message& m) {
+    if (m.window == handle()) {
+        toolTip_.relayEvent(m);
+    }
+    return Static::preTranslateMessage(m);
+}
+
+ui::LResult CHyperLink::defaultProc(ui::Message& m) {
+    switch (m.id) {
+        case ui::msg::HitTest:
+            return ui::hit::Client;
+        case ui::msg::MouseMove:
+            if (!over_) {
+                over_ = 1;
+                redraw();
+                setCapture();
+            } else if (!clientRect().contains(ui::pointFromParam(m.lParam))) {
+                over_ = 0;
+                releaseCapture();
+                redraw();
+            }
+            return 0;
+        case ui::msg::LeftButtonDown:
+            if (style_ & kFocusOnClick) {
+                setFocus();
+            }
+            if (style_ & kOpenOnPress) {
+                open();
+            }
+            active_ = 1;
+            return 0;
+        case ui::msg::LeftButtonUp:
+            if (active_ && !(style_ & kOpenOnPress)) {
+                open();
+            }
+            return 0;
+        case ui::msg::SetFocus:
+            active_ = 1;
+            redraw();
+            return 0;
+        case ui::msg::KillFocus:
+            over_ = 0;
+            active_ = 0;
+            redraw();
+            return 0;
+        case ui::msg::KeyDown:
+            if (m.wParam == ui::key::Space) {
+                open();
+                return 0;
+            }
+            return Static::defaultProc(m);
+        default:
+            return Static::defaultProc(m);
+    }
+}
+
+}  // namespace linktuner

@@ -1,0 +1,153 @@
+// The tuner's hyperlink on a dialog, driven with the mouse and keys.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../../platform/tests/ui_test_support.h"
+#include "linktuner/hyperlink.h"
+#include "platform/registry.h"
+#include "platform/testing/temp_machine.h"
+#include "platform/ui_dialog.h"
+
+namespace ui = platform::ui;
+using linktuner::CHyperLink;
+
+namespace {
+
+constexpr unsigned IDC_LINK = 1027;
+constexpr unsigned IDC_OTHER = 1005;
+const std::string kSite = "http://www.quorvane.example/";
+
+class HyperlinkTest : public uitest::UiTest {
+  protected:
+    HyperlinkTest() { machine_.writeFile("C:\\WINDOWS\\winhlp32.exe", "module"); }
+
+    std::unique_ptr<ui::Dialog> dialogWith(CHyperLink& link, std::string text) {
+        ui::DialogTemplate t;
+        t.caption = "Tuner";
+        t.size = {300, 100};
+        t.controls = {
+            ui::ControlTemplate(ui::ControlKind::Static, IDC_LINK, std::move(text),
+                                {10, 10, 200, 30}),
+            ui::ControlTemplate(ui::ControlKind::Button, IDC_OTHER, "Set", {10, 50, 100, 70})};
+        auto dlg = std::make_unique<ui::Dialog>(t);
+        dlg->bindControl(IDC_LINK, link);
+        EXPECT_TRUE(dlg->createModeless());
+        dlg->show(ui::Show::Normal);
+        ui::pumpMessages();
+        return dlg;
+    }
+
+    platform::testing::TempMachine machine_;  // the Windows folder and the registry
+};
+
+TEST_F(HyperlinkTest, ClickOpensOnceOnReleaseAndTheVisitedLinkTurnsPurple) {
+    CHyperLink link;
+    link.SetURL(kSite);
+    auto dlg = dialogWith(link, "Visit us");
+    EXPECT_EQ(link.textColour(), CHyperLink::kLinkColour);
+    ui::user::press(link, {3, 3});
+    EXPECT_TRUE(host.callsOf(ui::HostCall::Kind::ShellExecute).empty());
+    host.answerShellExecute(42);
+    ui::user::release(link, {3, 3});
+    auto opened = host.callsOf(ui::HostCall::Kind::ShellExecute);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].text, kSite);
+    EXPECT_EQ(opened[0].caption, "open");
+    EXPECT_TRUE(link.isVisited());
+    EXPECT_EQ(link.textColour(), CHyperLink::kActiveColour);  // it holds the focus
+    dlg->item(IDC_OTHER)->setFocus();
+    ui::pumpMessages();
+    EXPECT_EQ(link.textColour(), CHyperLink::kVisitedColour);
+    const auto& paint = link.lastPaint();
+    ASSERT_FALSE(paint.empty());
+    EXPECT_EQ(paint.back().text, "Visit us");
+    EXPECT_EQ(paint.back().color, CHyperLink::kVisitedColour);
+    EXPECT_TRUE(paint.back().font.underline);
+}
+
+TEST_F(HyperlinkTest, RedWhileThePointerIsOverItWithTheHoverStyle) {
+    CHyperLink link;
+    link.SetURL(kSite);
+    ASSERT_TRUE(link.ModifyLinkStyle(0, CHyperLink::kRedOnHover));
+    auto dlg = dialogWith(link, "Visit us");
+    ui::user::moveMouse(link, {2, 2});
+    EXPECT_EQ(link.textColour(), CHyperLink::kHoverColour);
+    EXPECT_EQ(ui::currentCursor(), link.handCursor());
+    ASSERT_NE(link.toolTip().shownTool(), nullptr);
+    EXPECT_EQ(link.toolTip().shownTool()->text, kSite);
+    ui::user::moveMouse(link, {500, 2});  // captured: the move outside reaches the link
+    EXPECT_FALSE(link.isOver());
+    EXPECT_EQ(link.textColour(), CHyperLink::kLinkColour);
+}
+
+TEST_F(HyperlinkTest, StyleChangesAndTextFromTheAddress) {
+    CHyperLink link;
+    link.SetURL(kSite);
+    auto dlg = dialogWith(link, "");
+    EXPECT_EQ(link.text(), kSite);  // an empty text shows the address
+    // Sized to the text in the link font.
+    EXPECT_EQ(link.rect().width(), platform::draw::textExtent(link.font(), kSite).width);
+    unsigned before = link.GetLinkStyle();
+    EXPECT_FALSE(link.ModifyLinkStyle(CHyperLink::kUnderline, CHyperLink::kUnderline));
+    EXPECT_EQ(link.GetLinkStyle(), before);
+    EXPECT_TRUE(link.ModifyLinkStyle(CHyperLink::kUnderline, 0));
+    EXPECT_FALSE(link.font().underline);
+    link.setFocus();
+    host.answerShellExecute(2);  // the shell fails
+    ui::user::pressKey(ui::key::Space);
+    EXPECT_FALSE(link.isVisited());
+    EXPECT_EQ(host.callsOf(ui::HostCall::Kind::Beep).size(), 1u);
+}
+
+TEST_F(HyperlinkTest, TheSharedHandCursorLivesAsLongAsALinkHoldsIt) {
+    auto first = std::make_unique<CHyperLink>();
+    auto dlg1 = dialogWith(*first, "one");
+    ui::Cursor held = first->handCursor();
+    ASSERT_NE(held, nullptr);
+    {
+        CHyperLink second;
+        auto dlg2 = dialogWith(second, "two");
+        EXPECT_EQ(second.handCursor(), held);
+        dlg2->destroy();
+    }
+    EXPECT_EQ(first->handCursor(), held);  // the other link's end did not take it away
+    std::weak_ptr<const ui::CursorShape> watch = held;
+    held.reset();
+    dlg1->destroy();
+    first.reset();
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(HyperlinkTest, WhenTheShellFailsTheHtmFileTypesCommandRuns) {
+    namespace reg = platform::registry;
+    reg::Key classes = reg::root(reg::Root::ClassesRoot);
+    classes.create(".htm").setString("", "htmlfile");
+    classes.create("htmlfile\\shell\\open\\command")
+        .setString("", "\"C:\\IE\\iexplore.exe\" -nohome \"%1\"");
+    CHyperLink link;
+    link.SetURL(kSite);
+    auto dlg = dialogWith(link, "Visit us");
+    host.answerShellExecute(2).answerShellExecute(42);
+    ui::user::click(link, {3, 3});
+    auto calls = host.callsOf(ui::HostCall::Kind::ShellExecute);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].text, "\"C:\\IE\\iexplore.exe\" -nohome  " + kSite);
+    EXPECT_TRUE(link.isVisited());
+}
+
+TEST(HyperlinkCommand, CutsTheTypeCommandAtThePlaceholder) {
+    struct Case {
+        const char* command;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"\"C:\\IE\\iexplore.exe\" -nohome \"%1\"",
+                               "\"C:\\IE\\iexplore.exe\" -nohome  http://a/"},
+                          Case{"C:\\IE\\iexplore.exe %1", "C:\\IE\\iexplore.exe  http://a/"},
+                          Case{"C:\\IE\\iexplore.exe", "C:\\IE\\iexplore.exe http://a/"}}) {
+        EXPECT_EQ(CHyperLink::BuildHtmlCommand(c.command, "http://a/"), c.expected);
+    }
+}
+
+}  // namespace

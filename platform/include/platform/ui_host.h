@@ -1,0 +1,232 @@
+// The host of the window model: what a desktop shows in windows of its own and what the user
+// answers there — message boxes, the file and folder dialogs, popup-menu choices — and what it
+// hands to other programs: HTML help, the shell's open verb, sounds.
+//
+// Tests install a ScriptedHost that answers from a script and reports every call it was not
+// told to expect; a program run without a screen uses the ConsoleHost, which prints each box
+// and reads the answer from its input.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/ui.h"
+#include "platform/ui_dialog.h"
+
+namespace platform::ui {
+
+struct MessageBoxRequest {
+    WindowHandle owner{};
+    std::string text{};
+    std::string caption{};
+    unsigned style = 0;  // mb:: flags
+};
+
+struct FileDialogRequest {
+    WindowHandle owner{};
+    bool open = true;
+    bool multiSelect = false;
+    std::string filter;  // "Text (*.txt)|*.txt|All Files (*.*)|*.*||"
+    std::string defaultExtension{};
+    std::string fileName{};
+    std::string initialFolder{};
+    std::string title{};
+};
+
+struct FolderRequest {
+    WindowHandle owner{};
+    std::string title{};
+    std::string initialFolder{};
+};
+
+// HTML help commands.
+namespace helpcmd {
+constexpr unsigned DisplayTopic = 0x0000;
+constexpr unsigned DisplayTableOfContents = 0x0001;
+}  // namespace helpcmd
+
+struct HelpRequest {
+    WindowHandle owner{};
+    std::string file{};
+    unsigned command = helpcmd::DisplayTopic;
+    std::string topic{};
+};
+
+// Show modes of shell requests.
+namespace showmode {
+constexpr int Hide = 0;
+constexpr int Normal = 1;
+constexpr int Minimized = 2;
+constexpr int Maximized = 3;
+}  // namespace showmode
+
+struct ShellRequest {
+    WindowHandle owner{};
+    std::string verb;  // "" is the default verb
+    std::string file{};
+    std::string parameters{};
+    std::string folder{};
+    int show = showmode::Normal;
+};
+
+struct SoundRequest {
+    std::string file;  // empty: stop the sound playing
+    bool async = true;
+};
+
+// Kinds of system sounds for beep().
+namespace beepkind {
+constexpr unsigned Default = 0x0;
+constexpr unsigned Error = 0x10;
+constexpr unsigned Question = 0x20;
+constexpr unsigned Exclamation = 0x30;
+constexpr unsigned Asterisk = 0x40;
+}  // namespace beepkind
+
+struct MenuRequest {
+    WindowHandle owner{};
+    const Menu* menu = nullptr;
+    Point at{};
+    unsigned flags = 0;
+};
+
+class Host {
+  public:
+    virtual ~Host() = default;
+    // Returns the id of the button pressed (id::Ok, id::Yes, ...).
+    virtual int messageBox(const MessageBoxRequest& request) = 0;
+    // The chosen paths, or nothing when cancelled.
+    virtual std::optional<std::vector<std::string>> fileDialog(
+        const FileDialogRequest& request) = 0;
+    virtual std::optional<std::string> browseFolder(const FolderRequest& request) = 0;
+    // True when the help viewer opened the file.
+    virtual bool htmlHelp(const HelpRequest& request) = 0;
+    // Above 32 on success, as the shell answers.
+    virtual std::intptr_t shellExecute(const ShellRequest& request) = 0;
+    virtual bool playSound(const SoundRequest& request) = 0;
+    virtual void beep(unsigned kind) = 0;
+    // The command id chosen from a popup menu, 0 when dismissed.
+    virtual unsigned chooseMenuItem(const MenuRequest& request) = 0;
+};
+
+// The host of the process (a ConsoleHost on standard input and output unless replaced).
+Host& host();
+class ScopedHost {
+  public:
+    explicit ScopedHost(Host& replacement);
+    ~ScopedHost();
+    ScopedHost(const ScopedHost&) = delete;
+    ScopedHost& operator=(const ScopedHost&) = delete;
+
+  private:
+    Host* previous_;
+};
+
+// A message box through the host; the owner stays disabled while it shows.
+int messageBox(Window* owner, std::string_view text, std::string_view caption, unsigned style);
+
+// One call the host received, as tests see it.
+struct HostCall {
+    enum class Kind {
+        MessageBox,
+        FileDialog,
+        BrowseFolder,
+        HtmlHelp,
+        ShellExecute,
+        PlaySound,
+        Beep,
+        Menu
+    };
+    Kind kind = Kind::MessageBox;
+    WindowHandle owner{};
+    std::string text;     // box text, file, folder title, help file, shell file, sound file
+    std::string caption;  // box caption, shell verb, help topic
+    std::string extra;    // shell parameters, filter, menu item texts joined by '|'
+    unsigned style = 0;   // box flags, help command, beep kind, menu flags, shell show mode
+};
+
+const char* toString(HostCall::Kind kind);
+
+// Answers from a script of expected calls, in order. A call of another kind than the next
+// expected one, or any call past the script, is reported through the failure handler (and
+// answered with Cancel, No, nothing or 0). Sounds and beeps are recorded and need no script
+// unless `strictSounds` is set.
+class ScriptedHost : public Host {
+  public:
+    using Answer = std::variant<int, std::optional<std::vector<std::string>>,
+                                std::optional<std::string>, bool, std::intptr_t, unsigned>;
+    explicit ScriptedHost(std::function<void(const std::string&)> onUnexpected = {});
+    ~ScriptedHost() override;
+
+    // Expectations; `expectedText`, when given, must occur in the box text.
+    ScriptedHost& answerMessageBox(int button, std::string expectedText = {});
+    ScriptedHost& answerFileDialog(std::optional<std::vector<std::string>> paths);
+    ScriptedHost& answerBrowseFolder(std::optional<std::string> folder);
+    ScriptedHost& answerHtmlHelp(bool opened);
+    ScriptedHost& answerShellExecute(std::intptr_t result);
+    ScriptedHost& answerMenu(unsigned commandId);
+    // Answers every further call of a kind with the same answer, without a script entry.
+    ScriptedHost& alwaysAnswer(HostCall::Kind kind, Answer answer);
+    bool strictSounds = false;
+
+    const std::vector<HostCall>& calls() const { return calls_; }
+    std::vector<HostCall> callsOf(HostCall::Kind kind) const;
+    const std::vector<std::string>& failures() const { return failures_; }
+    // Script entries not used yet.
+    std::size_t pending() const { return script_.size(); }
+
+    int messageBox(const MessageBoxRequest& request) override;
+    std::optional<std::vector<std::string>> fileDialog(const FileDialogRequest& request) override;
+    std::optional<std::string> browseFolder(const FolderRequest& request) override;
+    bool htmlHelp(const HelpRequest& request) override;
+    std::intptr_t shellExecute(const ShellRequest& request) override;
+    bool playSound(const SoundRequest& request) override;
+    void beep(unsigned kind) override;
+    unsigned chooseMenuItem(const MenuRequest& request) override;
+
+  private:
+    struct Entry {
+        HostCall::Kind kind;
+        Answer answer;
+        std::string expectedText;
+    };
+    std::optional<Answer> take(const HostCall& call);
+    void fail(const std::string& message);
+
+    std::deque<Entry> script_;
+    std::vector<std::pair<HostCall::Kind, Answer>> standing_{};
+    std::vector<HostCall> calls_{};
+    std::vector<std::string> failures_{};
+    std::function<void(const std::string&)> onUnexpected_{};
+};
+
+// Prints each box with its buttons and reads the answer (a button name such as "yes" or
+// "ok", or its first letter) from the input; at the end of the input the box takes its
+// default button. File and folder dialogs read a path (an empty line cancels); menus read an
+// item id. Help, shell requests and sounds are printed and reported as done.
+class ConsoleHost : public Host {
+  public:
+    ConsoleHost(std::istream& in, std::ostream& out);
+
+    int messageBox(const MessageBoxRequest& request) override;
+    std::optional<std::vector<std::string>> fileDialog(const FileDialogRequest& request) override;
+    std::optional<std::string> browseFolder(const FolderRequest& request) override;
+    bool htmlHelp(const HelpRequest& request) override;
+    std::intptr_t shellExecute(const ShellRequest& request) override;
+    bool playSound(const SoundRequest& request) override;
+    void beep(unsigned kind) override;
+    unsigned chooseMenuItem(const MenuRequest& request) override;
+
+  private:
+    std::optional<std::string> readLine();
+    std::istream& in_;
+    std::ostream& out_;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,103 @@
+// Menus: resource menus, popup menus and the window menu, and accelerator tables.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui.h"
+
+namespace platform::ui {
+
+struct MenuItem {
+    unsigned id = 0;
+    std::string text{};
+    bool separator = false;
+    bool checked = false;
+    bool grayed = false;
+    std::unique_ptr<Menu> submenu{};
+};
+
+// How an item is looked up: by its command id or by its position.
+enum class By { Command, Position };
+
+class Menu {
+  public:
+    Menu() = default;
+    Menu(const Menu& other);
+    Menu& operator=(const Menu& other);
+    Menu(Menu&&) = default;
+    Menu& operator=(Menu&&) = default;
+
+    void append(unsigned id, std::string text);
+    void appendSeparator();
+    void appendPopup(std::string text, Menu submenu);
+    // Inserts before `position` (appends past the end).
+    void insert(int position, unsigned id, std::string text, bool grayed = false);
+    void insertSeparator(int position);
+    // Removes an item (its submenu with it); false when there is none.
+    bool remove(unsigned which, By by);
+
+    int count() const { return static_cast<int>(items_.size()); }
+    MenuItem* itemAt(int position);
+    const MenuItem* itemAt(int position) const;
+    // The item with that command id, searched through the submenus too.
+    MenuItem* find(unsigned commandId);
+    const MenuItem* find(unsigned commandId) const;
+    MenuItem* item(unsigned which, By by) {
+        return by == By::Command ? find(which) : itemAt(static_cast<int>(which));
+    }
+    Menu* submenu(int position);
+
+    bool setText(unsigned which, By by, std::string text);
+    bool check(unsigned which, By by, bool on);
+    bool enable(unsigned which, By by, bool on);
+    // The default (bold) item; -1 clears it.
+    bool setDefault(unsigned which, By by);
+    int defaultPosition() const { return default_; }
+    const MenuItem* defaultItem() const { return default_ >= 0 ? itemAt(default_) : nullptr; }
+
+  private:
+    int positionOf(unsigned which, By by) const;
+    std::vector<MenuItem> items_{};
+    int default_ = -1;
+};
+
+// Flags of trackPopupMenu.
+namespace popup {
+constexpr unsigned LeftButton = 0x0000;
+constexpr unsigned RightButton = 0x0002;
+constexpr unsigned RightAlign = 0x0008;
+constexpr unsigned ReturnCommand = 0x0100;
+}  // namespace popup
+
+// Shows a popup menu at a screen point; the host (the user) picks an item. With
+// popup::ReturnCommand the chosen id is returned; otherwise it is posted to `owner` as a
+// command and the result is non-zero when an item was chosen. Grayed, separator and unknown
+// answers count as dismissing the menu.
+unsigned trackPopupMenu(const Menu& menu, unsigned flags, Point at, Window* owner);
+
+// A keyboard shortcut: key with modifiers, sent as a command to the window.
+struct Accelerator {
+    unsigned key = 0;
+    bool alt = false;
+    bool control = false;
+    bool shift = false;
+    unsigned command = 0;
+};
+
+class AcceleratorTable {
+  public:
+    AcceleratorTable() = default;
+    explicit AcceleratorTable(std::vector<Accelerator> entries) : entries_(std::move(entries)) {}
+    // A key-down message that matches an entry becomes msg::Command (code 1) sent to
+    // `target`; true when it matched.
+    bool translate(Window& target, const Message& m) const;
+    const std::vector<Accelerator>& entries() const { return entries_; }
+
+  private:
+    std::vector<Accelerator> entries_{};
+};
+
+}  // namespace platform::ui

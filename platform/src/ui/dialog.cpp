@@ -1,0 +1,609 @@
+// Resources, data exchange and dialogs.
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "internal.h"
+#include "platform/ui_dialog.h"
+#include "platform/ui_host.h"
+
+namespace platform::ui {
+
+// ---- resources ----
+
+void ResourceModule::addDialog(DialogTemplate dialog) {
+    unsigned key = dialog.id;
+    dialogs_[key] = std::move(dialog);
+}
+
+const DialogTemplate* ResourceModule::dialog(unsigned id) const {
+    auto it = dialogs_.find(id);
+    return it == dialogs_.end() ? nullptr : &it->second;
+}
+
+void ResourceModule::addMenu(unsigned id, Menu menu) {
+    menus_[id] = std::move(menu);
+}
+
+std::optional<Menu> ResourceModule::loadMenu(unsigned id) const {
+    auto it = menus_.find(id);
+    if (it == menus_.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+void ResourceModule::addString(unsigned id, std::string text) {
+    strings_[id] = std::move(text);
+}
+
+std::string ResourceModule::loadString(unsigned id) const {
+    auto it = strings_.find(id);
+    return it == strings_.end() ? std::string() : it->second;
+}
+
+void ResourceModule::addAccelerators(unsigned id, AcceleratorTable table) {
+    accelerators_[id] = std::move(table);
+}
+
+const AcceleratorTable* ResourceModule::accelerators(unsigned id) const {
+    auto it = accelerators_.find(id);
+    return it == accelerators_.end() ? nullptr : &it->second;
+}
+
+void ResourceModule::addBitmap(unsigned id, Bitmap bitmap) {
+    bitmap.setName(std::to_string(id));
+    bitmaps_[id] = std::move(bitmap);
+}
+
+std::optional<Bitmap> ResourceModule::loadBitmap(unsigned id) const {
+    if (auto it = bitmaps_.find(id); it != bitmaps_.end()) {
+        return it->second;
+    }
+    if (imageFolder_.empty()) {
+        return std::nullopt;
+    }
+    auto bitmap = draw::loadBmpFile(imageFolder_ / (std::to_string(id) + ".bmp"));
+    if (bitmap) {
+        bitmap->setName(std::to_string(id));
+    }
+    return bitmap;
+}
+
+Icon ResourceModule::loadIcon(unsigned id) const {
+    if (imageFolder_.empty()) {
+        return nullptr;
+    }
+    auto bitmap = draw::loadBmpFile(imageFolder_ / ("icon" + std::to_string(id) + ".bmp"));
+    if (!bitmap) {
+        return nullptr;
+    }
+    bitmap->setName("icon" + std::to_string(id));
+    return std::make_shared<const Bitmap>(std::move(*bitmap));
+}
+
+Cursor ResourceModule::loadCursor(unsigned id) const {
+    if (imageFolder_.empty()) {
+        return nullptr;
+    }
+    auto bitmap = draw::loadBmpFile(imageFolder_ / ("cursor" + std::to_string(id) + ".bmp"));
+    if (!bitmap) {
+        return nullptr;
+    }
+    return std::make_shared<const CursorShape>(
+        CursorShape{"cursor" + std::to_string(id), std::move(*bitmap), {0, 0}});
+}
+
+ResourceModule& resources() {
+    static ResourceModule module;
+    return module;
+}
+
+namespace {
+Color g_dialogBackground = rgb(212, 208, 200);
+Color g_dialogText = rgb(0, 0, 0);
+std::string g_applicationTitle;
+}  // namespace
+
+void setDialogColors(Color background, Color text) {
+    g_dialogBackground = background;
+    g_dialogText = text;
+}
+Color dialogBackground() {
+    return g_dialogBackground;
+}
+Color dialogTextColor() {
+    return g_dialogText;
+}
+void setApplicationTitle(std::string title) {
+    g_applicationTitle = std::move(title);
+}
+const std::string& applicationTitle() {
+    return g_applicationTitle;
+}
+
+// ---- data exchange ----
+
+Window* DataExchange::control(unsigned controlId) {
+    return dialog_.item(controlId);
+}
+
+void DataExchange::fail(unsigned controlId, const std::string& message) {
+    failed_ = true;
+    messageBox(&dialog_, message, applicationTitle(), mb::Ok | mb::IconWarning);
+    if (Window* c = control(controlId)) {
+        c->setFocus();
+        if (auto* edit = dynamic_cast<Edit*>(c)) {
+            edit->setSelection(0, -1);
+        }
+    }
+}
+
+void DataExchange::text(unsigned controlId, std::string& value) {
+    Window* c = control(controlId);
+    if (failed_ || c == nullptr) {
+        return;
+    }
+    if (saving_) {
+        value = c->text();
+    } else {
+        c->setText(value);
+    }
+}
+
+void DataExchange::text(unsigned controlId, int& value) {
+    Window* c = control(controlId);
+    if (failed_ || c == nullptr) {
+        return;
+    }
+    if (!saving_) {
+        c->setText(std::to_string(value));
+        return;
+    }
+    std::string t = c->text();
+    auto first = t.find_first_not_of(" \t");
+    auto last = t.find_last_not_of(" \t");
+    std::string trimmed = first == std::string::npos ? "" : t.substr(first, last - first + 1);
+    const char* begin = trimmed.data();
+    const char* end = trimmed.data() + trimmed.size();
+    if (begin != end && *begin == '+') {
+        ++begin;
+    }
+    int parsed = 0;
+    auto [ptr, ec] = std::from_chars(begin, end, parsed);
+    if (trimmed.empty() || ec != std::errc() || ptr != end) {
+        fail(controlId, "Please enter an integer.");
+        return;
+    }
+    value = parsed;
+}
+
+void DataExchange::range(unsigned controlId, int value, int low, int high) {
+    if (failed_ || !saving_) {
+        return;
+    }
+    if (value < low || value > high) {
+        std::string message = "Please enter an integer between %1 and %2.";
+        message.replace(message.find("%1"), 2, std::to_string(low));
+        message.replace(message.find("%2"), 2, std::to_string(high));
+        fail(controlId, message);
+    }
+}
+
+void DataExchange::check(unsigned controlId, int& value) {
+    auto* b = dynamic_cast<Button*>(control(controlId));
+    if (failed_ || b == nullptr) {
+        return;
+    }
+    if (saving_) {
+        value = b->checkState();
+    } else {
+        b->setCheck(value);
+    }
+}
+
+void DataExchange::radio(unsigned controlId, int& value) {
+    Window* first = control(controlId);
+    if (failed_ || first == nullptr) {
+        return;
+    }
+    const auto& kids = dialog_.children();
+    auto it = std::find(kids.begin(), kids.end(), first);
+    int index = 0;
+    if (saving_) {
+        value = -1;
+    }
+    for (; it != kids.end(); ++it) {
+        if (it != kids.begin() && *it != first && ((*it)->style() & style::Group)) {
+            break;
+        }
+        auto* b = dynamic_cast<Button*>(*it);
+        if (b == nullptr || !b->isCheckable()) {
+            continue;
+        }
+        if (saving_) {
+            if (b->isChecked()) {
+                value = index;
+            }
+        } else {
+            b->setCheck(index == value ? 1 : 0);
+        }
+        ++index;
+    }
+}
+
+void DataExchange::comboIndex(unsigned controlId, int& value) {
+    auto* c = dynamic_cast<ComboBox*>(control(controlId));
+    if (failed_ || c == nullptr) {
+        return;
+    }
+    if (saving_) {
+        value = c->currentSelection();
+    } else {
+        c->setCurrentSelection(value);
+    }
+}
+
+// ---- dialogs ----
+
+namespace {
+
+DialogTemplate templateOf(unsigned id, const ResourceModule* module) {
+    const ResourceModule& m = module != nullptr ? *module : resources();
+    if (const DialogTemplate* t = m.dialog(id)) {
+        return *t;
+    }
+    DialogTemplate missing;
+    missing.id = id;
+    return missing;
+}
+
+struct ControlClass {
+    const char* className;
+    std::uint32_t style;
+};
+
+ControlClass controlClassOf(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::Static:
+            return {classname::Static, ss::Left};
+        case ControlKind::Picture:
+            return {classname::Static, ss::Bitmap};
+        case ControlKind::Button:
+            return {classname::Button, bs::PushButton | style::TabStop};
+        case ControlKind::DefaultButton:
+            return {classname::Button, bs::DefPushButton | style::TabStop};
+        case ControlKind::CheckBox:
+            return {classname::Button, bs::AutoCheckBox | style::TabStop};
+        case ControlKind::RadioButton:
+            return {classname::Button, bs::AutoRadioButton};
+        case ControlKind::GroupBox:
+            return {classname::Button, bs::GroupBox};
+        case ControlKind::Edit:
+            return {classname::Edit, style::TabStop};
+        case ControlKind::ComboBox:
+            return {classname::ComboBox, style::TabStop};
+        case ControlKind::ImageCombo:
+            return {classname::ImageCombo, style::TabStop};
+        case ControlKind::ListBox:
+            return {classname::ListBox, lbs::Notify | style::TabStop};
+        case ControlKind::ListView:
+            return {classname::ListView, lvs::Report | style::TabStop};
+        case ControlKind::ProgressBar:
+            return {classname::ProgressBar, 0};
+        default:
+            return {"", 0};
+    }
+}
+
+}  // namespace
+
+Dialog::Dialog(unsigned templateId, Window* parent, const ResourceModule* module)
+    : template_(templateOf(templateId, module)), parentForCreate_(parent) {}
+
+Dialog::Dialog(DialogTemplate dialogTemplate, Window* parent)
+    : template_(std::move(dialogTemplate)), parentForCreate_(parent) {}
+
+Dialog::~Dialog() = default;
+
+void Dialog::bindControl(unsigned controlId, Window& control) {
+    bound_[controlId] = &control;
+}
+
+bool Dialog::createFromTemplate(Window* parent, bool child) {
+    registerBuiltInControls();
+    CreateSpec spec;
+    spec.className = classname::Dialog;
+    spec.text = template_.caption;
+    spec.exStyle = template_.exStyle;
+    Rect insets;
+    if (child) {
+        spec.style =
+            (template_.style & ~(style::Popup | style::Visible | style::Caption)) | style::Child;
+        spec.parent = parent;
+        spec.id = template_.id;
+    } else {
+        spec.style = template_.style & ~(style::Child | style::Visible);
+        spec.owner = parent != nullptr ? parent->topLevel() : nullptr;
+    }
+    {
+        // Work out the frame from the style before the window exists.
+        Window probe;
+        probe.modifyStyle(~0u, spec.style);
+        probe.modifyExStyle(~0u, spec.exStyle);
+        insets = probe.nonClientInsets();
+    }
+    int w = template_.size.width + insets.left + insets.right;
+    int h = template_.size.height + insets.top + insets.bottom;
+    if (child) {
+        spec.rect = Rect::fromSize(0, 0, w, h);
+    } else {
+        Size screen = screenSize();
+        spec.rect = Rect::fromSize((screen.width - w) / 2, (screen.height - h) / 2, w, h);
+    }
+    if (!create(spec)) {
+        return false;
+    }
+    setFont(template_.font, false);
+    WindowHandle self = handle();
+    for (const ControlTemplate& c : template_.controls) {
+        if (c.kind == ControlKind::Timer) {
+            continue;
+        }
+        ControlClass cls = controlClassOf(c.kind);
+        CreateSpec cs;
+        cs.className = c.kind == ControlKind::Custom ? c.className : cls.className;
+        cs.text = c.text;
+        cs.style = cls.style | c.style | style::Child | (c.hidden ? 0u : style::Visible) |
+                   (c.disabled ? style::Disabled : 0u);
+        cs.exStyle = c.exStyle;
+        cs.rect = c.rect;
+        cs.parent = this;
+        cs.id = c.id;
+        auto bound = bound_.find(c.id);
+        if (bound != bound_.end()) {
+            bound->second->create(cs);
+        } else {
+            createWindow(cs);
+        }
+        if (!isWindow(self)) {
+            return false;
+        }
+    }
+    LResult focusFirst = send(msg::InitDialog);
+    if (!isWindow(self)) {
+        return false;
+    }
+    if (focusFirst != 0 && !child) {
+        if (Window* first = nextTabStop(nullptr)) {
+            first->setFocus();
+        }
+    }
+    return true;
+}
+
+ModalOwner::ModalOwner(Window* parent) {
+    Window* owner = parent != nullptr && parent->exists() ? parent->topLevel() : nullptr;
+    if (owner != nullptr && owner->enable(false)) {
+        owner_ = owner->handle();
+    }
+}
+
+ModalOwner::~ModalOwner() {
+    if (Window* o = fromHandle(owner_)) {
+        o->enable(true);
+    }
+}
+
+LResult Dialog::runModal() {
+    ModalOwner owner(parentForCreate_);
+    modal_ = true;
+    running_ = true;
+    result_ = -1;
+    if (createFromTemplate(parentForCreate_, false) && running_) {
+        runModalLoop(*this, running_);
+    }
+    running_ = false;
+    modal_ = false;
+    destroy();
+    return result_;
+}
+
+bool Dialog::createModeless(Window* parent) {
+    if (parent != nullptr) {
+        parentForCreate_ = parent;
+    }
+    modal_ = false;
+    if (!createFromTemplate(parentForCreate_, false)) {
+        return false;
+    }
+    if (template_.style & style::Visible) {
+        show(Show::Normal);
+    }
+    return true;
+}
+
+bool Dialog::createChild(Window* parent) {
+    parentForCreate_ = parent;
+    modal_ = false;
+    return createFromTemplate(parent, true);
+}
+
+void Dialog::endDialog(LResult result) {
+    result_ = result;
+    running_ = false;
+    if (exists()) {
+        show(Show::Hide);
+    }
+}
+
+void Dialog::setItemText(unsigned controlId, std::string_view text) {
+    if (Window* c = item(controlId)) {
+        c->setText(text);
+    }
+}
+
+std::string Dialog::itemText(unsigned controlId) const {
+    Window* c = item(controlId);
+    return c != nullptr ? c->text() : std::string();
+}
+
+void Dialog::checkButton(unsigned controlId, int state) {
+    if (auto* b = dynamic_cast<Button*>(item(controlId))) {
+        b->setCheck(state);
+    }
+}
+
+int Dialog::isButtonChecked(unsigned controlId) const {
+    auto* b = dynamic_cast<Button*>(item(controlId));
+    return b != nullptr ? b->checkState() : 0;
+}
+
+void Dialog::enableItem(unsigned controlId, bool on) {
+    if (Window* c = item(controlId)) {
+        c->enable(on);
+    }
+}
+
+void Dialog::showItem(unsigned controlId, bool on) {
+    if (Window* c = item(controlId)) {
+        c->show(on ? Show::NoActivate : Show::Hide);
+    }
+}
+
+Window* Dialog::nextTabStop(Window* from, bool backwards) const {
+    std::vector<Window*> stops;
+    for (Window* c : children()) {
+        if ((c->style() & style::TabStop) && c->isShown() && c->isEnabled()) {
+            stops.push_back(c);
+        }
+    }
+    if (stops.empty()) {
+        return nullptr;
+    }
+    auto it = std::find(stops.begin(), stops.end(), from);
+    if (it == stops.end()) {
+        return backwards ? stops.back() : stops.front();
+    }
+    std::size_t i = static_cast<std::size_t>(it - stops.begin());
+    std::size_t n = stops.size();
+    return stops[backwards ? (i + n - 1) % n : (i + 1) % n];
+}
+
+bool Dialog::updateData(bool saving) {
+    DataExchange dx(*this, saving);
+    exchangeData(dx);
+    return !dx.failed();
+}
+
+bool Dialog::onInitDialog() {
+    updateData(false);
+    return true;
+}
+
+void Dialog::onOK() {
+    if (updateData(true)) {
+        endDialog(id::Ok);
+    }
+}
+
+void Dialog::onCancel() {
+    endDialog(id::Cancel);
+}
+
+LResult Dialog::defaultProc(Message& m) {
+    switch (m.id) {
+        case msg::InitDialog:
+            return onInitDialog() ? 1 : 0;
+        case msg::Command:
+            if (highWord(m.wParam) == 0 || highWord(m.wParam) == 1) {
+                if (lowWord(m.wParam) == id::Ok) {
+                    onOK();
+                    return 0;
+                }
+                if (lowWord(m.wParam) == id::Cancel) {
+                    onCancel();
+                    return 0;
+                }
+            }
+            return 0;
+        case msg::Close:
+            send(msg::Command, commandParam(id::Cancel, 0), 0);
+            return 0;
+        case msg::ControlColor: {
+            auto* request = reinterpret_cast<ControlColorRequest*>(m.lParam);
+            request->dc->setTextColor(dialogTextColor());
+            request->dc->setBackgroundColor(dialogBackground());
+            if (request->kind != ControlColorRequest::Kind::Edit &&
+                request->kind != ControlColorRequest::Kind::ListBox) {
+                request->brush = dialogBackground();
+            }
+            request->handled = true;
+            return 1;
+        }
+        default:
+            return Window::defaultProc(m);
+    }
+}
+
+void Dialog::eraseBackground(DeviceContext& dc) {
+    dc.fill(clientRect(), dialogBackground());
+}
+
+bool Dialog::handleDialogKey(Message& m) {
+    if (m.id != msg::KeyDown) {
+        return false;
+    }
+    Window* target = fromHandle(m.window);
+    if (target == nullptr) {
+        return false;
+    }
+    LResult code = target == this ? 0 : target->send(msg::GetDialogCode, m.wParam, 0);
+    if (code & dlgcode::WantAllKeys) {
+        return false;
+    }
+    switch (m.wParam) {
+        case key::Tab:
+            if (code & dlgcode::WantTab) {
+                return false;
+            }
+            if (Window* next = nextTabStop(target == this ? nullptr : target)) {
+                next->setFocus();
+            }
+            return true;
+        case key::Return: {
+            auto* button = dynamic_cast<Button*>(target);
+            if (button != nullptr &&
+                (button->kind() == bs::PushButton || button->kind() == bs::DefPushButton ||
+                 button->kind() == bs::OwnerDraw)) {
+                button->click();
+                return true;
+            }
+            Window* def = item(defaultId_);
+            if (def != nullptr && !def->isEnabled()) {
+                return true;
+            }
+            send(msg::Command, commandParam(defaultId_, bn::Clicked),
+                 def != nullptr ? def->handle().asParam() : 0);
+            return true;
+        }
+        case key::Escape: {
+            Window* cancel = item(id::Cancel);
+            send(msg::Command, commandParam(id::Cancel, bn::Clicked),
+                 cancel != nullptr ? cancel->handle().asParam() : 0);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool Dialog::preTranslateMessage(Message& m) {
+    // Child dialogs (pages) leave the keyboard to the dialog that holds them.
+    if (style() & style::Child) {
+        return false;
+    }
+    return handleDialogKey(m);
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,789 @@
+// Window: state, tree, routing of messages through handlers and default behaviour.
+#include <algorithm>
+
+#include "internal.h"
+#include "platform/ui_controls.h"
+#include "platform/ui_dialog.h"
+
+namespace platform::ui {
+
+struct Window::Route {
+    enum class Kind { Message, Command, Control, Notify, ReflectCommand, ReflectNotify, Reflect };
+    Kind kind = Kind::Message;
+    MessageId message = 0;
+    int code = 0;
+    unsigned first = 0;
+    unsigned last = 0;
+    std::function<bool(WParam, LParam, LResult&)> handler;
+};
+
+Window::Window() = default;
+
+Window::~Window() {
+    // The handlers capture the derived object, which is gone by now.
+    routes_.clear();
+    destroy();
+}
+
+bool Window::create(const CreateSpec& spec) {
+    if (exists()) {
+        return false;
+    }
+    registerBuiltInControls();
+    className_ = spec.className;
+    windowClass_ = findWindowClass(spec.className);
+    text_ = spec.text;
+    style_ = spec.style;
+    exStyle_ = spec.exStyle;
+    rect_ = spec.rect;
+    id_ = spec.id;
+    parent_ = spec.parent;
+    owner_ = spec.parent == nullptr ? spec.owner : nullptr;
+    enabled_ = (style_ & style::Disabled) == 0;
+    shown_ = (style_ & style::Visible) != 0;
+    minimized_ = (style_ & style::Minimize) != 0;
+    if (parent_ != nullptr) {
+        font_ = parent_->font_;
+    }
+    handle_ = WindowSystem::get().allocate(this, parent_ == nullptr, text_, className_);
+    if (parent_ != nullptr) {
+        parent_->children_.push_back(this);
+    }
+    if (send(msg::Create) == -1) {
+        destroy();
+        return false;
+    }
+    onAttach();
+    invalidate(true);
+    return exists();
+}
+
+bool Window::destroy() {
+    if (!exists() || destroying_) {
+        return false;
+    }
+    destroying_ = true;
+    send(msg::Destroy);
+    auto kids = children_;
+    for (Window* child : kids) {
+        child->destroy();
+    }
+    auto& sys = WindowSystem::get();
+    if (MessageQueue* q = MessageQueue::currentIfAny()) {
+        q->killTimersOf(handle_);
+    }
+    if (sys.focus == handle_) {
+        sys.focus = {};
+    }
+    if (sys.capture == handle_) {
+        sys.capture = {};
+    }
+    if (sys.active == handle_) {
+        sys.active = {};
+    }
+    if (sys.tracking.window == handle_) {
+        sys.tracking = {};
+    }
+    if (sys.drag.window == handle_) {
+        sys.drag = {};
+    }
+    if (parent_ != nullptr) {
+        std::erase(parent_->children_, this);
+    }
+    sys.release(handle_);
+    handle_ = {};
+    parent_ = nullptr;
+    owner_ = nullptr;
+    shown_ = false;
+    paintPending_ = false;
+    destroying_ = false;
+    onDetach();
+    if (ownedByModel_) {
+        ownedByModel_ = false;
+        MessageQueue::current().bury(this);
+    }
+    return true;
+}
+
+Window* Window::item(unsigned controlId) const {
+    for (Window* child : children_) {
+        if (child->id_ == controlId) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+Window* Window::topLevel() {
+    Window* w = this;
+    while (w->parent_ != nullptr) {
+        w = w->parent_;
+    }
+    return w;
+}
+
+bool Window::isChildOf(const Window* ancestor) const {
+    for (const Window* w = parent_; w != nullptr; w = w->parent_) {
+        if (w == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Window::setText(std::string_view text) {
+    std::string value(text);
+    if (exists()) {
+        send(msg::SetText, 0, reinterpret_cast<LParam>(&value));
+    } else {
+        text_ = std::move(value);
+    }
+}
+
+void Window::modifyStyle(std::uint32_t remove, std::uint32_t add) {
+    style_ = (style_ & ~remove) | add;
+    invalidate();
+}
+
+void Window::modifyExStyle(std::uint32_t remove, std::uint32_t add) {
+    exStyle_ = (exStyle_ & ~remove) | add;
+}
+
+bool Window::enable(bool on) {
+    bool before = enabled_;
+    if (before != on) {
+        enabled_ = on;
+        if (on) {
+            style_ &= ~style::Disabled;
+        } else {
+            style_ |= style::Disabled;
+        }
+        if (exists()) {
+            send(msg::Enable, on ? 1 : 0);
+            invalidate();
+        }
+    }
+    return before;
+}
+
+bool Window::isVisible() const {
+    for (const Window* w = this; w != nullptr; w = w->parent_) {
+        if (!w->shown_) {
+            return false;
+        }
+    }
+    return exists();
+}
+
+void Window::show(Show how) {
+    bool wasShown = shown_;
+    switch (how) {
+        case Show::Hide:
+            shown_ = false;
+            break;
+        case Show::Minimized:
+            shown_ = true;
+            minimized_ = true;
+            break;
+        case Show::Normal:
+        case Show::Restore:
+        case Show::Maximized:
+        case Show::NoActivate:
+            shown_ = true;
+            minimized_ = false;
+            break;
+    }
+    if (shown_) {
+        style_ |= style::Visible;
+    } else {
+        style_ &= ~style::Visible;
+    }
+    if (!exists()) {
+        return;
+    }
+    if (wasShown != shown_) {
+        send(msg::ShowWindow, shown_ ? 1 : 0);
+    }
+    if (shown_) {
+        invalidate(true);
+        for (Window* child : children_) {
+            if (child->shown_) {
+                child->invalidate(true);
+            }
+        }
+        if (parent_ == nullptr && how != Show::NoActivate && how != Show::Minimized) {
+            activate();
+        }
+    } else if (parent_ == nullptr && isActive()) {
+        WindowSystem::get().active = {};
+    }
+}
+
+void Window::setFont(const Font& font, bool redraw) {
+    font_ = font;
+    if (exists()) {
+        send(msg::SetFont, 0, redraw ? 1 : 0);
+        if (redraw) {
+            invalidate();
+        }
+    }
+}
+
+void Window::setIcon(Icon icon, bool big) {
+    (big ? bigIcon_ : smallIcon_) = std::move(icon);
+    if (exists()) {
+        send(msg::SetIcon, big ? 1 : 0);
+    }
+}
+
+Cursor Window::classCursor() const {
+    return windowClass_ != nullptr ? windowClass_->cursor : nullptr;
+}
+
+bool Window::wantsDoubleClicks() const {
+    return windowClass_ == nullptr || windowClass_->doubleClicks;
+}
+
+std::optional<Color> Window::classBackground() const {
+    return windowClass_ != nullptr ? windowClass_->background : std::nullopt;
+}
+
+Rect Window::screenRect() const {
+    if (parent_ == nullptr) {
+        return rect_;
+    }
+    Point origin = parent_->clientToScreen({0, 0});
+    return rect_.offset(origin.x, origin.y);
+}
+
+Rect Window::nonClientInsets() const {
+    int border = 0;
+    if (exStyle_ & exstyle::ClientEdge) {
+        border += 2;
+    }
+    if (exStyle_ & exstyle::StaticEdge) {
+        border += 1;
+    }
+    if ((style_ & style::Border) || (style_ & style::DialogFrame)) {
+        border += (style_ & style::DialogFrame) ? 3 : 1;
+    }
+    int caption = (style_ & style::Caption) == style::Caption ? 18 : 0;
+    return {border, border + caption, border, border};
+}
+
+Rect Window::clientRect() const {
+    Rect in = nonClientInsets();
+    int w = std::max(0, rect_.width() - in.left - in.right);
+    int h = std::max(0, rect_.height() - in.top - in.bottom);
+    return {0, 0, w, h};
+}
+
+void Window::setRect(const Rect& r) {
+    Rect old = rect_;
+    rect_ = r;
+    if (!exists()) {
+        return;
+    }
+    if (old.left != r.left || old.top != r.top) {
+        send(msg::Move, 0, pointParam(r.topLeft()));
+    }
+    if (old.width() != r.width() || old.height() != r.height()) {
+        Rect c = clientRect();
+        send(msg::Resize, 0, pointParam({c.width(), c.height()}));
+        invalidate(true);
+    }
+}
+
+Point Window::clientToScreen(Point p) const {
+    Rect in = nonClientInsets();
+    Rect s = screenRect();
+    return {p.x + s.left + in.left, p.y + s.top + in.top};
+}
+
+Point Window::screenToClient(Point p) const {
+    Point origin = clientToScreen({0, 0});
+    return {p.x - origin.x, p.y - origin.y};
+}
+
+void Window::setTopMost(bool on) {
+    modifyExStyle(exstyle::TopMost, on ? exstyle::TopMost : 0);
+}
+
+// ---- painting ----
+
+void Window::invalidate(bool erase) {
+    if (!exists()) {
+        return;
+    }
+    erasePending_ = erasePending_ || erase;
+    if (!paintPending_) {
+        paintPending_ = true;
+        MessageQueue::current().schedulePaint(this);
+    }
+}
+
+void Window::update() {
+    if (!exists() || !paintPending_ || !isVisible()) {
+        return;
+    }
+    paintPending_ = false;
+    Rect c = clientRect();
+    if (surface_.width() != c.width() || surface_.height() != c.height()) {
+        surface_ = Bitmap(c.width(), c.height(), rgb(255, 255, 255));
+    }
+    DeviceContext dc(surface_);
+    dc.selectFont(font_);
+    if (erasePending_) {
+        erasePending_ = false;
+        send(msg::EraseBackground, reinterpret_cast<WParam>(&dc));
+    }
+    send(msg::Paint, reinterpret_cast<WParam>(&dc));
+    lastPaint_ = dc.records();
+}
+
+void Window::paint(DeviceContext&) {}
+
+void Window::eraseBackground(DeviceContext& dc) {
+    if (auto bg = classBackground()) {
+        dc.fill(clientRect(), *bg);
+    }
+}
+
+ControlColorRequest Window::askColors(DeviceContext& dc, ControlColorRequest::Kind kind) {
+    ControlColorRequest request;
+    request.dc = &dc;
+    request.control = this;
+    request.kind = kind;
+    if (parent_ != nullptr) {
+        parent_->send(msg::ControlColor, 0, reinterpret_cast<LParam>(&request));
+    } else {
+        LResult ignored = 0;
+        reflect(msg::ControlColor, 0, reinterpret_cast<LParam>(&request), ignored);
+    }
+    return request;
+}
+
+// ---- messages ----
+
+LResult Window::send(MessageId id, WParam w, LParam l) {
+    if (!exists()) {
+        return 0;
+    }
+    return ui::send(handle_, id, w, l);
+}
+
+bool Window::post(MessageId id, WParam w, LParam l) {
+    if (!exists()) {
+        return false;
+    }
+    return ui::post(handle_, id, w, l);
+}
+
+void Window::notifyParent(unsigned code) {
+    if (parent_ != nullptr && exists()) {
+        parent_->send(msg::Command, commandParam(id_, code), handle_.asParam());
+    }
+}
+
+LResult Window::notifyParent(NotifyHeader& header, int code) {
+    header.from = handle_;
+    header.id = id_;
+    header.code = code;
+    if (parent_ == nullptr || !exists()) {
+        LResult r = 0;
+        reflect(msg::Notify, id_, reinterpret_cast<LParam>(&header), r);
+        return r;
+    }
+    return parent_->send(msg::Notify, id_, reinterpret_cast<LParam>(&header));
+}
+
+bool Window::setTimer(unsigned timerId, Duration period, TimerProcedure procedure) {
+    if (!exists()) {
+        return false;
+    }
+    MessageQueue::current().setTimer(handle_, timerId, period, std::move(procedure));
+    return true;
+}
+
+bool Window::killTimer(unsigned timerId) {
+    if (!exists()) {
+        return false;
+    }
+    return MessageQueue::current().killTimer(handle_, timerId);
+}
+
+void Window::setFocus() {
+    if (!exists()) {
+        return;
+    }
+    auto& sys = WindowSystem::get();
+    WindowHandle old = sys.focus;
+    if (old == handle_) {
+        return;
+    }
+    sys.focus = handle_;
+    if (Window* o = fromHandle(old)) {
+        o->send(msg::KillFocus, handle_.value);
+    }
+    if (sys.focus == handle_) {
+        send(msg::SetFocus, old.value);
+    }
+}
+
+bool Window::hasFocus() const {
+    return exists() && WindowSystem::get().focus == handle_;
+}
+
+void Window::setCapture() {
+    if (exists()) {
+        WindowSystem::get().capture = handle_;
+    }
+}
+
+void Window::releaseCapture() {
+    auto& sys = WindowSystem::get();
+    if (exists() && sys.capture == handle_) {
+        sys.capture = {};
+        send(msg::CaptureChanged);
+    }
+}
+
+bool Window::hasCapture() const {
+    return exists() && WindowSystem::get().capture == handle_;
+}
+
+void restartHoverTimer(WindowSystem& sys);
+
+void Window::trackMouse(bool leave, bool hover, Duration hoverTime) {
+    if (!exists()) {
+        return;
+    }
+    auto& sys = WindowSystem::get();
+    if (sys.tracking.window != handle_) {
+        sys.tracking = {};
+    }
+    sys.tracking.window = handle_;
+    sys.tracking.leave = leave;
+    sys.tracking.hover = hover;
+    sys.tracking.hoverTime = hoverTime;
+    if (hover) {
+        restartHoverTimer(sys);
+    }
+}
+
+void Window::activate() {
+    if (!exists()) {
+        return;
+    }
+    Window* top = topLevel();
+    auto& sys = WindowSystem::get();
+    if (sys.active == top->handle_) {
+        return;
+    }
+    WindowHandle old = sys.active;
+    sys.active = top->handle_;
+    if (Window* o = fromHandle(old)) {
+        o->send(msg::Activate, 0, top->handle_.asParam());
+    }
+    top->send(msg::Activate, 1, old.asParam());
+}
+
+bool Window::isActive() const {
+    if (!exists()) {
+        return false;
+    }
+    const Window* top = this;
+    while (top->parent_ != nullptr) {
+        top = top->parent_;
+    }
+    return WindowSystem::get().active == top->handle_;
+}
+
+Menu& Window::systemMenu() {
+    if (!systemMenu_) {
+        resetSystemMenu();
+    }
+    return *systemMenu_;
+}
+
+void Window::resetSystemMenu() {
+    systemMenu_ = std::make_unique<Menu>();
+    systemMenu_->append(syscmd::Restore, "&Restore");
+    systemMenu_->append(syscmd::Move, "&Move");
+    systemMenu_->append(syscmd::Size, "&Size");
+    systemMenu_->append(syscmd::Minimize, "Mi&nimize");
+    systemMenu_->append(syscmd::Maximize, "Ma&ximize");
+    systemMenu_->appendSeparator();
+    systemMenu_->append(syscmd::Close, "&Close\tAlt+F4");
+}
+
+// ---- handler tables ----
+
+void Window::on(MessageId id, MessageHandler handler) {
+    auto r = std::make_shared<Route>();
+    r->kind = Route::Kind::Message;
+    r->message = id;
+    r->handler = [h = std::move(handler)](WParam w, LParam l, LResult& result) {
+        result = h(w, l);
+        return true;
+    };
+    routes_.push_back(std::move(r));
+}
+
+void Window::onCommand(unsigned commandId, std::function<void()> handler) {
+    onControl(0, commandId, std::move(handler));
+}
+
+void Window::onCommandRange(unsigned first, unsigned last, std::function<void(unsigned)> handler) {
+    auto r = std::make_shared<Route>();
+    r->kind = Route::Kind::Command;
+    r->first = first;
+    r->last = last;
+    r->handler = [h = std::move(handler)](WParam w, LParam, LResult&) {
+        h(lowWord(w));
+        return true;
+    };
+    routes_.push_back(std::move(r));
+}
+
+void Window::onControl(unsigned code, unsigned controlId, std::function<void()> handler) {
+    auto r = std::make_shared<Route>();
+    r->kind = Route::Kind::Control;
+    r->code = static_cast<int>(code);
+    r->first = r->last = controlId;
+    r->handler = [h = std::move(handler)](WParam, LParam, LResult&) {
+        h();
+        return true;
+    };
+    routes_.push_back(std::move(r));
+}
+
+void Window::onNotify(int code, unsigned controlId, NotifyHandler handler) {
+    auto r = std::make_shared<Route>();
+    r->kind = Route::Kind::Notify;
+    r->code = code;
+    r->first = r->last = controlId;
+    r->handler = [h = std::move(handler)](WParam, LParam l, LResult& result) {
+        h(*reinterpret_cast<NotifyHeader*>(l), result);
+        return true;
+    };
+    routes_.push_back(std::move(r));
+}
+
+void Window::onReflectedCommand(unsigned code, std::function<bool()> handler) {
+    auto r = std::make_shared<Route>();
+    r->kind = Route::Kind::ReflectCommand;
+    r->code = static_cast<int>(code);
+    r->handler = [h = std::move(handler)](WParam, LParam, LResult&) { return h(); };
+    routes_.push_back(std::move(r));
+}
+
+void Window::onReflectedNotify(int code, std::function<bool(NotifyHeader&, LResult&)> handler) {
+    auto r = std::make_shared<Route>();
+    r->kind = Route::Kind::ReflectNotify;
+    r->code = code;
+    r->handler = [h = std::move(handler)](WParam, LParam l, LResult& result) {
+        return h(*reinterpret_cast<NotifyHeader*>(l), result);
+    };
+    routes_.push_back(std::move(r));
+}
+
+void Window::onReflected(MessageId id, std::function<bool(WParam, LParam, LResult&)> handler) {
+    auto r = std::make_shared<Route>();
+    r->kind = Route::Kind::Reflect;
+    r->message = id;
+    r->handler = std::move(handler);
+    routes_.push_back(std::move(r));
+}
+
+bool Window::reflect(MessageId id, WParam w, LParam l, LResult& result) {
+    // Newest first, so a derived class's binding wins.
+    for (auto it = routes_.rbegin(); it != routes_.rend(); ++it) {
+        auto route = *it;
+        bool match = false;
+        if (id == msg::Command && route->kind == Route::Kind::ReflectCommand) {
+            match = route->code == static_cast<int>(highWord(w));
+        } else if (id == msg::Notify && route->kind == Route::Kind::ReflectNotify) {
+            match = route->code == reinterpret_cast<NotifyHeader*>(l)->code;
+        } else if (route->kind == Route::Kind::Reflect) {
+            match = route->message == id;
+        }
+        if (match) {
+            return route->handler(w, l, result);
+        }
+    }
+    return false;
+}
+
+bool Window::onCommandMessage(WParam w, LParam l) {
+    unsigned commandId = lowWord(w);
+    unsigned code = highWord(w);
+    if (l != 0) {
+        Window* control = fromHandle(WindowHandle::fromParam(l));
+        LResult ignored = 0;
+        if (control != nullptr && control != this && control->parent_ == this &&
+            control->reflect(msg::Command, w, l, ignored)) {
+            return true;
+        }
+    }
+    for (auto it = routes_.rbegin(); it != routes_.rend(); ++it) {
+        auto route = *it;
+        bool match = false;
+        if (route->kind == Route::Kind::Control) {
+            match = route->first == commandId && route->code == static_cast<int>(code);
+        } else if (route->kind == Route::Kind::Command) {
+            match = commandId >= route->first && commandId <= route->last && code == 0;
+        }
+        if (match) {
+            LResult ignored = 0;
+            return route->handler(w, l, ignored);
+        }
+    }
+    return false;
+}
+
+bool Window::onNotifyMessage(WParam w, LParam l, LResult& result) {
+    auto* header = reinterpret_cast<NotifyHeader*>(l);
+    if (header == nullptr) {
+        return false;
+    }
+    Window* control = fromHandle(header->from);
+    if (control != nullptr && control != this && control->parent_ == this &&
+        control->reflect(msg::Notify, w, l, result)) {
+        return true;
+    }
+    for (auto it = routes_.rbegin(); it != routes_.rend(); ++it) {
+        auto route = *it;
+        if (route->kind == Route::Kind::Notify && route->code == header->code &&
+            (route->first == 0 || route->first == header->id)) {
+            return route->handler(w, l, result);
+        }
+    }
+    return false;
+}
+
+bool Window::routeHandlers(Message& m) {
+    for (auto it = routes_.rbegin(); it != routes_.rend(); ++it) {
+        auto route = *it;
+        if (route->kind == Route::Kind::Message && route->message == m.id) {
+            return route->handler(m.wParam, m.lParam, m.result);
+        }
+    }
+    return false;
+}
+
+LResult Window::dispatch(Message& m) {
+    Message* saved = current_;
+    current_ = &m;
+    bool handled = false;
+    if (m.id == msg::Command) {
+        handled = onCommandMessage(m.wParam, m.lParam);
+    } else if (m.id == msg::Notify) {
+        handled = onNotifyMessage(m.wParam, m.lParam, m.result);
+    } else if (m.id == msg::ControlColor) {
+        auto* request = reinterpret_cast<ControlColorRequest*>(m.lParam);
+        if (request != nullptr && request->control != nullptr && request->control != this &&
+            request->control->parent_ == this) {
+            handled = request->control->reflect(m.id, m.wParam, m.lParam, m.result);
+        }
+    } else if (m.id == msg::DrawItem) {
+        auto* info = reinterpret_cast<DrawItemInfo*>(m.lParam);
+        if (info != nullptr && info->control != nullptr && info->control != this &&
+            info->control->parent_ == this) {
+            handled = info->control->reflect(m.id, m.wParam, m.lParam, m.result);
+        }
+    }
+    if (!handled) {
+        handled = routeHandlers(m);
+    }
+    if (!handled) {
+        m.result = classProc(m);
+    }
+    current_ = saved;
+    return m.result;
+}
+
+LResult Window::classProc(Message& m) {
+    if (windowClass_ != nullptr && windowClass_->procedure) {
+        return windowClass_->procedure(handle_, m.id, m.wParam, m.lParam);
+    }
+    return defaultProc(m);
+}
+
+LResult Window::callDefault() {
+    if (current_ == nullptr) {
+        return 0;
+    }
+    return classProc(*current_);
+}
+
+bool Window::preTranslateMessage(Message&) {
+    return false;
+}
+
+LResult Window::defaultProc(Message& m) {
+    switch (m.id) {
+        case msg::SetText:
+            text_ = *reinterpret_cast<const std::string*>(m.lParam);
+            WindowSystem::get().retitle(handle_, text_);
+            invalidate();
+            return 1;
+        case msg::EraseBackground:
+            eraseBackground(*reinterpret_cast<DeviceContext*>(m.wParam));
+            return 1;
+        case msg::Paint:
+            paint(*reinterpret_cast<DeviceContext*>(m.wParam));
+            return 0;
+        case msg::Close:
+            destroy();
+            return 0;
+        case msg::SysCommand:
+            switch (m.wParam & 0xFFF0) {
+                case syscmd::Close:
+                    send(msg::Close);
+                    break;
+                case syscmd::Minimize:
+                    show(Show::Minimized);
+                    break;
+                case syscmd::Maximize:
+                    show(Show::Maximized);
+                    break;
+                case syscmd::Restore:
+                    show(Show::Restore);
+                    break;
+                default:
+                    break;
+            }
+            return 0;
+        case msg::SysKeyDown:
+            if (m.wParam == key::F4) {
+                topLevel()->post(msg::SysCommand, syscmd::Close);
+            }
+            return 0;
+        case msg::KeyDown:
+            if (m.wParam == key::F1) {
+                send(msg::Help);
+            }
+            return 0;
+        case msg::Help:
+        case msg::ContextMenu:
+            if (parent_ != nullptr) {
+                return parent_->send(m.id, m.wParam, m.lParam);
+            }
+            return 0;
+        case msg::HitTest:
+            return hit::Client;
+        case msg::SetCursor: {
+            if (parent_ != nullptr && parent_->send(msg::SetCursor, m.wParam, m.lParam) != 0) {
+                return 1;
+            }
+            Cursor c = classCursor();
+            setCursor(c ? c : standardCursor(StandardCursor::Arrow));
+            return 0;
+        }
+        default:
+            return 0;
+    }
+}
+
+}  // namespace platform::ui

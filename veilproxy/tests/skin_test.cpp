@@ -1,0 +1,153 @@
+// The skinned dialog frame and push buttons, checked pixel by pixel and by their records,
+// with the skin bitmaps of the build.
+#include <gtest/gtest.h>
+
+#include "../../platform/tests/ui_test_support.h"
+#include "veilproxy/skin.h"
+
+namespace ui = platform::ui;
+using namespace veilproxy;
+
+namespace {
+
+class SkinTest : public uitest::UiTest {
+  protected:
+    SkinTest() {
+        ui::resources().setImageFolder(QV_BITMAPS);
+        LoadSkinBitmaps();
+    }
+    ~SkinTest() override { FreeSkinBitmaps(); }
+
+    static ui::DialogTemplate frame(int width, int height) {
+        ui::DialogTemplate t;
+        t.caption = "Quorvane Anonymous Surfer";
+        t.size = {width, height};
+        t.style = ui::style::Popup;
+        t.controls = {
+            ui::ControlTemplate(ui::ControlKind::Button, 1028, "Help", {20, 60, 77, 78}),
+            ui::ControlTemplate(ui::ControlKind::Static, 1029, "Note", {20, 90, 120, 110})};
+        return t;
+    }
+    static std::vector<std::string> images(const ui::Window& w) {
+        std::vector<std::string> out;
+        for (const auto& r : w.lastPaint()) {
+            if (!r.image.empty()) {
+                out.push_back(r.image);
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(SkinTest, FrameIsPaintedFromTheNineBitmapsWithGreenCornersLeftOut) {
+    EXPECT_EQ(SkinBitmap(skinbmp::TitleMiddle).size(), (ui::Size{56, 30}));
+    CDialogSkin1 dlg(frame(300, 200));
+    ASSERT_TRUE(dlg.createModeless());
+    dlg.show(ui::Show::Normal);
+    ui::pumpMessages();
+    EXPECT_EQ(dlg.titleHeight(), 30);
+    const ui::Bitmap& s = dlg.surface();
+    const ui::Bitmap& title = SkinBitmap(skinbmp::TitleMiddle);
+    // The title middle stretched over (5, 0)-(295, 30).
+    EXPECT_EQ(s.pixel(150, 29), title.pixel(title.width() / 2, 29));
+    // Client fill below the title, left edge tiled down the side.
+    // (4, 30)-(296, 196): the 240 x 240 fill scaled to 292 x 166.
+    EXPECT_EQ(s.pixel(150, 100),
+              SkinBitmap(skinbmp::ClientFill).pixel((150 - 4) * 240 / 292, (100 - 30) * 240 / 166));
+    EXPECT_EQ(s.pixel(1, 100), SkinBitmap(skinbmp::LeftEdge).pixel(1, (100 - 30) % 31));
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            ASSERT_NE(s.pixel(x, y) & 0xFFFFFF, kTransparentGreen) << x << "," << y;
+            ASSERT_NE(s.pixel(295 + x, y) & 0xFFFFFF, kTransparentGreen) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(images(dlg), (std::vector<std::string>{
+                               "10004", "10008", "10005", "10005", "10005", "10005",  "10005",
+                               "10005", "10005", "10005", "10011", "10011", "10011",  "10011",
+                               "10011", "10011", "10012", "10012", "10012", "10012",  "10012",
+                               "10012", "10009", "10010", "10006", "10007", "icon128"}));
+    // The skinned buttons: close at (W - 24, 8), minimise at (W - 44, 8).
+    EXPECT_EQ(dlg.item(ID_SKIN_CLOSE)->rect(), (ui::Rect{276, 8, 292, 24}));
+    EXPECT_EQ(dlg.item(ID_SKIN_MINIMIZE)->rect(), (ui::Rect{256, 8, 272, 24}));
+}
+
+TEST_F(SkinTest, TitleFollowsActivationAndOnlyTheTitleBarDragsTheWindow) {
+    CDialogSkin1 dlg(frame(300, 200));
+    ASSERT_TRUE(dlg.createModeless());
+    dlg.show(ui::Show::Normal);
+    ui::pumpMessages();
+    auto titleColour = [&] { return dlg.lastPaint().back().color; };
+    EXPECT_EQ(titleColour(), ui::rgb(0, 0, 0));
+    ui::user::switchToOtherApplication();
+    EXPECT_EQ(titleColour(), ui::rgb(255, 255, 255));
+    ui::user::activate(dlg);
+    EXPECT_EQ(titleColour(), ui::rgb(0, 0, 0));
+    ui::Point start = dlg.rect().topLeft();
+    ui::user::drag(dlg, {100, 10}, {130, 50});
+    EXPECT_EQ(dlg.rect().topLeft(), (ui::Point{start.x + 30, start.y + 40}));
+    ui::user::drag(dlg, {100, 100}, {160, 120});
+    EXPECT_EQ(dlg.rect().topLeft(), (ui::Point{start.x + 30, start.y + 40}));
+    ui::user::click(*dlg.item(ID_SKIN_MINIMIZE));
+    EXPECT_TRUE(dlg.isMinimized());
+}
+
+TEST_F(SkinTest, NarrowDialogAndMissingBitmapsPaintWithoutFailure) {
+    CDialogSkin1 narrow(frame(6, 3));
+    ASSERT_TRUE(narrow.createModeless());
+    narrow.show(ui::Show::Normal);
+    ui::pumpMessages();
+    FreeSkinBitmaps();
+    narrow.redraw();  // empty bitmaps draw nothing
+    EXPECT_FALSE(narrow.lastPaint().empty());
+    ui::Bitmap target(10, 10);
+    ui::DeviceContext dc(target);
+    DrawBitmap(dc, {0, 0, 10, 10}, ui::Bitmap(0, 5), false);
+    DrawTransparentBitmap(dc, {3, 3, 3, 9}, SkinBitmap(skinbmp::TopLeft), false, kTransparentGreen);
+    EXPECT_TRUE(dc.records().empty());
+}
+
+TEST_F(SkinTest, PushButtonsDrawTheirStateBitmapAndFollowTheMouse) {
+    CDialogSkin1 dlg(frame(300, 200));
+    CSkinButton help;
+    dlg.bindControl(1028, help);
+    ASSERT_TRUE(dlg.createModeless());
+    dlg.show(ui::Show::Normal);
+    ui::pumpMessages();
+    EXPECT_EQ(help.style(), CSkinButton::StateBevel);
+    EXPECT_EQ(images(help), (std::vector<std::string>{"10000"}));  // the first tab stop: focused
+    dlg.setFocus();
+    ui::pumpMessages();
+    EXPECT_EQ(images(help), (std::vector<std::string>{"10002"}));
+    bool bevel = false;
+    for (const auto& r : help.lastPaint()) {
+        bevel = bevel || r.op == platform::draw::DrawRecord::Op::Line;
+    }
+    EXPECT_TRUE(bevel);
+    ui::user::moveMouse(help, {5, 5});
+    EXPECT_EQ(images(help), (std::vector<std::string>{"10001"}));
+    ui::user::leave(help);
+    EXPECT_EQ(images(help), (std::vector<std::string>{"10002"}));
+    ui::user::press(help, {5, 5});
+    EXPECT_EQ(images(help), (std::vector<std::string>{"10003"}));
+    ui::user::release(help, {5, 5});
+    ui::user::leave(help);
+    EXPECT_EQ(images(help), (std::vector<std::string>{"10000"}));  // it holds the focus now
+    // The frame's close button: its own bitmaps in style 3, without a bevel.
+    auto& close = dlg.closeButton();
+    EXPECT_EQ(images(close), (std::vector<std::string>{"10014"}));
+    for (const auto& r : close.lastPaint()) {
+        EXPECT_NE(r.op, platform::draw::DrawRecord::Op::Line);
+    }
+    // Disabled: the same state bitmap, etched text.
+    help.enable(false);
+    ui::pumpMessages();
+    std::vector<ui::Color> textColours;
+    for (const auto& r : help.lastPaint()) {
+        if (r.op == platform::draw::DrawRecord::Op::Text) {
+            textColours.push_back(r.color);
+        }
+    }
+    EXPECT_EQ(textColours, (std::vector<ui::Color>{ui::rgb(255, 255, 255), ui::rgb(0, 0, 0)}));
+}
+
+}  // namespace
