@@ -1,0 +1,180 @@
+#include "platform/net.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <future>
+#include <thread>
+#include <vector>
+
+namespace net = platform::net;
+using namespace std::chrono_literals;
+
+namespace {
+
+net::Socket listenOnLoopback() {
+    net::Socket s = net::Socket::createTcp();
+    EXPECT_TRUE(s.bind({net::kLoopbackAddress, 0}));
+    EXPECT_TRUE(s.listen(5));
+    return s;
+}
+
+struct Pair {
+    net::Socket near;
+    net::Socket far;
+};
+
+Pair connectedPair() {
+    net::Socket server = listenOnLoopback();
+    Pair pair;
+    pair.near = net::Socket::createTcp();
+    EXPECT_TRUE(pair.near.connect(*server.localEndpoint(), nullptr));
+    pair.far = server.accept(nullptr);
+    EXPECT_TRUE(pair.far.valid());
+    return pair;
+}
+
+}  // namespace
+
+TEST(Net, ListensOnlyWhenBoundToLoopback) {
+    net::Socket unbound = net::Socket::createTcp();
+    ASSERT_TRUE(unbound.valid());
+    EXPECT_FALSE(unbound.listen(5));
+    EXPECT_EQ(net::lastError(), net::kErrorInvalid);
+
+    net::Socket everywhere = net::Socket::createTcp();
+    ASSERT_TRUE(everywhere.bind({0, 0}));
+    EXPECT_FALSE(everywhere.listen(5));
+    EXPECT_EQ(net::lastError(), net::kErrorInvalid);
+
+    net::Socket local = listenOnLoopback();
+    auto endpoint = local.localEndpoint();
+    ASSERT_TRUE(endpoint);
+    EXPECT_EQ(endpoint->address, net::kLoopbackAddress);
+    EXPECT_NE(endpoint->port, 0);
+
+    // A second socket cannot take the same port, even with address reuse.
+    net::Socket second = net::Socket::createTcp();
+    ASSERT_TRUE(second.setReuseAddress(true));
+    EXPECT_FALSE(second.bind(*endpoint));
+    EXPECT_EQ(net::lastError(), net::kErrorAddressInUse);
+}
+
+TEST(Net, RaisingTheWakeSignalEndsEveryWaitAtOnce) {
+    net::Socket server = listenOnLoopback();
+    Pair pair = connectedPair();
+    Pair quiet = connectedPair();
+    net::WakeSignal wake;
+
+    auto accepted = std::async(std::launch::async, [&] { return server.accept(&wake).valid(); });
+    auto waited = std::async(std::launch::async, [&] {
+        int handles[] = {quiet.near.handle(), quiet.far.handle()};
+        return net::waitReadable(handles, &wake, -1);
+    });
+    // A send that blocks on a full buffer: the far side never reads.
+    auto sent = std::async(std::launch::async, [&] {
+        std::vector<char> block(1 << 16, 'x');
+        for (;;) {
+            if (pair.far.send(block.data(), block.size(), &wake) < 0) {
+                return net::lastError();
+            }
+        }
+    });
+    std::this_thread::sleep_for(50ms);
+    wake.raise();
+    EXPECT_FALSE(accepted.get());
+    net::WaitResult result = waited.get();
+    EXPECT_TRUE(result.woken);
+    EXPECT_FALSE(result.ready[0] || result.ready[1]);
+    EXPECT_EQ(sent.get(), net::kErrorShutDown);
+    // Once raised it stays raised.
+    EXPECT_TRUE(wake.raised());
+    EXPECT_TRUE(net::waitReadable({}, &wake, -1).woken);
+}
+
+TEST(Net, SendToAClosedPeerFailsWithoutSignal) {
+    Pair pair = connectedPair();
+    pair.far.close();
+    std::string data(4096, 'y');
+    long n = 0;
+    for (int i = 0; i < 100 && n >= 0; ++i) {
+        n = pair.near.send(data.data(), data.size(), nullptr);
+    }
+    EXPECT_EQ(n, -1);
+    int error = net::lastError();
+    EXPECT_TRUE(error == net::kErrorConnectionAborted || error == net::kErrorConnectionReset)
+        << error;
+}
+
+TEST(Net, ReceiveAndWaitReportDataAndEndOfStream) {
+    Pair pair = connectedPair();
+    int handles[] = {-1, pair.far.handle()};
+    net::WaitResult idle = net::waitReadable(handles, nullptr, 20);
+    EXPECT_TRUE(idle.timedOut);
+
+    ASSERT_EQ(pair.near.send("hello", 5, nullptr), 5);
+    net::WaitResult ready = net::waitReadable(handles, nullptr, -1);
+    EXPECT_FALSE(ready.ready[0]);
+    EXPECT_TRUE(ready.ready[1]);
+    char buffer[16];
+    EXPECT_EQ(pair.far.receive(buffer, sizeof buffer), 5);
+    EXPECT_EQ(std::string(buffer, 5), "hello");
+
+    pair.near.shutdownBoth();
+    EXPECT_TRUE(net::waitReadable(handles, nullptr, -1).ready[1]);
+    EXPECT_EQ(pair.far.receive(buffer, sizeof buffer), 0);
+}
+
+TEST(Net, ConnectToAClosedPortIsRefused) {
+    net::Endpoint endpoint;
+    {
+        net::Socket probe = listenOnLoopback();
+        endpoint = *probe.localEndpoint();
+    }
+    net::Socket s = net::Socket::createTcp();
+    EXPECT_FALSE(s.connect(endpoint, nullptr));
+    EXPECT_EQ(net::lastError(), net::kErrorConnectionRefused);
+}
+
+TEST(Net, AddressesAndNames) {
+    struct Case {
+        const char* text;
+        std::optional<std::uint32_t> address;
+    };
+    for (const Case& c : {Case{"127.0.0.1", 0x7f000001u}, Case{"10.1.2.3", 0x0a010203u},
+                          Case{"127.1", 0x7f000001u}, Case{"255.255.255.255", 0xffffffffu},
+                          Case{"", std::nullopt}, Case{"host.example", std::nullopt},
+                          Case{"1.2.3.4.5", std::nullopt}, Case{"300.1.1.1", std::nullopt}}) {
+        EXPECT_EQ(net::parseDottedAddress(c.text), c.address) << c.text;
+    }
+    EXPECT_EQ(net::formatAddress(0x0a010203u), "10.1.2.3");
+    EXPECT_EQ(net::resolveIpv4("localhost"), net::kLoopbackAddress);
+}
+
+TEST(Net, InjectedFaultsFailTheCallWithTheirError) {
+    net::setFault(net::Operation::Create, [] { return ENFILE; });
+    EXPECT_FALSE(net::Socket::createTcp().valid());
+    EXPECT_EQ(net::lastError(), net::kErrorTooManyFiles);
+    net::clearFaults();
+    EXPECT_TRUE(net::Socket::createTcp().valid());
+
+    Pair pair = connectedPair();
+    net::setFault(net::Operation::Send, [] { return ENOBUFS; });
+    EXPECT_EQ(pair.near.send("x", 1, nullptr), -1);
+    EXPECT_EQ(net::lastError(), net::kErrorNoBuffers);
+    net::clearFaults();
+    EXPECT_EQ(pair.near.send("x", 1, nullptr), 1);
+}
+
+TEST(Net, ErrorNumbering) {
+    struct Case {
+        int err;
+        int code;
+    };
+    for (const Case& c : {Case{0, 0}, Case{EACCES, 10013}, Case{EINVAL, 10022}, Case{EAGAIN, 10035},
+                          Case{ENOTSOCK, 10038}, Case{ECONNRESET, 10054}, Case{ENOBUFS, 10055},
+                          Case{ENOTCONN, 10057}, Case{ESHUTDOWN, 10058}, Case{ECONNREFUSED, 10061},
+                          Case{EPIPE, 10053}}) {
+        EXPECT_EQ(net::errorFromErrno(c.err), c.code) << c.err;
+    }
+}

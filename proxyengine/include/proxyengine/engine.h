@@ -1,0 +1,69 @@
+// What the listener and all connections of one program share: the settings, the hooks, the
+// DNS cache, the page script and the connection counters. Each program makes one engine.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "proxyengine/dns_cache.h"
+#include "proxyengine/hooks.h"
+#include "proxyengine/settings.h"
+
+namespace proxyengine {
+
+class ProxyEngine {
+  public:
+    explicit ProxyEngine(ProxyVariant variant = ProxyVariant::AdSentry,
+                         std::shared_ptr<ProxyHooks> hooks = nullptr);
+
+    ProxyVariant variant() const { return variant_; }
+    ProxyHooks& hooks() const { return *hooks_; }
+
+    // A consistent copy of the settings; the user interface may replace them at any time.
+    ProxySettings settings() const;
+    void setSettings(const ProxySettings& settings);
+    // After a send failed for lack of buffer space: BufferSize - 1024, but not below 2048.
+    // It applies to connections started later.
+    void LowerBufferSize();
+
+    // The page script prepended to HTML pages; replaced as a whole, so a reader sees either
+    // the old or the new script. Empty: no script.
+    std::shared_ptr<const std::string> popupGuardScript() const;
+    void setPopupGuardScript(std::string script);
+
+    DnsCache& dnsCache() { return dnsCache_; }
+
+    // Live connections (changed by each connection's construction and destruction).
+    int liveConnections() const { return live_.load(); }
+    // Set when the accept thread takes a connection, cleared when it finishes.
+    bool connectionsAccepted() const { return accepted_.load(); }
+    void setConnectionsAccepted(bool on) { accepted_.store(on); }
+    // The listen socket's default receive and send buffer sizes, read back by Start.
+    int defaultReceiveSize() const { return defaultReceive_.load(); }
+    int defaultSendSize() const { return defaultSend_.load(); }
+    void setDefaultSizes(int receive, int send);
+
+    // Test injection: while set and returning true, starting a connection thread fails.
+    void setThreadStartFault(std::function<bool()> fault);
+    bool threadStartFails() const;
+
+  private:
+    friend class ProxyConnection;
+
+    ProxyVariant variant_;
+    std::shared_ptr<ProxyHooks> hooks_;
+    mutable std::mutex mutex_;
+    ProxySettings settings_;
+    std::shared_ptr<const std::string> script_;
+    std::function<bool()> threadStartFault_;
+    DnsCache dnsCache_;
+    std::atomic<int> live_{0};
+    std::atomic<bool> accepted_{false};
+    std::atomic<int> defaultReceive_{0};
+    std::atomic<int> defaultSend_{0};
+};
+
+}  // namespace proxyengine

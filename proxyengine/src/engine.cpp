@@ -1,0 +1,100 @@
+#include "proxyengine/engine.h"
+
+namespace proxyengine {
+
+ProxySettings VeilProxySettings() {
+    ProxySettings s;
+    s.PopupPort = 8100;
+    s.ConnectionTimeOut = 240;
+    s.PlayWave = 0;
+    return s;
+}
+
+void ProxyHooks::ProxyTrace(int, const std::string&, std::string_view) {}
+void ProxyHooks::OnConnectionStatus(int, std::uint32_t) {}
+void ProxyHooks::ReportListenerError(const std::string&) {}
+void ProxyHooks::GetSocketErrorText(std::string& text) {
+    text.clear();
+}
+void ProxyHooks::NoteSocketError(int) {}
+void ProxyHooks::ShowListenerMessage(const std::string&, const std::string&) {}
+bool ProxyHooks::ApplySitePolicy(ProxyConnection&) {
+    return true;
+}
+std::optional<UpstreamProxy> ProxyHooks::GetUpstreamProxy(ProxyConnection&) {
+    return std::nullopt;
+}
+bool ProxyHooks::ServeBlockReply(ProxyConnection&) {
+    return false;
+}
+void ProxyHooks::LogEvent(ProxyConnection&, ProxyEventType, const std::string&,
+                          const std::string&) {}
+void ProxyHooks::StripRequestHeaders(ProxyConnection&) {}
+void ProxyHooks::OnUpstreamFailed(ProxyConnection&) {}
+void ProxyHooks::FilterResponseBody(ProxyConnection&) {}
+bool ProxyHooks::PopupGuardEnabled(ProxyConnection&) {
+    return false;
+}
+bool ProxyHooks::SoundEnabled(ProxyConnection&) {
+    return false;
+}
+bool ProxyHooks::IsControlKeyDown() {
+    return false;
+}
+
+ProxyEngine::ProxyEngine(ProxyVariant variant, std::shared_ptr<ProxyHooks> hooks)
+    : variant_(variant),
+      hooks_(hooks ? std::move(hooks) : std::make_shared<ProxyHooks>()),
+      script_(std::make_shared<const std::string>()) {
+    if (variant == ProxyVariant::VeilProxy) {
+        settings_ = VeilProxySettings();
+    }
+}
+
+ProxySettings ProxyEngine::settings() const {
+    std::lock_guard lock(mutex_);
+    return settings_;
+}
+
+void ProxyEngine::setSettings(const ProxySettings& settings) {
+    std::lock_guard lock(mutex_);
+    settings_ = settings;
+}
+
+void ProxyEngine::LowerBufferSize() {
+    std::lock_guard lock(mutex_);
+    int lowered = settings_.BufferSize - 1024;
+    settings_.BufferSize = lowered >= 2048 ? lowered : 2048;
+}
+
+std::shared_ptr<const std::string> ProxyEngine::popupGuardScript() const {
+    std::lock_guard lock(mutex_);
+    return script_;
+}
+
+void ProxyEngine::setPopupGuardScript(std::string script) {
+    auto replacement = std::make_shared<const std::string>(std::move(script));
+    std::lock_guard lock(mutex_);
+    script_ = std::move(replacement);
+}
+
+void ProxyEngine::setDefaultSizes(int receive, int send) {
+    defaultReceive_.store(receive);
+    defaultSend_.store(send);
+}
+
+void ProxyEngine::setThreadStartFault(std::function<bool()> fault) {
+    std::lock_guard lock(mutex_);
+    threadStartFault_ = std::move(fault);
+}
+
+bool ProxyEngine::threadStartFails() const {
+    std::function<bool()> fault;
+    {
+        std::lock_guard lock(mutex_);
+        fault = threadStartFault_;
+    }
+    return fault && fault();
+}
+
+}  // namespace proxyengine

@@ -1,0 +1,307 @@
+#include "proxyengine/http_text.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace proxyengine {
+namespace {
+
+char lowerByte(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    c = lowerByte(c);
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::size_t FindHeaderEnd(std::string_view bytes) {
+    int lineEnds = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        char c = bytes[i];
+        if (c == '\n') {
+            if (++lineEnds > 1) {
+                return i + 1;
+            }
+        } else if (c != '\r') {
+            lineEnds = 0;
+        }
+    }
+    return std::string_view::npos;
+}
+
+bool HasBlankLine(std::string_view bytes) {
+    return FindHeaderEnd(bytes) != std::string_view::npos;
+}
+
+int SplitTokens(std::string_view text, std::string_view delimiters,
+                std::vector<std::string>& tokens) {
+    tokens.clear();
+    std::size_t stop = text.find_first_of(std::string_view("\0\n", 2));
+    if (stop != std::string_view::npos) {
+        text = text.substr(0, stop);
+    }
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t cut = text.find_first_of(delimiters, start);
+        if (cut == std::string_view::npos) {
+            cut = text.size();
+        }
+        if (cut > start) {
+            tokens.emplace_back(text.substr(start, cut - start));
+        }
+        start = cut + 1;
+    }
+    return static_cast<int>(tokens.size());
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) {
+        text += line;
+    }
+    return text;
+}
+
+void TerminateHeader(std::string& text) {
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) {
+        text.pop_back();
+    }
+    text += "\r\n\r\n";
+}
+
+bool IsBodilessMethod(std::string_view requestLine) {
+    std::string head(requestLine.substr(0, 9));
+    for (char& c : head) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    for (const char* method : {"GET", "HEAD", "PUT", "DELETE"}) {
+        if (head.find(method) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string LowerCase(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) {
+        c = lowerByte(c);
+    }
+    return lowered;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lowerByte(a[i]) != lowerByte(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool IsField(std::string_view loweredLine, std::string_view name) {
+    if (loweredLine.substr(0, name.size()) != name) {
+        return false;
+    }
+    std::size_t i = name.size();
+    while (i < loweredLine.size() && isBlank(loweredLine[i])) {
+        ++i;
+    }
+    return i < loweredLine.size() && loweredLine[i] == ':';
+}
+
+std::string_view FieldValue(std::string_view line) {
+    std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) {
+        return {};
+    }
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && isBlank(value.front())) {
+        value.remove_prefix(1);
+    }
+    while (!value.empty() &&
+           (isBlank(value.back()) || value.back() == '\r' || value.back() == '\n')) {
+        value.remove_suffix(1);
+    }
+    return value;
+}
+
+std::optional<std::int64_t> ParseContentLength(std::string_view value) {
+    while (!value.empty() && isBlank(value.front())) {
+        value.remove_prefix(1);
+    }
+    while (!value.empty() &&
+           (isBlank(value.back()) || value.back() == '\r' || value.back() == '\n')) {
+        value.remove_suffix(1);
+    }
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    std::int64_t result = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        int digit = c - '0';
+        if (result > (kMax - digit) / 10) {
+            return std::nullopt;
+        }
+        result = result * 10 + digit;
+    }
+    return result;
+}
+
+std::optional<std::uint64_t> ReadChunkSize(std::string_view line) {
+    std::uint64_t size = 0;
+    std::size_t i = 0;
+    for (; i < line.size(); ++i) {
+        int digit = hexValue(line[i]);
+        if (digit < 0) {
+            break;
+        }
+        if (size > (std::numeric_limits<std::uint64_t>::max() >> 4)) {
+            return std::nullopt;
+        }
+        size = (size << 4) | static_cast<std::uint64_t>(digit);
+    }
+    if (i == 0) {
+        return std::nullopt;
+    }
+    // After the digits only extensions, blanks and the line end may follow.
+    if (i < line.size()) {
+        char next = line[i];
+        if (next != ';' && next != '\r' && next != '\n' && !isBlank(next)) {
+            return std::nullopt;
+        }
+    }
+    return size;
+}
+
+std::string FormatChunk(std::string_view data) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string size;
+    for (std::size_t n = data.size(); n > 0 || size.empty(); n >>= 4) {
+        size.insert(size.begin(), kDigits[n & 0xf]);
+    }
+    std::string chunk;
+    chunk.reserve(size.size() + data.size() + 4);
+    chunk.append(size).append("\r\n").append(data).append("\r\n");
+    return chunk;
+}
+
+void FixContentLength(std::vector<std::string>& lines, std::uint64_t size) {
+    for (auto& line : lines) {
+        if (IsField(LowerCase(line), "content-length")) {
+            line = "Content-Length: " + std::to_string(size) + "\n";
+            return;
+        }
+    }
+}
+
+bool ChunkedDecoder::EndSizeLine() {
+    auto size = ReadChunkSize(line_);
+    if (!size || *size > std::numeric_limits<std::uint64_t>::max() - bodySize_) {
+        return false;
+    }
+    if (*size == 0) {
+        // The last chunk: its line is kept with the trailers until the body ends, so that
+        // a broken trailer section can still be passed on as it came.
+        line_ += '\n';
+        trailerLineStart_ = line_.size();
+        state_ = State::Trailer;
+    } else {
+        line_.clear();
+        bodySize_ += *size;
+        remaining_ = *size;
+        state_ = State::Data;
+    }
+    return true;
+}
+
+std::size_t ChunkedDecoder::Feed(std::string_view input, std::string* data) {
+    std::size_t used = 0;
+    while (used < input.size() && status_ == Status::InProgress) {
+        if (state_ == State::Data) {
+            std::size_t take =
+                static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, input.size() - used));
+            if (data != nullptr) {
+                data->append(input.substr(used, take));
+            }
+            used += take;
+            remaining_ -= take;
+            if (remaining_ == 0) {
+                state_ = State::Size;
+            }
+            continue;
+        }
+        char c = input[used];
+        if (state_ == State::Size) {
+            if (line_.empty() && static_cast<unsigned char>(c) <= 32) {
+                // Line ends and blanks between chunks are passed over.
+                if (c == '\0') {
+                    status_ = Status::Failed;
+                    break;
+                }
+                ++used;
+                continue;
+            }
+            if (c == '\n') {
+                if (!EndSizeLine()) {
+                    status_ = Status::Failed;
+                    break;
+                }
+                ++used;
+                continue;
+            }
+            if (line_.size() >= kMaxLineBytes) {
+                status_ = Status::Failed;
+                break;
+            }
+            line_ += c;
+            ++used;
+            continue;
+        }
+        // Trailer lines after the last chunk, up to an empty line; they are dropped.
+        if (line_.size() >= kMaxTrailerBytes) {
+            status_ = Status::Failed;
+            break;
+        }
+        line_ += c;
+        ++used;
+        if (c == '\n') {
+            std::string_view line = std::string_view(line_).substr(trailerLineStart_);
+            if (line == "\n" || line == "\r\n") {
+                line_.clear();
+                status_ = Status::Done;
+            } else {
+                trailerLineStart_ = line_.size();
+            }
+        }
+    }
+    return used;
+}
+
+}  // namespace proxyengine

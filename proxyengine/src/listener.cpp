@@ -1,0 +1,209 @@
+// The listener and its accept thread.
+#include "proxyengine/listener.h"
+
+#include <sys/socket.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/clock.h"
+
+namespace proxyengine {
+
+namespace net = platform::net;
+namespace clock = platform::clock;
+using namespace std::chrono_literals;
+
+struct ProxyListener::AcceptState {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stopSignalled = false;
+    bool finished = false;
+
+    void SignalStop() {
+        std::lock_guard lock(mutex);
+        stopSignalled = true;
+        changed.notify_all();
+    }
+    void WaitForStop() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return stopSignalled; });
+    }
+    void MarkFinished() {
+        std::lock_guard lock(mutex);
+        finished = true;
+        changed.notify_all();
+    }
+    bool WaitFinished(std::chrono::microseconds limit) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, [this] { return finished; });
+    }
+};
+
+namespace {
+
+// Lets a previous accept thread finish on its own: it drains its connections, then ends.
+void release(std::thread& thread, const std::shared_ptr<ProxyListener::AcceptState>& state) {
+    if (state) {
+        state->SignalStop();
+    }
+    if (thread.joinable()) {
+        thread.detach();
+    }
+}
+
+}  // namespace
+
+ProxyListener::ProxyListener(std::shared_ptr<ProxyEngine> engine) : engine_(std::move(engine)) {}
+
+ProxyListener::~ProxyListener() {
+    try {
+        CloseListenSocket();
+        if (engine_->connectionsAccepted()) {
+            clock::sleep(1000ms);
+        }
+        release(acceptThread_, acceptState_);
+    } catch (...) {
+    }
+}
+
+void ProxyListener::CloseListenSocket() {
+    if (socket_) {
+        link_->Close();
+        socket_->shutdownBoth();
+        // The accept thread holds the socket until it has left its wait; the descriptor is
+        // closed when the last holder lets go.
+        socket_.reset();
+        handle_.store(-1);
+    }
+    clock::sleep(500ms);
+}
+
+int ProxyListener::Start() {
+    auto& hooks = engine_->hooks();
+    const bool veil = engine_->variant() == ProxyVariant::VeilProxy;
+    if (socket_) {
+        CloseListenSocket();
+        release(acceptThread_, acceptState_);
+        acceptState_.reset();
+    }
+    const ProxySettings settings = engine_->settings();
+    auto errorText = [&hooks](const char* prefix) {
+        std::string detail;
+        hooks.GetSocketErrorText(detail);
+        return std::string(prefix) + "\n\n" + detail;
+    };
+
+    auto socket = std::make_shared<net::Socket>(net::Socket::createTcp());
+    if (!socket->valid()) {
+        std::string text = errorText("Unable to create listen socket.");
+        hooks.ReportListenerError(text);
+        if (veil) {
+            hooks.ShowListenerMessage(text, "Socket");
+        }
+        return 0;
+    }
+    engine_->setDefaultSizes(socket->receiveBufferSize().value_or(0),
+                             socket->sendBufferSize().value_or(0));
+    socket->setReuseAddress(true);
+    bool bound = false;
+    if (settings.PopupPort >= 0 && settings.PopupPort <= 65535) {
+        bound =
+            socket->bind({net::kLoopbackAddress, static_cast<std::uint16_t>(settings.PopupPort)});
+    } else {
+        net::setLastError(net::kErrorInvalid);
+    }
+    if (!socket->setBlocking(true)) {
+        hooks.NoteSocketError(socket->handle());
+    }
+    // The popup blocker's first test is the bind; the anonymous surfer's is cancelling
+    // asynchronous notification, which cannot fail here, and its bind counts with listen.
+    const bool firstTest = veil ? true : bound;
+    bool listening = false;
+    if (firstTest && bound) {
+        listening = socket->listen(veil ? SOMAXCONN : 5);
+    }
+    socket_ = socket;
+    handle_.store(socket->handle());
+    link_ = std::make_shared<ListenerLink>();
+    if (!listening) {
+        hooks.ReportListenerError(errorText(firstTest ? "Error creating listen socket."
+                                                      : "Error creating blocking socket."));
+        return 0;
+    }
+    port_ = socket->localEndpoint().value_or(net::Endpoint{}).port;
+    acceptState_ = std::make_shared<AcceptState>();
+    try {
+        acceptThread_ = std::thread(AcceptThreadProc, engine_, acceptState_, socket_, link_);
+    } catch (...) {
+        acceptState_.reset();
+        return 0;
+    }
+    return 1;
+}
+
+int ProxyListener::Stop() {
+    if (handle_.load() == -1) {
+        return 1;
+    }
+    if (acceptState_) {
+        acceptState_->SignalStop();
+    }
+    CloseListenSocket();
+    if (acceptThread_.joinable()) {
+        if (acceptState_ && acceptState_->WaitFinished(clock::scale(5000ms))) {
+            acceptThread_.join();
+        } else {
+            acceptThread_.detach();
+        }
+    }
+    acceptState_.reset();
+    return 1;
+}
+
+void AcceptThreadProc(std::shared_ptr<ProxyEngine> engine,
+                      std::shared_ptr<ProxyListener::AcceptState> state,
+                      std::shared_ptr<net::Socket> socket, std::shared_ptr<ListenerLink> link) {
+    try {
+        while (link->open.load()) {
+            net::Socket accepted = socket->accept(&link->wake);
+            if (!accepted.valid()) {
+                // Out of descriptors or memory: give the system a moment instead of spinning.
+                if (link->open.load() && net::lastError() != net::kErrorShutDown) {
+                    std::this_thread::sleep_for(10ms);
+                }
+                continue;
+            }
+            if (!accepted.setBlocking(true)) {
+                engine->hooks().NoteSocketError(accepted.handle());
+            }
+            engine->setConnectionsAccepted(true);
+            bool started = false;
+            if (!engine->threadStartFails()) {
+                try {
+                    std::thread(ConnectionThreadProc, engine, link, std::move(accepted)).detach();
+                    started = true;
+                } catch (...) {
+                }
+            }
+            if (!started) {
+                // No thread for this connection: it is closed and no more are accepted.
+                accepted.close();
+                socket.reset();
+                state->MarkFinished();
+                return;
+            }
+        }
+        socket.reset();
+        state->WaitForStop();
+        int live = engine->liveConnections();
+        for (int i = 0; i < live * 10 && engine->liveConnections() > 0; ++i) {
+            clock::sleep(1000ms);
+        }
+    } catch (...) {
+    }
+    engine->setConnectionsAccepted(false);
+    state->MarkFinished();
+}
+
+}  // namespace proxyengine

@@ -1,0 +1,515 @@
+// One connection over a socket pair (the test is the browser) against scripted origins and
+// a fake upstream proxy on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "proxyengine/body_filter.h"
+#include "proxyengine/connection.h"
+#include "support.h"
+
+using namespace proxyengine;
+using namespace testsupport;
+
+namespace {
+
+std::string get(std::uint16_t port, const std::string& path = "/", const char* host = "127.0.0.1",
+                const std::string& extra = "") {
+    return "GET http://" + std::string(host) + ":" + std::to_string(port) + path + " HTTP/1.1\r\n" +
+           extra + "\r\n";
+}
+
+const std::string kHtml200 = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: ";
+
+// Reads one response whose header names its Content-Length.
+std::string readResponse(net::Socket& socket) {
+    return readUntil(socket, [](const std::string& bytes) {
+        std::size_t end = FindHeaderEnd(bytes);
+        if (end == std::string::npos) {
+            return false;
+        }
+        std::string lowered = LowerCase(bytes.substr(0, end));
+        std::size_t at = lowered.find("content-length:");
+        if (at == std::string::npos) {
+            return true;
+        }
+        auto length = std::stoul(lowered.substr(at + 15));
+        return bytes.size() >= end + length;
+    });
+}
+
+class ConnectionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine = std::make_shared<ProxyEngine>(ProxyVariant::AdSentry, hooks);
+        engine->setPopupGuardScript("JS");
+    }
+    void TearDown() override { EXPECT_TRUE(waitForNoConnections(*engine)); }
+
+    void useSettings(const std::function<void(ProxySettings&)>& change) {
+        ProxySettings s = engine->settings();
+        change(s);
+        engine->setSettings(s);
+    }
+
+    std::shared_ptr<RecordingHooks> hooks = std::make_shared<RecordingHooks>();
+    std::shared_ptr<ProxyEngine> engine;
+};
+
+}  // namespace
+
+TEST_F(ConnectionTest, WaitsForTheWholeHeaderThenSendsTheRewrittenRequest) {
+    const std::string reply =
+        "HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\nContent-Length: 3\r\n\r\nGIF";
+    auto origin = scriptedOrigin({reply});
+    ConnectionHarness c(engine);
+    std::string request = "GET http://127.0.0.1:" + std::to_string(origin->port()) +
+                          "/a/b?c HTTP/1.0\r\nAccept-Encoding: gzip, deflate\r\nUser-Agent: t\r\n";
+    ASSERT_TRUE(sendAll(c.browser, request));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(origin->connections(), 0);
+    ASSERT_TRUE(sendAll(c.browser, "\r\n"));
+    EXPECT_EQ(readToEnd(c.browser), reply);
+    ASSERT_EQ(origin->requests().size(), 1u);
+    EXPECT_EQ(origin->requests()[0], "GET /a/b?c HTTP/1.0\r\nUser-Agent: t\r\n\r\n");
+    auto events = hooks->events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, EVENT_CONNECTED);
+}
+
+TEST_F(ConnectionTest, AnswersRequestsItCannotServeWithTheInvalidHeaderText) {
+    const std::string tooLong = "GET http://127.0.0.1/ HTTP/1.0\r\nX: " + std::string(70000, 'x');
+    const std::string tooLongComplete = tooLong + "\r\n\r\n";
+    for (const std::string& request :
+         {std::string("GET /index.html HTTP/1.0\r\n\r\n"),
+          std::string("GET http://host.example HTTP/1.0\r\n\r\n"),
+          std::string("GET https://host.example/ HTTP/1.1\r\n\r\n"),
+          std::string("GET http://host.example:0/ HTTP/1.1\r\n\r\n"),
+          std::string("GET http://host.example:70000/ HTTP/1.1\r\n\r\n"),
+          std::string("GET http://host.example/ HTTP/1.1 x\r\n\r\n"),
+          std::string("POST http://host.example/ HTTP/1.1\r\nContent-Length: 1x\r\n\r\n"),
+          std::string("POST http://host.example/ HTTP/1.1\r\nContent-Length: 2\r\n"
+                      "Content-Length: 3\r\n\r\n"),
+          std::string("POST http://host.example/ HTTP/1.1\r\nContent-Length: 2\r\n"
+                      "Transfer-Encoding: chunked\r\n\r\n"),
+          tooLong, tooLongComplete}) {
+        ConnectionHarness c(engine);
+        sendAll(c.browser, request);
+        EXPECT_EQ(readToEnd(c.browser), kInvalidHeaderReply) << request.substr(0, 60);
+        EXPECT_EQ(kInvalidHeaderReply.size(), 51u);
+    }
+    EXPECT_TRUE(hooks->traced("Invalid HTTP request"));
+}
+
+TEST_F(ConnectionTest, LaterRequestsDoNotBorrowTheHostOfEarlierOnes) {
+    auto origin = scriptedOrigin(
+        {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 1\r\n\r\na", "never"});
+    ConnectionHarness c(engine);
+    sendAll(c.browser, get(origin->port(), "/first"));
+    EXPECT_EQ(readResponse(c.browser),
+              "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 1\r\n\r\na");
+    sendAll(c.browser, "GET /index.html HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(readToEnd(c.browser), kInvalidHeaderReply);
+    EXPECT_EQ(origin->requests().size(), 1u);
+}
+
+TEST_F(ConnectionTest, UnreachableSitesGetTheConnectionFailedText) {
+    ConnectionHarness c(engine);
+    sendAll(c.browser, get(closedPort()));
+    EXPECT_EQ(readToEnd(c.browser), kConnectFailedReply);
+    EXPECT_EQ(hooks->upstreamFailures(), 1);
+
+    ConnectionHarness tunnel(engine);
+    sendAll(tunnel.browser,
+            "CONNECT 127.0.0.1:" + std::to_string(closedPort()) + " HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(readToEnd(tunnel.browser), kConnectFailedReply);
+}
+
+TEST_F(ConnectionTest, TunnelsConnectAfterReachingTheSiteWithTheBytesSentEarly) {
+    LoopbackServer echo([](LoopbackServer&, net::Socket& socket) {
+        for (;;) {
+            std::string bytes = readUntil(socket, [](const std::string& b) { return !b.empty(); });
+            if (bytes.empty() || !sendAll(socket, bytes)) {
+                return;
+            }
+        }
+    });
+    ConnectionHarness c(engine);
+    sendAll(c.browser, "CONNECT 127.0.0.1:" + std::to_string(echo.port()) +
+                           " HTTP/1.0\r\nAccept-Encoding: gzip\r\n\r\nhello");
+    std::string expected = std::string(kTunnelOpenedReply) + "hello";
+    EXPECT_EQ(readExactly(c.browser, expected.size()), expected);
+    // Nothing in a tunnel is parsed or filtered.
+    std::string raw = "GET http://x/ HTTP/1.1\r\n\r\n<html>";
+    sendAll(c.browser, raw);
+    EXPECT_EQ(readExactly(c.browser, raw.size()), raw);
+    c.browser.close();
+    c.join();
+    EXPECT_EQ(echo.connections(), 1);
+}
+
+TEST_F(ConnectionTest, KeepsTheSiteSocketOnlyForTheSameHostAndPort) {
+    useSettings([](ProxySettings& s) { s.DNSCacheDisable = 0; });
+    const std::string reply =
+        "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 2\r\n\r\nok";
+    auto origin = scriptedOrigin({reply, reply, reply, reply});
+    ConnectionHarness c(engine);
+    for (const char* host : {"127.0.0.1", "127.0.0.1", "localhost", "LOCALHOST"}) {
+        sendAll(c.browser, get(origin->port(), "/", host));
+        EXPECT_EQ(readResponse(c.browser), reply) << host;
+    }
+    EXPECT_EQ(origin->connections(), 3);
+    auto traces = hooks->traces();
+    EXPECT_EQ(std::count(traces.begin(), traces.end(), "Reusing socket"), 1);
+    // Names are cached as written; dotted addresses never.
+    EXPECT_EQ(engine->dnsCache().SlotName(0), "localhost");
+    EXPECT_EQ(engine->dnsCache().SlotName(1), "LOCALHOST");
+    EXPECT_EQ(engine->dnsCache().SlotName(2), "");
+}
+
+TEST_F(ConnectionTest, SwitchingProtocolsTurnsTheConnectionIntoATunnel) {
+    LoopbackServer origin([](LoopbackServer&, net::Socket& socket) {
+        readHeader(socket);
+        sendAll(socket, "HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\n");
+        for (;;) {
+            std::string bytes = readUntil(socket, [](const std::string& b) { return !b.empty(); });
+            if (bytes.empty() || !sendAll(socket, bytes)) {
+                return;
+            }
+        }
+    });
+    ConnectionHarness c(engine);
+    sendAll(c.browser, get(origin.port(), "/", "127.0.0.1", "Upgrade: x\r\n"));
+    const std::string switched = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\n";
+    EXPECT_EQ(readExactly(c.browser, switched.size()), switched);
+    const std::string frames = "GET not a header\r\n\r\n<html>";
+    sendAll(c.browser, frames);
+    EXPECT_EQ(readExactly(c.browser, frames.size()), frames);
+    c.browser.close();
+}
+
+TEST_F(ConnectionTest, RequestBodiesAreForwardedWholeAndTheNextRequestIsParsed) {
+    auto origin = bodyReadingOrigin();
+    const std::string port = std::to_string(origin->port());
+    const std::string target = "http://127.0.0.1:" + port;
+    const std::string ok =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok";
+    ConnectionHarness c(engine);
+
+    // A POST whose body comes in pieces.
+    sendAll(c.browser, "POST " + target + "/form HTTP/1.1\r\nContent-Length: 11\r\n\r\nhel");
+    std::this_thread::sleep_for(20ms);
+    sendAll(c.browser, "lo ");
+    std::this_thread::sleep_for(20ms);
+    sendAll(c.browser, "world");
+    EXPECT_EQ(readResponse(c.browser), ok);
+    // A PUT with a body of one byte that arrives with its header, then an extra line end
+    // before the next request.
+    sendAll(c.browser, "PUT " + target + "/one HTTP/1.1\r\nContent-Length: 1\r\n\r\nX\r\n");
+    EXPECT_EQ(readResponse(c.browser), ok);
+    // A chunked body, with the next request right behind it in the same piece.
+    sendAll(c.browser, "POST " + target +
+                           "/chunks HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+                           "4\r\nGET \r\n3\r\n/x \r\n0\r\n\r\n" +
+                           get(origin->port(), "/after"));
+    EXPECT_EQ(readExactly(c.browser, 2 * ok.size()), ok + ok);
+
+    auto requests = origin->requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0], "POST /form HTTP/1.1\r\nContent-Length: 11\r\n\r\nhello world");
+    EXPECT_EQ(requests[1], "PUT /one HTTP/1.1\r\nContent-Length: 1\r\n\r\nX");
+    EXPECT_EQ(requests[2], "POST /chunks HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nGET /x ");
+    EXPECT_EQ(requests[3], "GET /after HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(origin->connections(), 1);
+}
+
+TEST_F(ConnectionTest, RelaysAndFiltersResponses) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::string expected;
+    };
+    const std::string gif("GIF89a\x01\x00\x01\x00", 10);
+    const std::vector<Case> cases = {
+        {"html gets the script and a new length", kHtml200 + "15\r\n\r\n<html>hi</html>",
+         kHtml200 + "17\r\n\r\nJS<html>hi</html>"},
+        {"chunked html is de-chunked",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "6\r\n<html>\r\n9;x=y\r\nhi</html>\r\n0\r\nTrailer: t\r\n\r\n",
+         kHtml200 + "17\r\n\r\nJS<html>hi</html>"},
+        {"a second length line does not survive de-chunking",
+         "HTTP/1.1 200 OK\r\nContent-Length: 999\r\nContent-Type: text/html\r\n"
+         "Transfer-Encoding: chunked\r\n\r\n6\r\n<html>\r\n0\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 8\r\n\r\nJS<html>"},
+        {"chunked image stays chunked",
+         "HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "a\r\n" +
+             gif + "\r\n0\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "a\r\n" +
+             gif + "\r\n0\r\n\r\n"},
+        {"a control byte in the first block makes the body binary",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 10\r\n\r\n\x05"
+         "abc<html>",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 10\r\n\r\n\x05"
+         "abc<html>"},
+        {"a control byte in a de-chunked first block",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "3\r\n\x01<a\r\n0\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 3\r\n\r\n\x01<a"},
+        {"accented letters and a byte-order mark are text",
+         kHtml200 + "11\r\n\r\n\xEF\xBB\xBF<html>\xC3\xA9",
+         kHtml200 + "13\r\n\r\nJS\xEF\xBB\xBF<html>\xC3\xA9"},
+        {"redirect html passes unchanged",
+         "HTTP/1.1 302 Found\r\nLocation: /x\r\nContent-Type: text/html\r\nContent-Length: "
+         "6\r\n\r\n<html>",
+         "HTTP/1.1 302 Found\r\nLocation: /x\r\nContent-Type: text/html\r\nContent-Length: "
+         "6\r\n\r\n<html>"},
+        {"html without a length is sent when the site closes",
+         "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html>x",
+         "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\nJS<html>x"},
+        {"chunked html cut off by the close stays chunked and unfinished",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "6\r\n<html>\r\n3\r\nab",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "8\r\n<html>ab\r\n"},
+        {"chunked html whose last chunk came before the close is complete",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "6\r\n<html>\r\n0\r\n",
+         kHtml200 + "8\r\n\r\nJS<html>"},
+        {"a headerless body starting with markup is html", "  \r\n <html>page",
+         "JS  \r\n <html>page"},
+        {"a headerless body without markup passes", "hello world", "hello world"},
+        {"a header cut off by the close", "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n",
+         "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n"},
+        {"event streams and compressed pages pass",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\ndata: <html>\n\n",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\ndata: <html>\n\n"},
+        {"compressed pages pass",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Encoding: deflate\r\n"
+         "Content-Length: 6\r\n\r\n<html>",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Encoding: deflate\r\n"
+         "Content-Length: 6\r\n\r\n<html>"},
+        {"informational responses pass before the final one",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a.css>\r\n\r\n" +
+             kHtml200 + "6\r\n\r\n<html>",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a.css>\r\n\r\n" +
+             kHtml200 + "8\r\n\r\nJS<html>"},
+    };
+    for (const Case& c : cases) {
+        auto origin = scriptedOrigin({c.reply});
+        ConnectionHarness h(engine);
+        sendAll(h.browser, get(origin->port()));
+        EXPECT_EQ(readToEnd(h.browser), c.expected) << c.name;
+    }
+}
+
+TEST_F(ConnectionTest, ResponsesWithoutBodyEndAtTheirHeader) {
+    const std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 500\r\n\r\n";
+    const std::string notModified =
+        "HTTP/1.1 304 Not Modified\r\nContent-Type: text/html\r\nContent-Length: 500\r\n\r\n";
+    const std::string noContent = "HTTP/1.1 204 No Content\r\nContent-Type: text/html\r\n\r\n";
+    const std::string page = kHtml200 + "6\r\n\r\n<html>";
+    auto origin = scriptedOrigin({head, notModified, noContent, page});
+    ConnectionHarness c(engine);
+    const auto port = origin->port();
+    sendAll(c.browser, "HEAD http://127.0.0.1:" + std::to_string(port) + "/ HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(readUntil(c.browser, [&](const std::string& b) { return b.size() >= head.size(); }),
+              head);
+    sendAll(c.browser, get(port));
+    EXPECT_EQ(readUntil(c.browser, [&](const std::string& b) { return HasBlankLine(b); }),
+              notModified);
+    sendAll(c.browser, get(port));
+    EXPECT_EQ(readUntil(c.browser, [&](const std::string& b) { return HasBlankLine(b); }),
+              noContent);
+    sendAll(c.browser, get(port));
+    EXPECT_EQ(readToEnd(c.browser), kHtml200 + "8\r\n\r\nJS<html>");
+}
+
+TEST_F(ConnectionTest, PipelinedResponsesAreSplitAtTheirLengths) {
+    LoopbackServer origin([](LoopbackServer&, net::Socket& socket) {
+        std::string both = readUntil(socket, [](const std::string& b) {
+            return b.find("/second") != std::string::npos && b.size() > 2 &&
+                   b.substr(b.size() - 4) == "\r\n\r\n";
+        });
+        sendAll(socket, kHtml200 +
+                            "6\r\n\r\n<html>HTTP/1.1 200 OK\r\nContent-Type: "
+                            "text/plain\r\nContent-Length: 3\r\n\r\nabc");
+        readToEnd(socket);
+    });
+    ConnectionHarness c(engine);
+    sendAll(c.browser, get(origin.port(), "/first") + get(origin.port(), "/second"));
+    std::string expected = kHtml200 +
+                           "8\r\n\r\nJS<html>HTTP/1.1 200 OK\r\nContent-Type: "
+                           "text/plain\r\nContent-Length: 3\r\n\r\nabc";
+    EXPECT_EQ(readExactly(c.browser, expected.size()), expected);
+    c.browser.close();
+}
+
+TEST_F(ConnectionTest, UpstreamProxyGetsAbsoluteUrlsAndConnectAsReceived) {
+    auto upstream =
+        scriptedOrigin({"HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\n\r\nGIF",
+                        "HTTP/1.0 200 Connection established\r\nProxy-agent: Up\r\n\r\n"},
+                       false);
+    hooks->setUpstream(UpstreamProxy{"127.0.0.1", upstream->port()});
+    {
+        ConnectionHarness c(engine);
+        sendAll(c.browser, "GET http://site.example/x HTTP/1.0\r\nAccept-Encoding: gzip\r\n\r\n");
+        EXPECT_EQ(readToEnd(c.browser), "HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\n\r\nGIF");
+    }
+    {
+        ConnectionHarness c(engine);
+        sendAll(c.browser, "CONNECT site.example:443 HTTP/1.0\r\nUser-Agent: t\r\n\r\n");
+        EXPECT_EQ(readToEnd(c.browser),
+                  "HTTP/1.0 200 Connection established\r\nProxy-agent: Up\r\n\r\n");
+    }
+    auto requests = upstream->requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0], "GET http://site.example/x HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(requests[1], "CONNECT site.example:443 HTTP/1.0\r\nUser-Agent: t\r\n\r\n");
+    auto events = hooks->events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].type, EVENT_CONNECTED_HUB);
+    EXPECT_EQ(events[0].host, "site.example");
+
+    hooks->setUpstream(UpstreamProxy{"127.0.0.1", closedPort()});
+    ConnectionHarness failed(engine);
+    sendAll(failed.browser, "GET http://site.example/x HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(readToEnd(failed.browser), kConnectFailedReply);
+    EXPECT_EQ(hooks->upstreamFailures(), 1);
+}
+
+TEST_F(ConnectionTest, ClosingTheListenerEndsTheConnectionAndFlushesWhatIsHeld) {
+    net::WakeSignal release;
+    LoopbackServer origin([&release](LoopbackServer&, net::Socket& socket) {
+        readHeader(socket);
+        sendAll(socket, "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html>part");
+        net::waitReadable({}, &release, -1);
+    });
+    ConnectionHarness c(engine);
+    sendAll(c.browser, get(origin.port()));
+    std::this_thread::sleep_for(50ms);
+    c.closeListener();
+    EXPECT_EQ(readToEnd(c.browser),
+              "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\nJS<html>part");
+    c.join();
+    release.raise();
+}
+
+TEST_F(ConnectionTest, IdleConnectionsTimeOutOnlyInTheAnonymousSurfer) {
+    useSettings([](ProxySettings& s) {
+        s.UseDefaultTimeOut = 0;
+        s.ConnectionTimeOut = 1;  // 10 ms at the tests' time scale
+    });
+    {
+        ConnectionHarness blocker(engine);
+        EXPECT_FALSE(closedWithin(blocker.browser, 200ms));
+    }
+    auto veilHooks = std::make_shared<RecordingHooks>();
+    auto veil = std::make_shared<ProxyEngine>(ProxyVariant::VeilProxy, veilHooks);
+    ProxySettings s = veil->settings();
+    s.UseDefaultTimeOut = 0;
+    s.ConnectionTimeOut = 1;
+    veil->setSettings(s);
+    {
+        ConnectionHarness surfer(veil);
+        EXPECT_TRUE(closedWithin(surfer.browser));
+        surfer.join();
+    }
+    EXPECT_TRUE(veilHooks->traced("Timeout"));
+    EXPECT_TRUE(waitForNoConnections(*veil));
+}
+
+TEST_F(ConnectionTest, DisabledRelaysWithoutRewriting) {
+    useSettings([](ProxySettings& s) { s.Disabled = 1; });
+    auto origin = scriptedOrigin({kHtml200 + "6\r\n\r\n<html>"});
+    ConnectionHarness c(engine);
+    sendAll(c.browser, get(origin->port(), "/", "127.0.0.1", "Accept-Encoding: gzip\r\n"));
+    EXPECT_EQ(readToEnd(c.browser), kHtml200 + "6\r\n\r\n<html>");
+    ASSERT_EQ(origin->requests().size(), 1u);
+    EXPECT_EQ(origin->requests()[0], "GET / HTTP/1.1\r\nAccept-Encoding: gzip\r\n\r\n");
+}
+
+TEST_F(ConnectionTest, NoBufferSpaceLowersTheBufferSize) {
+    useSettings([](ProxySettings& s) {
+        s.UseDefaultBufferSizes = 0;
+        s.BufferSize = 3000;
+    });
+    auto origin = scriptedOrigin({});
+    ConnectionHarness c(engine);
+    const auto testThread = std::this_thread::get_id();
+    auto fired = std::make_shared<std::atomic<bool>>(false);
+    net::setFault(net::Operation::Send, [testThread, fired] {
+        if (std::this_thread::get_id() == testThread || fired->exchange(true)) {
+            return 0;
+        }
+        return ENOBUFS;
+    });
+    sendAll(c.browser, get(origin->port()));
+    for (int i = 0; i < 500 && !fired->load(); ++i) {
+        std::this_thread::sleep_for(2ms);
+    }
+    net::clearFaults();
+    EXPECT_TRUE(fired->load());
+    EXPECT_EQ(engine->settings().BufferSize, 2048);
+
+    for (auto [before, after] :
+         {std::pair{8192, 7168}, std::pair{3072, 2048}, std::pair{2048, 2048}}) {
+        useSettings([before = before](ProxySettings& s) { s.BufferSize = before; });
+        engine->LowerBufferSize();
+        EXPECT_EQ(engine->settings().BufferSize, after);
+    }
+}
+
+namespace {
+
+// A site policy of the anonymous surfer's shape: refuses one host, answers another itself,
+// removes cookies.
+class PolicyHooks : public RecordingHooks {
+  public:
+    bool ApplySitePolicy(ProxyConnection& c) override { return c.host != "refused.example"; }
+    bool ServeBlockReply(ProxyConnection& c) override {
+        if (c.host != "blocked.example") {
+            return false;
+        }
+        c.requestBuffer = "HTTP/1.0 200 OK\nContent-Type: text/html\n\nblocked";
+        c.SendBuffer(c.browserSocket, c.requestBuffer);
+        c.CloseSockets();
+        return true;
+    }
+    void StripRequestHeaders(ProxyConnection& c) override {
+        auto& lines = c.requestHeaderLines;
+        lines.erase(
+            std::remove_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return StartsWithNoCase(l, "cookie:"); }),
+            lines.end());
+    }
+};
+
+}  // namespace
+
+TEST_F(ConnectionTest, SitePolicyHooksRefuseBlockAndStrip) {
+    auto policy = std::make_shared<PolicyHooks>();
+    auto veil = std::make_shared<ProxyEngine>(ProxyVariant::VeilProxy, policy);
+    {
+        ConnectionHarness c(veil);
+        sendAll(c.browser, "GET http://refused.example/ HTTP/1.0\r\n\r\n");
+        EXPECT_EQ(readToEnd(c.browser), "");
+    }
+    {
+        ConnectionHarness c(veil);
+        sendAll(c.browser, "GET http://blocked.example/ad.gif HTTP/1.0\r\n\r\n");
+        EXPECT_EQ(readToEnd(c.browser), "HTTP/1.0 200 OK\nContent-Type: text/html\n\nblocked");
+    }
+    EXPECT_TRUE(policy->traced("Site blocked: blocked.example"));
+    auto origin = scriptedOrigin({"HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\n\r\nG"});
+    {
+        ConnectionHarness c(veil);
+        sendAll(c.browser, get(origin->port(), "/", "127.0.0.1", "Cookie: id=1\r\nX: y\r\n"));
+        EXPECT_EQ(readToEnd(c.browser), "HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\n\r\nG");
+    }
+    ASSERT_EQ(origin->requests().size(), 1u);
+    EXPECT_EQ(origin->requests()[0], "GET / HTTP/1.1\r\nX: y\r\n\r\n");
+    EXPECT_TRUE(waitForNoConnections(*veil));
+}

@@ -1,0 +1,240 @@
+// The whole engine on 127.0.0.1: curl as the browser, and hostile origins that must neither
+// crash the engine nor make it hold more than its limits.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+
+#include "proxyengine/listener.h"
+#include "support.h"
+
+using namespace proxyengine;
+using namespace testsupport;
+
+namespace {
+
+const std::string kGuard = "<script>guard()</script>";
+
+class EndToEndTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine = std::make_shared<ProxyEngine>(ProxyVariant::AdSentry, hooks);
+        engine->setPopupGuardScript(kGuard);
+        listener = std::make_unique<ProxyListener>(engine);
+        ASSERT_EQ(listener->Start(), 1);
+        proxy = "http://127.0.0.1:" + std::to_string(listener->boundPort());
+    }
+    void TearDown() override {
+        listener->Stop();
+        EXPECT_TRUE(waitForNoConnections(*engine));
+    }
+
+    std::string url(const LoopbackServer& origin, const std::string& path = "/") const {
+        return "http://127.0.0.1:" + std::to_string(origin.port()) + path;
+    }
+    CurlResult fetch(const std::string& target, std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = {"-x", proxy};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(target);
+        return runCurl(args);
+    }
+    net::Socket client() { return connectTo(listener->boundPort()); }
+
+    std::shared_ptr<RecordingHooks> hooks = std::make_shared<RecordingHooks>();
+    std::shared_ptr<ProxyEngine> engine;
+    std::unique_ptr<ProxyListener> listener;
+    std::string proxy;
+};
+
+std::string randomBytes(std::size_t size) {
+    std::mt19937 generator(7);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        c = static_cast<char>(generator() & 0xff);
+    }
+    return bytes;
+}
+
+std::string chunked(const std::string& body, std::size_t piece) {
+    std::string out;
+    for (std::size_t at = 0; at < body.size(); at += piece) {
+        out += FormatChunk(std::string_view(body).substr(at, piece));
+    }
+    return out + "0\r\n\r\n";
+}
+
+// An origin that answers with `head`, then sends `block` again and again until the
+// connection is gone.
+std::unique_ptr<LoopbackServer> endlessOrigin(std::string head, std::string block) {
+    return std::make_unique<LoopbackServer>([head, block](LoopbackServer&, net::Socket& socket) {
+        readHeader(socket);
+        if (!sendAll(socket, head)) {
+            return;
+        }
+        while (sendAll(socket, block)) {
+        }
+    });
+}
+
+}  // namespace
+
+TEST_F(EndToEndTest, CurlFetchesPagesWithThePageScript) {
+    const std::string page = "<html><head><title>t</title></head><body>hello</body></html>";
+    auto origin = scriptedOrigin({"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                  std::to_string(page.size()) + "\r\n\r\n" + page},
+                                 false);
+    CurlResult result = fetch(url(*origin, "/page.html"), {"-H", "Accept-Encoding: gzip"});
+    EXPECT_EQ(result.exitCode, 0);
+    // The sound switch is on by default: the sound element follows the head tag.
+    const std::string expected =
+        kGuard +
+        "<html><head><BGSOUND ID='RQ_beep'><title>t</title></head><body>hello</body></html>";
+    EXPECT_EQ(result.body, expected);
+    EXPECT_NE(result.headers.find("Content-Length: " + std::to_string(expected.size())),
+              std::string::npos);
+    ASSERT_EQ(origin->requests().size(), 1u);
+    EXPECT_EQ(origin->requests()[0].rfind("GET /page.html HTTP/1.1\r\n", 0), 0u);
+    EXPECT_EQ(LowerCase(origin->requests()[0]).find("accept-encoding"), std::string::npos);
+}
+
+TEST_F(EndToEndTest, CurlFetchesBinariesAndChunkedBodiesUnchanged) {
+    const std::string binary = randomBytes(3 * 1024 * 1024 + 17);
+    const std::string page = "<html><body>" + std::string(100000, 'p') + "</body></html>";
+    auto origin = scriptedOrigin(
+        {"HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+             std::to_string(binary.size()) + "\r\n\r\n" + binary,
+         "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nTransfer-Encoding: chunked\r\n\r\n" +
+             chunked(binary, 70000),
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+         "Transfer-Encoding: chunked\r\n\r\n" +
+             chunked(page, 4096)},
+        false);
+    CurlResult plain = fetch(url(*origin, "/file.bin"));
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_TRUE(plain.body == binary);
+    CurlResult image = fetch(url(*origin, "/image.png"));
+    EXPECT_EQ(image.exitCode, 0);
+    EXPECT_TRUE(image.body == binary);
+    EXPECT_NE(image.headers.find("Transfer-Encoding: chunked"), std::string::npos);
+    CurlResult html = fetch(url(*origin, "/chunked.html"));
+    EXPECT_EQ(html.exitCode, 0);
+    EXPECT_TRUE(html.body == kGuard + page);
+    EXPECT_EQ(html.headers.find("Transfer-Encoding"), std::string::npos);
+    EXPECT_NE(html.headers.find("Content-Length: " + std::to_string(kGuard.size() + page.size())),
+              std::string::npos);
+}
+
+TEST_F(EndToEndTest, CurlTunnelsThroughConnect) {
+    const std::string page = "<html>tunnelled</html>";
+    auto origin = scriptedOrigin({"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                  std::to_string(page.size()) + "\r\n\r\n" + page},
+                                 false);
+    CurlResult result = fetch(url(*origin, "/inside"), {"-p"});
+    EXPECT_EQ(result.exitCode, 0);
+    // Nothing inside a tunnel is filtered.
+    EXPECT_EQ(result.body, page);
+    EXPECT_NE(result.headers.find("HTTP/1.0 200 Connection established"), std::string::npos);
+    ASSERT_EQ(origin->requests().size(), 1u);
+    EXPECT_EQ(origin->requests()[0].rfind("GET /inside HTTP/1.1\r\n", 0), 0u);
+}
+
+TEST_F(EndToEndTest, CurlPostsBodiesThroughTheProxy) {
+    auto origin = bodyReadingOrigin();
+    const std::string body(300000, 'b');
+    std::string pattern = (std::filesystem::temp_directory_path() / "qv-post-XXXXXX").string();
+    int fd = ::mkstemp(pattern.data());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, body.data(), body.size()), static_cast<ssize_t>(body.size()));
+    ::close(fd);
+    CurlResult result = fetch(url(*origin, "/upload"), {"--data-binary", std::string("@") + pattern,
+                                                        "-H", "Expect: 100-continue"});
+    ::unlink(pattern.c_str());
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.body, "ok");
+    ASSERT_EQ(origin->requests().size(), 1u);
+    const std::string received = origin->requests()[0];
+    EXPECT_EQ(received.rfind("POST /upload HTTP/1.1\r\n", 0), 0u);
+    EXPECT_TRUE(received.size() > body.size() &&
+                received.compare(received.size() - body.size(), body.size(), body) == 0);
+}
+
+TEST_F(EndToEndTest, EndlessHeadersAreRelayedWithoutBeingHeld) {
+    auto origin =
+        endlessOrigin("HTTP/1.1 200 OK\r\n", "X-Padding: " + std::string(1000, 'x') + "\r\n");
+    net::Socket socket = client();
+    sendAll(socket, "GET " + url(*origin) + " HTTP/1.1\r\n\r\n");
+    // Far more than a header may hold arrives while the origin is still sending.
+    std::string got =
+        readUntil(socket, [](const std::string& b) { return b.size() > 1024 * 1024; });
+    EXPECT_GT(got.size(), 1024u * 1024u);
+    EXPECT_EQ(got.rfind("HTTP/1.1 200 OK\r\nX-Padding: xxx", 0), 0u);
+    socket.close();
+}
+
+TEST_F(EndToEndTest, EndlessTextBodiesStreamPastTheHeldLimit) {
+    const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html>";
+    for (const std::string& header :
+         {head, std::string("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
+                            "1000000000000000\r\n\r\n<html>")}) {
+        auto origin = endlessOrigin(header, std::string(65536, 'a'));
+        net::Socket socket = client();
+        sendAll(socket, "GET " + url(*origin) + " HTTP/1.1\r\n\r\n");
+        std::string got = readUntil(
+            socket, [](const std::string& b) { return b.size() > kMaxHeldBodyBytes + 65536; });
+        EXPECT_GT(got.size(), kMaxHeldBodyBytes + 65536);
+        // The held part went out unfiltered, header first.
+        EXPECT_EQ(got.rfind(header + "aaaa", 0), 0u);
+        socket.close();
+    }
+}
+
+TEST_F(EndToEndTest, HugeChunksStreamPastTheHeldLimitStillChunked) {
+    auto origin = endlessOrigin(
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n"
+        "7fffffffffffffff\r\n<html>",
+        std::string(65536, 'a'));
+    net::Socket socket = client();
+    sendAll(socket, "GET " + url(*origin) + " HTTP/1.1\r\n\r\n");
+    std::string got = readUntil(
+        socket, [](const std::string& b) { return b.size() > kMaxHeldBodyBytes + 65536; });
+    EXPECT_GT(got.size(), kMaxHeldBodyBytes + 65536);
+    std::size_t end = FindHeaderEnd(got);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(got.substr(0, end),
+              "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n");
+    // What follows is valid chunked framing of the origin's data.
+    ChunkedDecoder decoder;
+    std::string data;
+    decoder.Feed(std::string_view(got).substr(end), &data);
+    EXPECT_NE(decoder.status(), ChunkedDecoder::Status::Failed);
+    EXPECT_EQ(data.rfind("<html>aaaa", 0), 0u);
+    EXPECT_GT(data.size(), kMaxHeldBodyBytes);
+    socket.close();
+}
+
+TEST_F(EndToEndTest, BrokenChunkFramingPassesAsTheOriginSentIt) {
+    const std::string header =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (const std::string& body :
+         {std::string("5\r\nhello\r\nzz\r\nrest"),
+          std::string("5\r\nhello\r\n10000000000000000\r\nrest"),
+          std::string("5\r\nhello\r\n5;") + std::string(10000, 'e') + "\r\nrest",
+          std::string("5\r\nhello\r\n0\r\n") + std::string(70000, 't') + "\r\n\r\n"}) {
+        auto origin = scriptedOrigin({header + body}, false);
+        net::Socket socket = client();
+        sendAll(socket, "GET " + url(*origin) + " HTTP/1.1\r\n\r\n");
+        EXPECT_TRUE(readToEnd(socket) == header + body) << body.substr(0, 40);
+    }
+}
+
+TEST_F(EndToEndTest, EndlessRequestHeadersGetTheInvalidHeaderText) {
+    net::Socket socket = client();
+    std::string line = "X-Padding: " + std::string(1000, 'x') + "\r\n";
+    sendAll(socket, "GET http://127.0.0.1:1/ HTTP/1.1\r\n");
+    for (int i = 0; i < 66; ++i) {
+        sendAll(socket, line);
+    }
+    EXPECT_EQ(readToEnd(socket), kInvalidHeaderReply);
+}

@@ -1,0 +1,409 @@
+#include "support.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/clock.h"
+#include "proxyengine/body_filter.h"
+#include "proxyengine/http_text.h"
+
+namespace testsupport {
+
+using namespace proxyengine;
+
+namespace {
+
+// The engine's prescribed pauses (500 ms, 1000 ms, the drains) run at a hundredth of their
+// length in the tests. Installed for the whole run and never removed, since detached accept
+// threads may still sleep on it while the process ends.
+[[maybe_unused]] const auto* g_scaledClock =
+    new platform::clock::ScopedSource(platform::clock::makeSystemSource(0.01));
+
+std::chrono::steady_clock::time_point deadlineAfter(std::chrono::milliseconds limit) {
+    return std::chrono::steady_clock::now() + limit;
+}
+
+int millisLeft(std::chrono::steady_clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+}  // namespace
+
+bool sendAll(net::Socket& socket, std::string_view bytes) {
+    while (!bytes.empty()) {
+        long n = socket.send(bytes.data(), bytes.size(), nullptr);
+        if (n <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::string readUntil(net::Socket& socket, const std::function<bool(const std::string&)>& done,
+                      std::chrono::milliseconds limit) {
+    std::string bytes;
+    auto deadline = deadlineAfter(limit);
+    char buffer[65536];
+    while (!done(bytes)) {
+        int handles[] = {socket.handle()};
+        int left = millisLeft(deadline);
+        if (left == 0) {
+            break;
+        }
+        auto ready = net::waitReadable(handles, nullptr, left);
+        if (!ready.ready[0]) {
+            break;
+        }
+        long n = socket.receive(buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
+std::string readHeader(net::Socket& socket) {
+    std::string bytes;
+    char c;
+    auto deadline = deadlineAfter(kPatience);
+    while (!proxyengine::HasBlankLine(bytes)) {
+        int handles[] = {socket.handle()};
+        int left = millisLeft(deadline);
+        if (left == 0 || !net::waitReadable(handles, nullptr, left).ready[0]) {
+            break;
+        }
+        if (socket.receive(&c, 1) != 1) {
+            break;
+        }
+        bytes += c;
+    }
+    return bytes;
+}
+
+std::string readExactly(net::Socket& socket, std::size_t count) {
+    return readUntil(socket, [count](const std::string& b) { return b.size() >= count; });
+}
+
+std::string readToEnd(net::Socket& socket) {
+    return readUntil(socket, [](const std::string&) { return false; });
+}
+
+bool closedWithin(net::Socket& socket, std::chrono::milliseconds limit) {
+    int handles[] = {socket.handle()};
+    auto ready = net::waitReadable(handles, nullptr, static_cast<int>(limit.count()));
+    if (!ready.ready[0]) {
+        return false;
+    }
+    char c;
+    return socket.receive(&c, 1) <= 0;
+}
+
+net::Socket connectTo(std::uint16_t port) {
+    net::Socket socket = net::Socket::createTcp();
+    if (!socket.connect({net::kLoopbackAddress, port}, nullptr)) {
+        return net::Socket();
+    }
+    return socket;
+}
+
+std::pair<net::Socket, net::Socket> socketPair() {
+    net::Socket server = net::Socket::createTcp();
+    server.bind({net::kLoopbackAddress, 0});
+    server.listen(1);
+    net::Socket near = connectTo(server.localEndpoint()->port);
+    net::Socket far = server.accept(nullptr);
+    return {std::move(near), std::move(far)};
+}
+
+std::uint16_t closedPort() {
+    net::Socket probe = net::Socket::createTcp();
+    probe.bind({net::kLoopbackAddress, 0});
+    return probe.localEndpoint()->port;
+}
+
+LoopbackServer::LoopbackServer(Handler handler) : handler_(std::move(handler)) {
+    listen_ = net::Socket::createTcp();
+    listen_.bind({net::kLoopbackAddress, 0});
+    listen_.listen(64);
+    port_ = listen_.localEndpoint()->port;
+    acceptor_ = std::thread([this] {
+        for (;;) {
+            net::Socket accepted = listen_.accept(&wake_);
+            if (!accepted.valid()) {
+                return;
+            }
+            connections_.fetch_add(1);
+            std::lock_guard lock(mutex_);
+            workers_.emplace_back(
+                [this, socket = std::move(accepted)]() mutable { handler_(*this, socket); });
+        }
+    });
+}
+
+LoopbackServer::~LoopbackServer() {
+    stop();
+}
+
+void LoopbackServer::stop() {
+    wake_.raise();
+    if (acceptor_.joinable()) {
+        acceptor_.join();
+    }
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard lock(mutex_);
+        workers.swap(workers_);
+    }
+    for (auto& worker : workers) {
+        worker.join();
+    }
+}
+
+std::vector<std::string> LoopbackServer::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+void LoopbackServer::record(const std::string& request) {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(request);
+}
+
+std::unique_ptr<LoopbackServer> scriptedOrigin(std::vector<std::string> replies, bool keepAlive) {
+    auto next = std::make_shared<std::atomic<std::size_t>>(0);
+    auto shared = std::make_shared<std::vector<std::string>>(std::move(replies));
+    return std::make_unique<LoopbackServer>(
+        [next, shared, keepAlive](LoopbackServer& self, net::Socket& socket) {
+            for (;;) {
+                std::string header = readHeader(socket);
+                if (!proxyengine::HasBlankLine(header)) {
+                    return;
+                }
+                self.record(header);
+                std::size_t index = next->fetch_add(1);
+                if (index >= shared->size()) {
+                    return;
+                }
+                sendAll(socket, (*shared)[index]);
+                if (!keepAlive || index + 1 == shared->size()) {
+                    return;
+                }
+            }
+        });
+}
+
+std::unique_ptr<LoopbackServer> bodyReadingOrigin() {
+    return std::make_unique<LoopbackServer>([](LoopbackServer& self, net::Socket& socket) {
+        std::string pending;
+        for (;;) {
+            std::string bytes = pending + readUntil(socket, [&](const std::string& b) {
+                                    return HasBlankLine(pending + b);
+                                });
+            std::size_t end = FindHeaderEnd(bytes);
+            if (end == std::string::npos) {
+                return;
+            }
+            std::string header = bytes.substr(0, end);
+            std::string rest = bytes.substr(end);
+            std::string lowered = LowerCase(header);
+            std::string body;
+            if (lowered.find("expect: 100-continue") != std::string::npos) {
+                sendAll(socket, "HTTP/1.1 100 Continue\r\n\r\n");
+            }
+            if (lowered.find("transfer-encoding: chunked") != std::string::npos) {
+                ChunkedDecoder decoder;
+                std::size_t used = decoder.Feed(rest, &body);
+                while (decoder.status() == ChunkedDecoder::Status::InProgress) {
+                    std::string more =
+                        readUntil(socket, [](const std::string& b) { return !b.empty(); });
+                    if (more.empty()) {
+                        return;
+                    }
+                    rest = more;
+                    used = decoder.Feed(rest, &body);
+                }
+                pending = rest.substr(used);
+            } else {
+                std::size_t at = lowered.find("content-length:");
+                std::size_t length =
+                    at == std::string::npos ? 0 : std::stoul(lowered.substr(at + 15));
+                if (rest.size() < length) {
+                    rest += readExactly(socket, length - rest.size());
+                }
+                body = rest.substr(0, length);
+                pending = rest.substr(std::min(length, rest.size()));
+            }
+            self.record(header + body);
+            sendAll(socket,
+                    "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok");
+        }
+    });
+}
+
+void RecordingHooks::ProxyTrace(int, const std::string& text, std::string_view) {
+    std::lock_guard lock(mutex_);
+    traces_.push_back(text);
+}
+
+void RecordingHooks::ReportListenerError(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    listenerErrors_.push_back(text);
+}
+
+void RecordingHooks::ShowListenerMessage(const std::string& text, const std::string& caption) {
+    std::lock_guard lock(mutex_);
+    boxes_.emplace_back(text, caption);
+}
+
+void RecordingHooks::GetSocketErrorText(std::string& text) {
+    text = "error " + std::to_string(net::lastError());
+}
+
+std::optional<proxyengine::UpstreamProxy> RecordingHooks::GetUpstreamProxy(
+    proxyengine::ProxyConnection&) {
+    std::lock_guard lock(mutex_);
+    return upstream_;
+}
+
+void RecordingHooks::LogEvent(proxyengine::ProxyConnection& connection,
+                              proxyengine::ProxyEventType type, const std::string&,
+                              const std::string&) {
+    std::lock_guard lock(mutex_);
+    events_.push_back({type, connection.host});
+}
+
+void RecordingHooks::OnUpstreamFailed(proxyengine::ProxyConnection&) {
+    upstreamFailures_.fetch_add(1);
+}
+
+void RecordingHooks::FilterResponseBody(proxyengine::ProxyConnection& connection) {
+    proxyengine::StandardFilterResponseBody(connection);
+}
+
+bool RecordingHooks::PopupGuardEnabled(proxyengine::ProxyConnection& connection) {
+    return connection.settings().CatchingEnabled == 1;
+}
+
+bool RecordingHooks::SoundEnabled(proxyengine::ProxyConnection& connection) {
+    return connection.settings().PlayWave == 1;
+}
+
+std::vector<std::string> RecordingHooks::traces() const {
+    std::lock_guard lock(mutex_);
+    return traces_;
+}
+
+bool RecordingHooks::traced(const std::string& text) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& t : traces_) {
+        if (t == text) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> RecordingHooks::listenerErrors() const {
+    std::lock_guard lock(mutex_);
+    return listenerErrors_;
+}
+
+std::vector<std::pair<std::string, std::string>> RecordingHooks::messageBoxes() const {
+    std::lock_guard lock(mutex_);
+    return boxes_;
+}
+
+std::vector<RecordingHooks::Event> RecordingHooks::events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+}
+
+void RecordingHooks::setUpstream(std::optional<proxyengine::UpstreamProxy> upstream) {
+    std::lock_guard lock(mutex_);
+    upstream_ = std::move(upstream);
+}
+
+bool waitForNoConnections(const proxyengine::ProxyEngine& engine) {
+    auto deadline = deadlineAfter(kPatience);
+    while (engine.liveConnections() > 0) {
+        if (millisLeft(deadline) == 0) {
+            return false;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+ConnectionHarness::ConnectionHarness(std::shared_ptr<proxyengine::ProxyEngine> engine)
+    : link(std::make_shared<proxyengine::ListenerLink>()), engine_(std::move(engine)) {
+    auto [near, far] = socketPair();
+    browser = std::move(near);
+    thread_ = std::thread(proxyengine::ConnectionThreadProc, engine_, link, std::move(far));
+}
+
+ConnectionHarness::~ConnectionHarness() {
+    link->Close();
+    join();
+}
+
+void ConnectionHarness::join() {
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+CurlResult runCurl(const std::vector<std::string>& arguments) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "qv-curl-XXXXXX").string();
+    fs::path dir = ::mkdtemp(pattern.data());
+    fs::path body = dir / "body";
+    fs::path headers = dir / "headers";
+    std::vector<std::string> args = {"curl", "-q", "-s",          "-S", "--max-time",
+                                     "30",   "-o", body.string(), "-D", headers.string()};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    // curl must not pick up a proxy or settings of the machine it runs on.
+    std::vector<std::string> env = {
+        "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
+        "HOME=" + dir.string()};
+    std::vector<char*> envp;
+    for (auto& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    CurlResult result;
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    auto slurp = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    result.body = slurp(body);
+    result.headers = slurp(headers);
+    fs::remove_all(dir);
+    return result;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,155 @@
+// Test support: a scripted origin server on 127.0.0.1, client helpers with time limits,
+// hooks that record what the engine tells them, and a runner for curl.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/net.h"
+#include "proxyengine/connection.h"
+#include "proxyengine/engine.h"
+#include "proxyengine/hooks.h"
+
+namespace testsupport {
+
+namespace net = platform::net;
+using namespace std::chrono_literals;
+
+// How long a test waits for something that should happen at once.
+inline constexpr auto kPatience = 10s;
+
+// Sends everything; false when the peer is gone.
+bool sendAll(net::Socket& socket, std::string_view bytes);
+// Reads until `done` says the bytes are complete, the peer closes, or `limit` passes.
+std::string readUntil(net::Socket& socket, const std::function<bool(const std::string&)>& done,
+                      std::chrono::milliseconds limit = kPatience);
+// Reads a header up to and including its blank line.
+std::string readHeader(net::Socket& socket);
+// Reads `count` bytes.
+std::string readExactly(net::Socket& socket, std::size_t count);
+// Reads until the peer closes.
+std::string readToEnd(net::Socket& socket);
+// Whether the peer closes (or resets) the connection within `limit`, reading nothing else.
+bool closedWithin(net::Socket& socket, std::chrono::milliseconds limit = kPatience);
+// Connects to 127.0.0.1 at `port`.
+net::Socket connectTo(std::uint16_t port);
+// A connected pair of TCP sockets on 127.0.0.1.
+std::pair<net::Socket, net::Socket> socketPair();
+// A port on 127.0.0.1 that nothing listens on.
+std::uint16_t closedPort();
+
+// A server on 127.0.0.1 with a free port; every accepted connection runs `handler` on a
+// thread of its own. Stopping closes the listen socket and joins every thread.
+class LoopbackServer {
+  public:
+    using Handler = std::function<void(LoopbackServer&, net::Socket&)>;
+    explicit LoopbackServer(Handler handler);
+    ~LoopbackServer();
+    std::uint16_t port() const { return port_; }
+    int connections() const { return connections_.load(); }
+    // Every request header received, in order of arrival.
+    std::vector<std::string> requests() const;
+    void record(const std::string& request);
+    void stop();
+
+  private:
+    Handler handler_;
+    net::Socket listen_;
+    net::WakeSignal wake_;
+    std::uint16_t port_ = 0;
+    std::atomic<int> connections_{0};
+    std::thread acceptor_;
+    mutable std::mutex mutex_;
+    std::vector<std::thread> workers_;
+    std::vector<std::string> requests_;
+};
+
+// An origin that answers each request header with the next of `replies`, recording the
+// headers. With `keepAlive` a connection stays open for the next request until the last
+// reply is sent; without, each connection answers one request and closes.
+std::unique_ptr<LoopbackServer> scriptedOrigin(std::vector<std::string> replies,
+                                               bool keepAlive = true);
+
+// An origin that reads each request with its body (Content-Length or chunked), answering
+// "Expect: 100-continue" first; records header and body and answers "ok" with the
+// connection kept open.
+std::unique_ptr<LoopbackServer> bodyReadingOrigin();
+
+// Hooks that record what the engine reports, with switches for the page script.
+class RecordingHooks : public proxyengine::ProxyHooks {
+  public:
+    struct Event {
+        proxyengine::ProxyEventType type;
+        std::string host;
+    };
+
+    void ProxyTrace(int level, const std::string& text, std::string_view data) override;
+    void ReportListenerError(const std::string& text) override;
+    void ShowListenerMessage(const std::string& text, const std::string& caption) override;
+    void GetSocketErrorText(std::string& text) override;
+    std::optional<proxyengine::UpstreamProxy> GetUpstreamProxy(
+        proxyengine::ProxyConnection& connection) override;
+    void LogEvent(proxyengine::ProxyConnection& connection, proxyengine::ProxyEventType type,
+                  const std::string& before, const std::string& after) override;
+    void OnUpstreamFailed(proxyengine::ProxyConnection& connection) override;
+    void FilterResponseBody(proxyengine::ProxyConnection& connection) override;
+    bool PopupGuardEnabled(proxyengine::ProxyConnection& connection) override;
+    bool SoundEnabled(proxyengine::ProxyConnection& connection) override;
+    bool IsControlKeyDown() override { return controlDown.load(); }
+
+    std::vector<std::string> traces() const;
+    bool traced(const std::string& text) const;
+    std::vector<std::string> listenerErrors() const;
+    std::vector<std::pair<std::string, std::string>> messageBoxes() const;
+    std::vector<Event> events() const;
+    int upstreamFailures() const { return upstreamFailures_.load(); }
+
+    // Upstream proxy for every request while set (the popup blocker's gateway).
+    void setUpstream(std::optional<proxyengine::UpstreamProxy> upstream);
+    std::atomic<bool> controlDown{false};
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> traces_;
+    std::vector<std::string> listenerErrors_;
+    std::vector<std::pair<std::string, std::string>> boxes_;
+    std::vector<Event> events_;
+    std::optional<proxyengine::UpstreamProxy> upstream_;
+    std::atomic<int> upstreamFailures_{0};
+};
+
+// Waits until the engine has no live connection (false when it still has after kPatience).
+bool waitForNoConnections(const proxyengine::ProxyEngine& engine);
+
+// Runs a connection on one end of a socket pair; the test is the browser on the other.
+class ConnectionHarness {
+  public:
+    explicit ConnectionHarness(std::shared_ptr<proxyengine::ProxyEngine> engine);
+    ~ConnectionHarness();
+    net::Socket browser;
+    std::shared_ptr<proxyengine::ListenerLink> link;
+    // Closes the listener side: the connection ends at its next wake-up.
+    void closeListener() { link->Close(); }
+    // Waits for the connection thread to end.
+    void join();
+
+  private:
+    std::shared_ptr<proxyengine::ProxyEngine> engine_;
+    std::thread thread_;
+};
+
+struct CurlResult {
+    int exitCode = -1;
+    std::string body;
+    std::string headers;
+};
+// Runs curl (never through a shell) with `arguments` after its own quiet and output options.
+CurlResult runCurl(const std::vector<std::string>& arguments);
+
+}  // namespace testsupport
