@@ -1,0 +1,247 @@
+// The shredder's application object: start-up and exit, the settings profile, the command
+// line, the algorithm list and the shred engine for files and folders, and the command-line
+// job with its log. Every part of the program reaches it through GetShredderApp().
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/fs.h"
+#include "platform/sync.h"
+#include "wipewell/algorithms.h"
+
+namespace platform::ui {
+class Window;
+}
+
+namespace wipewell {
+
+class CShredProgressDlg;
+
+// Buttons and icons of message boxes, numbered as the system numbers them.
+namespace box {
+inline constexpr unsigned Ok = 0x0;
+inline constexpr unsigned OkCancel = 0x1;
+inline constexpr unsigned YesNoCancel = 0x3;
+inline constexpr unsigned YesNo = 0x4;
+inline constexpr unsigned IconError = 0x10;
+inline constexpr unsigned IconQuestion = 0x20;
+inline constexpr unsigned IconWarning = 0x30;
+inline constexpr unsigned IconInformation = 0x40;
+inline constexpr unsigned DefaultButton2 = 0x100;
+}  // namespace box
+// Answers of message boxes.
+namespace answer {
+inline constexpr int Ok = 1;
+inline constexpr int Cancel = 2;
+inline constexpr int Yes = 6;
+inline constexpr int No = 7;
+}  // namespace answer
+
+// Control identifiers of the progress dialog the engine writes to.
+namespace progress {
+inline constexpr unsigned kDialogId = 137;
+inline constexpr unsigned kTotalBar = 1014;
+inline constexpr unsigned kItemLine = 1024;
+inline constexpr unsigned kPassLine = 1025;
+inline constexpr unsigned kPassBar = 1027;
+}  // namespace progress
+
+// One fixed drive as the Shred Drive page lists it.
+struct FixedDriveRecord {
+    std::string DisplayName;  // "Label (C:)", or "Local Disk (C:)" without a label
+    std::string FileSystem;   // "NTFS", "FAT32", ...
+    float TotalGB = 0;
+    float AvailableGB = 0;
+};
+
+// One temporary file of free-space shredding.
+struct TempFileRecord {
+    platform::fs::File Handle;  // not open when never created
+    std::string Path;
+    std::uint32_t Size = 0;
+};
+
+// A security identifier: revision, 48-bit identifier authority and sub-authorities.
+struct SecurityId {
+    std::uint8_t Revision = 1;
+    std::uint8_t Authority[6] = {};
+    std::vector<std::uint32_t> SubAuthorities;
+};
+
+// Parses the text form "S-1-5-21-..." (authority in decimal or as 0x and twelve hex digits).
+std::optional<SecurityId> ParseSecurityId(std::string_view text);
+
+// The standard text form of `sid` into a buffer of `*length` characters (terminator
+// included). A buffer shorter than 28 + 12 x the number of sub-authorities gives false with
+// the needed length in `*length`; a malformed identifier gives false.
+bool SidToString(const SecurityId& sid, char* buffer, std::uint32_t* length);
+
+class CShredderApp {
+  public:
+    CShredderApp();
+    ~CShredderApp();
+    CShredderApp(const CShredderApp&) = delete;
+    CShredderApp& operator=(const CShredderApp&) = delete;
+
+    // The program: InitInstance, then ExitInstance; returns the process's exit code.
+    int Run();
+
+    // --- start-up and exit ---
+    bool InitInstance();
+    int ExitInstance();
+    bool SplitCommandLine();
+    bool SplitCommandLine(std::string_view line);
+    bool HandleArgument(std::string_view token);
+    bool BuildFixedDriveTable();
+    void BuildProtectedFolderList();
+    bool HasRecycleBinApi();
+    int ReadUserSid();
+    void StartBusyAnimation();
+    void StopBusyAnimation();
+
+    // --- settings profile (HKEY_CURRENT_USER\Software\Quorvane Grellon\Shredder) ---
+    int GetProfileInt(std::string_view name, int defaultValue) const;
+    std::string GetProfileString(std::string_view name, std::string_view defaultValue) const;
+    bool WriteProfileInt(std::string_view name, int value) const;
+    bool WriteProfileString(std::string_view name, std::string_view value) const;
+
+    // --- language texts ---
+    // The text of `key` with every "#" turned into a line break, cut to 1,999 characters.
+    std::string LangString(std::string_view key, std::string_view defaultText) const;
+    // Sets a dialog control's caption (cut to 99 characters, "#" kept); a control the dialog
+    // lacks is passed over.
+    void SetLangControlText(std::string_view key, unsigned controlId, std::string_view defaultText,
+                            platform::ui::Window* dialog) const;
+
+    // --- algorithms ---
+    void LoadAlgorithms();
+    void AddBuiltInAlgorithms();
+    void LoadCustomAlgorithms();
+    bool SaveAlgorithm(const ShredAlgorithm& algorithm);
+    void DeleteAlgorithm(int index);
+    void FillPassBuffer(PassFill mode, const std::uint8_t* pattern, std::int32_t patternLength);
+    static std::string FormatPatternByte(std::uint8_t byte);
+    // Allocates the zeroed pass buffer once; false when memory runs out.
+    bool AllocatePassBuffer();
+    // The algorithm with that number, or null when the list has none.
+    const ShredAlgorithm* AlgorithmAt(int number) const;
+
+    // --- shred engine ---
+    // Overwrites one target with the selected algorithm. `mode` 0: an item the user named or
+    // a file inside a folder being shredded; 1: a file inside a folder of the recycle bin; 2:
+    // a recycle-bin item overwritten in place. Returns 1 to stop, 0 to go on.
+    int OverwriteTarget(const std::string& path, bool isDrive, int mode, bool isTempFile,
+                        TempFileRecord* tempFile, unsigned fileNumber, unsigned fileCount);
+    // 0 done or skipped, 1 stop, 2 not a file, folder or fixed-drive root.
+    int ShredItem(const std::string& path);
+    // `nested` 0: a folder the user chose; 1: a sub-folder in a recycle-bin folder; 2: a
+    // folder that is itself a recycle-bin item. Returns 1 to stop, 0 to go on.
+    int ShredFolder(const std::string& path, bool isSystem, int nested);
+    std::uint64_t GetFolderSize(const std::string& path);
+    bool OpenProgressDialog();
+    void CloseProgressDialog();
+    void ShowSystemError(std::uint32_t code);
+    // Reports a message of the engine: logged in a scheduled run (answering OK), else shown
+    // in a message box captioned with the program title. Returns the button pressed.
+    int ReportMessage(const std::string& text, unsigned style);
+    // A message box captioned `caption` (the program title when empty), owned by `owner`.
+    int ShowMessageBox(const std::string& text, unsigned style, platform::ui::Window* owner,
+                       std::string_view caption = {});
+
+    // Free space, whole drives and the recycle bin.
+    void ShredFreeSpace(const std::string& root);
+    void ShredWholeDrive(const std::string& drive, const std::string& fileSystem, bool format);
+    void ShredRecycleBin();
+
+    // --- command-line job ---
+    int RunCommandLineJob();
+    std::uint64_t GetItemsTotalSize();
+    bool GetCanonicalPath(const std::string& item, std::string& canonical);
+    void AppendLog();
+
+    // --- state ---
+    // Settings and texts.
+    std::string m_szAppPath;
+    std::string m_strLanguage = "English";
+    int m_nMethod = 0;
+    std::string m_szTitle = "Quorvane Grellon";
+
+    // Algorithms and the pass buffer (zeroed when allocated).
+    std::vector<std::unique_ptr<ShredAlgorithm>> m_Algorithms;
+    int m_nAlgorithmCount = 0;
+    std::unique_ptr<std::uint8_t[]> m_pPassBuffer;
+
+    // Command line.
+    std::vector<std::string> m_Items;
+    bool m_bScheduled = false;
+    bool m_bExpectTaskName = false;
+    int m_nOptMethod = 0;
+    int m_nOptFolder = 0;
+    int m_nOptRemove = 0;
+    int m_nOptDrive = -1;
+
+    // Platform.
+    bool m_bIsNT = false;
+    bool m_bXpOrMe = false;
+    bool m_bRecycleBinApi = false;
+
+    // Drives and protected folders.
+    std::string m_FixedDrives[26];
+    bool m_DriveIsNtfs[26] = {};
+    std::vector<FixedDriveRecord> m_DriveList;
+    std::vector<std::string> m_ProtectedFolders;
+    std::string m_strUserSid;
+
+    // Scheduler.
+    bool m_bSchedulerMissing = true;
+
+    // Windows.
+    platform::ui::Window* m_pMainSheet = nullptr;
+    CShredProgressDlg* m_pProgressDlg = nullptr;
+    std::int64_t m_nTotalRange = 0;
+    platform::sync::NamedMutex m_hInstanceMutex;
+
+    // Job state.
+    bool m_bCancel = false;
+    std::string m_strMessage;
+    std::string m_strLogMessage;
+    std::string m_strDriveDisplayName;
+    // Something of the job was skipped, failed or cancelled: a scheduled run then logs no
+    // "Success".
+    bool m_bJobIncomplete = false;
+
+    // The process's exit code when start-up ends it early.
+    int m_nExitCode = 0;
+
+    // The program window of the start-up order: run modally (interactive), created hidden as
+    // the owner of a command-line job's dialogs, destroyed at exit.
+    void RunMainWindow();
+    bool CreateHiddenMainWindow();
+    void DestroyMainWindow();
+    // The library checks and the scheduler binding of the start-up order.
+    bool CheckSchedulerLibrary();
+    void CheckContextMenuLibrary();
+    // The notice that the shell library lacks the recycle-bin functions; true when the user
+    // asked not to see it again.
+    bool ShowShellLibraryNotice();
+    // Shows the drive options dialog; false when cancelled.
+    bool AskDriveOptions(const std::string& fileSystem, bool& freeSpaceOnly, bool& format);
+
+  private:
+    int OverwriteFile(const std::string& path, int mode);
+    bool RenameToRandomName(const std::string& path, std::string& newPath);
+    int RemoveFolderReported(const std::string& path, unsigned icon);
+    void WriteTaskNameToLog(std::string_view taskName);
+    bool IsProtectedFolder(const std::string& path, std::string& which) const;
+    std::string LogFilePath() const;
+};
+
+// The application object of the process (the one constructed last that still lives).
+CShredderApp* GetShredderApp();
+
+}  // namespace wipewell
