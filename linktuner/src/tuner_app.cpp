@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "linktuner/tuner_dlg.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "platform/skin.h"
+#include "platform/ui_host.h"
 
 namespace linktuner {
 
@@ -54,6 +57,25 @@ CTunerApp* CTunerApp::Current() {
     return g_app;
 }
 
+bool CTunerApp::InitInstance() {
+    platform::skin::registerControl();
+    platform::ui::setDialogColors(platform::ui::rgb(148, 148, 148),
+                                  platform::ui::rgb(255, 255, 255));
+    ReadSettings();
+    if (!DetermineOsFamily()) {
+        platform::ui::messageBox(nullptr, GetLangText(texts::kUnknownWindows),
+                                 GetLangText(texts::kTitle),
+                                 platform::ui::mb::Ok | platform::ui::mb::IconError);
+        return false;
+    }
+    RegisterTunerResources();
+    CTunerDlg dlg(*this);
+    m_pMainWnd = &dlg;
+    dlg.runModal();
+    m_pMainWnd = nullptr;
+    return false;
+}
+
 void CTunerApp::ReadSettings() {
     AppPath.clear();
     Language.clear();
@@ -91,6 +113,14 @@ std::string CTunerApp::GetLangText(std::string_view key, std::string_view defaul
     }
     return ExpandLineBreaks(
         platform::profile::readString(file, kLangSection, key, defaultText, kLangTextBuffer));
+}
+
+void CTunerApp::SetControlLangText(std::string_view key, unsigned controlId,
+                                   std::string_view defaultText,
+                                   platform::ui::Window& window) const {
+    if (platform::ui::Window* control = window.item(controlId)) {
+        control->setText(GetLangText(key, defaultText));
+    }
 }
 
 std::vector<LanguageEntry> CTunerApp::ListLanguages() const {

@@ -11,6 +11,7 @@
 
 #include "adsentry/os_version.h"
 #include "linktuner/lang_texts.h"
+#include "platform/ui.h"
 
 namespace linktuner {
 
@@ -36,6 +37,8 @@ struct LanguageEntry {
     std::string bitmap;
 };
 
+class CTunerDlg;
+
 class CTunerApp {
   public:
     // Takes the snapshot of the Windows version and becomes the process's application object.
@@ -46,6 +49,11 @@ class CTunerApp {
 
     // The application object of the process; null when none exists.
     static CTunerApp* Current();
+
+    // The start-up routine: dialog colours, settings, the Windows family (an unsupported one
+    // is told and ends the program), then the main window, whose modal loop is the
+    // program's main loop. Always false: the program ends when it returns.
+    bool InitInstance();
 
     // Reads AppPath and Language from the program's key; a missing or overlong value leaves
     // its text empty.
@@ -59,6 +67,13 @@ class CTunerApp {
     std::string GetLangText(const LangText& text) const {
         return GetLangText(text.key, text.english);
     }
+    // The same lookup, put on the control of that id in `window`.
+    void SetControlLangText(std::string_view key, unsigned controlId, std::string_view defaultText,
+                            platform::ui::Window& window) const;
+    void SetControlLangText(const LangText& text, unsigned controlId,
+                            platform::ui::Window& window) const {
+        SetControlLangText(text.key, controlId, text.english, window);
+    }
     // "<AppPath>\Lang\<Language>.ini"; empty while either setting is empty.
     std::string LanguageFile() const;
     // The languages of the Lang folder, in the order the file system lists them.
@@ -67,6 +82,8 @@ class CTunerApp {
     // to store it is ignored: the choice still holds for this run).
     void ChangeLanguage(std::string_view name);
 
+    // The main window while it runs.
+    CTunerDlg* m_pMainWnd = nullptr;
     std::string AppPath;
     std::string Language;
     WindowsFamily OsFamily = WindowsFamily::WindowsNt;

@@ -1,0 +1,21 @@
+// linktuner: the connection tuner. It takes no command line; it runs its main window until
+// the window is closed. The program's pictures lie in the Bitmaps folder beside it.
+#include <iostream>
+
+#include "linktuner/tuner_app.h"
+#include "platform/machine.h"
+#include "platform/process.h"
+#include "platform/ui_dialog.h"
+
+int main() {
+    try {
+        platform::ui::resources().setImageFolder(platform::process::hostModulePath().parent_path() /
+                                                 "Bitmaps");
+        linktuner::CTunerApp app;
+        app.InitInstance();
+        return 0;
+    } catch (const platform::machine::MachineError& e) {
+        std::cerr << "linktuner: " << e.what() << std::endl;
+        return 1;
+    }
+}

@@ -1,0 +1,101 @@
+// The tuner's resources: the main window and About box templates, the window-menu string,
+// the program icon (icon128.bmp of the image folder) and the version information.
+#include <array>
+#include <mutex>
+#include <utility>
+
+#include "linktuner/resource.h"
+#include "linktuner/tuner_dlg.h"
+#include "platform/skin.h"
+
+namespace linktuner {
+
+namespace ui = platform::ui;
+using ui::ControlKind;
+using ui::ControlTemplate;
+
+namespace {
+
+// The window appears in the task bar.
+constexpr std::uint32_t kExAppWindow = 0x00040000;
+
+ui::DialogTemplate MainWindowTemplate() {
+    ui::DialogTemplate t;
+    t.id = IDD_LINKTUNER_DIALOG;
+    t.caption = "Quorvane Connection Accelerator";
+    t.size = {420, 310};
+    t.style = ui::style::Popup | ui::style::Caption | ui::style::SysMenu | ui::style::MinimizeBox |
+              ui::style::Visible;
+    t.exStyle = kExAppWindow;
+    t.controls = {
+        ControlTemplate(ControlKind::Static, IDC_static_Introduction, "", {10, 10, 410, 150}),
+        ControlTemplate(ControlKind::Static, IDC_HINT, "", {10, 155, 410, 205}),
+        ControlTemplate(ControlKind::GroupBox, IDC_Language, "Language", {10, 210, 200, 265}),
+        ControlTemplate(ControlKind::ImageCombo, IDC_LANGUAGE_LIST, "", {20, 230, 190, 250}),
+        ControlTemplate(ControlKind::GroupBox, IDC_BUTTONS_FRAME, "", {210, 210, 410, 300}),
+        ControlTemplate(ControlKind::Button, IDC_SET_SETTINGS, "&Set Connection Settings",
+                        {220, 225, 400, 250}),
+        ControlTemplate(ControlKind::Button, IDC_RESET_SETTINGS, "&Reset Connection Settings",
+                        {220, 262, 400, 287})
+            .disable(),
+        ControlTemplate(ControlKind::Static, IDC_HYPERLINK, "www.quorvane.example",
+                        {10, 275, 200, 292})
+            .withStyle(ui::ss::Notify),
+        ControlTemplate(ControlKind::Custom, IDC_SKIN, "", {0, 0, 1, 1})
+            .ofClass(platform::skin::kControlClass),
+    };
+    return t;
+}
+
+ui::DialogTemplate AboutBoxTemplate() {
+    ui::DialogTemplate t;
+    t.id = IDD_ABOUTBOX;
+    t.caption = "About Quorvane Connection Accelerator";
+    t.size = {260, 110};
+    t.style = ui::style::Popup | ui::style::Caption | ui::style::SysMenu | ui::style::ModalFrame;
+    t.controls = {
+        ControlTemplate(ControlKind::Static, IDR_MAINFRAME, "", {10, 10, 42, 42})
+            .withStyle(ui::ss::Icon),
+        ControlTemplate(ControlKind::Static, IDC_STATIC2, "Version:", {55, 10, 110, 25}),
+        ControlTemplate(ControlKind::Static, IDC_FILE_VERSION, "FileVersion", {115, 10, 250, 25}),
+        ControlTemplate(ControlKind::Static, IDC_LEGAL_COPYRIGHT, "LegalCopyright",
+                        {55, 35, 250, 50}),
+        ControlTemplate(ControlKind::DefaultButton, ui::id::Ok, "OK", {190, 80, 250, 100}),
+    };
+    return t;
+}
+
+// The string table of the version information (language 0409, code page 04b0).
+constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kVersionInfo = {{
+    {"CompanyName", "Quorvane"},
+    {"FileDescription", "Quorvane Connection Accelerator"},
+    {"FileVersion", "1, 0, 0, 1"},
+    {"InternalName", "linktuner"},
+    {"LegalCopyright", "Copyright (C) Quorvane"},
+    {"OriginalFilename", "linktuner.exe"},
+    {"ProductName", "Quorvane Connection Accelerator"},
+    {"ProductVersion", "1, 0, 0, 1"},
+}};
+
+}  // namespace
+
+void RegisterTunerResources() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ui::ResourceModule& module = ui::resources();
+        module.addDialog(MainWindowTemplate());
+        module.addDialog(AboutBoxTemplate());
+        module.addString(IDS_ABOUTBOX, "&About Quorvane Connection Accelerator");
+    });
+}
+
+std::string VersionValue(std::string_view name) {
+    for (const auto& [key, value] : kVersionInfo) {
+        if (key == name) {
+            return std::string(value);
+        }
+    }
+    return {};
+}
+
+}  // namespace linktuner
