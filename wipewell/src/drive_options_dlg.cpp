@@ -1,5 +1,8 @@
 #include "wipewell/drive_options_dlg.h"
 
+#include "platform/skin.h"
+#include "wipewell/shredder_app.h"
+
 namespace wipewell {
 
 namespace ui = platform::ui;
@@ -57,6 +60,9 @@ CDriveOptionsDlg::CDriveOptionsDlg(ui::Window* parent)
 
 bool CDriveOptionsDlg::onInitDialog() {
     ui::Dialog::onInitDialog();
+    if (const CShredderApp* app = GetShredderApp(); app != nullptr && app->m_pSkin != nullptr) {
+        app->m_pSkin->ApplySkin(handle());
+    }
     checkButton(kFreeSpaceOnly, 1);
     m_bFreeSpaceOnly = 1;
     return true;

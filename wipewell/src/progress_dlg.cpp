@@ -4,6 +4,7 @@
 #include <climits>
 #include <initializer_list>
 
+#include "platform/skin.h"
 #include "wipewell/shredder_app.h"
 #include "wipewell/texts.h"
 
@@ -79,6 +80,9 @@ bool CShredProgressDlg::onInitDialog() {
     ui::Dialog::onInitDialog();
     const CShredderApp* app = GetShredderApp();
     if (app != nullptr) {
+        if (app->m_pSkin != nullptr) {
+            app->m_pSkin->ApplySkin(handle());
+        }
         setText(ReadLanguageText(
             LanguageFilePath(app->GetProfileString("AppPath", ""), app->m_strLanguage), "9900",
             "Shredding.....", 100));

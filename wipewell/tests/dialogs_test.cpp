@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/skin.h"
 #include "platform/ui.h"
 #include "platform/ui_controls.h"
 #include "shred_fixture.h"
@@ -51,6 +52,19 @@ TEST_F(DialogsTest, DriveOptions) {
         EXPECT_EQ(dialog.item(1038)->isEnabled(), c.afterGroupEnabled);
         dialog.destroy();
     }
+}
+
+TEST_F(DialogsTest, DialogsWearTheSkin) {
+    platform::skin::SkinControl skin;
+    app.m_pSkin = &skin;
+    CDriveOptionsDlg options;
+    ASSERT_TRUE(options.createModeless());
+    ASSERT_TRUE(app.OpenProgressDialog());
+    EXPECT_NE(skin.elementOf(options.handle()), nullptr);
+    EXPECT_NE(skin.elementOf(app.m_pProgressDlg->handle()), nullptr);
+    app.CloseProgressDialog();
+    options.destroy();
+    app.m_pSkin = nullptr;
 }
 
 TEST_F(DialogsTest, ProgressDialogCaptionsAndCancel) {

@@ -11,6 +11,7 @@
 
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/sync.h"
 #include "platform/testing/temp_machine.h"
 
 namespace {
@@ -41,7 +42,8 @@ class ProcessTest : public ::testing::Test {
     }
 
     // Starts the program with a raw command line, its console input `input`.
-    Outcome Start(std::string_view commandLine, std::string_view input) {
+    Outcome Start(std::string_view commandLine, std::string_view input,
+                  std::string workingFolder = {}) {
         const std::filesystem::path outFile = machine_.root() / "console.txt";
         int in[2];
         EXPECT_EQ(::pipe(in), 0);
@@ -54,7 +56,10 @@ class ProcessTest : public ::testing::Test {
         ::dup2(in[0], 0);
         ::dup2(out, 1);
         std::error_code error;
-        process::Process child = process::startProgramWithCommandLine(kProgram, commandLine, error);
+        process::StartOptions options;
+        options.systemWorkingFolder = std::move(workingFolder);
+        process::Process child =
+            process::startProgramWithCommandLine(kProgram, commandLine, error, options);
         ::dup2(savedIn, 0);
         ::dup2(savedOut, 1);
         for (int fd : {savedIn, savedOut, in[0], out}) {
@@ -74,6 +79,10 @@ class ProcessTest : public ::testing::Test {
         all << text.rdbuf();
         run.output = all.str();
         return run;
+    }
+
+    reg::Key Profile() {
+        return reg::root(reg::Root::CurrentUser).create("Software\\Quorvane Grellon\\Shredder");
     }
 
     platform::testing::TempMachine machine_;
@@ -135,6 +144,40 @@ TEST_F(ProcessTest, ScheduledJobRunsUnattendedAndWritesItsLog) {
               "Task Name: Nightly\r\n\r\n"
               "Error:\r\n\"C:\\gone.txt\"\r\nIs not a valid file system object\r\n\r\n"
               "Task Name: Weekly\r\n\r\nSuccess\r\n\r\n");
+}
+
+TEST_F(ProcessTest, OneInteractiveStartAtATimeWhileJobsRunBesideIt) {
+    bool existed = false;
+    std::error_code error;
+    platform::sync::NamedMutex first =
+        platform::sync::NamedMutex::create("Quorvane Grellon", true, &existed, error);
+    ASSERT_TRUE(first) << error.message();
+    Outcome second = Start("", "");
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_NE(second.output.find("There's an instance running of the program so you can't run "
+                                 "another instance."),
+              std::string::npos)
+        << second.output;
+
+    machine_.writeFile("C:\\data.txt", "data");
+    Outcome job = Start("C:\\data.txt", "yes\n");
+    EXPECT_EQ(job.exitCode, 0);
+    EXPECT_FALSE(std::filesystem::exists(machine_.host("C:\\data.txt")));
+}
+
+TEST_F(ProcessTest, TheFirstInteractiveStartRecordsTheProgramFolder) {
+    std::filesystem::create_directories(machine_.host("C:\\Start Here"));
+    Profile().deleteValue("AppPath");
+    machine_.writeFile("C:\\data.txt", "data");
+    EXPECT_EQ(Start("C:\\data.txt", "no\n", "C:\\Start Here").exitCode, 0);
+    EXPECT_FALSE(Profile().readString("AppPath")) << "a job never writes it";
+
+    EXPECT_EQ(Start("", "", "C:\\Start Here").exitCode, 0);
+    EXPECT_EQ(Profile().readString("AppPath"), "C:\\Start Here");
+
+    Profile().setString("AppPath", "Empty");
+    EXPECT_EQ(Start("", "", "C:\\Program Files").exitCode, 0);
+    EXPECT_EQ(Profile().readString("AppPath"), "C:\\Program Files");
 }
 
 }  // namespace

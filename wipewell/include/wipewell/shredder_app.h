@@ -17,6 +17,9 @@
 namespace platform::ui {
 class Window;
 }
+namespace platform::skin {
+class SkinControl;
+}
 
 namespace wipewell {
 
@@ -205,6 +208,9 @@ class CShredderApp {
     CShredProgressDlg* m_pProgressDlg = nullptr;
     std::int64_t m_nTotalRange = 0;
     platform::sync::NamedMutex m_hInstanceMutex;
+    // The skin control of the Shred Options page, which skins every other window; null
+    // while that page has not made one.
+    platform::skin::SkinControl* m_pSkin = nullptr;
 
     // Job state.
     bool m_bCancel = false;
