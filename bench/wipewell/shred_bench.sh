@@ -17,10 +17,15 @@ RUNS=${RUNS:-5}
 PASSES=3
 
 top=$(cd "$(dirname "$0")/../.." && pwd)
-work=${1:-$(mktemp -d "${TMPDIR:-/tmp}/wipewell-bench.XXXXXX")}
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
-trap 'rm -rf "$work/machine" "$work/shred" "$work/dd"' EXIT
+if [ $# -ge 1 ]; then
+    work=$1
+    mkdir -p "$work"
+    work=$(cd "$work" && pwd)
+    trap 'rm -rf "$work/machine" "$work/shred" "$work/dd"' EXIT
+else
+    work=$(mktemp -d "${TMPDIR:-/tmp}/wipewell-bench.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+fi
 
 if [ -z "${WIPEWELL:-}" ]; then
     cmake -S "$top" -B "$top/build/bench-wipewell" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -101,13 +106,16 @@ for tool in shred dd cmp awk; do
     command -v "$tool" >/dev/null || fail "$tool is missing"
 done
 
-declare -A seconds
-for side in wipewell shred dd; do
-    list=""
-    for _ in $(seq 1 "$RUNS"); do
-        list+="$(run_"$side")"$'\n'
+# The three sides take turns in every round, so a disk that slows down or speeds up during
+# the benchmark weighs on all of them alike.
+declare -A lists seconds
+for _ in $(seq 1 "$RUNS"); do
+    for side in wipewell shred dd; do
+        lists[$side]+="$(run_"$side")"$'\n'
     done
-    seconds[$side]=$(printf '%s' "$list" | median)
+done
+for side in wipewell shred dd; do
+    seconds[$side]=$(printf '%s' "${lists[$side]}" | median)
 done
 
 mbps() { calc "$total / 1048576 / $1"; }

@@ -62,6 +62,7 @@ int CShredderApp::RunCommandLineJob() {
 
     for (const std::string& item : m_Items) {
         if (item == "recycle") {
+            // The Recycle Bin as its page's Shred Now would shred it.
             ShredRecycleBin();
         } else {
             const int r = ShredItem(item);
