@@ -100,6 +100,11 @@ TEST_F(DialogsTest, ProgressDialogCaptionsAndCancel) {
     EXPECT_EQ(app.m_pProgressDlg, nullptr);
     EXPECT_EQ(app.m_nTotalRange, 0);
     app.m_pMainSheet = nullptr;
+
+    machine.writeFile("C:\\Prog\\Lang\\German.ini",
+                      "[Grellon Language Pack]\r\n9901=" + std::string(150, 'c') + "\r\n");
+    ASSERT_TRUE(app.OpenProgressDialog());
+    EXPECT_EQ(app.m_pProgressDlg->m_CancelButton.text(), std::string(99, 'c'));
 }
 
 }  // namespace
