@@ -7,6 +7,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/sync.h"
+#include "platform/ui.h"
 #include "wipewell/command_line.h"
 #include "wipewell/shredder_app.h"
 #include "wipewell/texts.h"

@@ -17,6 +17,9 @@
 namespace platform::ui {
 class Window;
 }
+namespace platform::skin {
+class SkinControl;
+}
 
 namespace wipewell {
 
@@ -205,6 +208,9 @@ class CShredderApp {
     CShredProgressDlg* m_pProgressDlg = nullptr;
     std::int64_t m_nTotalRange = 0;
     platform::sync::NamedMutex m_hInstanceMutex;
+    // The skin control of the Shred Options page, which skins every other window; null
+    // while that page has not made one.
+    platform::skin::SkinControl* m_pSkin = nullptr;
 
     // Job state.
     bool m_bCancel = false;
@@ -215,8 +221,9 @@ class CShredderApp {
     // "Success".
     bool m_bJobIncomplete = false;
 
-    // The process's exit code when start-up ends it early.
+    // The process's exit code, and whether start-up ends the process at once.
     int m_nExitCode = 0;
+    bool m_bEndNow = false;
 
     // The program window of the start-up order: run modally (interactive), created hidden as
     // the owner of a command-line job's dialogs, destroyed at exit.
@@ -233,12 +240,17 @@ class CShredderApp {
     bool AskDriveOptions(const std::string& fileSystem, bool& freeSpaceOnly, bool& format);
 
   private:
-    int OverwriteFile(const std::string& path, int mode);
     bool RenameToRandomName(const std::string& path, std::string& newPath);
+    int RemoveLinkReported(const std::string& path, int mode);
+    void ReportMissingAlgorithm(int number);
+    void ReportWholeDriveUnavailable();
     int RemoveFolderReported(const std::string& path, unsigned icon);
     void WriteTaskNameToLog(std::string_view taskName);
     bool IsProtectedFolder(const std::string& path, std::string& which) const;
     std::string LogFilePath() const;
+
+    // The program window that owns a command-line job's dialogs until the main sheet does.
+    std::unique_ptr<platform::ui::Window> m_pHiddenWindow;
 };
 
 // The application object of the process (the one constructed last that still lives).

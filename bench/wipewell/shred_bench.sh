@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Throughput of wipewell against GNU shred and against the write-through limit, on one file
+# system. Outside the default test run:
+#
+#   bench/wipewell/shred_bench.sh [work-folder]
+#
+# The same files (FILES files of SIZE_MB MiB) are shredded by wipewell (DoD 5220.22-M, three
+# passes, every write written through) and by GNU shred (three passes, removed afterwards),
+# and the same bytes are written with dd bs=64k oflag=direct,dsync, the write-through limit.
+# Every side is checked on disk afterwards. Each measurement is the median of RUNS runs.
+# WIPEWELL names a built program; without it the script builds one (Release) first.
+set -euo pipefail
+
+FILES=${FILES:-4}
+SIZE_MB=${SIZE_MB:-32}
+RUNS=${RUNS:-5}
+PASSES=3
+
+top=$(cd "$(dirname "$0")/../.." && pwd)
+if [ $# -ge 1 ]; then
+    work=$1
+    mkdir -p "$work"
+    work=$(cd "$work" && pwd)
+    trap 'rm -rf "$work/machine" "$work/shred" "$work/dd"' EXIT
+else
+    work=$(mktemp -d "${TMPDIR:-/tmp}/wipewell-bench.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+fi
+
+if [ -z "${WIPEWELL:-}" ]; then
+    cmake -S "$top" -B "$top/build/bench-wipewell" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DQV_TESTS=OFF >/dev/null
+    cmake --build "$top/build/bench-wipewell" --target wipewell -j4 >/dev/null
+    WIPEWELL="$top/build/bench-wipewell/wipewell/wipewell"
+fi
+
+bytes_per_file=$((SIZE_MB * 1024 * 1024))
+total=$((FILES * bytes_per_file * PASSES))
+
+now() { date +%s.%N; }
+calc() { awk "BEGIN { printf \"%.6f\\n\", $1 }"; }
+median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+fail() { echo "check failed: $*" >&2; exit 1; }
+
+make_files() {  # folder
+    mkdir -p "$1"
+    for i in $(seq 1 "$FILES"); do
+        head -c "$bytes_per_file" /dev/urandom >"$1/f$i.bin"
+    done
+    sync
+}
+
+# A machine of its own: C: is <work>/machine/drive_c, the program folder C:\Prog.
+make_machine() {
+    rm -rf "$work/machine"
+    mkdir -p "$work/machine/drive_c/Prog" "$work/machine/registry/users"
+    printf '[System]\nUserName = Bench\n' >"$work/machine/machine.ini"
+    printf 'QUORVANE REGISTRY HIVE 1\n[HKEY_CURRENT_USER\\Software\\Quorvane Grellon\\Shredder]\n"AppPath" = sz "C:\\\\Prog"\n' \
+        >"$work/machine/registry/users/bench.hive"
+}
+
+run_wipewell() {
+    make_machine
+    make_files "$work/machine/drive_c/bench"
+    local args=("/s" "bench" "/O1")
+    for i in $(seq 1 "$FILES"); do args+=("C:\\bench\\f$i.bin"); done
+    local start end
+    start=$(now)
+    QUORVANE_ROOT="$work/machine" "$WIPEWELL" "${args[@]}" </dev/null >/dev/null
+    end=$(now)
+    [ -z "$(ls -A "$work/machine/drive_c/bench")" ] || fail "wipewell left files behind"
+    grep -q "^Success" "$work/machine/drive_c/Prog/log.txt" || fail "wipewell did not log Success"
+    calc "$end - $start"
+}
+
+run_shred() {
+    rm -rf "$work/shred"
+    make_files "$work/shred"
+    local start end
+    start=$(now)
+    shred -n "$PASSES" --remove=wipesync "$work"/shred/f*.bin
+    end=$(now)
+    [ -z "$(ls -A "$work/shred")" ] || fail "shred left files behind"
+    calc "$end - $start"
+}
+
+run_dd() {
+    rm -rf "$work/dd"
+    make_files "$work/dd"
+    local blocks=$((bytes_per_file / 65536)) start end
+    start=$(now)
+    for pass in $(seq 1 "$PASSES"); do
+        for i in $(seq 1 "$FILES"); do
+            dd if=/dev/zero of="$work/dd/f$i.bin" bs=64k count="$blocks" conv=notrunc \
+                oflag=direct,dsync status=none
+        done
+    done
+    end=$(now)
+    for i in $(seq 1 "$FILES"); do
+        cmp -s -n "$bytes_per_file" "$work/dd/f$i.bin" /dev/zero || fail "dd file $i not zeroed"
+    done
+    calc "$end - $start"
+}
+
+for tool in shred dd cmp awk; do
+    command -v "$tool" >/dev/null || fail "$tool is missing"
+done
+
+# The three sides take turns in every round, so a disk that slows down or speeds up during
+# the benchmark weighs on all of them alike.
+declare -A lists seconds
+for _ in $(seq 1 "$RUNS"); do
+    for side in wipewell shred dd; do
+        lists[$side]+="$(run_"$side")"$'\n'
+    done
+done
+for side in wipewell shred dd; do
+    seconds[$side]=$(printf '%s' "${lists[$side]}" | median)
+done
+
+mbps() { calc "$total / 1048576 / $1"; }
+w=$(mbps "${seconds[wipewell]}")
+s=$(mbps "${seconds[shred]}")
+d=$(mbps "${seconds[dd]}")
+printf 'file system: %s, %d files of %d MiB, %d passes, median of %d runs\n' \
+    "$(stat -f -c %T "$work")" "$FILES" "$SIZE_MB" "$PASSES" "$RUNS"
+printf '  wipewell                       %8.1f MiB/s\n' "$w"
+printf '  GNU shred                      %8.1f MiB/s\n' "$s"
+printf '  dd bs=64k oflag=direct,dsync   %8.1f MiB/s\n' "$d"
+printf 'wipewell / shred:               %6.1f%%\n' "$(calc "100 * $w / $s")"
+printf 'wipewell / write-through limit: %6.1f%%\n' "$(calc "100 * $w / $d")"

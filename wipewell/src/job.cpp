@@ -1,0 +1,136 @@
+// The command-line job: confirm (unless scheduled), size the job for the progress dialog and
+// shred every item in command-line order.
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+
+#include "platform/fs.h"
+#include "platform/machine.h"
+#include "wipewell/path_checks.h"
+#include "wipewell/shredder_app.h"
+#include "wipewell/texts.h"
+
+namespace wipewell {
+
+namespace fs = platform::fs;
+namespace machine = platform::machine;
+
+int CShredderApp::RunCommandLineJob() {
+    m_bCancel = false;
+    const int number = m_bScheduled ? m_nOptMethod : m_nMethod;
+    const ShredAlgorithm* algorithm = AlgorithmAt(number);
+    if (algorithm == nullptr) {
+        // Nothing can be shredded with an algorithm that does not exist; say so before the
+        // user is asked to confirm anything.
+        ReportMissingAlgorithm(number);
+        return 0;
+    }
+
+    std::string question;
+    if (m_Items.size() == 1) {
+        std::string name;
+        if (!GetCanonicalPath(m_Items[0], name)) {
+            name = m_Items[0];
+        }
+        if (name == "recycle") {
+            name = "the Recycle Bin";
+        }
+        question = FillPlaceholders(LangString("9052",
+                                               "WARNING: Shredded files and folders cannot be "
+                                               "recovered.\nAre you sure you want to shred\n%s?"),
+                                    {{"%s", name}});
+    } else {
+        question = FillPlaceholders(LangString("9051",
+                                               "WARNING: Shredded files and folders cannot be "
+                                               "recovered.\nAre you sure you want to shred these "
+                                               "%u items?"),
+                                    {{"%u", std::to_string(m_Items.size())}});
+    }
+    if (!m_bScheduled && ShowMessageBox(question, box::IconError | box::YesNo | box::DefaultButton2,
+                                        m_pMainSheet) != answer::Yes) {
+        return 0;
+    }
+
+    const std::uint64_t total = GetItemsTotalSize();
+    if (total > 0) {
+        const auto steps =
+            static_cast<unsigned __int128>(static_cast<std::uint64_t>(algorithm->PassesCount)) *
+            total / kPassBufferSize;
+        m_nTotalRange =
+            static_cast<std::int64_t>(std::min<unsigned __int128>(steps, INT64_MAX - 1) + 1);
+    }
+
+    for (const std::string& item : m_Items) {
+        if (item == "recycle") {
+            // The Recycle Bin as its page's Shred Now would shred it.
+            ShredRecycleBin();
+        } else {
+            const int r = ShredItem(item);
+            if (r == 2) {
+                m_bJobIncomplete = true;
+                ReportMessage(FillPlaceholders(LangString("9053",
+                                                          "Error:\n\"%s\"\nIs not a valid file "
+                                                          "system object"),
+                                               {{"%s", item}}),
+                              box::Ok);
+            } else if (r == 1) {
+                m_bJobIncomplete = true;
+                break;
+            }
+        }
+        if (m_bCancel) {
+            m_bJobIncomplete = true;
+            break;
+        }
+    }
+    CloseProgressDialog();
+    return 0;
+}
+
+std::uint64_t CShredderApp::GetItemsTotalSize() {
+    std::uint64_t total = 0;
+    for (const std::string& item : m_Items) {
+        if (item == "recycle" || !IsAbsoluteItem(item) || IsLink(item)) {
+            continue;
+        }
+        std::optional<machine::WindowsPath> parsed = machine::parsePath(item);
+        if (!parsed || parsed->isDevice() || parsed->isRoot()) {
+            continue;
+        }
+        const std::string path = parsed->text();
+        std::uint32_t attributes = 0;
+        if (fs::attributes(path, attributes) != fs::Error::None) {
+            continue;
+        }
+        if ((attributes & machine::attributes::directory) != 0) {
+            total += GetFolderSize(path);
+            continue;
+        }
+        fs::File file;
+        fs::OpenOptions options;
+        options.access = 0;
+        options.share = fs::share::read | fs::share::write | fs::share::remove;
+        std::uint64_t size = 0;
+        if (file.open(path, options) == fs::Error::None && file.size(size) == fs::Error::None) {
+            total += size;
+        }
+    }
+    return total;
+}
+
+bool CShredderApp::GetCanonicalPath(const std::string& item, std::string& canonical) {
+    if (!IsAbsoluteItem(item)) {
+        return false;
+    }
+    std::optional<machine::WindowsPath> parsed = machine::parsePath(item);
+    if (!parsed || parsed->isDevice()) {
+        return false;
+    }
+    const machine::Machine& m = machine::current();
+    std::optional<std::filesystem::path> host = m.toHost(*parsed);
+    std::optional<std::string> windows = host ? m.toWindows(*host) : std::nullopt;
+    canonical = windows ? *windows : parsed->text();
+    return true;
+}
+
+}  // namespace wipewell

@@ -1,0 +1,183 @@
+// wipewell.exe run as the user, the context-menu handler and the scheduler run it: a real
+// process on a temporary machine, its questions answered through the console.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/sync.h"
+#include "platform/testing/temp_machine.h"
+
+namespace {
+
+namespace process = platform::process;
+namespace reg = platform::registry;
+
+constexpr const char* kProgramFolder = "C:\\Program Files\\Quorvane\\Grellon";
+constexpr const char* kProgram = "C:\\Program Files\\Quorvane\\Grellon\\wipewell.exe";
+
+struct Outcome {
+    int exitCode = -1;
+    std::string output;
+};
+
+class ProcessTest : public ::testing::Test {
+  protected:
+    ProcessTest() {
+        // The installed program folder and the first values its installer writes.
+        std::filesystem::create_directories(machine_.host(kProgramFolder) / "Lang");
+        std::filesystem::copy_file(QV_WIPEWELL_PROGRAM, machine_.host(kProgram));
+        std::filesystem::copy_file(std::filesystem::path(QV_WIPEWELL_DATA) / "Lang" / "English.ini",
+                                   machine_.host(kProgramFolder) / "Lang" / "English.ini");
+        reg::Key profile =
+            reg::root(reg::Root::CurrentUser).create("Software\\Quorvane Grellon\\Shredder");
+        profile.setString("AppPath", kProgramFolder);
+        profile.setString("Language", "English");
+    }
+
+    // Starts the program with a raw command line, its console input `input`.
+    Outcome Start(std::string_view commandLine, std::string_view input,
+                  std::string workingFolder = {}) {
+        const std::filesystem::path outFile = machine_.root() / "console.txt";
+        int in[2];
+        EXPECT_EQ(::pipe(in), 0);
+        EXPECT_EQ(::write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+        ::close(in[1]);
+        const int out = ::open(outFile.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        std::fflush(stdout);
+        const int savedIn = ::dup(0);
+        const int savedOut = ::dup(1);
+        ::dup2(in[0], 0);
+        ::dup2(out, 1);
+        std::error_code error;
+        process::StartOptions options;
+        options.systemWorkingFolder = std::move(workingFolder);
+        process::Process child =
+            process::startProgramWithCommandLine(kProgram, commandLine, error, options);
+        ::dup2(savedIn, 0);
+        ::dup2(savedOut, 1);
+        for (int fd : {savedIn, savedOut, in[0], out}) {
+            ::close(fd);
+        }
+        Outcome run;
+        EXPECT_TRUE(child.valid()) << error.message();
+        if (child.valid()) {
+            std::optional<int> code = child.waitFor(std::chrono::minutes(2));
+            if (!code) {
+                child.terminate();
+            }
+            run.exitCode = code.value_or(-1);
+        }
+        std::ifstream text(outFile);
+        std::stringstream all;
+        all << text.rdbuf();
+        run.output = all.str();
+        return run;
+    }
+
+    reg::Key Profile() {
+        return reg::root(reg::Root::CurrentUser).create("Software\\Quorvane Grellon\\Shredder");
+    }
+
+    platform::testing::TempMachine machine_;
+};
+
+TEST_F(ProcessTest, ContextMenuJobShredsAfterTheUserSaysYes) {
+    machine_.writeFile("C:\\My Files\\letter.doc", std::string(100000, 'L'));
+    machine_.writeFile("C:\\My Files\\old\\notes.txt", "notes");
+    machine_.writeFile("C:\\My Files\\keep.txt", "keep");
+    const std::string line = R"("C:\My Files\letter.doc" "C:\My Files\old")";
+
+    Outcome declined = Start(line, "no\n");
+    EXPECT_EQ(declined.exitCode, 0);
+    EXPECT_NE(declined.output.find("Are you sure you want to shred these 2 items?"),
+              std::string::npos)
+        << declined.output;
+    EXPECT_EQ(machine_.readFile("C:\\My Files\\letter.doc"), std::string(100000, 'L'));
+
+    Outcome confirmed = Start(line, "yes\n");
+    EXPECT_EQ(confirmed.exitCode, 0) << confirmed.output;
+    EXPECT_FALSE(std::filesystem::exists(machine_.host("C:\\My Files\\letter.doc")));
+    EXPECT_FALSE(std::filesystem::exists(machine_.host("C:\\My Files\\old")));
+    EXPECT_EQ(machine_.readFile("C:\\My Files\\keep.txt"), "keep");
+    std::size_t left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(machine_.host("C:\\My Files"))) {
+        left += entry.path().filename() != "keep.txt";
+    }
+    EXPECT_EQ(left, 0u) << "nothing left under a random name";
+    EXPECT_FALSE(std::filesystem::exists(machine_.host(kProgramFolder) / "log.txt"));
+}
+
+TEST_F(ProcessTest, WithoutAnAnswerNothingIsShredded) {
+    machine_.writeFile("C:\\data.txt", "data");
+    Outcome run = Start("C:\\data.txt", "");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.output.find("Are you sure you want to shred\nC:\\data.txt?"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(machine_.readFile("C:\\data.txt"), "data");
+}
+
+TEST_F(ProcessTest, ScheduledJobRunsUnattendedAndWritesItsLog) {
+    machine_.writeFile("C:\\data\\a.bin", std::string(70000, 'a'));
+    machine_.writeFile("C:\\data\\b.bin", "b");
+    Outcome run =
+        Start(R"("/s" "Nightly" "/O2" "C:\data\a.bin" "C:\gone.txt" "C:\data\b.bin")", "");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "") << "no question in a scheduled run";
+    EXPECT_FALSE(std::filesystem::exists(machine_.host("C:\\data\\a.bin")));
+    EXPECT_FALSE(std::filesystem::exists(machine_.host("C:\\data\\b.bin")));
+    EXPECT_EQ(machine_.readFile(std::string(kProgramFolder) + "\\log.txt"),
+              "Task Name: Nightly\r\n\r\n"
+              "Error:\r\n\"C:\\gone.txt\"\r\nIs not a valid file system object\r\n\r\n");
+
+    machine_.writeFile("C:\\data\\c.bin", "c");
+    Outcome second = Start(R"(/s Weekly C:\data\c.bin)", "");
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_FALSE(std::filesystem::exists(machine_.host("C:\\data\\c.bin")));
+    EXPECT_EQ(machine_.readFile(std::string(kProgramFolder) + "\\log.txt"),
+              "Task Name: Nightly\r\n\r\n"
+              "Error:\r\n\"C:\\gone.txt\"\r\nIs not a valid file system object\r\n\r\n"
+              "Task Name: Weekly\r\n\r\nSuccess\r\n\r\n");
+}
+
+TEST_F(ProcessTest, OneInteractiveStartAtATimeWhileJobsRunBesideIt) {
+    bool existed = false;
+    std::error_code error;
+    platform::sync::NamedMutex first =
+        platform::sync::NamedMutex::create("Quorvane Grellon", true, &existed, error);
+    ASSERT_TRUE(first) << error.message();
+    Outcome second = Start("", "");
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_NE(second.output.find("There's an instance running of the program so you can't run "
+                                 "another instance."),
+              std::string::npos)
+        << second.output;
+
+    machine_.writeFile("C:\\data.txt", "data");
+    Outcome job = Start("C:\\data.txt", "yes\n");
+    EXPECT_EQ(job.exitCode, 0);
+    EXPECT_FALSE(std::filesystem::exists(machine_.host("C:\\data.txt")));
+}
+
+TEST_F(ProcessTest, TheFirstInteractiveStartRecordsTheProgramFolder) {
+    std::filesystem::create_directories(machine_.host("C:\\Start Here"));
+    Profile().deleteValue("AppPath");
+    machine_.writeFile("C:\\data.txt", "data");
+    EXPECT_EQ(Start("C:\\data.txt", "no\n", "C:\\Start Here").exitCode, 0);
+    EXPECT_FALSE(Profile().readString("AppPath")) << "a job never writes it";
+
+    EXPECT_EQ(Start("", "", "C:\\Start Here").exitCode, 0);
+    EXPECT_EQ(Profile().readString("AppPath"), "C:\\Start Here");
+
+    Profile().setString("AppPath", "Empty");
+    EXPECT_EQ(Start("", "", "C:\\Program Files").exitCode, 0);
+    EXPECT_EQ(Profile().readString("AppPath"), "C:\\Program Files");
+}
+
+}  // namespace
