@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <memory>
@@ -20,6 +21,8 @@
 #include "platform/com_variant.h"
 #include "platform/machine.h"
 #include "platform/process.h"
+#include "platform/ui_host.h"
+#include "process_shared.h"
 #include "sched_internal.h"
 
 namespace platform::sched {
@@ -29,14 +32,19 @@ namespace {
 using detail::RunRecord;
 using detail::WorkItem;
 
-std::mutex g_faultMutex;
-FaultHook g_fault;
+// The fault hook is the process's, so that it reaches the service inside a library the
+// process loaded too.
+std::atomic<void*>& faultSlot() {
+    return platform::detail::processShared().slot(platform::detail::ProcessSlot::SchedFault);
+}
 
 HResult fault(std::string_view call) {
     FaultHook hook;
     {
-        std::lock_guard lock(g_faultMutex);
-        hook = g_fault;
+        std::lock_guard lock(platform::detail::processShared().mutex);
+        if (auto* installed = static_cast<FaultHook*>(faultSlot().load())) {
+            hook = *installed;
+        }
     }
     if (!hook) {
         return com::hr::ok;
@@ -623,30 +631,42 @@ class TaskObject : public com::Implements<Task, PersistFile> {
         }
         return com::hr::ok;
     }
-    HResult edit() override { return notImplemented("edit"); }
+    HResult edit(ui::WindowHandle owner) override {
+        if (HResult f = fault("edit"); com::failed(f)) {
+            return f;
+        }
+        ui::WorkItemPropertiesRequest request;
+        request.owner = owner;
+        request.name = com::toUtf8(nameOf(path_));
+        request.creator = com::toUtf8(item_.creator);
+        for (const auto& slot : slots_) {
+            request.triggers.push_back(com::toUtf8(detail::describeTrigger(slot->record)));
+        }
+        request.values = valuesOf(item_);
+        std::optional<ui::WorkItemValues> answer = ui::host().workItemProperties(request);
+        if (!answer) {
+            return com::hr::ok;  // cancelled
+        }
+        WorkItem edited = item_;
+        if (HResult r = applyValues(request.values, *answer, edited); com::failed(r)) {
+            return r;
+        }
+        if (HResult r = saveToOwnFile(edited); com::failed(r)) {
+            return r;
+        }
+        item_ = std::move(edited);
+        return com::hr::ok;
+    }
 
     HResult save(const char16_t* path, bool remember) override {
         if (HResult f = fault("save"); com::failed(f)) {
             return f;
         }
         std::u16string_view given(path == nullptr ? u"" : path, com::terminatedLength(path));
-        WorkItem item = item_;
-        for (const auto& slot : slots_) {
-            item.triggers.push_back(slot->record);
-        }
         if (given.empty()) {
-            // The work item's own file: its run record belongs to the service and is kept
-            // as the file has it.
-            std::unique_ptr<FileLock> lock;
-            if (ownFolder_) {
-                lock = store_->lock();
-            }
-            WorkItem onDisk;
-            if (com::succeeded(readWorkItem(host_, onDisk))) {
-                item.run = onDisk.run;
-            }
-            return writeWorkItem(host_, item);
+            return saveToOwnFile(item_);
         }
+        WorkItem item = withTriggers(item_);
         std::optional<std::filesystem::path> target;
         if (store_->service.toHost) {
             target = store_->service.toHost(com::toUtf8(given));
@@ -678,6 +698,80 @@ class TaskObject : public com::Implements<Task, PersistFile> {
     const Store& store() const { return *store_; }
 
   private:
+    // The work item with the triggers it has now.
+    WorkItem withTriggers(const WorkItem& settings) const {
+        WorkItem item = settings;
+        for (const auto& slot : slots_) {
+            item.triggers.push_back(slot->record);
+        }
+        return item;
+    }
+
+    // Writes the work item to its own file. Its run record belongs to the service and is
+    // kept as the file has it.
+    HResult saveToOwnFile(const WorkItem& settings) {
+        WorkItem item = withTriggers(settings);
+        std::unique_ptr<FileLock> lock;
+        if (ownFolder_) {
+            lock = store_->lock();
+        }
+        WorkItem onDisk;
+        if (com::succeeded(readWorkItem(host_, onDisk))) {
+            item.run = onDisk.run;
+        }
+        return writeWorkItem(host_, item);
+    }
+
+    // The work item's name: its file's name without ".job".
+    static std::u16string_view nameOf(std::u16string_view path) {
+        std::u16string_view name = path.substr(path.find_last_of(u'\\') + 1);
+        return endsWithExtension(name) ? name.substr(0, name.size() - kExtension.size()) : name;
+    }
+
+    static ui::WorkItemValues valuesOf(const WorkItem& item) {
+        ui::WorkItemValues values;
+        values.applicationName = com::toUtf8(item.applicationName);
+        values.parameters = com::toUtf8(item.parameters);
+        values.workingDirectory = com::toUtf8(item.workingDirectory);
+        values.comment = com::toUtf8(item.comment);
+        values.enabled = (item.flags & taskFlag::disabled) == 0;
+        values.flags = item.flags & ~taskFlag::disabled;
+        values.maxRunTime = item.maxRunTime;
+        values.idleMinutes = item.idleMinutes;
+        values.idleDeadline = item.idleDeadline;
+        return values;
+    }
+
+    // Takes what the property sheet changed into `item`; com::hr::invalidArgument for a
+    // value the service does not keep. Texts left as they were keep their exact characters.
+    static HResult applyValues(const ui::WorkItemValues& shown, const ui::WorkItemValues& answer,
+                               WorkItem& item) {
+        const std::pair<std::string ui::WorkItemValues::*, std::u16string WorkItem::*> texts[] = {
+            {&ui::WorkItemValues::applicationName, &WorkItem::applicationName},
+            {&ui::WorkItemValues::parameters, &WorkItem::parameters},
+            {&ui::WorkItemValues::workingDirectory, &WorkItem::workingDirectory},
+            {&ui::WorkItemValues::comment, &WorkItem::comment},
+        };
+        for (auto [field, target] : texts) {
+            if (answer.*field == shown.*field) {
+                continue;
+            }
+            std::u16string text = com::toUtf16(answer.*field);
+            if (text.size() > detail::kMaxText || text.find(u'\0') != std::u16string::npos) {
+                return com::hr::invalidArgument;
+            }
+            item.*target = std::move(text);
+        }
+        if ((answer.flags & ~taskFlag::all) != 0 || (answer.flags & taskFlag::disabled) != 0) {
+            return com::hr::invalidArgument;
+        }
+        item.flags = answer.flags | (answer.enabled ? 0 : taskFlag::disabled);
+        item.maxRunTime = answer.maxRunTime;
+        item.idleMinutes = answer.idleMinutes;
+        item.idleDeadline = answer.idleDeadline;
+        return com::hr::ok;
+    }
+
     HResult notImplemented(std::string_view call) {
         HResult f = fault(call);
         return com::failed(f) ? f : com::hr::notImplemented;
@@ -1042,8 +1136,13 @@ HResult connectLocal(com::Ptr<Scheduler>& scheduler) {
 }
 
 void setFault(FaultHook hook) {
-    std::lock_guard lock(g_faultMutex);
-    g_fault = std::move(hook);
+    auto* fresh = hook ? new FaultHook(std::move(hook)) : nullptr;
+    FaultHook* previous = nullptr;
+    {
+        std::lock_guard lock(platform::detail::processShared().mutex);
+        previous = static_cast<FaultHook*>(faultSlot().exchange(fresh));
+    }
+    delete previous;
 }
 
 }  // namespace platform::sched

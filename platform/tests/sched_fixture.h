@@ -11,7 +11,15 @@
 #include <string>
 
 #include "platform/com.h"
+#include "platform/com_string.h"
 #include "platform/sched.h"
+
+// A text the service handed out in task memory, freed.
+inline std::u16string take(char16_t* text) {
+    std::u16string out(text == nullptr ? u"" : text, platform::com::terminatedLength(text));
+    platform::com::taskFree(text);
+    return out;
+}
 
 class TempSchedulerTest : public ::testing::Test {
   protected:
@@ -42,6 +50,11 @@ class TempSchedulerTest : public ::testing::Test {
         platform::sched::setFault(nullptr);
         scheduler_.reset();
         std::filesystem::remove_all(root_);
+    }
+
+    static platform::com::HResult save(const platform::com::Ptr<platform::sched::Task>& task,
+                                       const char16_t* path = nullptr, bool remember = false) {
+        return task.as<platform::sched::PersistFile>()->save(path, remember);
     }
 
     std::filesystem::path drive() const { return root_ / "drive_c"; }

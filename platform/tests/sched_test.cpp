@@ -18,12 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::u16string take(char16_t* text) {
-    std::u16string out(text == nullptr ? u"" : text, com::terminatedLength(text));
-    com::taskFree(text);
-    return out;
-}
-
 clk::LocalTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
     clk::LocalTime t;
     t.year = y, t.month = mo, t.day = d, t.hour = h, t.minute = mi, t.second = s;
@@ -36,10 +30,6 @@ class SchedTest : public TempSchedulerTest {
         com::Ptr<sched::Task> task;
         EXPECT_EQ(scheduler_->newWorkItem(name, task.put()), com::hr::ok);
         return task;
-    }
-    static com::HResult save(const com::Ptr<sched::Task>& task, const char16_t* path = nullptr,
-                             bool remember = false) {
-        return task.as<sched::PersistFile>()->save(path, remember);
     }
     com::Ptr<sched::Task> open(const char16_t* name) {
         com::Ptr<sched::Task> task;
@@ -276,7 +266,6 @@ TEST_F(SchedTest, SettersRefuseWhatTheServiceDoesNotKeep) {
     EXPECT_EQ(task->errorRetryCount(&word), com::hr::notImplemented);
     EXPECT_EQ(task->setErrorRetryInterval(1), com::hr::notImplemented);
     EXPECT_EQ(task->errorRetryInterval(&word), com::hr::notImplemented);
-    EXPECT_EQ(task->edit(), com::hr::notImplemented);
     EXPECT_EQ(task->terminate(), sched::hr::taskNotRunning);
 }
 

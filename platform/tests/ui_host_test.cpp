@@ -2,8 +2,13 @@
 // and the notification area.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
+#include "../src/process_shared.h"
 #include "platform/ui_dialog.h"
 #include "platform/ui_host.h"
 #include "platform/ui_tray.h"
@@ -30,6 +35,69 @@ TEST(ScriptedHost, ReportsUnexpectedCallsAndAnswersThemWithTheSafeButton) {
     EXPECT_NE(failures[2].find("file dialog was expected"), std::string::npos);
     EXPECT_EQ(ui::messageBox(nullptr, "No caption", "", ui::mb::Ok), ui::id::Ok);
     EXPECT_EQ(host.calls().back().caption, "Error");
+}
+
+TEST(ScriptedHost, AnswersWorkItemSheetsFromTheScriptAndCancelsUnexpectedOnes) {
+    std::vector<std::string> failures;
+    ui::ScriptedHost host([&](const std::string& f) { failures.push_back(f); });
+    ui::WorkItemPropertiesRequest request;
+    request.name = "Nightly";
+    request.values.comment = "before";
+    request.values.maxRunTime = 60000;
+    host.answerWorkItemProperties([](ui::WorkItemValues& v) { v.comment = "after"; })
+        .answerWorkItemProperties(ui::ScriptedHost::PropertiesEdit{})
+        .answerWorkItemProperties(std::nullopt);
+    auto edited = host.workItemProperties(request);
+    ASSERT_TRUE(edited.has_value());
+    EXPECT_EQ(edited->comment, "after");
+    EXPECT_EQ(edited->maxRunTime, 60000u);
+    EXPECT_EQ(host.workItemProperties(request), request.values);  // OK without changes
+    EXPECT_FALSE(host.workItemProperties(request).has_value());   // Cancel
+    EXPECT_TRUE(failures.empty());
+    EXPECT_FALSE(host.workItemProperties(request).has_value());
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("unexpected work item property sheet: \"Nightly\""),
+              std::string::npos);
+    EXPECT_EQ(host.propertySheets().size(), 4u);
+    EXPECT_EQ(host.callsOf(ui::HostCall::Kind::WorkItemProperties).size(), 4u);
+}
+
+// The program and the libraries it loads share one block of process state, found through the
+// environment; a value inherited from another process or program image is not taken.
+TEST(ProcessShared, IsAdoptedOnlyFromThisProcessAndImage) {
+    namespace detail = platform::detail;
+    detail::ProcessShared& ours = detail::processShared();
+    const char* variable = std::getenv(detail::kProcessSharedVariable);
+    ASSERT_NE(variable, nullptr);
+    const std::string published = variable;
+    auto publish = [](std::uint64_t pid, std::uint64_t token, const void* address) {
+        char value[80];
+        std::snprintf(value, sizeof value, "%llx:%llx:%llx", static_cast<unsigned long long>(pid),
+                      static_cast<unsigned long long>(token),
+                      static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(address)));
+        ::setenv(detail::kProcessSharedVariable, value, 1);
+    };
+    const auto pid = static_cast<std::uint64_t>(::getpid());
+    const std::uint64_t token = detail::imageToken();
+    EXPECT_EQ(&detail::adoptProcessShared(), &ours);  // a second copy in this process
+
+    struct Case {
+        const char* what;
+        std::uint64_t pid;
+        std::uint64_t token;
+    };
+    for (const Case& c :
+         {Case{"another process", pid + 1, token}, Case{"another program image", pid, token + 1}}) {
+        publish(c.pid, c.token, &ours);
+        detail::ProcessShared* fresh = &detail::adoptProcessShared();
+        EXPECT_NE(fresh, &ours) << c.what;
+        EXPECT_EQ(fresh->slot(detail::ProcessSlot::UiHost).load(), nullptr) << c.what;
+        // The fresh block is published in its place.
+        EXPECT_EQ(&detail::adoptProcessShared(), fresh) << c.what;
+        delete fresh;
+    }
+    ::setenv(detail::kProcessSharedVariable, published.c_str(), 1);
+    EXPECT_EQ(&detail::adoptProcessShared(), &ours);
 }
 
 TEST(ConsoleHost, PrintsTheBoxAndReadsTheAnswer) {

@@ -280,13 +280,19 @@ HResult Job::put_IdleWait(std::int16_t minutes) {
     return com::failed(r) ? r : com::hr::ok;
 }
 
-// Both show the service's property pages of the work item; the parent is not used.
+// Both show the service's property sheet of the work item, without an owner window, and
+// return once it closes; the parent is not used.
 HResult Job::Edit(com::Dispatch*) {
     return ShowProperties();
 }
 
 HResult Job::ShowProperties() {
-    return call(&sched::Task::edit);
+    sched::Task* item = nullptr;
+    if (HResult r = task(item); com::failed(r)) {
+        return r;
+    }
+    HResult r = item->edit(platform::ui::WindowHandle{});
+    return com::failed(r) ? r : com::hr::ok;
 }
 HResult Job::Run() {
     return call(&sched::Task::run);

@@ -14,12 +14,16 @@
 #include "platform/com_dispatch.h"
 #include "platform/com_server.h"
 #include "platform/registry.h"
+#include "platform/sched.h"
 #include "platform/testing/temp_machine.h"
+#include "platform/ui_host.h"
 #include "raised.h"
 #include "taskclock/taskclock.h"
 
 namespace com = platform::com;
 namespace registry = platform::registry;
+namespace sched = platform::sched;
+namespace ui = platform::ui;
 namespace id = taskclock::dispid;
 using com::Variant;
 
@@ -64,6 +68,8 @@ class ClientTest : public ::testing::Test {
     void TearDown() override {
         ::unsetenv("QV_REPORT_FILE");
         ::unsetenv("QV_EXIT_CODE");
+        sched::setFault(nullptr);
+        EXPECT_EQ(host_.pending(), 0u);
     }
 
     std::int32_t count() { return schedule_.get(id::schedule::count).i4(); }
@@ -93,7 +99,14 @@ class ClientTest : public ::testing::Test {
         return registry::root(registry::Root::ClassesRoot).open(key).getString(name, "(none)");
     }
 
+    std::string taskFile(const std::string& name) {
+        return machine_.readFile("C:\\WINDOWS\\Tasks\\" + name + ".job");
+    }
+
     platform::testing::TempMachine machine_;
+    // The sheets the library shows appear in this process's host.
+    ui::ScriptedHost host_{[](const std::string& what) { ADD_FAILURE() << what; }};
+    ui::ScopedHost scopedHost_{host_};
     std::shared_ptr<com::Library> library_;
     com::DispatchDriver schedule_;
 };
@@ -152,8 +165,8 @@ TEST_F(ClientTest, CreatesListsRunsAndDeletesAJob) {
     created.put(id::job::applicationName, text(u"C:\\Program Files\\Quorvane\\helper.exe"));
     created.put(id::job::commandLine, text(u"report \"/s\" \"Shred Nightly\" \"/O2\""));
     created.call(id::job::save, {text(u"")});
-    // The service's property pages are not there: the error reaches the client unchanged.
-    EXPECT_EQ(error([&] { created.call(id::job::showProperties); }).first, com::hr::notImplemented);
+    host_.answerWorkItemProperties(std::nullopt);  // the user closes the sheet with Cancel
+    created.call(id::job::showProperties);
 
     std::int16_t index = find(u"Shred Nightly");
     ASSERT_NE(index, 0);
@@ -178,6 +191,49 @@ TEST_F(ClientTest, CreatesListsRunsAndDeletesAJob) {
     schedule_.call(id::schedule::deleteJob, {i2(index)});
     EXPECT_EQ(find(u"Shred Nightly"), 0);
     EXPECT_EQ(machine_.readFile("C:\\WINDOWS\\Tasks\\Shred Nightly.job"), "");
+}
+
+// As the shredder makes a task: save it, then show its property sheet for the schedule.
+TEST_F(ClientTest, ShowPropertiesSavesWhatTheUserChangedOnOk) {
+    auto job = create(u"Weekly");
+    job.put(id::job::creator, text(u"Quorvane Grellon"));
+    job.put(id::job::applicationName, text(u"C:\\Program Files\\Quorvane\\helper.exe"));
+    job.put(id::job::commandLine, text(u"\"/s\" \"Weekly\" \"/O2\""));
+    job.call(id::job::save, {text(u"")});
+    host_.answerWorkItemProperties(
+        [](ui::WorkItemValues& values) { values.comment = "Shreds the temporary files"; });
+    EXPECT_EQ(job.call(id::job::showProperties).type(), com::VarType::Empty);
+
+    ASSERT_EQ(host_.propertySheets().size(), 1u);
+    const ui::WorkItemPropertiesRequest& sheet = host_.propertySheets()[0];
+    EXPECT_EQ(sheet.owner, ui::WindowHandle{});
+    EXPECT_EQ(sheet.name, "Weekly");
+    EXPECT_EQ(sheet.creator, "Quorvane Grellon");
+    EXPECT_EQ(sheet.values.applicationName, "C:\\Program Files\\Quorvane\\helper.exe");
+    EXPECT_EQ(sheet.values.parameters, "\"/s\" \"Weekly\" \"/O2\"");
+    EXPECT_TRUE(sheet.triggers.empty());
+    const std::string saved = taskFile("Weekly");
+    EXPECT_NE(saved.find("Comment=Shreds the temporary files\n"), std::string::npos) << saved;
+    EXPECT_EQ(job.get(id::job::comment).stringView(), u"Shreds the temporary files");
+
+    // Edit takes a parent, which it does not use; Cancel leaves the task file as it is.
+    host_.answerWorkItemProperties(std::nullopt);
+    job.call(id::job::edit, {Variant::fromDispatch(schedule_.get())});
+    EXPECT_EQ(host_.propertySheets().size(), 2u);
+    EXPECT_EQ(taskFile("Weekly"), saved);
+}
+
+TEST_F(ClientTest, PropertySheetFailuresPassThroughUnchanged) {
+    auto job = create(u"Refused");
+    const std::string before = taskFile("Refused");
+    const com::HResult denied = com::makeResult(0x80070005u);
+    sched::setFault([&](std::string_view call) { return call == "edit" ? denied : com::hr::ok; });
+    EXPECT_EQ(error([&] { job.call(id::job::showProperties); }),
+              std::make_pair(denied, std::string("Access is denied.")));
+    EXPECT_EQ(error([&] { job.call(id::job::edit, {Variant::fromDispatch(nullptr)}); }).first,
+              denied);
+    EXPECT_TRUE(host_.calls().empty());
+    EXPECT_EQ(taskFile("Refused"), before);
 }
 
 TEST_F(ClientTest, PassesErrorsThroughUnchanged) {

@@ -209,6 +209,8 @@ TEST_F(ScheduleTest, ServiceFailuresPassThroughUnchanged) {
         {"currentFile", [&] { job.get(id::job::fileName); }},
         {"idleWait", [&] { job.put(id::job::idleWait, i2(3)); }},
         {"run", [&] { job.call(id::job::run); }},
+        {"edit", [&] { job.call(id::job::edit, {Variant::fromDispatch(nullptr)}); }},
+        {"edit", [&] { job.call(id::job::showProperties); }},
         {"terminate", [&] { job.call(id::job::terminate); }},
         {"triggerCount", [&] { triggersOf(job).call(id::triggers::update); }},
         {"createTrigger", [&] { triggersOf(job).call(id::triggers::add); }},
@@ -221,11 +223,9 @@ TEST_F(ScheduleTest, ServiceFailuresPassThroughUnchanged) {
         EXPECT_EQ(code, kAccountNotFound) << c.call;
         EXPECT_EQ(description, "Error 0x80041310") << c.call;
     }
-    // What the service does not implement, and its missing property pages.
+    // What the service does not implement.
     sched::setFault(nullptr);
     EXPECT_EQ(error([&] { job.put(id::job::errorRetryInterval, i2(1)); }).first,
-              com::hr::notImplemented);
-    EXPECT_EQ(error([&] { job.call(id::job::edit, {Variant::fromDispatch(nullptr)}); }).first,
               com::hr::notImplemented);
 }
 

@@ -24,6 +24,7 @@
 
 #include "platform/clock.h"
 #include "platform/com.h"
+#include "platform/ui.h"
 
 namespace platform::sched {
 
@@ -229,9 +230,13 @@ struct Task : com::Unknown {
     // Ends the running program at once (hr::taskNotRunning when none runs); the run counts
     // as terminated.
     virtual HResult terminate() = 0;
-    // The service's property pages of the work item: this service has none
-    // (com::hr::notImplemented).
-    virtual HResult edit() = 0;
+    // Shows the work item's property sheet (its task, schedule and settings pages) through
+    // the process's user interface host, owned by `owner` (none: a null handle), and returns
+    // once it closes. After OK what the user changed is kept and the work item is saved to
+    // its file; after Cancel nothing changes. A value the service cannot keep coming back
+    // from the sheet gives com::hr::invalidArgument, and a failed save its failure; in both
+    // cases the work item stays as it was.
+    virtual HResult edit(ui::WindowHandle owner) = 0;
 };
 
 // Saving a work item; asked of a Task.

@@ -1,6 +1,7 @@
 // The host of the window model: what a desktop shows in windows of its own and what the user
-// answers there — message boxes, the file and folder dialogs, popup-menu choices — and what it
-// hands to other programs: HTML help, the shell's open verb, sounds.
+// answers there — message boxes, the file and folder dialogs, popup-menu choices, the property
+// sheet of a scheduled work item — and what it hands to other programs: HTML help, the shell's
+// open verb, sounds.
 //
 // Tests install a ScriptedHost that answers from a script and reports every call it was not
 // told to expect; a program run without a screen uses the ConsoleHost, which prints each box
@@ -96,6 +97,34 @@ struct MenuRequest {
     unsigned flags = 0;
 };
 
+// The values of a work item's property sheet (the task scheduler service's task, schedule
+// and settings pages) that its user can change.
+struct WorkItemValues {
+    // Task page.
+    std::string applicationName{};
+    std::string parameters{};
+    std::string workingDirectory{};
+    std::string comment{};
+    bool enabled = true;
+    // Settings page: the work item flags other than the disabled flag (which `enabled`
+    // shows), the longest run in milliseconds (0xFFFFFFFF: no limit), and how long the
+    // computer must be idle before a start and how long to wait for that, in minutes.
+    std::uint32_t flags = 0;
+    std::uint32_t maxRunTime = 0;
+    std::uint16_t idleMinutes = 0;
+    std::uint16_t idleDeadline = 0;
+
+    bool operator==(const WorkItemValues&) const = default;
+};
+
+struct WorkItemPropertiesRequest {
+    WindowHandle owner{};
+    std::string name{};                   // the work item, the sheet's title
+    std::string creator{};                // task page, not changeable
+    std::vector<std::string> triggers{};  // schedule page: each trigger's description
+    WorkItemValues values{};
+};
+
 class Host {
   public:
     virtual ~Host() = default;
@@ -113,9 +142,15 @@ class Host {
     virtual void beep(unsigned kind) = 0;
     // The command id chosen from a popup menu, 0 when dismissed.
     virtual unsigned chooseMenuItem(const MenuRequest& request) = 0;
+    // Shows a work item's property sheet until it closes: its values after OK, with what the
+    // user changed; nothing after Cancel. A host without such sheets answers Cancel.
+    virtual std::optional<WorkItemValues> workItemProperties(const WorkItemPropertiesRequest&) {
+        return std::nullopt;
+    }
 };
 
-// The host of the process (a ConsoleHost on standard input and output unless replaced).
+// The host of the process (a ConsoleHost on standard input and output unless replaced). A
+// replacement holds for the in-process libraries the program loads as well.
 Host& host();
 class ScopedHost {
   public:
@@ -141,11 +176,13 @@ struct HostCall {
         ShellExecute,
         PlaySound,
         Beep,
-        Menu
+        Menu,
+        WorkItemProperties
     };
     Kind kind = Kind::MessageBox;
     WindowHandle owner{};
-    std::string text;     // box text, file, folder title, help file, shell file, sound file
+    std::string text;     // box text, file, folder title, help file, shell file, sound file,
+                          // work item
     std::string caption;  // box caption, shell verb, help topic
     std::string extra;    // shell parameters, filter, menu item texts joined by '|'
     unsigned style = 0;   // box flags, help command, beep kind, menu flags, shell show mode
@@ -159,8 +196,11 @@ const char* toString(HostCall::Kind kind);
 // unless `strictSounds` is set.
 class ScriptedHost : public Host {
   public:
-    using Answer = std::variant<int, std::optional<std::vector<std::string>>,
-                                std::optional<std::string>, bool, std::intptr_t, unsigned>;
+    // What the user does on a work item's property sheet before OK.
+    using PropertiesEdit = std::function<void(WorkItemValues&)>;
+    using Answer =
+        std::variant<int, std::optional<std::vector<std::string>>, std::optional<std::string>, bool,
+                     std::intptr_t, unsigned, std::optional<PropertiesEdit>>;
     explicit ScriptedHost(std::function<void(const std::string&)> onUnexpected = {});
     ~ScriptedHost() override;
 
@@ -171,6 +211,9 @@ class ScriptedHost : public Host {
     ScriptedHost& answerHtmlHelp(bool opened);
     ScriptedHost& answerShellExecute(std::intptr_t result);
     ScriptedHost& answerMenu(unsigned commandId);
+    // OK after `edit` changed the sheet's values (an empty edit: OK without changes), or
+    // Cancel for nothing.
+    ScriptedHost& answerWorkItemProperties(std::optional<PropertiesEdit> edit);
     // Answers every further call of a kind with the same answer, without a script entry.
     ScriptedHost& alwaysAnswer(HostCall::Kind kind, Answer answer);
     bool strictSounds = false;
@@ -178,6 +221,8 @@ class ScriptedHost : public Host {
     const std::vector<HostCall>& calls() const { return calls_; }
     std::vector<HostCall> callsOf(HostCall::Kind kind) const;
     const std::vector<std::string>& failures() const { return failures_; }
+    // The work item property sheets shown, in order.
+    const std::vector<WorkItemPropertiesRequest>& propertySheets() const { return sheets_; }
     // Script entries not used yet.
     std::size_t pending() const { return script_.size(); }
 
@@ -189,6 +234,8 @@ class ScriptedHost : public Host {
     bool playSound(const SoundRequest& request) override;
     void beep(unsigned kind) override;
     unsigned chooseMenuItem(const MenuRequest& request) override;
+    std::optional<WorkItemValues> workItemProperties(
+        const WorkItemPropertiesRequest& request) override;
 
   private:
     struct Entry {
@@ -203,13 +250,16 @@ class ScriptedHost : public Host {
     std::vector<std::pair<HostCall::Kind, Answer>> standing_{};
     std::vector<HostCall> calls_{};
     std::vector<std::string> failures_{};
+    std::vector<WorkItemPropertiesRequest> sheets_{};
     std::function<void(const std::string&)> onUnexpected_{};
 };
 
 // Prints each box with its buttons and reads the answer (a button name such as "yes" or
 // "ok", or its first letter) from the input; at the end of the input the box takes its
 // default button. File and folder dialogs read a path (an empty line cancels); menus read an
-// item id. Help, shell requests and sounds are printed and reported as done.
+// item id. Help, shell requests and sounds are printed and reported as done. A work item's
+// property sheet is printed page by page and closed with OK or Cancel (the end of the input
+// cancels it).
 class ConsoleHost : public Host {
   public:
     ConsoleHost(std::istream& in, std::ostream& out);
@@ -222,9 +272,14 @@ class ConsoleHost : public Host {
     bool playSound(const SoundRequest& request) override;
     void beep(unsigned kind) override;
     unsigned chooseMenuItem(const MenuRequest& request) override;
+    std::optional<WorkItemValues> workItemProperties(
+        const WorkItemPropertiesRequest& request) override;
 
   private:
     std::optional<std::string> readLine();
+    // Asks for one of the buttons (id and name) until the input names one; `onEmpty` for an
+    // empty line, `onEnd` at the end of the input.
+    int askButton(const std::vector<std::pair<int, const char*>>& buttons, int onEmpty, int onEnd);
     std::istream& in_;
     std::ostream& out_;
 };

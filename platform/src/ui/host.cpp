@@ -1,16 +1,23 @@
-// Hosts of message boxes, common dialogs, help, shell requests and sounds.
+// Hosts of message boxes, common dialogs, work item property sheets, help, shell requests and
+// sounds.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <iostream>
 #include <sstream>
 
+#include "../process_shared.h"
 #include "platform/ui_host.h"
 
 namespace platform::ui {
 
 namespace {
 
-Host* g_host = nullptr;
+// The replacement host is the process's, shared with the libraries the program loads.
+std::atomic<void*>& installedHost() {
+    return detail::processShared().slot(detail::ProcessSlot::UiHost);
+}
 
 Host& defaultHost() {
     static ConsoleHost console(std::cin, std::cout);
@@ -76,18 +83,71 @@ const char* iconName(unsigned style) {
     }
 }
 
+// The settings page's flags, as the console names them.
+constexpr std::pair<std::uint32_t, const char*> kWorkItemFlags[] = {
+    {0x1, "interactive"},
+    {0x2, "delete when done"},
+    {0x10, "start only if idle"},
+    {0x20, "stop when idle ends"},
+    {0x40, "not on batteries"},
+    {0x80, "stop on batteries"},
+    {0x100, "only if docked"},
+    {0x200, "hidden"},
+    {0x400, "only if connected to the Internet"},
+    {0x800, "restart when idle resumes"},
+    {0x1000, "wake the computer"},
+    {0x2000, "only if logged on"},
+};
+
+std::string flagText(std::uint32_t flags) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%04X", flags);
+    std::string names;
+    for (auto [bit, name] : kWorkItemFlags) {
+        if ((flags & bit) != 0) {
+            names += names.empty() ? "" : ", ";
+            names += name;
+        }
+    }
+    return std::string(hex) + " (" + (names.empty() ? "none" : names) + ")";
+}
+
+std::string runTimeText(std::uint32_t milliseconds) {
+    if (milliseconds == 0xFFFFFFFFu) {
+        return "no limit";
+    }
+    std::uint32_t minutes = milliseconds / 60000;
+    return std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min (" +
+           std::to_string(milliseconds) + " ms)";
+}
+
+// A text whose further lines are indented to stand under its first.
+std::string indented(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\r') {
+            continue;
+        }
+        out += c;
+        if (c == '\n') {
+            out += "                ";
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 Host& host() {
-    return g_host != nullptr ? *g_host : defaultHost();
+    auto* installed = static_cast<Host*>(installedHost().load());
+    return installed != nullptr ? *installed : defaultHost();
 }
 
-ScopedHost::ScopedHost(Host& replacement) : previous_(g_host) {
-    g_host = &replacement;
-}
+ScopedHost::ScopedHost(Host& replacement)
+    : previous_(static_cast<Host*>(installedHost().exchange(&replacement))) {}
 
 ScopedHost::~ScopedHost() {
-    g_host = previous_;
+    installedHost().store(previous_);
 }
 
 int messageBox(Window* owner, std::string_view text, std::string_view caption, unsigned style) {
@@ -126,6 +186,8 @@ const char* toString(HostCall::Kind kind) {
             return "beep";
         case HostCall::Kind::Menu:
             return "popup menu";
+        case HostCall::Kind::WorkItemProperties:
+            return "work item property sheet";
     }
     return "?";
 }
@@ -159,6 +221,10 @@ ScriptedHost& ScriptedHost::answerShellExecute(std::intptr_t result) {
 }
 ScriptedHost& ScriptedHost::answerMenu(unsigned commandId) {
     script_.push_back({HostCall::Kind::Menu, commandId, {}});
+    return *this;
+}
+ScriptedHost& ScriptedHost::answerWorkItemProperties(std::optional<PropertiesEdit> edit) {
+    script_.push_back({HostCall::Kind::WorkItemProperties, std::move(edit), {}});
     return *this;
 }
 ScriptedHost& ScriptedHost::alwaysAnswer(HostCall::Kind kind, Answer answer) {
@@ -269,6 +335,23 @@ unsigned ScriptedHost::chooseMenuItem(const MenuRequest& r) {
     return a ? std::get<unsigned>(*a) : 0u;
 }
 
+std::optional<WorkItemValues> ScriptedHost::workItemProperties(const WorkItemPropertiesRequest& r) {
+    sheets_.push_back(r);
+    auto a = take({HostCall::Kind::WorkItemProperties, r.owner, r.name, {}, {}, 0});
+    if (!a) {
+        return std::nullopt;
+    }
+    const auto& edit = std::get<std::optional<PropertiesEdit>>(*a);
+    if (!edit) {
+        return std::nullopt;
+    }
+    WorkItemValues values = r.values;
+    if (*edit) {
+        (*edit)(values);
+    }
+    return values;
+}
+
 // ---- ConsoleHost ----
 
 ConsoleHost::ConsoleHost(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
@@ -292,16 +375,21 @@ int ConsoleHost::messageBox(const MessageBoxRequest& r) {
     }
     out_ << "\n" << r.text << "\n";
     int fallback = defaultButtonOf(r.style);
+    return askButton(set.buttons, fallback, fallback);
+}
+
+int ConsoleHost::askButton(const std::vector<std::pair<int, const char*>>& buttons, int onEmpty,
+                           int onEnd) {
     for (;;) {
         out_ << "Answer";
-        for (auto [id, name] : set.buttons) {
+        for (auto [id, name] : buttons) {
             out_ << " [" << name << "]";
         }
         out_ << ": " << std::flush;
         auto line = readLine();
         if (!line) {
             out_ << "\n";
-            return fallback;
+            return onEnd;
         }
         std::string answer;
         for (char c : *line) {
@@ -310,9 +398,9 @@ int ConsoleHost::messageBox(const MessageBoxRequest& r) {
             }
         }
         if (answer.empty()) {
-            return fallback;
+            return onEmpty;
         }
-        for (auto [id, name] : set.buttons) {
+        for (auto [id, name] : buttons) {
             std::string lower(name);
             for (char& c : lower) {
                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -397,6 +485,35 @@ unsigned ConsoleHost::chooseMenuItem(const MenuRequest& r) {
     } catch (const std::exception&) {
         return 0;
     }
+}
+
+std::optional<WorkItemValues> ConsoleHost::workItemProperties(const WorkItemPropertiesRequest& r) {
+    const WorkItemValues& v = r.values;
+    out_ << "[Properties] " << r.name << "\n"
+         << "Task\n"
+         << "  Run:          " << indented(v.applicationName) << "\n"
+         << "  Parameters:   " << indented(v.parameters) << "\n"
+         << "  Start in:     " << indented(v.workingDirectory) << "\n"
+         << "  Comments:     " << indented(v.comment) << "\n"
+         << "  Created by:   " << indented(r.creator) << "\n"
+         << "  Enabled:      " << (v.enabled ? "yes" : "no") << "\n"
+         << "Schedule\n";
+    if (r.triggers.empty()) {
+        out_ << "  (not scheduled)\n";
+    }
+    for (std::size_t i = 0; i < r.triggers.size(); ++i) {
+        out_ << "  " << i + 1 << ". " << r.triggers[i] << "\n";
+    }
+    out_ << "Settings\n"
+         << "  Flags:        " << flagText(v.flags) << "\n"
+         << "  Stop after:   " << runTimeText(v.maxRunTime) << "\n"
+         << "  Idle:         " << v.idleMinutes << " min, waiting up to " << v.idleDeadline
+         << " min\n";
+    int answer = askButton({{id::Ok, "OK"}, {id::Cancel, "Cancel"}}, id::Ok, id::Cancel);
+    if (answer != id::Ok) {
+        return std::nullopt;
+    }
+    return v;
 }
 
 }  // namespace platform::ui
