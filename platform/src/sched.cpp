@@ -22,7 +22,6 @@
 #include "platform/machine.h"
 #include "platform/process.h"
 #include "platform/ui_host.h"
-#include "process_shared.h"
 #include "sched_internal.h"
 
 namespace platform::sched {
@@ -32,19 +31,15 @@ namespace {
 using detail::RunRecord;
 using detail::WorkItem;
 
-// The fault hook is the process's, so that it reaches the service inside a library the
-// process loaded too.
-std::atomic<void*>& faultSlot() {
-    return platform::detail::processShared().slot(platform::detail::ProcessSlot::SchedFault);
-}
+// The test injection point; the libraries a program loads share this layer, and so this hook.
+std::mutex g_faultMutex;
+FaultHook g_fault;
 
 HResult fault(std::string_view call) {
     FaultHook hook;
     {
-        std::lock_guard lock(platform::detail::processShared().mutex);
-        if (auto* installed = static_cast<FaultHook*>(faultSlot().load())) {
-            hook = *installed;
-        }
+        std::lock_guard lock(g_faultMutex);
+        hook = g_fault;
     }
     if (!hook) {
         return com::hr::ok;
@@ -1136,13 +1131,8 @@ HResult connectLocal(com::Ptr<Scheduler>& scheduler) {
 }
 
 void setFault(FaultHook hook) {
-    auto* fresh = hook ? new FaultHook(std::move(hook)) : nullptr;
-    FaultHook* previous = nullptr;
-    {
-        std::lock_guard lock(platform::detail::processShared().mutex);
-        previous = static_cast<FaultHook*>(faultSlot().exchange(fresh));
-    }
-    delete previous;
+    std::lock_guard lock(g_faultMutex);
+    g_fault = std::move(hook);
 }
 
 }  // namespace platform::sched

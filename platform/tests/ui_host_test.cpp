@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "../src/process_shared.h"
 #include "platform/ui_dialog.h"
 #include "platform/ui_host.h"
 #include "platform/ui_tray.h"
@@ -60,44 +59,6 @@ TEST(ScriptedHost, AnswersWorkItemSheetsFromTheScriptAndCancelsUnexpectedOnes) {
               std::string::npos);
     EXPECT_EQ(host.propertySheets().size(), 4u);
     EXPECT_EQ(host.callsOf(ui::HostCall::Kind::WorkItemProperties).size(), 4u);
-}
-
-// The program and the libraries it loads share one block of process state, found through the
-// environment; a value inherited from another process or program image is not taken.
-TEST(ProcessShared, IsAdoptedOnlyFromThisProcessAndImage) {
-    namespace detail = platform::detail;
-    detail::ProcessShared& ours = detail::processShared();
-    const char* variable = std::getenv(detail::kProcessSharedVariable);
-    ASSERT_NE(variable, nullptr);
-    const std::string published = variable;
-    auto publish = [](std::uint64_t pid, std::uint64_t token, const void* address) {
-        char value[80];
-        std::snprintf(value, sizeof value, "%llx:%llx:%llx", static_cast<unsigned long long>(pid),
-                      static_cast<unsigned long long>(token),
-                      static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(address)));
-        ::setenv(detail::kProcessSharedVariable, value, 1);
-    };
-    const auto pid = static_cast<std::uint64_t>(::getpid());
-    const std::uint64_t token = detail::imageToken();
-    EXPECT_EQ(&detail::adoptProcessShared(), &ours);  // a second copy in this process
-
-    struct Case {
-        const char* what;
-        std::uint64_t pid;
-        std::uint64_t token;
-    };
-    for (const Case& c :
-         {Case{"another process", pid + 1, token}, Case{"another program image", pid, token + 1}}) {
-        publish(c.pid, c.token, &ours);
-        detail::ProcessShared* fresh = &detail::adoptProcessShared();
-        EXPECT_NE(fresh, &ours) << c.what;
-        EXPECT_EQ(fresh->slot(detail::ProcessSlot::UiHost).load(), nullptr) << c.what;
-        // The fresh block is published in its place.
-        EXPECT_EQ(&detail::adoptProcessShared(), fresh) << c.what;
-        delete fresh;
-    }
-    ::setenv(detail::kProcessSharedVariable, published.c_str(), 1);
-    EXPECT_EQ(&detail::adoptProcessShared(), &ours);
 }
 
 TEST(ConsoleHost, PrintsTheBoxAndReadsTheAnswer) {

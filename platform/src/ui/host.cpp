@@ -7,16 +7,16 @@
 #include <iostream>
 #include <sstream>
 
-#include "../process_shared.h"
 #include "platform/ui_host.h"
 
 namespace platform::ui {
 
 namespace {
 
-// The replacement host is the process's, shared with the libraries the program loads.
+// The replacement host; the libraries a program loads share this layer, and so this host.
 std::atomic<void*>& installedHost() {
-    return detail::processShared().slot(detail::ProcessSlot::UiHost);
+    static std::atomic<void*> host{nullptr};
+    return host;
 }
 
 Host& defaultHost() {
