@@ -5,13 +5,14 @@
 //
 // Tests install a ScriptedHost that answers from a script and reports every call it was not
 // told to expect; a program run without a screen uses the ConsoleHost, which prints each box
-// and reads the answer from its input.
+// and reads the answer from its input, and shows the program's modal windows as text.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -147,6 +148,14 @@ class Host {
     virtual std::optional<WorkItemValues> workItemProperties(const WorkItemPropertiesRequest&) {
         return std::nullopt;
     }
+    // The modal loop of `window` has nothing to do. A host with a display of its own shows the
+    // window there and injects what its user does: true when it injected something (the loop
+    // looks at its queue again), false when the loop may wait; a user's later action then
+    // posts to the window to wake the loop. A host without a display answers false.
+    virtual bool displayModal(Window& window) {
+        (void)window;
+        return false;
+    }
 };
 
 // The host of the process (a ConsoleHost on standard input and output unless replaced). A
@@ -260,9 +269,20 @@ class ScriptedHost : public Host {
 // item id. Help, shell requests and sounds are printed and reported as done. A work item's
 // property sheet is printed page by page and closed with OK or Cancel (the end of the input
 // cancels it).
+//
+// A modal window (dialog, property sheet, wizard, form) is printed with its visible controls
+// in tab order, each actionable one with its number, and the host reads commands for it: a
+// button's caption or number clicks it; `check`, `uncheck`, `type`, `select` and `tab` act on
+// the named control; `close` is the close box; `help` lists them. Each command enters as user
+// input through ui::inject, so the program's handlers run as for a click. The window is
+// printed again when it changed or another window took over. At the end of the input the
+// window is closed as by its close box. One worker thread reads the input for the boxes and
+// the windows alike, so the window's timers and posted messages run while a line is awaited.
 class ConsoleHost : public Host {
   public:
     ConsoleHost(std::istream& in, std::ostream& out);
+    // Waits for a line being read; close the input first when it is a pipe that stays open.
+    ~ConsoleHost() override;
 
     int messageBox(const MessageBoxRequest& request) override;
     std::optional<std::vector<std::string>> fileDialog(const FileDialogRequest& request) override;
@@ -274,14 +294,18 @@ class ConsoleHost : public Host {
     unsigned chooseMenuItem(const MenuRequest& request) override;
     std::optional<WorkItemValues> workItemProperties(
         const WorkItemPropertiesRequest& request) override;
+    bool displayModal(Window& window) override;
 
   private:
+    class Input;
+    class Display;
     std::optional<std::string> readLine();
     // Asks for one of the buttons (id and name) until the input names one; `onEmpty` for an
     // empty line, `onEnd` at the end of the input.
     int askButton(const std::vector<std::pair<int, const char*>>& buttons, int onEmpty, int onEnd);
-    std::istream& in_;
     std::ostream& out_;
+    std::unique_ptr<Input> input_;
+    std::unique_ptr<Display> display_;
 };
 
 }  // namespace platform::ui

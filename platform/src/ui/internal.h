@@ -88,7 +88,9 @@ void advanceVirtualClock(clock::Monotonic::duration d);
 void processQueuedMessage(Message& m);
 
 // The modal loop shared by dialogs and property sheets: runs until `running` is false; at the
-// first idle moment it shows `w` when it is not shown. False when a quit message ended it.
+// first idle moment it shows `w` when it is not shown. When idle it runs the idle handler, then
+// lets the host's display show `w` and inject its user's input. False when a quit message
+// ended it.
 bool runModalLoop(Window& w, const bool& running);
 
 // Disables the top-level window of a modal window's parent for its lifetime, when it was

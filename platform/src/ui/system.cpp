@@ -8,6 +8,7 @@
 
 #include "internal.h"
 #include "platform/ui_controls.h"
+#include "platform/ui_host.h"
 
 namespace platform::ui {
 
@@ -372,6 +373,10 @@ bool runModalLoop(Window& w, const bool& running) {
         }
         if (!running) {
             break;
+        }
+        // A host with a display shows the window and injects its user's input.
+        if (host().displayModal(w)) {
+            continue;
         }
         q.waitForWork();
     }
