@@ -35,8 +35,8 @@ class BusTest : public ::testing::Test {
     fs::path root_;
 };
 
-ui::CreateSpec hidden(std::string title) {
-    ui::CreateSpec s;
+ui::CreateParams hidden(std::string title) {
+    ui::CreateParams s;
     s.className = "HiddenWindow";
     s.text = std::move(title);
     return s;

@@ -508,9 +508,9 @@ TEST_F(MenuTest, PopupMenuChoicesBecomeCommandsAndGrayedItemsAreRefused) {
     menu.setDefault(9001, ui::By::Command);
     menu.enable(9002, ui::By::Command, false);
     ui::Window owner;
-    ui::CreateSpec spec;
-    spec.className = "Owner";
-    ASSERT_TRUE(owner.create(spec));
+    ui::CreateParams params;
+    params.className = "Owner";
+    ASSERT_TRUE(owner.create(params));
     std::vector<unsigned> commands;
     owner.onCommandRange(9000, 9999, [&](unsigned id) { commands.push_back(id); });
 
@@ -526,9 +526,9 @@ TEST_F(MenuTest, PopupMenuChoicesBecomeCommandsAndGrayedItemsAreRefused) {
 
 TEST_F(MenuTest, TrayIconsAreAddedChangedClickedAndComeBackAfterTheShellRestarts) {
     ui::Window w;
-    ui::CreateSpec spec;
-    spec.className = "TrayOwner";
-    ASSERT_TRUE(w.create(spec));
+    ui::CreateParams params;
+    params.className = "TrayOwner";
+    ASSERT_TRUE(w.create(params));
     ui::MessageId callback = ui::registerMessage("TaskbarMsg");
     std::vector<ui::LParam> clicks;
     int recreated = 0;

@@ -14,8 +14,8 @@ namespace {
 
 class WindowTest : public uitest::UiTest {};
 
-ui::CreateSpec topLevel(std::string title, ui::Rect r = {100, 100, 300, 250}) {
-    ui::CreateSpec s;
+ui::CreateParams topLevel(std::string title, ui::Rect r = {100, 100, 300, 250}) {
+    ui::CreateParams s;
     s.className = "TestWindow";
     s.text = std::move(title);
     s.style = ui::style::Popup | ui::style::Visible;
@@ -23,9 +23,9 @@ ui::CreateSpec topLevel(std::string title, ui::Rect r = {100, 100, 300, 250}) {
     return s;
 }
 
-ui::CreateSpec childOf(ui::Window& parent, std::string cls, unsigned id, ui::Rect r,
-                       std::uint32_t style = 0) {
-    ui::CreateSpec s;
+ui::CreateParams childOf(ui::Window& parent, std::string cls, unsigned id, ui::Rect r,
+                         std::uint32_t style = 0) {
+    ui::CreateParams s;
     s.className = std::move(cls);
     s.style = ui::style::Child | ui::style::Visible | style;
     s.rect = r;

@@ -405,13 +405,13 @@ bool CDialogSkin1::onInitDialog() {
     int w = clientRect().width();
     auto makeButton = [this](CSkinButton& b, unsigned id, ui::Rect r, unsigned normal,
                              unsigned pressed, unsigned focusHover) {
-        ui::CreateSpec spec;
-        spec.className = ui::classname::Button;
-        spec.style = ui::style::Child | ui::style::Visible;
-        spec.rect = r;
-        spec.parent = this;
-        spec.id = id;
-        b.create(spec);
+        ui::CreateParams params;
+        params.className = ui::classname::Button;
+        params.style = ui::style::Child | ui::style::Visible;
+        params.rect = r;
+        params.parent = this;
+        params.id = id;
+        b.create(params);
         b.SetStyle(CSkinButton::StateBitmap);
         b.SetBitmaps(&SkinBitmap(normal), &SkinBitmap(pressed), &SkinBitmap(focusHover),
                      &SkinBitmap(focusHover));

@@ -54,14 +54,14 @@ CGoldButton::CGoldButton() = default;
 
 bool CGoldButton::Create(const std::string& text, const ui::Rect& rect, ui::Window* parent,
                          unsigned id) {
-    ui::CreateSpec spec;
-    spec.className = kTabClass;
-    spec.text = text;
-    spec.style = ui::style::Child | ui::style::Visible | ui::style::TabStop;
-    spec.rect = rect;
-    spec.parent = parent;
-    spec.id = id;
-    if (!create(spec)) {
+    ui::CreateParams params;
+    params.className = kTabClass;
+    params.text = text;
+    params.style = ui::style::Child | ui::style::Visible | ui::style::TabStop;
+    params.rect = rect;
+    params.parent = parent;
+    params.id = id;
+    if (!create(params)) {
         return false;
     }
     setFont(tabFont(), false);
@@ -198,14 +198,14 @@ CButtonAnimate::CButtonAnimate() {
 }
 
 bool CButtonAnimate::Create(const ui::Rect& rect, ui::Window* parent, unsigned id) {
-    ui::CreateSpec spec;
-    spec.className = kStripClass;
-    spec.style = ui::style::Child | ui::style::Visible;
-    spec.rect = rect;
-    spec.parent = parent;
-    spec.id = id;
+    ui::CreateParams params;
+    params.className = kStripClass;
+    params.style = ui::style::Child | ui::style::Visible;
+    params.rect = rect;
+    params.parent = parent;
+    params.id = id;
     id_ = id;
-    return create(spec);
+    return create(params);
 }
 
 void CButtonAnimate::SetTabHeight(int height) {

@@ -87,9 +87,9 @@ void CSSWnd::Init() {
 }
 
 bool CSSWnd::Create() {
-    ui::CreateSpec spec;
-    spec.className = kWindowClass;
-    ui::Window* w = ui::createWindow(spec);
+    ui::CreateParams params;
+    params.className = kWindowClass;
+    ui::Window* w = ui::createWindow(params);
     if (w == nullptr) {
         return false;
     }

@@ -51,11 +51,11 @@ void CShredderApp::RunMainWindow() {
 
 bool CShredderApp::CreateHiddenMainWindow() {
     auto window = std::make_unique<ui::Window>();
-    ui::CreateSpec spec;
-    spec.className = "#32770";
-    spec.text = m_szTitle;
-    spec.style = ui::style::Popup | ui::style::Caption | ui::style::SysMenu;
-    if (!window->create(spec)) {
+    ui::CreateParams params;
+    params.className = "#32770";
+    params.text = m_szTitle;
+    params.style = ui::style::Popup | ui::style::Caption | ui::style::SysMenu;
+    if (!window->create(params)) {
         return false;
     }
     m_pHiddenWindow = std::move(window);

@@ -300,7 +300,7 @@ class Window;
 
 // What to create: a window of a class, with text, styles, rectangle (in the parent's client
 // coordinates, or the screen's for top-level windows), parent and control id.
-struct CreateSpec {
+struct CreateParams {
     std::string className{};
     std::string text{};
     std::uint32_t style = 0;
@@ -324,7 +324,7 @@ class Window {
 
     // Creates the window. The class name is recorded as given; `className` of a registered
     // class gives the window that class's procedure, cursor and background.
-    bool create(const CreateSpec& spec);
+    bool create(const CreateParams& params);
     // Destroys the window and its children (msg::Destroy first), its timers and its place in
     // the handle table. Returns false when it did not exist.
     bool destroy();
@@ -554,7 +554,7 @@ void setRemotePoster(RemotePoster poster);
 bool registerWindowClass(WindowClass windowClass);
 bool isWindowClassRegistered(std::string_view name);
 // Creates a model-owned window of a registered or built-in class.
-Window* createWindow(const CreateSpec& spec);
+Window* createWindow(const CreateParams& params);
 // Built-in control classes register their factories here.
 using WindowFactory = std::function<std::unique_ptr<Window>()>;
 void registerWindowFactory(std::string name, WindowFactory factory);

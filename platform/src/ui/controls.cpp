@@ -1280,11 +1280,11 @@ void ProgressBar::paint(DeviceContext& dc) {
 ToolTip::ToolTip() = default;
 
 bool ToolTip::createFor(Window* owner, std::uint32_t styleBits) {
-    CreateSpec spec;
-    spec.className = classname::ToolTip;
-    spec.style = style::Popup | styleBits;
-    spec.owner = owner;
-    return create(spec);
+    CreateParams params;
+    params.className = classname::ToolTip;
+    params.style = style::Popup | styleBits;
+    params.owner = owner;
+    return create(params);
 }
 
 bool ToolTip::addTool(Tool t) {

@@ -312,36 +312,36 @@ void Dialog::bindControl(unsigned controlId, Window& control) {
 
 bool Dialog::createFromTemplate(Window* parent, bool child) {
     registerBuiltInControls();
-    CreateSpec spec;
-    spec.className = classname::Dialog;
-    spec.text = template_.caption;
-    spec.exStyle = template_.exStyle;
+    CreateParams params;
+    params.className = classname::Dialog;
+    params.text = template_.caption;
+    params.exStyle = template_.exStyle;
     Rect insets;
     if (child) {
-        spec.style =
+        params.style =
             (template_.style & ~(style::Popup | style::Visible | style::Caption)) | style::Child;
-        spec.parent = parent;
-        spec.id = template_.id;
+        params.parent = parent;
+        params.id = template_.id;
     } else {
-        spec.style = template_.style & ~(style::Child | style::Visible);
-        spec.owner = parent != nullptr ? parent->topLevel() : nullptr;
+        params.style = template_.style & ~(style::Child | style::Visible);
+        params.owner = parent != nullptr ? parent->topLevel() : nullptr;
     }
     {
         // Work out the frame from the style before the window exists.
         Window probe;
-        probe.modifyStyle(~0u, spec.style);
-        probe.modifyExStyle(~0u, spec.exStyle);
+        probe.modifyStyle(~0u, params.style);
+        probe.modifyExStyle(~0u, params.exStyle);
         insets = probe.nonClientInsets();
     }
     int w = template_.size.width + insets.left + insets.right;
     int h = template_.size.height + insets.top + insets.bottom;
     if (child) {
-        spec.rect = Rect::fromSize(0, 0, w, h);
+        params.rect = Rect::fromSize(0, 0, w, h);
     } else {
         Size screen = screenSize();
-        spec.rect = Rect::fromSize((screen.width - w) / 2, (screen.height - h) / 2, w, h);
+        params.rect = Rect::fromSize((screen.width - w) / 2, (screen.height - h) / 2, w, h);
     }
-    if (!create(spec)) {
+    if (!create(params)) {
         return false;
     }
     setFont(template_.font, false);
@@ -351,7 +351,7 @@ bool Dialog::createFromTemplate(Window* parent, bool child) {
             continue;
         }
         ControlClass cls = controlClassOf(c.kind);
-        CreateSpec cs;
+        CreateParams cs;
         cs.className = c.kind == ControlKind::Custom ? c.className : cls.className;
         cs.text = c.text;
         cs.style = cls.style | c.style | style::Child | (c.hidden ? 0u : style::Visible) |

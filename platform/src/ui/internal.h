@@ -1,12 +1,15 @@
 // Shared state of the window model inside the platform layer.
 #pragma once
 
+#include <cctype>
 #include <condition_variable>
 #include <deque>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -163,5 +166,25 @@ struct WindowSystem {
 };
 
 const WindowClass* findWindowClass(std::string_view name);
+
+inline std::string trimmed(std::string_view text) {
+    const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!text.empty() && space(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && space(text.back())) {
+        text.remove_suffix(1);
+    }
+    return std::string(text);
+}
+
+// The form in which names are compared: trimmed, in lower case.
+inline std::string folded(std::string_view text) {
+    std::string out = trimmed(text);
+    for (char& c : out) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
 
 }  // namespace platform::ui

@@ -175,24 +175,24 @@ bool PropertySheet::createSheet(Window* parent, bool visible) {
     }
     int top = wizard_ ? 0 : kTabHeight;
     Size client{pageSize_.width + 2 * kMargin, top + pageSize_.height + kMargin + kButtonRow};
-    CreateSpec spec;
-    spec.className = classname::Dialog;
-    spec.text = caption_;
-    spec.style = style::Popup | style::Caption | style::SysMenu | (visible ? style::Visible : 0u);
-    spec.owner = parent != nullptr ? parent->topLevel() : nullptr;
+    CreateParams params;
+    params.className = classname::Dialog;
+    params.text = caption_;
+    params.style = style::Popup | style::Caption | style::SysMenu | (visible ? style::Visible : 0u);
+    params.owner = parent != nullptr ? parent->topLevel() : nullptr;
     Window probe;
-    probe.modifyStyle(~0u, spec.style);
+    probe.modifyStyle(~0u, params.style);
     Rect in = probe.nonClientInsets();
     int w = client.width + in.left + in.right;
     int h = client.height + in.top + in.bottom;
     Size screen = screenSize();
-    spec.rect = Rect::fromSize((screen.width - w) / 2, (screen.height - h) / 2, w, h);
-    if (!create(spec)) {
+    params.rect = Rect::fromSize((screen.width - w) / 2, (screen.height - h) / 2, w, h);
+    if (!create(params)) {
         return false;
     }
     WindowHandle self = handle();
     auto button = [&](unsigned id, const char* text, bool isDefault, bool shown, bool enabled) {
-        CreateSpec b;
+        CreateParams b;
         b.className = classname::Button;
         b.text = text;
         b.style = style::Child | style::TabStop | (isDefault ? bs::DefPushButton : bs::PushButton) |
@@ -207,7 +207,7 @@ bool PropertySheet::createSheet(Window* parent, bool visible) {
         button(id::Finish, "Finish", false, false, true);
         button(id::Cancel, "Cancel", false, true, true);
     } else {
-        CreateSpec t;
+        CreateParams t;
         t.className = classname::TabControl;
         t.style = style::Child | style::Visible | style::TabStop;
         t.rect = Rect::fromSize(kMargin, kMargin, pageSize_.width, kTabHeight);

@@ -588,13 +588,13 @@ void registerWindowFactory(std::string name, WindowFactory factory) {
     sys.factories[std::move(name)] = std::move(factory);
 }
 
-Window* createWindow(const CreateSpec& spec) {
+Window* createWindow(const CreateParams& params) {
     registerBuiltInControls();
     WindowFactory factory;
     {
         auto& sys = WindowSystem::get();
         std::lock_guard lock(sys.mutex);
-        auto it = sys.factories.find(spec.className);
+        auto it = sys.factories.find(params.className);
         if (it != sys.factories.end()) {
             factory = it->second;
         }
@@ -603,7 +603,7 @@ Window* createWindow(const CreateSpec& spec) {
     struct Access : Window {
         static void own(Window& x) { static_cast<Access&>(x).setOwnedByModel(true); }
     };
-    if (!w->create(spec)) {
+    if (!w->create(params)) {
         return nullptr;
     }
     Access::own(*w);

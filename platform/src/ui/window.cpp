@@ -25,20 +25,20 @@ Window::~Window() {
     destroy();
 }
 
-bool Window::create(const CreateSpec& spec) {
+bool Window::create(const CreateParams& params) {
     if (exists()) {
         return false;
     }
     registerBuiltInControls();
-    className_ = spec.className;
-    windowClass_ = findWindowClass(spec.className);
-    text_ = spec.text;
-    style_ = spec.style;
-    exStyle_ = spec.exStyle;
-    rect_ = spec.rect;
-    id_ = spec.id;
-    parent_ = spec.parent;
-    owner_ = spec.parent == nullptr ? spec.owner : nullptr;
+    className_ = params.className;
+    windowClass_ = findWindowClass(params.className);
+    text_ = params.text;
+    style_ = params.style;
+    exStyle_ = params.exStyle;
+    rect_ = params.rect;
+    id_ = params.id;
+    parent_ = params.parent;
+    owner_ = params.parent == nullptr ? params.owner : nullptr;
     enabled_ = (style_ & style::Disabled) == 0;
     shown_ = (style_ & style::Visible) != 0;
     minimized_ = (style_ & style::Minimize) != 0;
