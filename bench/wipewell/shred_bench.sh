@@ -5,8 +5,10 @@
 #   bench/wipewell/shred_bench.sh [work-folder]
 #
 # The same files (FILES files of SIZE_MB MiB) are shredded by wipewell (DoD 5220.22-M, three
-# passes, every write written through) and by GNU shred (three passes, removed afterwards),
-# and the same bytes are written with dd bs=64k oflag=direct,dsync, the write-through limit.
+# passes, every write written through, bypassing the cache where the file system allows it)
+# and by GNU shred (three passes, removed afterwards), and the same bytes are written with
+# dd bs=64k oflag=direct,dsync, the write-through limit. Only wipewell and shred also cut,
+# rename and delete each file.
 # Every side is checked on disk afterwards. Each measurement is the median of RUNS runs.
 # WIPEWELL names a built program; without it the script builds one (Release) first.
 set -euo pipefail

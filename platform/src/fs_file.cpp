@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <tuple>
+#include <utility>
 
 #include "fs_internal.h"
 #include "machine_internal.h"
@@ -13,6 +16,32 @@ namespace platform::fs {
 namespace attr = machine::attributes;
 using detail::fromErrno;
 using detail::injected;
+
+namespace {
+
+// The alignment of direct transfers on the file behind `fd`, as its file system reports
+// it; without a report, its block size, which covers the sector size. {0, 0} when the file
+// system refuses direct transfers.
+std::pair<std::uint32_t, std::uint32_t> directAlignment(int fd) {
+#ifdef STATX_DIOALIGN
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_DIOALIGN, &sx) == 0 &&
+        (sx.stx_mask & STATX_DIOALIGN) != 0) {
+        if (sx.stx_dio_offset_align == 0 || sx.stx_dio_mem_align == 0) {
+            return {0, 0};
+        }
+        return {sx.stx_dio_offset_align, sx.stx_dio_mem_align};
+    }
+#endif
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_blksize <= 0) {
+        return {0, 0};
+    }
+    const auto block = static_cast<std::uint32_t>(st.st_blksize);
+    return {block, block};
+}
+
+}  // namespace
 
 struct File::Impl {
     int fd = -1;
@@ -36,6 +65,51 @@ struct File::Impl {
     }
 
     bool aligned(std::uint64_t value) const { return value % drive.sectorSize == 0; }
+
+    // Unbuffered transfers: the offset and memory alignment the file system asks for (0 while
+    // the handle is cached) and whether the descriptor bypasses the cache right now.
+    std::uint32_t directOffsetAlign = 0;
+    std::uint32_t directMemoryAlign = 0;
+    bool direct = false;
+
+    // Bytes of a transfer of `size` at `at` from `buffer` that go straight to the disk: its
+    // whole sectors when the offset and the buffer are aligned, else none.
+    std::size_t directSpan(const void* buffer, std::uint64_t at, std::size_t size) const {
+        if (directOffsetAlign == 0 || at % directOffsetAlign != 0 ||
+            reinterpret_cast<std::uintptr_t>(buffer) % directMemoryAlign != 0) {
+            return 0;
+        }
+        return size - size % directOffsetAlign;
+    }
+
+    // Switches the descriptor between direct and cached transfers. A descriptor that cannot
+    // go direct stays cached from then on.
+    void useDirect(bool on) {
+        if (on == direct) {
+            return;
+        }
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0 && ::fcntl(fd, F_SETFL, on ? flags | O_DIRECT : flags & ~O_DIRECT) == 0) {
+            direct = on;
+        } else if (on) {
+            directOffsetAlign = 0;
+        }
+    }
+
+    // Takes direct transfers where the file system allows them; the handle stays cached
+    // otherwise.
+    void takeDirect() {
+        std::tie(directOffsetAlign, directMemoryAlign) = directAlignment(fd);
+        useDirect(directOffsetAlign != 0);
+    }
+
+    // After the file system refused a direct transfer: cached from then on. False when the
+    // descriptor cannot leave direct transfers.
+    bool refuseDirect() {
+        useDirect(false);
+        directOffsetAlign = 0;
+        return !direct;
+    }
 };
 
 File::File() = default;
@@ -53,6 +127,10 @@ void File::close() {
 const std::string& File::path() const {
     static const std::string none;
     return impl_ ? impl_->path : none;
+}
+
+bool File::unbuffered() const {
+    return impl_ && impl_->directOffsetAlign != 0;
 }
 
 namespace {
@@ -142,6 +220,9 @@ Error File::open(std::string_view path, const OpenOptions& options) {
             e != Error::None) {
             return e;
         }
+        if (options.unbuffered && injected(Operation::Unbuffered, path) == Error::None) {
+            impl->takeDirect();
+        }
         impl->volume = true;
         impl->volumeSize = static_cast<std::uint64_t>(st.st_size);
         impl->drive = *drive;
@@ -195,6 +276,9 @@ Error File::open(std::string_view path, const OpenOptions& options) {
         detail::markCreated(where.host, options.attributes);
         impl->archiveMarked = true;
     }
+    if (options.unbuffered && injected(Operation::Unbuffered, path) == Error::None) {
+        impl->takeDirect();
+    }
     impl->drive = where.drive;
     impl->host = where.host;
     impl->path = where.text;
@@ -217,10 +301,13 @@ Error File::read(void* buffer, std::size_t size, std::size_t& done) {
         return Error::InvalidParameter;
     }
     auto* out = static_cast<char*>(buffer);
+    const std::uint64_t at = impl_->directOffsetAlign != 0 ? impl_->position() : 0;
     while (done < size) {
-        ssize_t n = ::read(impl_->fd, out + done, size - done);
+        const std::size_t span = impl_->directSpan(out + done, at + done, size - done);
+        impl_->useDirect(span != 0);
+        ssize_t n = ::read(impl_->fd, out + done, impl_->direct ? span : size - done);
         if (n < 0) {
-            if (errno == EINTR) {
+            if (errno == EINTR || (errno == EINVAL && impl_->direct && impl_->refuseDirect())) {
                 continue;
             }
             return fromErrno(errno, Error::ReadFault);
@@ -262,11 +349,15 @@ Error File::write(const void* buffer, std::size_t size, std::size_t& done) {
             return Error::DiskFull;
         }
     }
+    // Whole sectors go straight to the disk on an unbuffered handle, the rest through the
+    // cache; a file system that refuses a direct write gets it again through the cache.
     const auto* in = static_cast<const char*>(buffer);
     while (done < size) {
-        ssize_t n = ::write(impl_->fd, in + done, size - done);
+        const std::size_t span = impl_->directSpan(in + done, at + done, size - done);
+        impl_->useDirect(span != 0);
+        ssize_t n = ::write(impl_->fd, in + done, impl_->direct ? span : size - done);
         if (n < 0) {
-            if (errno == EINTR) {
+            if (errno == EINTR || (errno == EINVAL && impl_->direct && impl_->refuseDirect())) {
                 continue;
             }
             return fromErrno(errno, Error::WriteFault);

@@ -1,13 +1,19 @@
 #include "platform/fs.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 
 #include "platform/testing/temp_machine.h"
 
@@ -457,4 +463,155 @@ TEST_F(Fs, FaultHookStopsTheOperation) {
     EXPECT_TRUE(std::filesystem::exists(m.host("C:\\f.txt")));
     EXPECT_EQ(fs::createFolder("C:\\d"), Error::None);
     EXPECT_EQ(seen, (Names{"C:\\f.txt", "C:\\d"}));
+}
+
+namespace {
+
+// A buffer of `size` bytes aligned to a page, the way a caller of unbuffered transfers holds
+// one.
+struct AlignedBuffer {
+    explicit AlignedBuffer(std::size_t size)
+        : bytes(static_cast<char*>(std::aligned_alloc(4096, (size / 4096 + 2) * 4096)),
+                &std::free) {}
+    std::unique_ptr<char, decltype(&std::free)> bytes;
+    char* at(std::size_t skew) { return bytes.get() + skew; }
+};
+
+// Whether the host opens the file at `host` for direct transfers.
+bool hostTakesDirect(const std::filesystem::path& host) {
+    const int fd = ::open(host.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+bool onTmpfs(const std::filesystem::path& host) {
+    struct statfs info {};
+    return ::statfs(host.c_str(), &info) == 0 && info.f_type == TMPFS_MAGIC;
+}
+
+// Pages among the first `bytes` of a host file that sit in the host's cache.
+std::size_t cachedPages(const std::filesystem::path& host, std::size_t bytes) {
+    const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    void* map = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED) {
+        ADD_FAILURE() << "cannot map " << host;
+        return 0;
+    }
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((bytes + page - 1) / page);
+    ::mincore(map, bytes, resident.data());
+    ::munmap(map, bytes);
+    return static_cast<std::size_t>(
+        std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }));
+}
+
+std::string pattern(std::size_t size, unsigned step) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>((i * step + 5) % 251);
+    }
+    return bytes;
+}
+
+// Overwrites parts of files through unbuffered write-through handles at `folder` (a folder
+// path of the machine) and checks every byte through the host and through the handle:
+// aligned and unaligned sizes, offsets and buffers, and writes past the end.
+void expectUnbufferedTransfers(const TempMachine& m, const std::string& folder,
+                               bool expectUnbuffered) {
+    struct Case {
+        const char* what;
+        std::size_t fileSize;
+        std::size_t at;
+        std::size_t size;
+        std::size_t skew;  // of the buffer from a page boundary
+    };
+    const Case cases[] = {
+        {"whole sectors", 100000, 0, 65536, 0},
+        {"tail shorter than a sector", 100000, 65536, 34464, 0},
+        {"sectors and tail at once", 100000, 0, 100000, 0},
+        {"odd offset", 100000, 1000, 5000, 0},
+        {"odd buffer", 100000, 4096, 8192, 1},
+        {"past the end", 4096, 0, 10000, 0},
+        {"less than a sector into an empty file", 0, 0, 511, 0},
+    };
+    const std::string path = folder + "\\u.bin";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " in " + folder);
+        const std::string old = pattern(c.fileSize, 7);
+        const std::string fresh = pattern(c.size, 13);
+        m.writeFile(path, old);
+        std::string expected = old;
+        expected.resize(std::max(c.fileSize, c.at + c.size));
+        expected.replace(c.at, c.size, fresh);
+
+        fs::File f;
+        ASSERT_EQ(f.open(path, {fs::access::read | fs::access::write, 0, Disposition::OpenExisting,
+                                true, 0, true}),
+                  Error::None);
+        EXPECT_EQ(f.unbuffered(), expectUnbuffered);
+        AlignedBuffer buffer(c.size);
+        std::copy(fresh.begin(), fresh.end(), buffer.at(c.skew));
+        std::size_t done = 0;
+        ASSERT_EQ(f.seek(static_cast<std::int64_t>(c.at), fs::Origin::Begin), Error::None);
+        ASSERT_EQ(f.write(buffer.at(c.skew), c.size, done), Error::None);
+        EXPECT_EQ(done, c.size);
+        EXPECT_EQ(f.unbuffered(), expectUnbuffered) << "the file system refused a transfer";
+        std::uint64_t at = 0;
+        EXPECT_EQ(f.seek(0, fs::Origin::Current, &at), Error::None);
+        EXPECT_EQ(at, c.at + c.size);
+
+        // Read back through the handle, the whole file into a room larger than it.
+        AlignedBuffer back(expected.size() + 65536);
+        ASSERT_EQ(f.seek(0, fs::Origin::Begin), Error::None);
+        ASSERT_EQ(f.read(back.at(c.skew), expected.size() + 65536, done), Error::None);
+        EXPECT_TRUE(std::string(back.at(c.skew), done) == expected) << "read through the handle";
+        f.close();
+        EXPECT_TRUE(m.readFile(path) == expected) << "read through the host";
+    }
+}
+
+}  // namespace
+
+TEST_F(Fs, UnbufferedTransfersKeepEveryByte) {
+    m.writeFile("C:\\probe.bin", "x");
+    const bool direct = hostTakesDirect(m.host("C:\\probe.bin"));
+    expectUnbufferedTransfers(m, "C:", direct);
+
+    // Whole sectors bypass the cache: what a file's writes left there is dropped. A memory
+    // file system keeps its files in that cache.
+    if (!direct || onTmpfs(m.host("C:\\probe.bin"))) {
+        return;
+    }
+    m.writeFile("C:\\big.bin", pattern(100000, 7));
+    ASSERT_EQ(cachedPages(m.host("C:\\big.bin"), 65536), 16u) << "written through the cache";
+    fs::File f;
+    ASSERT_EQ(
+        f.open("C:\\big.bin", {fs::access::write, 0, Disposition::OpenExisting, true, 0, true}),
+        Error::None);
+    AlignedBuffer buffer(65536);
+    std::size_t done = 0;
+    ASSERT_EQ(f.write(buffer.at(0), 65536, done), Error::None);
+    EXPECT_EQ(cachedPages(m.host("C:\\big.bin"), 65536), 0u);
+}
+
+TEST_F(Fs, UnbufferedFallsBackToTheCacheWhereRefused) {
+    {
+        fs::ScopedFault refuse([](fs::Operation op, std::string_view) {
+            return op == fs::Operation::Unbuffered ? Error::NotSupported : Error::None;
+        });
+        expectUnbufferedTransfers(m, "C:", false);
+    }
+    // A memory file system: older hosts refuse direct transfers on it, newer ones take them.
+    std::string shm = "/dev/shm/qv-fs-XXXXXX";
+    if (!std::filesystem::is_directory("/dev/shm") || ::mkdtemp(shm.data()) == nullptr) {
+        GTEST_SKIP() << "no memory file system";
+    }
+    m.appendMachineIni("[Drive R]\nFolder=" + shm + "\nType=ramdisk\n");
+    m.writeFile("R:\\probe.bin", "x");
+    expectUnbufferedTransfers(m, "R:", hostTakesDirect(m.host("R:\\probe.bin")));
+    std::filesystem::remove_all(shm);
 }

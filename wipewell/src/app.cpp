@@ -1,7 +1,7 @@
 // The application object's settings profile, language texts, algorithm list, command line
 // and log file.
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "platform/fs.h"
 #include "platform/process.h"
@@ -158,8 +158,13 @@ bool CShredderApp::AllocatePassBuffer() {
     if (m_pPassBuffer) {
         return true;
     }
-    m_pPassBuffer.reset(new (std::nothrow) std::uint8_t[kPassBufferSize]());
-    return m_pPassBuffer != nullptr;
+    m_pPassBuffer.reset(
+        static_cast<std::uint8_t*>(std::aligned_alloc(kPassBufferAlignment, kPassBufferSize)));
+    if (!m_pPassBuffer) {
+        return false;
+    }
+    std::memset(m_pPassBuffer.get(), 0, kPassBufferSize);
+    return true;
 }
 
 // --- command line ---

@@ -196,6 +196,7 @@ int CShredderApp::OverwriteTarget(const std::string& path, bool isDrive, int mod
         options.share = fs::share::read | fs::share::write;
         options.disposition = fs::Disposition::OpenExisting;
         options.writeThrough = true;
+        options.unbuffered = true;  // the aligned pass buffer goes straight to the disk
         if (own.open(path, options) != fs::Error::None || own.size(size) != fs::Error::None) {
             m_bJobIncomplete = true;
             ReportMessage(

@@ -81,6 +81,13 @@ struct OpenOptions {
     Disposition disposition = Disposition::OpenExisting;
     bool writeThrough = false;     // every write reaches the disk before it returns
     std::uint32_t attributes = 0;  // of a file this open creates (archive is added)
+    // Transfers bypass the host's cache where its file system allows it: whole sectors at
+    // sector offsets from a buffer aligned to the sector go straight to the disk, and the
+    // rest of a transfer (a tail shorter than a sector, an odd offset or buffer) goes through
+    // the cache, so the bytes are the same either way. A file system that refuses it leaves
+    // the handle cached. With writeThrough, every write still reaches the disk before it
+    // returns.
+    bool unbuffered = false;
 };
 
 enum class Origin { Begin, Current, End };
@@ -106,6 +113,9 @@ class File {
     // Cuts or extends the file at the current position.
     Error setEnd();
     Error flush();
+    // Whether transfers can bypass the cache: opened unbuffered on a file system that allows
+    // it (a file system that refuses a transfer later turns it off).
+    bool unbuffered() const;
     // The path as opened, in the system's syntax.
     const std::string& path() const;
 
@@ -198,6 +208,9 @@ enum class Operation {
     SetAttributes,
     FreeSpace,
     VolumeInformation,
+    // Asked when a file is opened unbuffered; a result other than None acts as a file system
+    // that refuses it: the open goes on with a cached handle.
+    Unbuffered,
 };
 using FaultHook = std::function<Error(Operation, std::string_view path)>;
 

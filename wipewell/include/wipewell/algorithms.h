@@ -14,6 +14,8 @@ namespace wipewell {
 // The size of the pass buffer that every pass fills once and writes over the target again
 // and again.
 inline constexpr std::size_t kPassBufferSize = 65536;
+// Its alignment in memory: a page, so that its whole sectors can go straight to the disk.
+inline constexpr std::size_t kPassBufferAlignment = 4096;
 
 // The registry key that holds the user algorithms, below HKEY_CURRENT_USER.
 inline constexpr std::string_view kAlgorithmsKey = "Software\\Quorvane Grellon\\Algorithms";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -174,10 +175,14 @@ class CShredderApp {
     int m_nMethod = 0;
     std::string m_szTitle = "Quorvane Grellon";
 
-    // Algorithms and the pass buffer (zeroed when allocated).
+    // Algorithms and the pass buffer (zeroed when allocated, aligned to
+    // kPassBufferAlignment).
+    struct PassBufferFree {
+        void operator()(std::uint8_t* buffer) const { std::free(buffer); }
+    };
     std::vector<std::unique_ptr<ShredAlgorithm>> m_Algorithms;
     int m_nAlgorithmCount = 0;
-    std::unique_ptr<std::uint8_t[]> m_pPassBuffer;
+    std::unique_ptr<std::uint8_t[], PassBufferFree> m_pPassBuffer;
 
     // Command line.
     std::vector<std::string> m_Items;
