@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "../../platform/tests/console_program.h"
+#include "platform/testing/console_program.h"
 #include "platform/registry.h"
 #include "platform/testing/temp_machine.h"
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <map>
 
-#include "../../platform/tests/console_program.h"
 #include "platform/registry.h"
+#include "platform/testing/console_program.h"
 #include "platform/testing/temp_machine.h"
 
 namespace {

@@ -1,17 +1,13 @@
 // wipewell.exe run as the user, the context-menu handler and the scheduler run it: a real
 // process on a temporary machine, its questions answered through the console.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/sync.h"
+#include "platform/testing/console_program.h"
 #include "platform/testing/temp_machine.h"
 
 namespace {
@@ -22,10 +18,7 @@ namespace reg = platform::registry;
 constexpr const char* kProgramFolder = "C:\\Program Files\\Quorvane\\Grellon";
 constexpr const char* kProgram = "C:\\Program Files\\Quorvane\\Grellon\\wipewell.exe";
 
-struct Outcome {
-    int exitCode = -1;
-    std::string output;
-};
+using consoletest::Outcome;
 
 class ProcessTest : public ::testing::Test {
   protected:
@@ -44,41 +37,9 @@ class ProcessTest : public ::testing::Test {
     // Starts the program with a raw command line, its console input `input`.
     Outcome Start(std::string_view commandLine, std::string_view input,
                   std::string workingFolder = {}) {
-        const std::filesystem::path outFile = machine_.root() / "console.txt";
-        int in[2];
-        EXPECT_EQ(::pipe(in), 0);
-        EXPECT_EQ(::write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-        ::close(in[1]);
-        const int out = ::open(outFile.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-        std::fflush(stdout);
-        const int savedIn = ::dup(0);
-        const int savedOut = ::dup(1);
-        ::dup2(in[0], 0);
-        ::dup2(out, 1);
-        std::error_code error;
         process::StartOptions options;
         options.systemWorkingFolder = std::move(workingFolder);
-        process::Process child =
-            process::startProgramWithCommandLine(kProgram, commandLine, error, options);
-        ::dup2(savedIn, 0);
-        ::dup2(savedOut, 1);
-        for (int fd : {savedIn, savedOut, in[0], out}) {
-            ::close(fd);
-        }
-        Outcome run;
-        EXPECT_TRUE(child.valid()) << error.message();
-        if (child.valid()) {
-            std::optional<int> code = child.waitFor(std::chrono::minutes(2));
-            if (!code) {
-                child.terminate();
-            }
-            run.exitCode = code.value_or(-1);
-        }
-        std::ifstream text(outFile);
-        std::stringstream all;
-        all << text.rdbuf();
-        run.output = all.str();
-        return run;
+        return consoletest::runOnConsole(machine_, kProgram, commandLine, input, options);
     }
 
     reg::Key Profile() {

@@ -25,7 +25,8 @@ struct Outcome {
 
 // Starts `program` (a path in the system's syntax) with a raw command line and waits for it.
 inline Outcome runOnConsole(const platform::testing::TempMachine& machine, std::string_view program,
-                            std::string_view commandLine, std::string_view input) {
+                            std::string_view commandLine, std::string_view input,
+                            const platform::process::StartOptions& options = {}) {
     const std::filesystem::path outFile = machine.root() / "console.txt";
     int in[2];
     EXPECT_EQ(::pipe(in), 0);
@@ -39,7 +40,7 @@ inline Outcome runOnConsole(const platform::testing::TempMachine& machine, std::
     ::dup2(out, 1);
     std::error_code error;
     platform::process::Process child =
-        platform::process::startProgramWithCommandLine(program, commandLine, error);
+        platform::process::startProgramWithCommandLine(program, commandLine, error, options);
     ::dup2(savedIn, 0);
     ::dup2(savedOut, 1);
     for (int fd : {savedIn, savedOut, in[0], out}) {
