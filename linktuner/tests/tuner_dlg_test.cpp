@@ -9,6 +9,7 @@
 #include "../../platform/tests/ui_test_support.h"
 #include "linktuner/resource.h"
 #include "linktuner/tuning_registry.h"
+#include "platform/testing/scripted_user.h"
 #include "platform/testing/temp_machine.h"
 #include "registry_fixtures.h"
 
@@ -23,26 +24,7 @@ using testing::kAppPath;
 
 const std::string kTitle = "Quorvane Connection Accelerator";
 
-// A user who acts whenever a modal loop is idle, one step at a time.
-class ScriptedUser {
-  public:
-    explicit ScriptedUser(std::deque<std::function<void()>> steps)
-        : steps_(std::move(steps)), guard_([this] {
-              if (steps_.empty()) {
-                  ADD_FAILURE() << "a modal loop waits for a user who has nothing left to do";
-                  ui::postQuit(1);
-                  return true;
-              }
-              auto step = std::move(steps_.front());
-              steps_.pop_front();
-              step();
-              return true;
-          }) {}
-
-  private:
-    std::deque<std::function<void()>> steps_;
-    ui::ScopedIdleHandler guard_;
-};
+using platform::testing::ScriptedUser;
 
 // The main window with the wizard replaced by a stand-in that only backs up, as the wizard
 // does when it opens.

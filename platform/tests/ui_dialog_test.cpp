@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 
+#include "platform/testing/scripted_user.h"
 #include "platform/ui_dialog.h"
 #include "ui_test_support.h"
 
@@ -78,26 +79,7 @@ class CGreetingDlg : public ui::Dialog {
     }
 };
 
-// A user who acts when the modal loop is idle, one step at a time.
-class ScriptedUser {
-  public:
-    explicit ScriptedUser(std::deque<std::function<void()>> steps)
-        : steps_(std::move(steps)), guard_([this] {
-              if (steps_.empty()) {
-                  ADD_FAILURE() << "the modal loop waits for a user who has nothing left to do";
-                  ui::postQuit(1);
-                  return true;
-              }
-              auto step = std::move(steps_.front());
-              steps_.pop_front();
-              step();
-              return true;
-          }) {}
-
-  private:
-    std::deque<std::function<void()>> steps_;
-    ui::ScopedIdleHandler guard_;
-};
+using platform::testing::ScriptedUser;
 
 ui::Window& find(ui::Window& dlg, unsigned id) {
     ui::Window* w = dlg.item(id);
