@@ -2,13 +2,17 @@
 // as the programs expect.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/com_dispatch.h"
 #include "platform/com_server.h"
 #include "platform/registry.h"
 #include "platform/testing/temp_machine.h"
+#include "taskclock/taskclock.h"
 
 namespace com = platform::com;
 namespace registry = platform::registry;
@@ -51,4 +55,46 @@ TEST(InstalledMachine, TheSchedulerLibraryIsInstalledRegisteredAndCreatable) {
     // A second run registers again and changes nothing else.
     out = runSetup(machine.root(), status);
     EXPECT_EQ(status, 0) << out;
+}
+
+// A shred job scheduled as the shredder schedules it: a task of the scheduler that starts
+// wipewell.exe with its switches. Run, it shreds the file and logs the run.
+TEST(InstalledMachine, AScheduledShredJobRunsTheShredder) {
+    namespace id = taskclock::dispid;
+    platform::testing::TempMachine machine;
+    int status = 0;
+    std::string out = runSetup(machine.root(), status);
+    ASSERT_EQ(status, 0) << out;
+    platform::machine::reset();
+    const std::string folder = "C:\\Program Files\\Quorvane\\Grellon";
+    machine.writeFile("C:\\Old\\secret.doc", std::string(100000, 'S'));
+    machine.writeFile("C:\\Old\\keep.doc", "keep");
+
+    com::Ptr<com::Dispatch> object;
+    ASSERT_EQ(com::createInstance("TaskScheduler.Schedule", object), com::hr::ok);
+    com::DispatchDriver schedule(object);
+    com::DispatchDriver job(com::Ptr<com::Dispatch>(
+        schedule.call(id::schedule::createTask, {com::Variant::fromString(u"Nightly shred")})
+            .dispatch()));
+    job.put(id::job::creator, com::Variant::fromString(u"Quorvane Grellon"));
+    job.put(id::job::applicationName,
+            com::Variant::fromString(u"C:\\Program Files\\Quorvane\\Grellon\\wipewell.exe"));
+    job.put(id::job::commandLine,
+            com::Variant::fromString(
+                u"\"/s\" \"Nightly shred\" \"/O0\" \"/F0\" \"/R0\" \"C:\\Old\\secret.doc\""));
+    job.call(id::job::save, {com::Variant::fromString(u"")});
+    ASSERT_TRUE(std::filesystem::exists(machine.host("C:\\Old\\secret.doc")));
+    job.call(id::job::run);
+
+    // The scheduler starts the shredder on its own; wait for its report.
+    const std::filesystem::path log = machine.host(folder + "\\log.txt");
+    for (int i = 0;
+         i < 600 && machine.readFile(folder + "\\log.txt").find("Success") == std::string::npos;
+         ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(machine.readFile(folder + "\\log.txt"),
+              "Task Name: Nightly shred\r\n\r\nSuccess\r\n\r\n");
+    EXPECT_FALSE(std::filesystem::exists(machine.host("C:\\Old\\secret.doc")));
+    EXPECT_EQ(machine.readFile("C:\\Old\\keep.doc"), "keep");
 }
