@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../../platform/tests/ui_test_support.h"
+#include "platform/testing/ui_test_support.h"
 #include "linktuner/hyperlink.h"
 #include "platform/registry.h"
 #include "platform/testing/temp_machine.h"

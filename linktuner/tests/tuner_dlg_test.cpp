@@ -6,7 +6,7 @@
 #include <deque>
 #include <functional>
 
-#include "../../platform/tests/ui_test_support.h"
+#include "platform/testing/ui_test_support.h"
 #include "linktuner/resource.h"
 #include "linktuner/tuning_registry.h"
 #include "platform/testing/scripted_user.h"

@@ -1,7 +1,7 @@
 // The shaded list on a page: colours by position, and the commands it gives its owner.
 #include <gtest/gtest.h>
 
-#include "../../platform/tests/ui_test_support.h"
+#include "platform/testing/ui_test_support.h"
 #include "platform/ui_dialog.h"
 #include "veilproxy/shadedlist.h"
 

@@ -2,7 +2,7 @@
 // with the skin bitmaps of the build.
 #include <gtest/gtest.h>
 
-#include "../../platform/tests/ui_test_support.h"
+#include "platform/testing/ui_test_support.h"
 #include "veilproxy/skin.h"
 
 namespace ui = platform::ui;

@@ -1,7 +1,7 @@
 // The tab strip and the page container of the main dialog.
 #include <gtest/gtest.h>
 
-#include "../../platform/tests/ui_test_support.h"
+#include "platform/testing/ui_test_support.h"
 #include "veilproxy/tabs.h"
 
 namespace ui = platform::ui;

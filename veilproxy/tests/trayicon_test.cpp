@@ -1,7 +1,7 @@
 // The surfer's tray icon on the virtual clock: clicks, double clicks, blinking, failures.
 #include <gtest/gtest.h>
 
-#include "../../platform/tests/ui_test_support.h"
+#include "platform/testing/ui_test_support.h"
 #include "veilproxy/trayicon.h"
 
 namespace ui = platform::ui;

@@ -1,7 +1,7 @@
 // The shredder's auto-width list view and hyperlink, driven on a dialog.
 #include <gtest/gtest.h>
 
-#include "../../platform/tests/ui_test_support.h"
+#include "platform/testing/ui_test_support.h"
 #include "platform/testing/temp_machine.h"
 #include "platform/ui_dialog.h"
 #include "wipewell/hyperlink.h"

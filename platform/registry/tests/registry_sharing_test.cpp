@@ -1,0 +1,75 @@
+// Several processes (and several stores in one process) sharing one registry.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/atomic_file.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/testing/temp_folder.h"
+
+namespace reg = platform::registry;
+using reg::Root;
+using reg::Status;
+
+namespace {
+
+TEST(RegistrySharing, WritersInSeveralProcessesAtOnceLoseNoValue) {
+    platform::testing::TempFolder temp;
+    const int count = 40;
+    std::vector<platform::process::Process> children;
+    for (const char* prefix : {"first", "second", "third"}) {
+        std::error_code ec;
+        children.push_back(platform::process::start(
+            QV_TEST_HELPER,
+            {"reg-write", temp.path().string(), "alice", prefix, std::to_string(count)}, ec));
+        ASSERT_TRUE(children.back()) << ec.message();
+    }
+    // This process writes into the same key at the same time.
+    reg::Store store(temp.path(), "alice");
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(store.root(Root::CurrentUser)
+                      .create("Software\\Shared")
+                      .setDword("own" + std::to_string(i), static_cast<std::uint32_t>(i)),
+                  Status::Success);
+    }
+    for (platform::process::Process& child : children) {
+        EXPECT_EQ(child.wait(), 0);
+    }
+    reg::Key key = store.root(Root::CurrentUser).open("Software\\Shared");
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key.values().size(), 4u * count);
+    for (const char* prefix : {"first", "second", "third", "own"}) {
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(key.getDword(prefix + std::to_string(i), 999), static_cast<std::uint32_t>(i))
+                << prefix << i;
+        }
+    }
+}
+
+TEST(RegistrySharing, ReadersSeeEveryChangeOfAnotherWriter) {
+    platform::testing::TempFolder temp;
+    reg::Store reader(temp.path(), "alice");
+    reg::Store writer(temp.path(), "alice");
+    reg::Key readKey = reader.root(Root::LocalMachine);
+    reg::Key writeKey = writer.root(Root::LocalMachine).create("Software");
+    ASSERT_TRUE(writeKey);
+    // Changes of the same size in quick succession look alike to the file system; the reader
+    // must still see each of them.
+    for (std::uint32_t i = 0; i < 20; ++i) {
+        ASSERT_EQ(writeKey.setDword("Value", i), Status::Success);
+        ASSERT_EQ(readKey.open("Software").getDword("Value", 999), i);
+    }
+    ASSERT_EQ(writeKey.deleteValue("Value"), Status::Success);
+    EXPECT_FALSE(readKey.open("Software").readDword("Value").has_value());
+
+    // An edit of the file by hand is seen as well.
+    ASSERT_FALSE(platform::replaceFile(reader.hiveFile(Root::LocalMachine),
+                                       "QUORVANE REGISTRY HIVE 1\n[HKEY_LOCAL_MACHINE\\Software]\n"
+                                       "\"Edited\" = sz \"by hand\"\n"));
+    EXPECT_EQ(readKey.open("Software").getString("Edited"), "by hand");
+    EXPECT_EQ(writeKey.getString("Edited"), "by hand");
+}
+
+}  // namespace

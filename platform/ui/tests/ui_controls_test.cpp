@@ -1,0 +1,150 @@
+// Built-in controls driven as a user would, with the notifications their parent receives.
+#include <gtest/gtest.h>
+
+#include "platform/ui_controls.h"
+#include "platform/ui_dialog.h"
+#include "platform/testing/ui_test_support.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+class ControlsTest : public uitest::UiTest {
+  protected:
+    ControlsTest() {
+        ui::DialogTemplate t;
+        t.caption = "Controls";
+        t.size = {300, 200};
+        t.controls = {
+            ui::ControlTemplate(ui::ControlKind::RadioButton, 10, "A", {0, 0, 50, 16})
+                .withStyle(ui::style::Group),
+            ui::ControlTemplate(ui::ControlKind::RadioButton, 11, "B", {0, 20, 50, 36}),
+            ui::ControlTemplate(ui::ControlKind::RadioButton, 12, "C", {0, 40, 50, 56})
+                .withStyle(ui::style::Group),
+            ui::ControlTemplate(ui::ControlKind::ComboBox, 20, "", {60, 0, 160, 20}),
+            ui::ControlTemplate(ui::ControlKind::ListView, 30, "", {0, 60, 300, 200}),
+            ui::ControlTemplate(ui::ControlKind::Edit, 40, "", {170, 0, 250, 20})
+                .withStyle(ui::es::Number),
+        };
+        dlg = std::make_unique<ui::Dialog>(t);
+        EXPECT_TRUE(dlg->createModeless());
+        dlg->show(ui::Show::Normal);
+        for (unsigned id : {10u, 11u, 12u, 20u, 40u}) {
+            dlg->onCommandRange(id, id,
+                                [this](unsigned i) { log.push_back("cmd" + std::to_string(i)); });
+        }
+        dlg->onControl(ui::cbn::SelChange, 20, [this] { log.push_back("selchange"); });
+        dlg->onControl(ui::en::Change, 40, [this] { log.push_back("change"); });
+        for (int code :
+             {ui::lvn::InsertItem, ui::lvn::DeleteItem, ui::lvn::DeleteAllItems,
+              ui::lvn::ColumnClick, ui::nm::Click, ui::nm::DoubleClick, ui::nm::RightClick}) {
+            dlg->onNotify(code, 30, [this, code](ui::NotifyHeader& h, ui::LResult& r) {
+                auto& n = static_cast<ui::ListViewNotify&>(h);
+                log.push_back(std::to_string(code) + ":" +
+                              std::to_string(code == ui::lvn::ColumnClick ? n.subItem : n.item));
+                r = code == ui::lvn::DeleteAllItems ? suppressPerItem : 0;
+            });
+        }
+    }
+    ui::Button& button(unsigned id) { return *dlg->control<ui::Button>(id); }
+    ui::ListView& list() { return *dlg->control<ui::ListView>(30); }
+
+    std::unique_ptr<ui::Dialog> dlg;
+    std::vector<std::string> log;
+    ui::LResult suppressPerItem = 0;
+};
+
+TEST_F(ControlsTest, RadioButtonsCheckOnlyWithinTheirGroupAndSpaceClicksAButton) {
+    ui::user::click(button(10));
+    ui::user::click(button(12));
+    ui::user::click(button(11));
+    EXPECT_EQ(button(10).checkState(), 0);
+    EXPECT_EQ(button(11).checkState(), 1);
+    EXPECT_EQ(button(12).checkState(), 1);  // another group
+    button(11).setFocus();
+    ui::user::keyDown(ui::key::Space);
+    EXPECT_TRUE(button(11).isPushed());
+    ui::user::keyUp(ui::key::Space);
+    EXPECT_FALSE(button(11).isPushed());
+    button(10).enable(false);
+    ui::user::click(button(10));
+    EXPECT_EQ(log, (std::vector<std::string>{"cmd10", "cmd12", "cmd11", "cmd11"}));
+}
+
+TEST_F(ControlsTest, ComboBoxFindsWithoutCaseAndReportsTheUsersChoice) {
+    auto& combo = *dlg->control<ui::ComboBox>(20);
+    combo.addString("English");
+    combo.addString("German");
+    EXPECT_EQ(combo.findStringExact(-1, "GERMAN"), 1);
+    EXPECT_EQ(combo.findStringExact(-1, "Germ"), -1);
+    combo.setCurrentSelection(0);
+    EXPECT_TRUE(log.empty());  // a program's selection is not reported
+    ui::user::chooseItem(combo, 1);
+    EXPECT_EQ(combo.text(), "German");
+    EXPECT_EQ(log, (std::vector<std::string>{"selchange"}));
+}
+
+TEST_F(ControlsTest, NumberEditTakesDigitsOnlyAndReportsEachChange) {
+    auto& edit = *dlg->control<ui::Edit>(40);
+    ui::user::click(edit);
+    ui::user::type("1a2");
+    ui::user::pressKey(ui::key::Back);
+    EXPECT_EQ(edit.text(), "1");
+    EXPECT_EQ(log, (std::vector<std::string>{"change", "change", "change"}));
+}
+
+TEST_F(ControlsTest, ListViewNotifiesInsertDeleteClicksAndColumnClicks) {
+    ui::ListView& lv = list();
+    lv.insertColumn(0, {"Name", 100});
+    lv.insertColumn(1, {"Size", 60});
+    lv.insertItem(0, "a");
+    lv.insertItem(1, "b");
+    lv.insertItem(2, "c");
+    EXPECT_TRUE(lv.setItemText(1, 1, "20"));
+    EXPECT_EQ(lv.findItem("B"), 1);
+    ui::user::click(lv, lv.itemRect(1).center());
+    EXPECT_EQ(lv.selectedItem(), 1);
+    ui::user::doubleClick(lv, {10, lv.itemRect(2).bottom + 30});  // below the last row
+    ui::user::click(lv, lv.headerRect(1).center());
+    ui::user::rightClick(lv, lv.itemRect(0).center());
+    EXPECT_EQ(lv.selectedItem(), 0);
+    lv.deleteItem(2);
+    lv.deleteAllItems();
+    suppressPerItem = 1;
+    lv.insertItem(0, "x");
+    lv.deleteAllItems();
+    EXPECT_EQ(log, (std::vector<std::string>{"-102:0", "-102:1", "-102:2", "-2:1", "-2:-1", "-3:-1",
+                                             "-108:1", "-5:0", "-103:2", "-104:-1", "-103:0",
+                                             "-103:1", "-102:0", "-104:-1"}));
+}
+
+TEST_F(ControlsTest, ListViewCheckBoxesToggleByClickAndSpace) {
+    ui::ListView& lv = list();
+    lv.setExtendedStyle(0, ui::lvsx::CheckBoxes);
+    lv.insertColumn(0, {"Name", 100});
+    lv.insertItem(0, "a");
+    lv.insertItem(1, "b");
+    ui::user::click(lv, {5, lv.itemRect(1).top + 5});
+    EXPECT_TRUE(lv.isChecked(1));
+    ui::user::pressKey(ui::key::Space);
+    EXPECT_FALSE(lv.isChecked(1));
+    ui::user::click(lv, {40, lv.itemRect(0).top + 5});  // on the text: selects only
+    EXPECT_FALSE(lv.isChecked(0));
+    EXPECT_EQ(lv.selectedItem(), 0);
+}
+
+TEST(ProgressBar, StepsWrapAndPositionsClamp) {
+    ui::ProgressBar bar;
+    bar.setRange(0, 10);
+    bar.setStep(4);
+    std::vector<int> seen;
+    for (int i = 0; i < 4; ++i) {
+        bar.stepIt();
+        seen.push_back(bar.position());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{4, 8, 2, 6}));
+    EXPECT_EQ(bar.setPosition(50), 6);
+    EXPECT_EQ(bar.position(), 10);
+}
+
+}  // namespace

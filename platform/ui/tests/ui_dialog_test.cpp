@@ -1,0 +1,412 @@
+// Dialogs, data exchange, property sheets, wizards and forms, driven as a user would.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+#include "platform/testing/scripted_user.h"
+#include "platform/ui_dialog.h"
+#include "platform/testing/ui_test_support.h"
+
+namespace ui = platform::ui;
+using namespace std::chrono_literals;
+
+namespace {
+
+// ---- the example: how a dialog of the suite is written ----
+//
+// The template is data; the class binds control ids to handlers in its constructor and moves
+// values between members and controls in exchangeData.
+constexpr unsigned IDD_GREETING = 200;
+constexpr unsigned IDC_NAME = 1001;
+constexpr unsigned IDC_LOUD = 1002;
+constexpr unsigned IDC_GREET = 1003;
+constexpr unsigned IDC_OUTPUT = 1004;
+constexpr unsigned IDC_TIMES = 1005;
+
+ui::DialogTemplate greetingTemplate() {
+    ui::DialogTemplate t;
+    t.id = IDD_GREETING;
+    t.caption = "Greeting";
+    t.size = {240, 120};
+    t.controls = {
+        ui::ControlTemplate(ui::ControlKind::Edit, IDC_NAME, "", {10, 10, 150, 30}),
+        ui::ControlTemplate(ui::ControlKind::CheckBox, IDC_LOUD, "&Loud", {160, 10, 230, 30}),
+        ui::ControlTemplate(ui::ControlKind::Edit, IDC_TIMES, "", {10, 40, 60, 60}),
+        ui::ControlTemplate(ui::ControlKind::Button, IDC_GREET, "&Greet", {70, 40, 150, 60}),
+        ui::ControlTemplate(ui::ControlKind::Static, IDC_OUTPUT, "", {10, 70, 230, 90}),
+        ui::ControlTemplate(ui::ControlKind::DefaultButton, ui::id::Ok, "OK", {90, 95, 160, 115}),
+        ui::ControlTemplate(ui::ControlKind::Button, ui::id::Cancel, "Cancel", {165, 95, 235, 115}),
+    };
+    return t;
+}
+
+class CGreetingDlg : public ui::Dialog {
+  public:
+    explicit CGreetingDlg(ui::Window* parent = nullptr) : ui::Dialog(greetingTemplate(), parent) {
+        onCommand(IDC_GREET, &CGreetingDlg::OnGreet);
+        onControl(ui::en::Change, IDC_NAME, [this] { ++nameChanges; });
+    }
+
+    std::string name = "World";
+    int loud = 0;
+    int times = 1;
+    int nameChanges = 0;
+
+  protected:
+    void exchangeData(ui::DataExchange& dx) override {
+        dx.text(IDC_NAME, name);
+        dx.check(IDC_LOUD, loud);
+        dx.text(IDC_TIMES, times);
+        dx.range(IDC_TIMES, times, 1, 3);
+    }
+
+  private:
+    void OnGreet() {
+        if (!updateData(true)) {
+            return;
+        }
+        if (name.empty()) {
+            ui::messageBox(this, "Please type a name.", "Greeting",
+                           ui::mb::Ok | ui::mb::IconWarning);
+            return;
+        }
+        std::string line;
+        for (int i = 0; i < times; ++i) {
+            line += (loud ? "HELLO, " : "Hello, ") + name + (loud ? "!" : ".");
+        }
+        setItemText(IDC_OUTPUT, line);
+    }
+};
+
+using platform::testing::ScriptedUser;
+
+ui::Window& find(ui::Window& dlg, unsigned id) {
+    ui::Window* w = dlg.item(id);
+    if (w == nullptr) {
+        throw std::runtime_error("no control " + std::to_string(id));
+    }
+    return *w;
+}
+
+class DialogTest : public uitest::UiTest {};
+
+TEST_F(DialogTest, ExampleDialogRunsModallyDrivenByTheUser) {
+    CGreetingDlg dlg;
+    ScriptedUser user({
+        [&] {
+            EXPECT_EQ(dlg.itemText(IDC_NAME), "World");   // loaded by exchangeData
+            EXPECT_TRUE(dlg.item(IDC_NAME)->hasFocus());  // first tab stop
+            ui::user::click(find(dlg, IDC_LOUD));
+            ui::user::click(find(dlg, IDC_NAME));
+            dynamic_cast<ui::Edit&>(find(dlg, IDC_NAME)).setSelection(0, -1);
+            ui::user::type("Ada");
+        },
+        [&] {
+            ui::user::click(find(dlg, IDC_GREET));
+            EXPECT_EQ(dlg.itemText(IDC_OUTPUT), "HELLO, Ada!");
+        },
+        [&] {
+            ui::user::click(find(dlg, IDC_NAME));
+            ui::user::pressKey(ui::key::Return);  // outside a button: the default button
+        },
+    });
+    EXPECT_EQ(dlg.runModal(), ui::id::Ok);
+    EXPECT_FALSE(dlg.exists());
+    EXPECT_EQ(dlg.name, "Ada");
+    EXPECT_EQ(dlg.loud, 1);
+    EXPECT_GE(dlg.nameChanges, 3);
+    EXPECT_TRUE(host.calls().empty());
+}
+
+TEST_F(DialogTest, EscapeCancelsAndKeepsMembers) {
+    CGreetingDlg dlg;
+    ScriptedUser user({[&] {
+        ui::user::click(find(dlg, IDC_NAME));
+        ui::user::type("zzz");
+        ui::user::pressKey(ui::key::Escape);
+    }});
+    EXPECT_EQ(dlg.runModal(), ui::id::Cancel);
+    EXPECT_EQ(dlg.name, "World");
+}
+
+TEST_F(DialogTest, DataExchangeRefusesBadNumbersWithTheStandardMessages) {
+    struct Case {
+        const char* typed;
+        const char* message;
+        int member;  // a whole number is stored before the range is checked
+    };
+    for (const Case& c :
+         {Case{"abc", "Please enter an integer.", 1}, Case{"", "Please enter an integer.", 1},
+          Case{"7", "Please enter an integer between 1 and 3.", 7}}) {
+        CGreetingDlg dlg;
+        ASSERT_TRUE(dlg.createModeless());
+        dlg.setItemText(IDC_TIMES, c.typed);
+        host.answerMessageBox(ui::id::Ok, c.message);
+        EXPECT_FALSE(dlg.updateData(true)) << c.typed;
+        EXPECT_TRUE(dlg.item(IDC_TIMES)->hasFocus());
+        EXPECT_EQ(dlg.times, c.member);
+        EXPECT_EQ(host.pending(), 0u);
+        dlg.destroy();
+    }
+}
+
+TEST_F(DialogTest, MessageBoxOfADialogDisablesItWhileShown) {
+    CGreetingDlg dlg;
+    ASSERT_TRUE(dlg.createModeless());
+    dlg.setItemText(IDC_NAME, "");
+    bool enabledDuringBox = true;
+    host.alwaysAnswer(ui::HostCall::Kind::MessageBox, 0);
+    struct Probe : ui::Host {
+        ui::ScriptedHost& inner;
+        ui::Window& dlg;
+        bool& enabled;
+        Probe(ui::ScriptedHost& i, ui::Window& d, bool& e) : inner(i), dlg(d), enabled(e) {}
+        int messageBox(const ui::MessageBoxRequest& r) override {
+            enabled = dlg.isEnabled();
+            return inner.messageBox(r);
+        }
+        std::optional<std::vector<std::string>> fileDialog(const ui::FileDialogRequest&) override {
+            return {};
+        }
+        std::optional<std::string> browseFolder(const ui::FolderRequest&) override { return {}; }
+        bool htmlHelp(const ui::HelpRequest&) override { return false; }
+        std::intptr_t shellExecute(const ui::ShellRequest&) override { return 0; }
+        bool playSound(const ui::SoundRequest&) override { return false; }
+        void beep(unsigned) override {}
+        unsigned chooseMenuItem(const ui::MenuRequest&) override { return 0; }
+    } probe(host, dlg, enabledDuringBox);
+    ui::ScopedHost scoped(probe);
+    ui::user::click(find(dlg, IDC_GREET));
+    EXPECT_FALSE(enabledDuringBox);
+    EXPECT_TRUE(dlg.isEnabled());
+    ASSERT_EQ(host.calls().size(), 1u);
+    EXPECT_EQ(host.calls()[0].text, "Please type a name.");
+    EXPECT_EQ(host.calls()[0].style, ui::mb::Ok | ui::mb::IconWarning);
+}
+
+// ---- property sheets ----
+
+ui::DialogTemplate pageTemplate(unsigned id, std::string caption) {
+    ui::DialogTemplate t;
+    t.id = id;
+    t.caption = std::move(caption);
+    t.size = {200, 100};
+    t.controls = {ui::ControlTemplate(ui::ControlKind::Edit, 1000, "", {5, 5, 100, 25})};
+    return t;
+}
+
+class RecordingPage : public ui::PropertyPage {
+  public:
+    RecordingPage(unsigned id, std::string caption, std::vector<std::string>& log)
+        : ui::PropertyPage(pageTemplate(id, std::move(caption))), log_(log) {}
+    bool refuseLeave = false;
+    bool refuseActivation = false;
+    ui::LResult nextTarget = 0;
+    ui::LResult backTarget = 0;
+    unsigned buttonsOnActivation = ui::wizard::Back | ui::wizard::Next;
+
+    bool onInitDialog() override {
+        log_.push_back(dialogTemplate().caption + ":init");
+        return ui::PropertyPage::onInitDialog();
+    }
+    bool onSetActive() override {
+        log_.push_back(dialogTemplate().caption + ":active");
+        if (refuseActivation) {
+            return false;
+        }
+        if (sheet()->isWizard()) {
+            sheet()->setWizardButtons(buttonsOnActivation);
+        }
+        return ui::PropertyPage::onSetActive();
+    }
+    bool onKillActive() override {
+        log_.push_back(dialogTemplate().caption + ":leave");
+        return !refuseLeave;
+    }
+    ui::LResult onWizardNext() override { return nextTarget; }
+    ui::LResult onWizardBack() override { return backTarget; }
+    bool onWizardFinish() override {
+        log_.push_back(dialogTemplate().caption + ":finish");
+        return true;
+    }
+    bool onApply() override {
+        log_.push_back(dialogTemplate().caption + ":apply");
+        return true;
+    }
+    void onReset() override { log_.push_back(dialogTemplate().caption + ":reset"); }
+
+  private:
+    std::vector<std::string>& log_;
+};
+
+class SheetTest : public uitest::UiTest {
+  protected:
+    std::vector<std::string> log;
+    RecordingPage one{101, "One", log};
+    RecordingPage two{102, "Two", log};
+    RecordingPage three{103, "Three", log};
+};
+
+TEST_F(SheetTest, PagesAreCreatedWhenFirstShownAndTabsSwitchThem) {
+    ui::PropertySheet sheet("Settings");
+    sheet.addPage(one);
+    sheet.addPage(two);
+    sheet.addPage(three);
+    ASSERT_TRUE(sheet.createModeless());
+    EXPECT_EQ(log, (std::vector<std::string>{"One:init", "One:active"}));
+    EXPECT_FALSE(two.exists());
+    EXPECT_EQ(sheet.tabText(2), "Three");
+    log.clear();
+    ui::user::chooseItem(*sheet.tabs(), 2);
+    EXPECT_EQ(log, (std::vector<std::string>{"One:leave", "Three:init", "Three:active"}));
+    EXPECT_TRUE(three.isVisible());
+    EXPECT_FALSE(one.isShown());
+    EXPECT_FALSE(two.exists());
+
+    // A page that refuses to be left keeps its tab.
+    three.refuseLeave = true;
+    log.clear();
+    ui::user::chooseItem(*sheet.tabs(), 0);
+    EXPECT_EQ(sheet.activeIndex(), 2);
+    EXPECT_EQ(sheet.tabs()->currentSelection(), 2);
+    EXPECT_FALSE(sheet.setActivePage(0));
+    EXPECT_FALSE(sheet.setActivePage(7));  // out of range: ignored
+    EXPECT_FALSE(sheet.setActivePage(-1));
+    EXPECT_EQ(sheet.activeIndex(), 2);
+}
+
+TEST_F(SheetTest, ApplyFollowsModifiedPagesAndOkAppliesEveryCreatedPage) {
+    ui::PropertySheet sheet("Settings");
+    sheet.addPage(one);
+    sheet.addPage(two);
+    sheet.addPage(three);
+    ScriptedUser user({
+        [&] {
+            EXPECT_FALSE(sheet.button(ui::id::Apply)->isEnabled());
+            one.setModified();
+            EXPECT_TRUE(sheet.button(ui::id::Apply)->isEnabled());
+            sheet.pressButton(ui::id::Apply);
+            EXPECT_FALSE(sheet.button(ui::id::Apply)->isEnabled());
+            ui::user::chooseItem(*sheet.tabs(), 1);
+            log.clear();
+            ui::user::click(*sheet.button(ui::id::Ok));
+        },
+    });
+    EXPECT_EQ(sheet.runModal(), ui::id::Ok);
+    EXPECT_EQ(log, (std::vector<std::string>{"Two:leave", "One:apply", "Two:apply"}));
+    EXPECT_FALSE(one.exists());
+}
+
+TEST_F(SheetTest, CancelResetsCreatedPagesAndTheCloseBoxCancels) {
+    ui::PropertySheet sheet("Settings");
+    sheet.addPage(one);
+    sheet.addPage(two);
+    ScriptedUser user({[&] {
+        log.clear();
+        ui::user::chooseSystemCommand(sheet, ui::syscmd::Close);
+    }});
+    EXPECT_EQ(sheet.runModal(), ui::id::Cancel);
+    EXPECT_EQ(log, (std::vector<std::string>{"One:reset"}));
+}
+
+TEST_F(SheetTest, WizardFollowsThePagesAnswersAndButtonFlags) {
+    ui::PropertySheet wizard("Wizard");
+    wizard.setWizardMode();
+    wizard.addPage(one);
+    wizard.addPage(two);
+    wizard.addPage(three);
+    one.buttonsOnActivation = ui::wizard::Next;
+    one.nextTarget = 103;  // straight to the third page
+    three.buttonsOnActivation = ui::wizard::Back | ui::wizard::Finish;
+    three.backTarget = 101;
+    ScriptedUser user({
+        [&] {
+            EXPECT_FALSE(wizard.button(ui::id::Back)->isEnabled());
+            EXPECT_TRUE(wizard.button(ui::id::Next)->isShown());
+            EXPECT_FALSE(wizard.button(ui::id::Finish)->isShown());
+            ui::user::click(*wizard.button(ui::id::Next));
+            EXPECT_EQ(wizard.activeIndex(), 2);
+            EXPECT_FALSE(two.exists());
+            EXPECT_TRUE(wizard.button(ui::id::Finish)->isShown());
+            EXPECT_FALSE(wizard.button(ui::id::Next)->isShown());
+            ui::user::click(*wizard.button(ui::id::Back));
+            EXPECT_EQ(wizard.activeIndex(), 0);
+            // A page that refuses activation is passed over in the direction of travel.
+            one.nextTarget = 0;
+            two.refuseActivation = true;
+            ui::user::click(*wizard.button(ui::id::Next));
+            EXPECT_EQ(wizard.activeIndex(), 2);
+            log.clear();
+            ui::user::click(*wizard.button(ui::id::Finish));
+        },
+    });
+    EXPECT_EQ(wizard.runModal(), ui::id::Finish);
+    EXPECT_EQ(log, (std::vector<std::string>{"Three:finish"}));
+}
+
+TEST_F(SheetTest, WizardPageTitleBecomesTheWindowTitle) {
+    ui::PropertySheet wizard("Wizard");
+    wizard.setWizardMode();
+    wizard.addPage(one);
+    wizard.addPage(two);
+    one.setTitle("Step 1 of 2");
+    two.setTitle("Step 2 of 2");
+    ASSERT_TRUE(wizard.createModeless());
+    EXPECT_EQ(wizard.text(), "Step 1 of 2");
+    wizard.pressButton(ui::id::Next);
+    EXPECT_EQ(wizard.text(), "Step 2 of 2");
+    two.setTitle("Last step");
+    EXPECT_EQ(wizard.text(), "Last step");
+}
+
+// ---- forms ----
+
+ui::DialogTemplate clockFormTemplate() {
+    ui::DialogTemplate t;
+    t.id = 1;
+    t.caption = "Form";
+    t.size = {100, 50};
+    t.controls = {
+        ui::ControlTemplate(ui::ControlKind::Static, 11, "Note", {0, 0, 50, 20}).named("lblNote"),
+        ui::ControlTemplate(ui::ControlKind::Button, 12, "&Go", {0, 25, 50, 45}).named("cmdGo"),
+        ui::ControlTemplate(ui::ControlKind::Timer, 13).named("Timer1").every(500)};
+    return t;
+}
+
+class ClockForm : public ui::Form {
+  public:
+    ClockForm() : ui::Form(clockFormTemplate()) {
+        onTimer("Timer1", [this] {
+            ui::Window* note = control("lblNote");
+            note->show(note->isShown() ? ui::Show::Hide : ui::Show::NoActivate);
+        });
+        onClick("cmdGo", [this] { ++clicks; });
+    }
+    int clicks = 0;
+    bool loaded = false;
+
+  protected:
+    void onLoad() override { loaded = true; }
+};
+
+TEST_F(DialogTest, FormAddressesControlsByNameAndRunsItsTimerOnTheVirtualClock) {
+    ClockForm form;
+    ASSERT_TRUE(form.load());
+    EXPECT_TRUE(form.loaded);
+    ui::user::click(*form.control("cmdGo"));
+    EXPECT_EQ(form.clicks, 1);
+    std::vector<bool> shown;
+    for (int i = 0; i < 4; ++i) {
+        ui::runFor(500ms);
+        shown.push_back(form.control("lblNote")->isShown());
+    }
+    EXPECT_EQ(shown, (std::vector<bool>{false, true, false, true}));
+    form.setTimerEnabled("Timer1", false);
+    ui::runFor(2000ms);
+    EXPECT_TRUE(form.control("lblNote")->isShown());
+    form.unload();
+    EXPECT_FALSE(form.isLoaded());
+}
+
+}  // namespace

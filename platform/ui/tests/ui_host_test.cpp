@@ -1,0 +1,568 @@
+// Hosts: scripted answers with failures on unexpected calls, the console host and its text
+// display of modal windows, popup menus, and the notification area.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <streambuf>
+#include <thread>
+
+#include "platform/ui_dialog.h"
+#include "platform/ui_host.h"
+#include "platform/ui_tray.h"
+#include "platform/testing/ui_test_support.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+TEST(ScriptedHost, ReportsUnexpectedCallsAndAnswersThemWithTheSafeButton) {
+    std::vector<std::string> failures;
+    ui::ScriptedHost host([&](const std::string& f) { failures.push_back(f); });
+    host.answerMessageBox(ui::id::Yes, "sure");
+    ui::ScopedHost scoped(host);
+    EXPECT_EQ(ui::messageBox(nullptr, "Are you sure?", "Q", ui::mb::YesNo), ui::id::Yes);
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(ui::messageBox(nullptr, "Again?", "Q", ui::mb::YesNo), ui::id::No);
+    EXPECT_EQ(ui::messageBox(nullptr, "Go on?", "Q", ui::mb::YesNoCancel), ui::id::Cancel);
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_NE(failures[0].find("Again?"), std::string::npos);
+    host.answerFileDialog(std::vector<std::string>{"C:\\a.txt"});
+    EXPECT_FALSE(host.browseFolder({}).has_value());  // a folder browser was not expected
+    EXPECT_EQ(failures.size(), 3u);
+    EXPECT_NE(failures[2].find("file dialog was expected"), std::string::npos);
+    EXPECT_EQ(ui::messageBox(nullptr, "No caption", "", ui::mb::Ok), ui::id::Ok);
+    EXPECT_EQ(host.calls().back().caption, "Error");
+}
+
+TEST(ScriptedHost, AnswersWorkItemSheetsFromTheScriptAndCancelsUnexpectedOnes) {
+    std::vector<std::string> failures;
+    ui::ScriptedHost host([&](const std::string& f) { failures.push_back(f); });
+    ui::WorkItemPropertiesRequest request;
+    request.name = "Nightly";
+    request.values.comment = "before";
+    request.values.maxRunTime = 60000;
+    host.answerWorkItemProperties([](ui::WorkItemValues& v) { v.comment = "after"; })
+        .answerWorkItemProperties(ui::ScriptedHost::PropertiesEdit{})
+        .answerWorkItemProperties(std::nullopt);
+    auto edited = host.workItemProperties(request);
+    ASSERT_TRUE(edited.has_value());
+    EXPECT_EQ(edited->comment, "after");
+    EXPECT_EQ(edited->maxRunTime, 60000u);
+    EXPECT_EQ(host.workItemProperties(request), request.values);  // OK without changes
+    EXPECT_FALSE(host.workItemProperties(request).has_value());   // Cancel
+    EXPECT_TRUE(failures.empty());
+    EXPECT_FALSE(host.workItemProperties(request).has_value());
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("unexpected work item property sheet: \"Nightly\""),
+              std::string::npos);
+    EXPECT_EQ(host.propertySheets().size(), 4u);
+    EXPECT_EQ(host.callsOf(ui::HostCall::Kind::WorkItemProperties).size(), 4u);
+}
+
+TEST(ConsoleHost, PrintsTheBoxAndReadsTheAnswer) {
+    struct Case {
+        std::string input;
+        unsigned style;
+        int answer;
+    };
+    for (const Case& c :
+         {Case{"yes\n", ui::mb::YesNo, ui::id::Yes}, Case{"N\n", ui::mb::YesNo, ui::id::No},
+          Case{"maybe\nno\n", ui::mb::YesNo, ui::id::No},
+          Case{"", ui::mb::YesNo | ui::mb::DefaultButton2, ui::id::No},
+          Case{"", ui::mb::OkCancel, ui::id::Ok},
+          Case{"retry\n", ui::mb::RetryCancel, ui::id::Retry}}) {
+        std::istringstream in(c.input);
+        std::ostringstream out;
+        ui::ConsoleHost host(in, out);
+        EXPECT_EQ(host.messageBox({{}, "Shred it?", "Quorvane", c.style | ui::mb::IconQuestion}),
+                  c.answer)
+            << c.input;
+        EXPECT_NE(out.str().find("[Quorvane] (question)\nShred it?"), std::string::npos)
+            << out.str();
+    }
+    std::istringstream in("C:\\one.txt|C:\\two.txt\n\n");
+    std::ostringstream out;
+    ui::ConsoleHost host(in, out);
+    ui::FileDialogRequest open;
+    open.multiSelect = true;
+    EXPECT_EQ(host.fileDialog(open), (std::vector<std::string>{"C:\\one.txt", "C:\\two.txt"}));
+    EXPECT_FALSE(host.fileDialog(open).has_value());
+}
+
+// ---- the console's display of modal windows ----
+
+// The read end of a pipe as an input stream, and its write end for the test.
+class PipeInput {
+  public:
+    PipeInput() : buffer_(), stream_(&buffer_) {
+        EXPECT_EQ(::pipe(fds_), 0);
+        buffer_.fd = fds_[0];
+    }
+    ~PipeInput() {
+        close();
+        ::close(fds_[0]);
+    }
+    std::istream& stream() { return stream_; }
+    void send(std::string_view text) {
+        ASSERT_EQ(::write(fds_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    void close() {
+        if (fds_[1] >= 0) {
+            ::close(fds_[1]);
+            fds_[1] = -1;
+        }
+    }
+
+  private:
+    struct FdBuffer : std::streambuf {
+        int fd = -1;
+        char data[256];
+        int_type underflow() override {
+            const ssize_t n = ::read(fd, data, sizeof data);
+            if (n <= 0) {
+                return traits_type::eof();
+            }
+            setg(data, data, data + n);
+            return traits_type::to_int_type(data[0]);
+        }
+    };
+    int fds_[2] = {-1, -1};
+    FdBuffer buffer_;
+    std::istream stream_;
+};
+
+constexpr unsigned IDC_NAME = 1001;
+constexpr unsigned IDC_WRAP = 1002;
+constexpr unsigned IDC_SMALL = 1003;
+constexpr unsigned IDC_LARGE = 1004;
+constexpr unsigned IDC_COLOUR = 1005;
+constexpr unsigned IDC_EXPRESS = 1006;
+constexpr unsigned IDC_PREVIEW = 1007;
+constexpr unsigned IDC_SUMMARY = 1008;
+
+ui::DialogTemplate orderTemplate() {
+    using ui::ControlKind;
+    using ui::ControlTemplate;
+    ui::DialogTemplate t;
+    t.id = 300;
+    t.caption = "Order";
+    t.size = {260, 170};
+    t.controls = {
+        ControlTemplate(ControlKind::Static, 0xFFFF, "&Name:", {10, 10, 60, 30}),
+        ControlTemplate(ControlKind::Edit, IDC_NAME, "", {70, 10, 250, 30}),
+        ControlTemplate(ControlKind::CheckBox, IDC_WRAP, "Gift &wrap", {10, 35, 120, 55}),
+        ControlTemplate(ControlKind::RadioButton, IDC_SMALL, "&Small", {130, 35, 190, 55})
+            .withStyle(ui::style::Group),
+        ControlTemplate(ControlKind::RadioButton, IDC_LARGE, "&Large", {190, 35, 250, 55}),
+        ControlTemplate(ControlKind::ComboBox, IDC_COLOUR, "", {10, 60, 120, 80}),
+        ControlTemplate(ControlKind::CheckBox, IDC_EXPRESS, "&Express", {130, 60, 250, 80})
+            .disable(),
+        ControlTemplate(ControlKind::Button, IDC_PREVIEW, "&Preview", {10, 85, 90, 105}),
+        ControlTemplate(ControlKind::Static, IDC_SUMMARY, "", {10, 110, 250, 130}),
+        ControlTemplate(ControlKind::DefaultButton, ui::id::Ok, "OK", {100, 140, 170, 160}),
+        ControlTemplate(ControlKind::Button, ui::id::Cancel, "Cancel", {180, 140, 250, 160}),
+    };
+    return t;
+}
+
+class COrderDlg : public ui::Dialog {
+  public:
+    COrderDlg() : ui::Dialog(orderTemplate()) {
+        onCommand(IDC_PREVIEW, [this] { OnPreview(); });
+        onControl(ui::cbn::SelChange, IDC_COLOUR, [this] { ++colourChanges; });
+    }
+
+    std::string name = "World";
+    int wrap = 0;
+    int size = 0;
+    int colour = 0;
+    int colourChanges = 0;
+
+  protected:
+    bool onInitDialog() override {
+        for (const char* c : {"Red", "Green", "Blue"}) {
+            control<ui::ComboBox>(IDC_COLOUR)->addString(c);
+        }
+        return ui::Dialog::onInitDialog();
+    }
+    void exchangeData(ui::DataExchange& dx) override {
+        dx.text(IDC_NAME, name);
+        dx.check(IDC_WRAP, wrap);
+        dx.radio(IDC_SMALL, size);
+        dx.comboIndex(IDC_COLOUR, colour);
+    }
+
+  private:
+    void OnPreview() {
+        if (!updateData(true)) {
+            return;
+        }
+        if (name.empty()) {
+            ui::messageBox(this, "Please type a name.", "Order", ui::mb::Ok | ui::mb::IconWarning);
+            return;
+        }
+        setItemText(IDC_SUMMARY, std::string(size ? "A large " : "A small ") +
+                                     (wrap ? "wrapped " : "") + "gift for " + name + ".");
+    }
+};
+
+std::size_t countOf(const std::string& text, std::string_view part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// A console host on a pipe for a window test; the input is closed at the end so its reader
+// can finish.
+class ConsoleWindowTest : public uitest::UiTest {
+  protected:
+    ~ConsoleWindowTest() override { input.close(); }
+
+    PipeInput input;
+    std::ostringstream out;
+    ui::ConsoleHost console{input.stream(), out};
+
+  private:
+    ui::ScopedHost consoleGuard_{console};
+};
+
+TEST_F(ConsoleWindowTest, CommandsActOnTheControlsAsTheirUserWould) {
+    COrderDlg dlg;
+    input.send(
+        "type 1001 Ada\n"
+        "check gift wrap\n"
+        "check Gift wrap\n"  // already checked: nothing changes
+        "Large\n"
+        "select 1005 blue\n"
+        "Preview\n"
+        "OK\n");
+    EXPECT_EQ(dlg.runModal(), ui::id::Ok);
+    EXPECT_EQ(dlg.name, "Ada");
+    EXPECT_EQ(dlg.wrap, 1);
+    EXPECT_EQ(dlg.size, 1);
+    EXPECT_EQ(dlg.colour, 2);
+    EXPECT_EQ(dlg.colourChanges, 1);
+
+    const std::string text = out.str();
+    EXPECT_NE(text.find("== Order ==\n"
+                        "        Name:\n"
+                        "  1001  edit: \"World\"\n"
+                        "  1002  [ ] Gift wrap\n"
+                        "  1003  (o) Small\n"
+                        "  1004  ( ) Large\n"
+                        "  1005  combo:\n"
+                        "          * Red\n"
+                        "            Green\n"
+                        "            Blue\n"
+                        "  1006  [ ] Express (disabled)\n"
+                        "  1007  [ Preview ]\n"
+                        "     1  [ OK ] (default)\n"
+                        "     2  [ Cancel ]\n"
+                        "Command (help lists them): "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  1001  edit: \"Ada\"\n"
+                        "  1002  [x] Gift wrap\n"
+                        "  1003  ( ) Small\n"
+                        "  1004  (o) Large\n"
+                        "  1005  combo:\n"
+                        "            Red\n"
+                        "            Green\n"
+                        "          * Blue\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("        A large wrapped gift for Ada.\n"), std::string::npos) << text;
+    // Printed first, then after each command that changed it.
+    EXPECT_EQ(countOf(text, "== Order =="), 6u) << text;
+    EXPECT_EQ(countOf(text, "Command (help lists them): "), 7u) << text;
+}
+
+TEST_F(ConsoleWindowTest, BadCommandsAreExplainedAndTheEndOfInputCancels) {
+    struct Case {
+        const char* command;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"frobnicate", "Unknown command \"frobnicate\"; help lists the commands.\n"},
+        {"check Nobody", "No control \"Nobody\" here.\n"},
+        {"check Express", "\"Express\" is disabled.\n"},
+        {"Express", "\"Express\" is disabled.\n"},
+        {"type 1002 x", "\"1002\" is not an edit box.\n"},
+        {"1001", "\"1001\" is an edit box: type 1001 <text>\n"},
+        {"check 1005", "\"1005\" is not a check box.\n"},
+        {"select 1005 Purple", "No item \"Purple\" in 1005.\n"},
+        {"select 1002 Red", "\"1002\" is not a list.\n"},
+        {"uncheck Small", "A radio button is cleared by choosing another one of its group.\n"},
+        {"tab Other", "This window has no pages.\n"},
+        {"close now", "Unknown command \"close now\""},
+        {"help", "  type <control> <text>     replace the text of an edit box\n"},
+    };
+    COrderDlg dlg;
+    for (const Case& c : cases) {
+        input.send(std::string(c.command) + "\n");
+    }
+    input.close();
+    EXPECT_EQ(dlg.runModal(), ui::id::Cancel);
+    const std::string text = out.str();
+    for (const Case& c : cases) {
+        EXPECT_NE(text.find(c.message), std::string::npos) << c.command << "\n" << text;
+    }
+    EXPECT_EQ(countOf(text, "== Order =="), 1u) << "nothing changed:\n" << text;
+    EXPECT_EQ(dlg.name, "World");
+    EXPECT_EQ(dlg.colourChanges, 0);
+}
+
+TEST_F(ConsoleWindowTest, MessageBoxesTakeTheirAnswerFromTheSameInput) {
+    COrderDlg dlg;
+    input.send("type 1001\nPreview\nok\nCancel\n");
+    EXPECT_EQ(dlg.runModal(), ui::id::Cancel) << "\"ok\" answered the box, not the dialog";
+    const std::string text = out.str();
+    const std::size_t box = text.find("[Order] (warning)\nPlease type a name.\nAnswer [OK]: ");
+    ASSERT_NE(box, std::string::npos) << text;
+    EXPECT_NE(text.find("Command (help lists them): ", box), std::string::npos) << text;
+}
+
+class CTimedOrderDlg : public COrderDlg {
+  protected:
+    bool onInitDialog() override {
+        setTimer(1, std::chrono::seconds(1));
+        return COrderDlg::onInitDialog();
+    }
+};
+
+TEST_F(ConsoleWindowTest, TimersAndPostedMessagesRunWhileALineIsAwaited) {
+    CTimedOrderDlg dlg;
+    int ticks = 0;
+    std::thread poster;
+    dlg.on(ui::msg::User + 1, [&](ui::WParam w, ui::LParam) -> ui::LResult {
+        dlg.endDialog(static_cast<ui::LResult>(w));
+        return 0;
+    });
+    dlg.on(ui::msg::Timer, [&](ui::WParam, ui::LParam) -> ui::LResult {
+        if (++ticks == 3) {
+            dlg.killTimer(1);
+            poster = std::thread([h = dlg.handle()] { ui::post(h, ui::msg::User + 1, 42); });
+        }
+        return 0;
+    });
+    // The input stays open and silent.
+    EXPECT_EQ(dlg.runModal(), 42);
+    poster.join();
+    EXPECT_EQ(ticks, 3);
+    EXPECT_NE(out.str().find("Command (help lists them): "), std::string::npos) << out.str();
+}
+
+// A sheet of two pages; the second opens a dialog of its own.
+ui::DialogTemplate pageTemplate(unsigned id, std::string caption,
+                                std::vector<ui::ControlTemplate> controls) {
+    ui::DialogTemplate t;
+    t.id = id;
+    t.caption = std::move(caption);
+    t.size = {200, 100};
+    t.style = ui::style::Child;
+    t.controls = std::move(controls);
+    return t;
+}
+
+class CGeneralPage : public ui::PropertyPage {
+  public:
+    CGeneralPage()
+        : ui::PropertyPage(pageTemplate(
+              400, "General",
+              {ui::ControlTemplate(ui::ControlKind::CheckBox, 1101, "Auto &start", {5, 5, 150, 25}),
+               ui::ControlTemplate(ui::ControlKind::ListView, 1102, "", {5, 30, 195, 95})})) {}
+
+    int autoStart = 0;
+    int selected = -1;
+
+  protected:
+    bool onInitDialog() override {
+        auto* list = control<ui::ListView>(1102);
+        list->insertColumn(0, {"Name", 80});
+        list->insertColumn(1, {"Size", 40});
+        for (const char* name : {"a.txt", "b.txt"}) {
+            const int row = list->insertItem(list->itemCount(), name);
+            list->setItemText(row, 1, std::to_string(row + 1));
+        }
+        return ui::PropertyPage::onInitDialog();
+    }
+    void exchangeData(ui::DataExchange& dx) override {
+        dx.check(1101, autoStart);
+        if (dx.saving()) {
+            selected = control<ui::ListView>(1102)->selectedItem();
+        }
+    }
+};
+
+class CDetailsDlg : public ui::Dialog {
+  public:
+    explicit CDetailsDlg(ui::Window* parent)
+        : ui::Dialog(
+              [] {
+                  ui::DialogTemplate t;
+                  t.id = 402;
+                  t.caption = "Details";
+                  t.size = {150, 60};
+                  t.controls = {
+                      ui::ControlTemplate(ui::ControlKind::CheckBox, 1301, "&Verbose",
+                                          {5, 5, 140, 25}),
+                      ui::ControlTemplate(ui::ControlKind::DefaultButton, ui::id::Ok, "OK",
+                                          {5, 35, 70, 55}),
+                      ui::ControlTemplate(ui::ControlKind::Button, ui::id::Cancel, "Cancel",
+                                          {75, 35, 140, 55}),
+                  };
+                  return t;
+              }(),
+              parent) {}
+    int verbose = 0;
+
+  protected:
+    void exchangeData(ui::DataExchange& dx) override { dx.check(1301, verbose); }
+};
+
+class CAdvancedPage : public ui::PropertyPage {
+  public:
+    CAdvancedPage()
+        : ui::PropertyPage(pageTemplate(
+              401, "Advanced",
+              {ui::ControlTemplate(ui::ControlKind::Static, 0xFFFF, "&Retries:", {5, 5, 60, 25}),
+               ui::ControlTemplate(ui::ControlKind::Edit, 1201, "", {65, 5, 120, 25}),
+               ui::ControlTemplate(ui::ControlKind::Button, 1202, "&Details...",
+                                   {5, 30, 90, 50})})) {
+        onCommand(1202, [this] {
+            CDetailsDlg details(this);
+            if (details.runModal() == ui::id::Ok) {
+                verbose = details.verbose;
+            }
+        });
+    }
+
+    int retries = 3;
+    int verbose = 0;
+
+  protected:
+    void exchangeData(ui::DataExchange& dx) override { dx.text(1201, retries); }
+};
+
+TEST_F(ConsoleWindowTest, SheetsShowTheirPagesAndADialogOpenedOnTopTakesOver) {
+    CGeneralPage general;
+    CAdvancedPage advanced;
+    ui::PropertySheet sheet("Settings");
+    sheet.addPage(general);
+    sheet.addPage(advanced);
+    input.send(
+        "check Auto start\n"
+        "select 1102 b.txt\n"
+        "tab Advanced\n"
+        "Details...\n"
+        "check Verbose\n"
+        "OK\n"  // the dialog's
+        "type 1201 9\n"
+        "OK\n");  // the sheet's
+    EXPECT_EQ(sheet.runModal(), ui::id::Ok);
+    EXPECT_EQ(general.autoStart, 1);
+    EXPECT_EQ(general.selected, 1);
+    EXPECT_EQ(advanced.retries, 9);
+    EXPECT_EQ(advanced.verbose, 1);
+
+    const std::string text = out.str();
+    EXPECT_NE(text.find("== Settings ==\n"
+                        "        pages: <General> | Advanced\n"
+                        "  1101  [ ] Auto start\n"
+                        "  1102  list:\n"
+                        "            (Name | Size)\n"
+                        "            a.txt | 1\n"
+                        "            b.txt | 2\n"
+                        "     1  [ OK ] (default)\n"
+                        "     2  [ Cancel ]\n"
+                        " 12321  [ Apply ] (disabled)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("          * b.txt | 2\n"), std::string::npos) << text;
+    const std::size_t page = text.find(
+        "        pages: General | <Advanced>\n"
+        "        Retries:\n"
+        "  1201  edit: \"3\"\n"
+        "  1202  [ Details... ]\n");
+    ASSERT_NE(page, std::string::npos) << text;
+    const std::size_t details = text.find("== Details ==\n  1301  [ ] Verbose\n", page);
+    ASSERT_NE(details, std::string::npos) << text;
+    EXPECT_NE(text.find("== Settings ==", details), std::string::npos)
+        << "the sheet is printed again once the dialog closed:\n"
+        << text;
+}
+
+class MenuTest : public uitest::UiTest {};
+
+TEST_F(MenuTest, PopupMenuChoicesBecomeCommandsAndGrayedItemsAreRefused) {
+    ui::Menu menu;
+    menu.append(9001, "Open");
+    menu.appendSeparator();
+    menu.append(9002, "Exit");
+    menu.setDefault(9001, ui::By::Command);
+    menu.enable(9002, ui::By::Command, false);
+    ui::Window owner;
+    ui::CreateParams params;
+    params.className = "Owner";
+    ASSERT_TRUE(owner.create(params));
+    std::vector<unsigned> commands;
+    owner.onCommandRange(9000, 9999, [&](unsigned id) { commands.push_back(id); });
+
+    host.answerMenu(9001).answerMenu(9002).answerMenu(0);
+    EXPECT_NE(ui::trackPopupMenu(menu, ui::popup::LeftButton, {5, 5}, &owner), 0u);
+    EXPECT_EQ(ui::trackPopupMenu(menu, ui::popup::LeftButton, {5, 5}, &owner), 0u);
+    EXPECT_EQ(ui::trackPopupMenu(menu, ui::popup::ReturnCommand, {5, 5}, &owner), 0u);
+    ui::pumpMessages();
+    EXPECT_EQ(commands, (std::vector<unsigned>{9001}));
+    EXPECT_EQ(host.calls()[0].extra, "Open|-|Exit");
+    EXPECT_EQ(menu.defaultItem()->id, 9001u);
+}
+
+TEST_F(MenuTest, TrayIconsAreAddedChangedClickedAndComeBackAfterTheShellRestarts) {
+    ui::Window w;
+    ui::CreateParams params;
+    params.className = "TrayOwner";
+    ASSERT_TRUE(w.create(params));
+    ui::MessageId callback = ui::registerMessage("TaskbarMsg");
+    std::vector<ui::LParam> clicks;
+    int recreated = 0;
+    w.on(callback, [&](ui::WParam, ui::LParam l) {
+        clicks.push_back(l);
+        return 0;
+    });
+    w.on(ui::registerMessage("TaskbarCreated"), [&](ui::WParam, ui::LParam) {
+        ++recreated;
+        return 0;
+    });
+
+    ui::TrayIconRecord r;
+    r.window = w.handle();
+    r.id = 1;
+    r.flags = ui::trayflag::Message | ui::trayflag::Tip;
+    r.callbackMessage = callback;
+    r.tip = std::string(200, 'x');
+    EXPECT_TRUE(ui::notifyTray(ui::TrayAction::Add, r));
+    EXPECT_FALSE(ui::notifyTray(ui::TrayAction::Add, r));  // already there
+    EXPECT_EQ(ui::tray::find(w.handle(), 1)->record.tip.size(), 127u);
+    EXPECT_TRUE(ui::tray::click(w.handle(), 1, ui::msg::RightButtonUp));
+    EXPECT_EQ(clicks, (std::vector<ui::LParam>{ui::msg::RightButtonUp}));
+
+    ui::tray::restartShell();
+    ui::pumpMessages();
+    EXPECT_EQ(recreated, 1);
+    EXPECT_FALSE(ui::tray::find(w.handle(), 1).has_value());
+    EXPECT_FALSE(ui::notifyTray(ui::TrayAction::Modify, r));
+    ui::tray::failNext(1);
+    EXPECT_FALSE(ui::notifyTray(ui::TrayAction::Add, r));
+    EXPECT_TRUE(ui::notifyTray(ui::TrayAction::Add, r));
+    EXPECT_TRUE(ui::notifyTray(ui::TrayAction::Delete, r));
+    EXPECT_TRUE(ui::tray::icons().empty());
+}
+
+}  // namespace
