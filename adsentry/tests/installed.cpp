@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "adsentry/product.h"
+#include "platform/atomic_file.h"
+#include "platform/bus.h"
 #include "platform/profile.h"
 
 extern char** environ;
@@ -26,7 +28,7 @@ namespace {
 // How long adsentry may take to come up or to end (sanitizer builds start slowly).
 constexpr auto kStartLimit = 60s;
 
-// Runs the setup tool on the machine, with `extra` after its options; the exit code.
+// Runs the setup tool on the machine, with `extra` after its options.
 platform::process::Process startSetup(const platform::testing::TempMachine& machine,
                                       std::vector<std::string> extra) {
     std::vector<std::string> args = {"--root", machine.root().string()};
@@ -40,11 +42,19 @@ platform::process::Process startSetup(const platform::testing::TempMachine& mach
     return p;
 }
 
+void runSetup(const platform::testing::TempMachine& machine, std::vector<std::string> extra) {
+    platform::process::Process setup = startSetup(machine, std::move(extra));
+    EXPECT_EQ(setup.valid() ? setup.wait() : -1, 0) << "the setup tool failed";
+}
+
 }  // namespace
 
-InstalledAdsentry::InstalledAdsentry() : port(testsupport::closedPort()) {
-    platform::process::Process setup = startSetup(machine, {});
-    EXPECT_EQ(setup.valid() ? setup.wait() : -1, 0) << "the setup tool failed";
+InstalledAdsentry::InstalledAdsentry(const Options& options)
+    : machine(options.os), port(testsupport::closedPort()) {
+    if (options.configureBrowser) {
+        runSetup(machine, {"--table", QV_MAIN_JOB_TABLE});
+    }
+    runSetup(machine, {});
     setSetting("PopupPort", std::to_string(port));
 }
 
@@ -61,21 +71,71 @@ void InstalledAdsentry::setSetting(const std::string& key, const std::string& va
     EXPECT_TRUE(written) << written.message;
 }
 
-void InstalledAdsentry::start() {
-    process_ =
-        startSetup(machine, {"--start", "<ProgramFiles>\\Quorvane\\Popup Killer\\adsentry.exe"});
+// The program's console: its input a pipe that holds `input` and then ends, its output a file
+// of the machine root.
+platform::process::Process InstalledAdsentry::launch(const std::string& input,
+                                                     const std::string& outputName) {
+    int in[2];
+    EXPECT_EQ(::pipe(in), 0);
+    EXPECT_EQ(::write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    ::close(in[1]);
+    const std::filesystem::path outFile = machine.root() / outputName;
+    const int out = ::open(outFile.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+    std::fflush(stdout);
+    const int savedIn = ::dup(0);
+    const int savedOut = ::dup(1);
+    ::dup2(in[0], 0);
+    ::dup2(out, 1);
+    platform::process::StartOptions options;
+    options.environment = {{"QUORVANE_TIME_SCALE", "0.01"}};
+    std::error_code error;
+    platform::process::Process p = platform::process::startProgram(
+        std::string(kInstalledFolder) + "\\adsentry.exe", {}, error, options);
+    EXPECT_TRUE(p.valid()) << error.message();
+    ::dup2(savedIn, 0);
+    ::dup2(savedOut, 1);
+    for (int fd : {savedIn, savedOut, in[0], out}) {
+        ::close(fd);
+    }
+    return p;
+}
+
+void InstalledAdsentry::start(const std::string& input) {
+    process_ = launch(input, "console.txt");
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     while (std::chrono::steady_clock::now() < deadline) {
         if (!process_.running()) {
-            ADD_FAILURE() << "adsentry ended at start with " << process_.wait();
+            ADD_FAILURE() << "adsentry ended at start with " << process_.wait() << ":\n"
+                          << output();
             return;
         }
-        if (testsupport::connectTo(port).valid()) {
+        if (hiddenWindow() && testsupport::connectTo(port).valid()) {
             return;
         }
         std::this_thread::sleep_for(50ms);
     }
-    ADD_FAILURE() << "adsentry does not listen on port " << port;
+    ADD_FAILURE() << "adsentry does not listen on port " << port << ":\n" << output();
+}
+
+InstalledAdsentry::Run InstalledAdsentry::startAgain() {
+    platform::process::Process second = launch({}, "console-again.txt");
+    Run run;
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    while (second.valid() && second.running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    if (second.valid()) {
+        if (second.running()) {
+            second.terminate();
+        } else {
+            run.exitCode = second.wait();
+        }
+    }
+    std::string bytes;
+    std::error_code error;
+    platform::readFile(machine.root() / "console-again.txt", bytes, error);
+    run.output = bytes;
+    return run;
 }
 
 int InstalledAdsentry::interrupt() {
@@ -83,11 +143,29 @@ int InstalledAdsentry::interrupt() {
         return -1;
     }
     ::kill(process_.id(), SIGINT);
+    return waitForExit();
+}
+
+int InstalledAdsentry::waitForExit() {
+    if (!process_.valid()) {
+        return -1;
+    }
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     while (process_.running() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(20ms);
     }
     return process_.running() ? -1 : process_.wait();
+}
+
+std::string InstalledAdsentry::output() const {
+    std::string bytes;
+    std::error_code error;
+    platform::readFile(machine.root() / "console.txt", bytes, error);
+    return bytes;
+}
+
+std::optional<platform::ui::WindowHandle> InstalledAdsentry::hiddenWindow() const {
+    return platform::bus::findWindow(kInstanceNameDefault, machine.root());
 }
 
 Origin::Origin(std::map<std::string, Page> pages) : pages_(std::move(pages)) {

@@ -79,7 +79,7 @@ TEST(AdsentryProcess, PagesGetThePageScriptAndEverythingElsePassesUnchanged) {
     EXPECT_EQ(adsentry.interrupt(), 0);
     reg::Key key = reg::root(reg::Root::CurrentUser).open(kProductKey);
     EXPECT_EQ(key.getDword("FirstRun", 5), 0u);
-    EXPECT_EQ(key.getString("Wizard Message"), "A");
+    EXPECT_EQ(key.getString("Wizard Message"), "N");  // every browser points at the blocker
     EXPECT_EQ(platform::profile::readString(settingsFile(), kSettingsSection, "DisplayOnTop", ""),
               "1");
     EXPECT_EQ(platform::profile::readInt(settingsFile(), kSettingsSection, "PopupPort", 0),
