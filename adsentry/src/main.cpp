@@ -1,6 +1,7 @@
 // adsentry: the popup blocker. It takes no command line. Ctrl+C (SIGINT), SIGTERM or SIGHUP
 // end it as the browser helper does, with its settings saved; a second one ends it at once.
 // Its pictures lie in the Bitmaps folder beside it.
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -55,9 +56,24 @@ int run(sigset_t& endings) {
     return code;
 }
 
+// Standard input, output and error that were closed are opened on /dev/null, so that no file
+// the program opens later takes their place (the console would read and write it).
+void keepStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1) {
+            const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            if (null >= 0 && null != fd) {
+                ::dup2(null, fd);
+                ::close(null);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 int main() {
+    keepStandardStreams();
     // The ending signals are blocked in every thread; one thread waits for them.
     sigset_t endings;
     sigemptyset(&endings);

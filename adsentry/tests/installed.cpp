@@ -71,20 +71,27 @@ void InstalledAdsentry::setSetting(const std::string& key, const std::string& va
     EXPECT_TRUE(written) << written.message;
 }
 
-// The program's console: its input a pipe that holds `input` and then ends, its output a file
-// of the machine root.
-platform::process::Process InstalledAdsentry::launch(const std::string& input,
+// The program's console: its input a pipe that holds `input` and then ends (none: closed), its
+// output a file of the machine root.
+platform::process::Process InstalledAdsentry::launch(const std::optional<std::string>& input,
                                                      const std::string& outputName) {
     int in[2];
     EXPECT_EQ(::pipe(in), 0);
-    EXPECT_EQ(::write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    if (input) {
+        EXPECT_EQ(::write(in[1], input->data(), input->size()),
+                  static_cast<ssize_t>(input->size()));
+    }
     ::close(in[1]);
     const std::filesystem::path outFile = machine.root() / outputName;
     const int out = ::open(outFile.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
     std::fflush(stdout);
     const int savedIn = ::dup(0);
     const int savedOut = ::dup(1);
-    ::dup2(in[0], 0);
+    if (input) {
+        ::dup2(in[0], 0);
+    } else {
+        ::close(0);
+    }
     ::dup2(out, 1);
     platform::process::StartOptions options;
     options.environment = {{"QUORVANE_TIME_SCALE", "0.01"}};
@@ -102,6 +109,15 @@ platform::process::Process InstalledAdsentry::launch(const std::string& input,
 
 void InstalledAdsentry::start(const std::string& input) {
     process_ = launch(input, "console.txt");
+    waitUntilServing();
+}
+
+void InstalledAdsentry::startWithInputClosed() {
+    process_ = launch(std::nullopt, "console.txt");
+    waitUntilServing();
+}
+
+void InstalledAdsentry::waitUntilServing() {
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     while (std::chrono::steady_clock::now() < deadline) {
         if (!process_.running()) {
@@ -118,7 +134,7 @@ void InstalledAdsentry::start(const std::string& input) {
 }
 
 InstalledAdsentry::Run InstalledAdsentry::startAgain() {
-    platform::process::Process second = launch({}, "console-again.txt");
+    platform::process::Process second = launch(std::string(), "console-again.txt");
     Run run;
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     while (second.valid() && second.running() && std::chrono::steady_clock::now() < deadline) {

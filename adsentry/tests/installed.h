@@ -35,9 +35,11 @@ class InstalledAdsentry {
 
     // Sets a key of the installed QVINI.ini.
     void setSetting(const std::string& key, const std::string& value);
-    // Starts adsentry.exe from a console whose input holds `input` and then ends, and waits
-    // until its hidden window is on the bus and its proxy takes connections.
+    // Starts adsentry.exe from a console whose input holds `input` and then ends (or is closed
+    // from the start), and waits until its hidden window is on the bus and its proxy takes
+    // connections.
     void start(const std::string& input = {});
+    void startWithInputClosed();
     // Starts one more adsentry.exe with an empty input and waits for it to end.
     struct Run {
         int exitCode = -1;
@@ -57,7 +59,9 @@ class InstalledAdsentry {
     std::uint16_t port = 0;
 
   private:
-    platform::process::Process launch(const std::string& input, const std::string& outputName);
+    platform::process::Process launch(const std::optional<std::string>& input,
+                                      const std::string& outputName);
+    void waitUntilServing();
 
     platform::process::Process process_;
 };

@@ -108,5 +108,17 @@ TEST(AdsentryProcess, TheGatewayTakesEveryRequestWhileEnabled) {
     EXPECT_EQ(adsentry.interrupt(), 0);
 }
 
+TEST(AdsentryProcess, ServesWithItsInputClosedUntilCtrlC) {
+    Origin origin({{"/page.html", {"text/html", kPage}}});
+    InstalledAdsentry adsentry;
+    adsentry.startWithInputClosed();
+    auto page = testsupport::runCurl(
+        {"--noproxy", "", "-x", proxyUrl(adsentry), origin.url("/page.html")});
+    ASSERT_EQ(page.exitCode, 0);
+    EXPECT_EQ(page.body.find(installedScript(adsentry, true)), 0u);
+    EXPECT_EQ(adsentry.output().find("Unknown command"), std::string::npos) << adsentry.output();
+    EXPECT_EQ(adsentry.interrupt(), 0);
+}
+
 }  // namespace
 }  // namespace adsentry::testing
