@@ -78,11 +78,7 @@ void frmMain::onLoad() {
         ApplyCaptions();
     }
     list_.ListAllSources();
-    RefreshList();
-    if (!list_.rows().empty()) {
-        SelectRow(0);
-        SetButtonsFromRow(0);
-    }
+    ShowListFromTop();
 }
 
 void frmMain::onUnload() {
@@ -103,6 +99,14 @@ void frmMain::RefreshList() {
         for (std::size_t c = 1; c < fields.size(); ++c) {
             view.setItemText(row, static_cast<int>(c), *fields[c]);
         }
+    }
+}
+
+void frmMain::ShowListFromTop() {
+    RefreshList();
+    if (!list_.rows().empty()) {
+        SelectRow(0);
+        SetButtonsFromRow(0);
     }
 }
 
@@ -157,11 +161,7 @@ void frmMain::OnRemove() {
 
 void frmMain::OnReset() {
     list_.ResetAll();
-    RefreshList();
-    if (!list_.rows().empty()) {
-        SelectRow(0);
-        SetButtonsFromRow(0);
-    }
+    ShowListFromTop();
 }
 
 void frmMain::OnAddTask() {
@@ -177,11 +177,7 @@ void frmMain::OnBlink() {
 void frmMain::Relist() {
     list_.Clear();
     list_.ListAllSources();
-    RefreshList();
-    if (!list_.rows().empty()) {
-        SelectRow(0);
-        SetButtonsFromRow(0);
-    }
+    ShowListFromTop();
     for (unsigned id : {cmdDisable, cmdRemove, cmdReset, cmdAddTask}) {
         item(id)->invalidate();
     }

@@ -97,11 +97,7 @@ void frmMain::OnLoadProfile() {
         ShowProblem("The profile could not be read: " + read.problem);
         return;
     }
-    RefreshList();
-    if (!list_.rows().empty()) {
-        SelectRow(0);
-        SetButtonsFromRow(0);
-    }
+    ShowListFromTop();
 }
 
 void frmMain::OnApply(int item) {
@@ -114,11 +110,7 @@ void frmMain::OnApply(int item) {
     } else {
         result = list_.ApplyNow();
     }
-    RefreshList();
-    if (!list_.rows().empty()) {
-        SelectRow(0);
-        SetButtonsFromRow(0);
-    }
+    ShowListFromTop();
     if (!result.ok()) {
         ShowProblem(result.message());
     }

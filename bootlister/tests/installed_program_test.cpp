@@ -2,15 +2,13 @@
 // the user switches an entry off and applies with log off; the program ends with the session.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <system_error>
 
 #include "platform/machine.h"
-#include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/session.h"
 #include "platform/testing/console_program.h"
+#include "platform/testing/setup_machine.h"
 #include "platform/testing/temp_machine.h"
 
 namespace {
@@ -19,18 +17,9 @@ namespace reg = platform::registry;
 
 constexpr const char* kProgram = "C:\\Program Files\\Quorvane\\DidadIr Edozido\\bootlister.exe";
 
-void LayDown(const platform::testing::TempMachine& machine) {
-    std::error_code error;
-    platform::process::Process setup = platform::process::start(
-        QV_SETUP_PROGRAM, {"--root", machine.root().string()}, error);
-    ASSERT_TRUE(setup.valid()) << error.message();
-    ASSERT_EQ(setup.waitFor(std::chrono::minutes(2)).value_or(-1), 0);
-    platform::machine::reset();
-}
-
 TEST(InstalledProgram, SwitchesAnEntryOffAndLogsOff) {
     platform::testing::TempMachine machine;
-    LayDown(machine);
+    platform::testing::layDownWithSetup(machine, QV_SETUP_PROGRAM);
     reg::root(reg::Root::CurrentUser)
         .create("Software\\Microsoft\\Windows\\CurrentVersion\\Run")
         .setString("Tray Tool", "C:\\Tools\\tray.exe");

@@ -2,14 +2,12 @@
 // Set Connection Settings runs the wizard to Finish, and Reset gives the registry back.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <system_error>
 
 #include "platform/machine.h"
-#include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/testing/console_program.h"
+#include "platform/testing/setup_machine.h"
 #include "platform/testing/temp_machine.h"
 
 namespace {
@@ -18,15 +16,6 @@ namespace reg = platform::registry;
 
 constexpr const char* kProgram =
     "C:\\Program Files\\Quorvane\\Connection Accelerator\\linktuner.exe";
-
-void LayDown(const platform::testing::TempMachine& machine) {
-    std::error_code error;
-    platform::process::Process setup = platform::process::start(
-        QV_SETUP_PROGRAM, {"--root", machine.root().string()}, error);
-    ASSERT_TRUE(setup.valid()) << error.message();
-    ASSERT_EQ(setup.waitFor(std::chrono::minutes(2)).value_or(-1), 0);
-    platform::machine::reset();
-}
 
 std::string Parameters() {
     platform::machine::reset();
@@ -41,7 +30,7 @@ std::string Parameters() {
 
 TEST(InstalledWizard, SetRunsTheWizardToFinishAndResetGivesTheValuesBack) {
     platform::testing::TempMachine machine;
-    LayDown(machine);
+    platform::testing::layDownWithSetup(machine, QV_SETUP_PROGRAM);
     const std::string before = Parameters();
 
     // LAN, then Next through the eight steps (12324), Finish (12325), the congratulation.

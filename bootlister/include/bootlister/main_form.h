@@ -54,6 +54,8 @@ class frmMain : public platform::ui::Form {
     void onUnload() override;
 
   private:
+    // Shows the rows again with the first one selected and the buttons set from it.
+    void ShowListFromTop();
     void SetButtonsFromRow(int row);
     int SelectedRow() const;
     void SelectRow(int row);
