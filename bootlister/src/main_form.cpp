@@ -82,7 +82,11 @@ void frmMain::onLoad() {
 }
 
 void frmMain::onUnload() {
-    language_.SaveLanguageChoice();
+    // A second instance ends before it read the choice: storing its default would overwrite
+    // what the running instance keeps.
+    if (!secondInstance_) {
+        language_.SaveLanguageChoice();
+    }
     if (about_ && about_->isLoaded()) {
         about_->unload();
     }

@@ -286,13 +286,16 @@ TEST_F(FormsTest, ChoosingALanguageAsksBeforeTheListIsRebuilt) {
     EXPECT_EQ(platform::app_settings::read("Verdimar", "Language", "Name", ""), "Deutsch.ini");
 }
 
-TEST_F(FormsTest, ASecondInstanceEndsWithoutAWindow) {
+TEST_F(FormsTest, ASecondInstanceEndsWithoutAWindowAndKeepsTheLanguageChoice) {
+    platform::app_settings::write("Verdimar", "Language", "Name", "Deutsch.ini");
     auto first = Open();
+    EXPECT_EQ(first->language().language(), "Deutsch.ini");
     frmMain second(kProgramFolder);
     second.load();
     EXPECT_TRUE(second.endedAsSecondInstance());
     EXPECT_FALSE(second.exists());
     EXPECT_TRUE(first->exists());
+    EXPECT_EQ(platform::app_settings::read("Verdimar", "Language", "Name", ""), "Deutsch.ini");
 }
 
 TEST_F(FormsTest, EditMenusAboutAndSystemInformation) {
