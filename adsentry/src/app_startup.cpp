@@ -26,7 +26,7 @@ namespace ui = platform::ui;
 CAdsentryApp::CAdsentryApp(std::string moduleFile)
     : m_moduleFile(moduleFile.empty() ? platform::process::modulePath() : std::move(moduleFile)),
       m_engine(std::make_shared<proxyengine::ProxyEngine>(
-          proxyengine::ProxyVariant::AdSentry,
+          CAdsentryProxyHooks::Behaviour(),
           std::make_shared<CAdsentryProxyHooks>(
               [this](const std::string& text) { Trace(text); }))) {
     PublishEngineSettings();
