@@ -13,6 +13,7 @@
 #include "adsentry/browser_state.h"
 #include "adsentry/product.h"
 #include "platform/registry.h"
+#include "platform/testing/browser_fixtures.h"
 #include "platform/testing/temp_machine.h"
 #include "platform/testing/ui_test_support.h"
 #include "platform/ui_dialog.h"
@@ -60,11 +61,7 @@ class AppTest : public uitest::UiTest {
 
     // Internet Explorer's LAN settings pointing at the blocker, as after the wizard's Set.
     static void pointInternetExplorerAtBlocker() {
-        platform::registry::Key ie = platform::registry::root(platform::registry::Root::CurrentUser)
-                                         .create("Software\\Microsoft\\Windows\\CurrentVersion\\"
-                                                 "Internet Settings");
-        ie.setDword("ProxyEnable", 1);
-        ie.setString("ProxyServer", kIEProxyServer);
+        platform::testing::writeInternetSettings(true, kIEProxyServer);
         platform::registry::root(platform::registry::Root::CurrentUser)
             .create(kProxySettingKey)
             .setDword("Lan Is Configured", 1);

@@ -163,9 +163,7 @@ TEST_F(MainSheet, TrayCommandsSwitchCatchingBannersAndTheCounter) {
 }
 
 TEST_F(MainSheet, EnableWithNothingConfiguredIsRefused) {
-    reg::root(reg::Root::CurrentUser)
-        .create("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings")
-        .setDword("ProxyEnable", 0);
+    platform::testing::writeInternetSettings(false, kIEProxyServer);
     run({[&] {
              EXPECT_FALSE(app->CatchingEnabled());
              EXPECT_EQ(sheet().ShownIcon(), IDI_CATCHING_OFF);

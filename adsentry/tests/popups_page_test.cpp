@@ -13,9 +13,7 @@ namespace reg = platform::registry;
 namespace ui = platform::ui;
 
 void unconfigureInternetExplorer() {
-    reg::root(reg::Root::CurrentUser)
-        .create("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings")
-        .setDword("ProxyEnable", 0);
+    platform::testing::writeInternetSettings(false, kIEProxyServer);
 }
 
 class PopupsPage : public RunningApp {

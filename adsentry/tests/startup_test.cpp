@@ -36,9 +36,7 @@ class Startup : public RunningApp {
             .setString("Last Directory2", "C:\\Program Files\\Opera7");
     }
     void unconfigureInternetExplorer() {
-        reg::root(reg::Root::CurrentUser)
-            .create("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings")
-            .setDword("ProxyEnable", 0);
+        platform::testing::writeInternetSettings(false, kIEProxyServer);
     }
 };
 

@@ -6,24 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "adsentry/hosts_text.h"
+
 namespace adsentry {
 
-// Lines are cut after this many characters; host names after kMaxHostName.
-inline constexpr std::size_t kMaxHostsLine = 519;
-inline constexpr std::size_t kMaxHostName = 255;
 // The largest hosts file read; a larger one counts as unreadable.
 inline constexpr std::size_t kMaxHostsFileBytes = 64 * 1024 * 1024;
 
 // The comment line of a hosts file the program had to create.
 inline constexpr std::string_view kCreatedHostsLine = "// Created By Quorvane Popup Killer.\r\n";
-
-// The host name of one line (carriage returns already dropped): the second field, up to the
-// first character at or below the space, at most kMaxHostName characters; empty when the line
-// has none (a comment line, a first field running into "#", a line of one field).
-std::string_view HostNameOfLine(std::string_view line);
-
-// Whether some line of a hosts text names a host whose name contains `alias`, without case.
-bool HostsTextContainsAlias(std::string_view text, std::string_view alias);
 
 // The hosts file of the machine: <Windows>\system32\drivers\etc\hosts on the NT family,
 // <Windows>\hosts otherwise.
