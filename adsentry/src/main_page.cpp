@@ -277,13 +277,15 @@ void CMainPage::OnOK() {
     HideToTray();
 }
 
+void CMainPage::MarkPagesUnchanged() {
+    m_popups.setModified(false);
+    m_zones.setModified(false);
+    m_options.setModified(false);
+}
+
 bool CMainPage::OnApply() {
     const bool saved = m_app.ApplySettings();
-    for (ui::PropertyPage* page :
-         {static_cast<ui::PropertyPage*>(&m_popups), static_cast<ui::PropertyPage*>(&m_zones),
-          static_cast<ui::PropertyPage*>(&m_options)}) {
-        page->setModified(false);
-    }
+    MarkPagesUnchanged();
     if (m_zones.IsCreated()) {
         m_zones.ApplyZoneValues();
     }
@@ -297,11 +299,7 @@ void CMainPage::OnCancel() {
     m_popups.SetExiting(!closeToTray);
     m_app.ReloadIniSettings();
     m_app.m_language = m_appliedLanguage;
-    for (ui::PropertyPage* page :
-         {static_cast<ui::PropertyPage*>(&m_popups), static_cast<ui::PropertyPage*>(&m_zones),
-          static_cast<ui::PropertyPage*>(&m_options)}) {
-        page->setModified(false);
-    }
+    MarkPagesUnchanged();
     if (m_popups.IsCreated()) {
         m_popups.ShowStoredState();
     }

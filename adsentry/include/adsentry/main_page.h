@@ -80,6 +80,7 @@ class CMainPage : private CMainPagePages, public platform::ui::PropertySheet {
 
   private:
     void ShowToUser();
+    void MarkPagesUnchanged();
     void ApplyTopMost();
     void BuildWindowMenu();
     platform::ui::LResult OnTaskbarMessage(platform::ui::WParam w, platform::ui::LParam l);
