@@ -81,6 +81,9 @@ void CAdsentryApp::LocalizeControls(platform::ui::Window& dialog,
     const std::string file = LanguageFile();
     const std::size_t count = std::min(defaults.size(), controlIds.size());
     for (std::size_t i = 0; i < count; ++i) {
+        if (controlIds[i] == 0) {
+            continue;  // the key names no control of this dialog
+        }
         const std::string key = std::to_string(firstKey + static_cast<int>(i));
         const std::string text = lookUp(file, key, defaults[i], kLocalizeBuffer);
         if (controlIds[i] == kDialogTitleId) {

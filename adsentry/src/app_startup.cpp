@@ -32,8 +32,10 @@ CAdsentryApp::CAdsentryApp(std::string moduleFile)
     PublishEngineSettings();
 }
 
+// The listener goes first: its connection threads may still report through this object.
 CAdsentryApp::~CAdsentryApp() {
     m_hiddenHandle = 0;
+    m_listener.reset();
 }
 
 bool CAdsentryApp::InitInstance() {

@@ -104,7 +104,8 @@ class CAdsentryApp {
     // The text of a key (up to 249 characters), "#" turned into a line break.
     std::string GetLangString(std::string_view key, std::string_view defaultText) const;
     // Sets control i to key firstKey + i (up to 999 characters, as it stands), with
-    // defaults[i] as its default; control kDialogTitleId is the dialog's title.
+    // defaults[i] as its default; control kDialogTitleId is the dialog's title, and 0 stands
+    // for a key that names no control.
     void LocalizeControls(platform::ui::Window& dialog, std::span<const std::string> defaults,
                           int firstKey, std::span<const unsigned> controlIds) const;
     // The same with each control's current text (the title's for kDialogTitleId) as default.
