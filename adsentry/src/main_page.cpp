@@ -320,7 +320,7 @@ void CMainPage::OnCancel() {
 
 void CMainPage::OnExit(bool apply) {
     const bool saved = apply ? OnApply() : m_app.SavePopupCount();
-    m_app.m_exitCode = saved ? 0 : 1;
+    m_app.NoteFinalSave(saved);
     if (!m_exitWithoutQuestion &&
         m_app.ShowMessage(
             m_app.GetLangString(texts::kExitQuestion.key, texts::kExitQuestion.text),

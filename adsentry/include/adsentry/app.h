@@ -72,6 +72,10 @@ class CAdsentryApp {
     void OnBrowsersClosed();
     // The single-instance guard is held.
     bool OwnsInstanceGuard() const { return m_instanceMutex.valid(); }
+    // Ends the modal windows that run above the main sheet (or in its place).
+    void EndModalWindows();
+    // The last save of the settings on the way out: its outcome makes the exit code.
+    void NoteFinalSave(bool saved) { m_exitCode = saved ? 0 : 1; }
 
     // --- settings (registry key and QVINI.ini) -------------------------------------------
     // Reads the registry values; on a missing key or required value shows message 6001 and
@@ -197,14 +201,11 @@ class CAdsentryApp {
     std::string m_scriptFile;
 
   private:
-    friend class CMainPage;
     void ReadStartupFlags();
     bool MakeFirstRunBackups();
     bool CreateHiddenWindow(const std::string& title);
     void AddHostsAliasOrTellHow();
     void RunMainSheet();
-    // Ends the modal windows that run above the main sheet (or in its place).
-    void EndModalWindows();
 
     std::string m_moduleFile;
     platform::sync::NamedMutex m_instanceMutex;
