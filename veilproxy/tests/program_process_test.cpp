@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/testing/browser_fixtures.h"
+#include "platform/testing/setup_machine.h"
 #include "platform/testing/temp_machine.h"
 #include "support.h"
 #include "veilproxy/options_file.h"
@@ -30,10 +31,7 @@ class InstalledSurfer : public ::testing::Test {
   protected:
     InstalledSurfer()
         : hub_([this](testsupport::LoopbackServer&, platform::net::Socket&) { ++hubProbes_; }) {
-        std::error_code error;
-        platform::process::Process setup = platform::process::start(
-            QV_SETUP_PROGRAM, {"--root", machine.root().string()}, error);
-        EXPECT_EQ(setup.valid() ? setup.wait() : -1, 0) << "the setup tool failed";
+        fx::layDownWithSetup(machine, QV_SETUP_PROGRAM);
         machine.writeFile(std::string(kFolder) + "\\Block\\AnonPS.txt",
                           "127.0.0.1:" + std::to_string(hub_.port()) + "\r\n");
         fx::writeInternetSettings(false, "");
