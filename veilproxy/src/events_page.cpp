@@ -82,41 +82,12 @@ bool CEventDetailsDlg::onInitDialog() {
 
 // ---- the page ----
 
-CEventsPage::CEventsPage(CSurferContext& context) : ui::Dialog(IDD_EVENTS), context_(context) {
+CEventsPage::CEventsPage(CSurferContext& context) : CSurferPage(IDD_EVENTS), context_(context) {
     bindControl(IDC_EVENT_LIST, list_);
     bindControl(IDC_CLEAR_EVENTS, clear_);
-    on(kRelocaliseMessage, [this](ui::WParam, ui::LParam) {
-        Relocalise();
-        return 0;
-    });
-    on(ui::msg::Timer, [this](ui::WParam id, ui::LParam) {
-        if (id == kRefreshTimer) {
-            bool changed = false;
-            {
-                std::lock_guard lock(context_.state->listLock);
-                changed = context_.state->eventsChanged;
-            }
-            if (changed) {
-                Refresh();
-            }
-        }
-        return 0;
-    });
-    on(WM_LIST_COLUMN_CLICK, [this](ui::WParam column, ui::LParam) {
-        if (static_cast<int>(column) == sortColumn_) {
-            s_ascending = !s_ascending;
-        } else {
-            sortColumn_ = static_cast<int>(column);
-            s_ascending = true;
-        }
+    SortOnColumnClick(sortColumn_, s_ascending, [this] {
         std::lock_guard lock(context_.state->listLock);
         Sort();
-        return 0;
-    });
-    on(ui::msg::ControlColor, [this](ui::WParam, ui::LParam l) {
-        ui::LResult r = callDefault();
-        ColourStaticTransparent(*reinterpret_cast<ui::ControlColorRequest*>(l));
-        return r;
     });
     onCommand(IDC_CLEAR_EVENTS, [this] { ClearAll(); });
     onCommand(ID_EVENT_DELETE, [this] { Delete(); });
@@ -126,15 +97,18 @@ CEventsPage::CEventsPage(CSurferContext& context) : ui::Dialog(IDD_EVENTS), cont
 bool CEventsPage::onInitDialog() {
     ui::Dialog::onInitDialog();
     setUserData(kLocalisedWindowMarker);
-    list_.modifyStyle(ui::lvs::TypeMask,
-                      ui::lvs::Report | ui::lvs::SingleSelection | ui::lvs::ShowSelectionAlways);
-    list_.setExtendedStyle(0, ui::lvsx::GridLines | ui::lvsx::HeaderDragDrop |
-                                  ui::lvsx::FullRowSelect);
+    SetUpReport(list_, true);
     list_.Configure(IDR_EVENT_MENU, ID_EVENT_INFORMATION, ID_EVENT_DELETE);
     for (int c = 0; c < 3; ++c) {
         list_.insertColumn(c, {Texts().Text(kColumnSlots[c]), kColumnWidths[c]});
     }
-    setTimer(kRefreshTimer, ui::Duration(3000));
+    RefreshOnTimer(
+        kRefreshTimer, 3000,
+        [this] {
+            std::lock_guard lock(context_.state->listLock);
+            return context_.state->eventsChanged;
+        },
+        [this] { Refresh(); });
     sortColumn_ = 2;
     s_ascending = true;
     shown_ = 0;

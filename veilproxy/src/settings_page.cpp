@@ -19,18 +19,9 @@ constexpr std::pair<unsigned, int> kTexts[] = {
 }  // namespace
 
 CSettingsPage::CSettingsPage(CSurferContext& context)
-    : ui::Dialog(IDD_OPTIONS), context_(context) {
+    : CSurferPage(IDD_OPTIONS), context_(context) {
     bindControl(IDC_RESELECT_HUB, buttons_[0]);
     bindControl(IDC_LIVE_UPDATE, buttons_[1]);
-    on(kRelocaliseMessage, [this](ui::WParam, ui::LParam) {
-        Relocalise();
-        return 0;
-    });
-    on(ui::msg::ControlColor, [this](ui::WParam, ui::LParam l) {
-        ui::LResult r = callDefault();
-        ColourStaticTransparent(*reinterpret_cast<ui::ControlColorRequest*>(l));
-        return r;
-    });
     for (unsigned id : {1007u, 1008u, 1009u, 1010u}) {
         onCommand(id, [this, id] { DefaultChanged(id); });
     }

@@ -99,43 +99,14 @@ void CBlockingOptionsDlg::ApplyEnablingRule() {
 
 // ---- the page ----
 
-CSitesPage::CSitesPage(CSurferContext& context) : ui::Dialog(IDD_SITES), context_(context) {
+CSitesPage::CSitesPage(CSurferContext& context) : CSurferPage(IDD_SITES), context_(context) {
     bindControl(IDC_SITE_LIST, list_);
     for (int i = 0; i < 5; ++i) {
         bindControl(kButtonIds[i], buttons_[static_cast<std::size_t>(i)]);
     }
-    on(kRelocaliseMessage, [this](ui::WParam, ui::LParam) {
-        Relocalise();
-        return 0;
-    });
-    on(ui::msg::Timer, [this](ui::WParam id, ui::LParam) {
-        if (id == kRefreshTimer) {
-            bool changed = false;
-            {
-                std::lock_guard lock(context_.state->listLock);
-                changed = context_.state->sitesChanged;
-            }
-            if (changed) {
-                Refresh();
-            }
-        }
-        return 0;
-    });
-    on(WM_LIST_COLUMN_CLICK, [this](ui::WParam column, ui::LParam) {
-        if (static_cast<int>(column) == sortColumn_) {
-            s_ascending = !s_ascending;
-        } else {
-            sortColumn_ = static_cast<int>(column);
-            s_ascending = true;
-        }
+    SortOnColumnClick(sortColumn_, s_ascending, [this] {
         std::lock_guard lock(context_.state->listLock);
         Sort();
-        return 0;
-    });
-    on(ui::msg::ControlColor, [this](ui::WParam, ui::LParam l) {
-        ui::LResult r = callDefault();
-        ColourStaticTransparent(*reinterpret_cast<ui::ControlColorRequest*>(l));
-        return r;
     });
     onCommand(ID_SITE_BLOCKING_OPTIONS, [this] { BlockingOptions(); });
     onCommand(ID_SITE_HIDE, [this] { Hide(); });
@@ -169,16 +140,19 @@ CSitesPage::CSitesPage(CSurferContext& context) : ui::Dialog(IDD_SITES), context
 bool CSitesPage::onInitDialog() {
     ui::Dialog::onInitDialog();
     setUserData(kLocalisedWindowMarker);
-    list_.modifyStyle(ui::lvs::TypeMask,
-                      ui::lvs::Report | ui::lvs::SingleSelection | ui::lvs::ShowSelectionAlways);
-    list_.setExtendedStyle(0, ui::lvsx::GridLines | ui::lvsx::HeaderDragDrop |
-                                  ui::lvsx::FullRowSelect);
+    SetUpReport(list_, true);
     list_.Configure(IDR_SITE_MENU, ID_SITE_BLOCKING_OPTIONS, ID_SITE_DELETE);
     const int slots[4] = {13, 14, 15, 16};
     for (int c = 0; c < 4; ++c) {
         list_.insertColumn(c, {Texts().Text(slots[c]), kColumnWidths[c]});
     }
-    setTimer(kRefreshTimer, ui::Duration(3000));
+    RefreshOnTimer(
+        kRefreshTimer, 3000,
+        [this] {
+            std::lock_guard lock(context_.state->listLock);
+            return context_.state->sitesChanged;
+        },
+        [this] { Refresh(); });
     sortColumn_ = 2;
     s_ascending = true;
     return true;

@@ -60,14 +60,10 @@ std::optional<TraceEntry> TraceEntryOf(const UrlCacheEntry& entry) {
     return out;
 }
 
-CTracePage::CTracePage() : ui::Dialog(IDD_TRACE) {
+CTracePage::CTracePage() : CSurferPage(IDD_TRACE) {
     bindControl(IDC_TRACE_SITES, sites_);
     bindControl(IDC_TRACE_ENTRIES, entries_);
     bindControl(IDC_TRACE_REFRESH, refresh_);
-    on(kRelocaliseMessage, [this](ui::WParam, ui::LParam) {
-        Relocalise();
-        return 0;
-    });
     onCommand(IDC_TRACE_REFRESH, [this] { Refresh(); });
     onNotify(ui::lvn::ItemChanged, IDC_TRACE_SITES, [this](ui::NotifyHeader&, ui::LResult&) {
         SiteSelected();
@@ -75,11 +71,6 @@ CTracePage::CTracePage() : ui::Dialog(IDD_TRACE) {
     on(WM_LIST_COLUMN_CLICK, [this](ui::WParam column, ui::LParam) {
         SortEntries(static_cast<int>(column));
         return 0;
-    });
-    on(ui::msg::ControlColor, [this](ui::WParam, ui::LParam l) {
-        ui::LResult r = callDefault();
-        ColourStaticTransparent(*reinterpret_cast<ui::ControlColorRequest*>(l));
-        return r;
     });
     onCommand(ID_TRACE_OPEN, [this] { Open(); });
     onCommand(ID_TRACE_DELETE, [this] { Delete(); });
@@ -89,15 +80,10 @@ CTracePage::CTracePage() : ui::Dialog(IDD_TRACE) {
 bool CTracePage::onInitDialog() {
     ui::Dialog::onInitDialog();
     setUserData(kLocalisedWindowMarker);
-    for (CShadedListCtrl* list : {&sites_, &entries_}) {
-        list->modifyStyle(ui::lvs::TypeMask, ui::lvs::Report | ui::lvs::SingleSelection |
-                                                 ui::lvs::ShowSelectionAlways);
-    }
-    sites_.setExtendedStyle(0, ui::lvsx::GridLines | ui::lvsx::FullRowSelect);
+    SetUpReport(sites_, false);
     sites_.Configure(0, 0, 0);
     sites_.insertColumn(0, {Texts().Text(36), 80});
-    entries_.setExtendedStyle(0, ui::lvsx::GridLines | ui::lvsx::FullRowSelect |
-                                     ui::lvsx::HeaderDragDrop);
+    SetUpReport(entries_, true);
     entries_.Configure(IDR_TRACE_MENU, ID_TRACE_OPEN, ID_TRACE_DELETE);
     entries_.insertColumn(0, {Texts().Text(24), 50});
     entries_.insertColumn(1, {Texts().Text(35), 300});

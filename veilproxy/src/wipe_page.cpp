@@ -69,17 +69,8 @@ void ClearSelectedItems(const COptions& options) {
     }
 }
 
-CWipePage::CWipePage(COptions& options) : ui::Dialog(IDD_WIPE), options_(options) {
+CWipePage::CWipePage(COptions& options) : CSurferPage(IDD_WIPE), options_(options) {
     bindControl(IDC_CLEAR_SELECTED, clear_);
-    on(kRelocaliseMessage, [this](ui::WParam, ui::LParam) {
-        Relocalise();
-        return 0;
-    });
-    on(ui::msg::ControlColor, [this](ui::WParam, ui::LParam l) {
-        ui::LResult r = callDefault();
-        ColourStaticTransparent(*reinterpret_cast<ui::ControlColorRequest*>(l));
-        return r;
-    });
     for (const Box& box : kBoxes) {
         onCommand(box.id, [this, box] { options_.*box.flag = isButtonChecked(box.id); });
     }

@@ -10,6 +10,7 @@
 #include "veilproxy/event_list.h"
 #include "veilproxy/shadedlist.h"
 #include "veilproxy/skin.h"
+#include "veilproxy/surfer_page.h"
 #include "veilproxy/surfer_context.h"
 
 namespace veilproxy {
@@ -37,7 +38,7 @@ class CEventDetailsDlg : public CEventInfoDlg {
     bool onInitDialog() override;
 };
 
-class CEventsPage : public ui::Dialog {
+class CEventsPage : public CSurferPage {
   public:
     static constexpr unsigned kRefreshTimer = 9501;
 
@@ -49,7 +50,7 @@ class CEventsPage : public ui::Dialog {
     bool onInitDialog() override;
 
   private:
-    void Relocalise();
+    void Relocalise() override;
     void Sort();
     void ClearAll();
     void Delete();

@@ -5,11 +5,12 @@
 #include <array>
 
 #include "veilproxy/skin.h"
+#include "veilproxy/surfer_page.h"
 #include "veilproxy/surfer_context.h"
 
 namespace veilproxy {
 
-class CSettingsPage : public ui::Dialog {
+class CSettingsPage : public CSurferPage {
   public:
     explicit CSettingsPage(CSurferContext& context);
     // "<folder of the program>\Update\Update.exe".
@@ -19,7 +20,7 @@ class CSettingsPage : public ui::Dialog {
     bool onInitDialog() override;
 
   private:
-    void Relocalise();
+    void Relocalise() override;
     void DefaultChanged(unsigned id);
     void BrowserChanged(unsigned id);
     void Reselect();

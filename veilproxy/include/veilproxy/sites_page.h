@@ -9,6 +9,7 @@
 #include "veilproxy/shadedlist.h"
 #include "veilproxy/site_list.h"
 #include "veilproxy/skin.h"
+#include "veilproxy/surfer_page.h"
 #include "veilproxy/surfer_context.h"
 
 namespace veilproxy {
@@ -35,7 +36,7 @@ class CBlockingOptionsDlg : public CDialogSkin1 {
     std::array<CSkinButton, 2> buttons_;
 };
 
-class CSitesPage : public ui::Dialog {
+class CSitesPage : public CSurferPage {
   public:
     static constexpr unsigned kRefreshTimer = 9500;
 
@@ -47,7 +48,7 @@ class CSitesPage : public ui::Dialog {
     bool onInitDialog() override;
 
   private:
-    void Relocalise();
+    void Relocalise() override;
     void Sort();
     // The selected row's record and its index; null without a selection.
     SiteRecord* Selected(std::size_t& index);

@@ -10,6 +10,7 @@
 
 #include "veilproxy/shadedlist.h"
 #include "veilproxy/skin.h"
+#include "veilproxy/surfer_page.h"
 #include "veilproxy/url_cache.h"
 
 namespace veilproxy {
@@ -35,7 +36,7 @@ struct TraceEntry {
 };
 std::optional<TraceEntry> TraceEntryOf(const UrlCacheEntry& entry);
 
-class CTracePage : public ui::Dialog {
+class CTracePage : public CSurferPage {
   public:
     CTracePage();
     void Refresh();
@@ -48,7 +49,7 @@ class CTracePage : public ui::Dialog {
     bool onInitDialog() override;
 
   private:
-    void Relocalise();
+    void Relocalise() override;
     void SiteSelected();
     void SortEntries(int column);
     const TraceItem* SelectedItem() const;

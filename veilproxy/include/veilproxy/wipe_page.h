@@ -4,6 +4,7 @@
 
 #include "veilproxy/options_file.h"
 #include "veilproxy/skin.h"
+#include "veilproxy/surfer_page.h"
 
 namespace veilproxy {
 
@@ -15,7 +16,7 @@ void ClearSelectedItems(const COptions& options);
 // Empties the recycle folder of every fixed folder drive for the machine's user.
 void EmptyRecycleBins();
 
-class CWipePage : public ui::Dialog {
+class CWipePage : public CSurferPage {
   public:
     explicit CWipePage(COptions& options);
 
@@ -23,7 +24,7 @@ class CWipePage : public ui::Dialog {
     bool onInitDialog() override;
 
   private:
-    void Relocalise();
+    void Relocalise() override;
     COptions& options_;
     CSkinButton clear_;
 };
