@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <random>
 #include <thread>
 
 #include "adsentry/product.h"
@@ -49,8 +50,21 @@ void runSetup(const platform::testing::TempMachine& machine, std::vector<std::st
 
 }  // namespace
 
+std::uint16_t listenPortForTest() {
+    static std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> ports(20000, 32000);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto port = static_cast<std::uint16_t>(ports(random));
+        platform::net::Socket probe = platform::net::Socket::createTcp();
+        if (probe.bind({platform::net::kLoopbackAddress, port})) {
+            return port;
+        }
+    }
+    return testsupport::closedPort();
+}
+
 InstalledAdsentry::InstalledAdsentry(const Options& options)
-    : machine(options.os), port(testsupport::closedPort()) {
+    : machine(options.os), port(listenPortForTest()) {
     if (options.configureBrowser) {
         runSetup(machine, {"--table", QV_MAIN_JOB_TABLE});
     }

@@ -20,6 +20,11 @@ namespace adsentry::testing {
 
 inline constexpr const char* kInstalledFolder = "C:\\Program Files\\Quorvane\\Popup Killer";
 
+// A port on 127.0.0.1 that is free now, for a program to listen on a while later. It lies
+// below the range the system hands out for outgoing connections, so the connections of other
+// tests running meanwhile cannot take it.
+std::uint16_t listenPortForTest();
+
 class InstalledAdsentry {
   public:
     struct Options {

@@ -11,6 +11,7 @@
 #include "adsentry/popup_counter_wnd.h"
 #include "adsentry/resource.h"
 #include "app_fixture.h"
+#include "installed.h"
 #include "platform/atomic_file.h"
 #include "platform/purgelib.h"
 #include "platform/testing/scripted_user.h"
@@ -24,7 +25,7 @@ class RunningApp : public AppTest {
     void SetUp() override {
         AppTest::SetUp();
         machine.writeFile(file("QVINI.ini"), "[QuorvaneRevarIzivar]\r\nPopupPort=" +
-                                                 std::to_string(testsupport::closedPort()) +
+                                                 std::to_string(listenPortForTest()) +
                                                  "\r\n");
         machine.writeFile(file("QVBlk.js"), "<script>%s</script>");
         std::string english;
