@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <thread>
 
@@ -85,39 +86,30 @@ void InstalledAdsentry::setSetting(const std::string& key, const std::string& va
     EXPECT_TRUE(written) << written.message;
 }
 
-// The program's console: its input a pipe that holds `input` and then ends (none: closed), its
-// output a file of the machine root.
+// The program's console: its input a file that holds `input` (none: closed), its output a
+// file of the machine root.
 platform::process::Process InstalledAdsentry::launch(const std::optional<std::string>& input,
                                                      const std::string& outputName) {
-    int in[2];
-    EXPECT_EQ(::pipe(in), 0);
-    if (input) {
-        EXPECT_EQ(::write(in[1], input->data(), input->size()),
-                  static_cast<ssize_t>(input->size()));
-    }
-    ::close(in[1]);
-    const std::filesystem::path outFile = machine.root() / outputName;
-    const int out = ::open(outFile.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
-    std::fflush(stdout);
-    const int savedIn = ::dup(0);
-    const int savedOut = ::dup(1);
-    if (input) {
-        ::dup2(in[0], 0);
-    } else {
-        ::close(0);
-    }
-    ::dup2(out, 1);
     platform::process::StartOptions options;
     options.environment = {{"QUORVANE_TIME_SCALE", "0.01"}};
+    options.standardOutput = machine.root() / outputName;
+    int savedIn = -1;
+    if (input) {
+        options.standardInput = machine.root() / (outputName + ".input");
+        std::ofstream(options.standardInput, std::ios::binary) << *input;
+    } else {
+        std::fflush(stdin);
+        savedIn = ::dup(0);
+        ::close(0);
+    }
     std::error_code error;
     platform::process::Process p = platform::process::startProgram(
         std::string(kInstalledFolder) + "\\adsentry.exe", {}, error, options);
-    EXPECT_TRUE(p.valid()) << error.message();
-    ::dup2(savedIn, 0);
-    ::dup2(savedOut, 1);
-    for (int fd : {savedIn, savedOut, in[0], out}) {
-        ::close(fd);
+    if (savedIn >= 0) {
+        ::dup2(savedIn, 0);
+        ::close(savedIn);
     }
+    EXPECT_TRUE(p.valid()) << error.message();
     return p;
 }
 
