@@ -2,6 +2,7 @@
 // browser side of the exchange.
 #include <algorithm>
 
+#include "platform/text.h"
 #include "proxyengine/connection.h"
 
 namespace proxyengine {
@@ -59,7 +60,7 @@ int ProxyConnection::SplitHeader(std::string& buffer, std::vector<std::string>& 
             next = end;
         }
         std::string line = buffer.substr(start, next - start);
-        std::string lowered = LowerCase(line);
+        std::string lowered = platform::text::toLower(line);
         if (response) {
             ClassifyResponseLine(lowered);
         }
@@ -104,14 +105,14 @@ bool ProxyConnection::ParseRequestLine(const std::string& line) {
     }
     method = tokens[0];
     version = tokens[2];
-    if (EqualsNoCase(method, "connect")) {
+    if (platform::text::equalNoCase(method, "connect")) {
         tunnel = true;
         hostPort = tokens[1];
     } else {
         url = tokens[1];
         // Only absolute "http://" URLs can be served: an origin-form path names no host, and
         // an "https://" URL would have to be fetched encrypted.
-        if (!StartsWithNoCase(url, "http://")) {
+        if (!platform::text::startsWithNoCase(url, "http://")) {
             return reject();
         }
         url.erase(0, 7);
@@ -153,7 +154,7 @@ bool ProxyConnection::DetermineRequestBody() {
     std::optional<std::int64_t> length;
     bool chunkedBody = false;
     for (const auto& line : requestHeaderLines) {
-        std::string lowered = LowerCase(line);
+        std::string lowered = platform::text::toLower(line);
         if (IsField(lowered, "content-length")) {
             auto value = ParseContentLength(FieldValue(line));
             if (!value || (length && *length != *value)) {
@@ -229,7 +230,7 @@ int ProxyConnection::BuildOutgoingRequest() {
         ReplyInvalidHeader();
         return 0;
     }
-    requestIsHead_ = EqualsNoCase(method, "head");
+    requestIsHead_ = platform::text::equalNoCase(method, "head");
     if (!hooks.ApplySitePolicy(*this)) {
         return 0;
     }

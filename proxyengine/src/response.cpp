@@ -2,6 +2,7 @@
 // de-chunking, and completing a response.
 #include <algorithm>
 
+#include "platform/text.h"
 #include "proxyengine/connection.h"
 
 namespace proxyengine {
@@ -90,7 +91,7 @@ int ProxyConnection::ParseResponseHeader() {
     }
     SplitHeader(siteInput_, responseHeaderLines, true);
     if (!responseHeaderLines.empty()) {
-        std::string first = LowerCase(responseHeaderLines.front());
+        std::string first = platform::text::toLower(responseHeaderLines.front());
         std::size_t version = first.find("http/");
         std::size_t blank =
             version == std::string::npos ? std::string::npos : first.find(' ', version);
@@ -334,7 +335,7 @@ void ProxyConnection::CompleteDechunk() {
     bool replaced = false;
     std::vector<std::string> lines;
     for (auto& line : heldHeaderLines) {
-        std::string lowered = LowerCase(line);
+        std::string lowered = platform::text::toLower(line);
         if (!replaced && IsField(lowered, "transfer-encoding")) {
             lines.push_back(length);
             replaced = true;

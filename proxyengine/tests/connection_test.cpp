@@ -4,9 +4,10 @@
 
 #include <cerrno>
 
+#include "platform/text.h"
 #include "proxyengine/body_filter.h"
 #include "proxyengine/connection.h"
-#include "support.h"
+#include "proxyengine/testing/support.h"
 
 using namespace proxyengine;
 using namespace testsupport;
@@ -28,7 +29,7 @@ std::string readResponse(net::Socket& socket) {
         if (end == std::string::npos) {
             return false;
         }
-        std::string lowered = LowerCase(bytes.substr(0, end));
+        std::string lowered = platform::text::toLower(bytes.substr(0, end));
         std::size_t at = lowered.find("content-length:");
         if (at == std::string::npos) {
             return true;
@@ -480,10 +481,11 @@ class PolicyHooks : public RecordingHooks {
     }
     void StripRequestHeaders(ProxyConnection& c) override {
         auto& lines = c.requestHeaderLines;
-        lines.erase(
-            std::remove_if(lines.begin(), lines.end(),
-                           [](const std::string& l) { return StartsWithNoCase(l, "cookie:"); }),
-            lines.end());
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const std::string& l) {
+                                       return platform::text::startsWithNoCase(l, "cookie:");
+                                   }),
+                    lines.end());
     }
 };
 

@@ -4,7 +4,7 @@
 
 #include "proxyengine/body_filter.h"
 #include "proxyengine/connection.h"
-#include "support.h"
+#include "proxyengine/testing/support.h"
 
 using namespace proxyengine;
 

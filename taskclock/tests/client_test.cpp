@@ -15,6 +15,7 @@
 #include "platform/com_server.h"
 #include "platform/registry.h"
 #include "platform/sched.h"
+#include "platform/testing/scripted_host.h"
 #include "platform/testing/temp_machine.h"
 #include "platform/ui_host.h"
 #include "raised.h"

@@ -11,10 +11,6 @@ namespace {
 constexpr std::size_t kMaxKeyName = 255;
 constexpr std::size_t kMaxValueName = 16383;
 
-unsigned char fold(unsigned char c) {
-    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
-}
-
 const char kHex[] = "0123456789abcdef";
 
 void appendHexByte(std::string& out, unsigned char c) {
@@ -422,29 +418,7 @@ std::string parseSection(std::string_view inner, std::string_view rootName,
     return {};
 }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
 }  // namespace
-
-int compareNames(std::string_view a, std::string_view b) {
-    std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char x = fold(static_cast<unsigned char>(a[i]));
-        unsigned char y = fold(static_cast<unsigned char>(b[i]));
-        if (x != y) {
-            return x < y ? -1 : 1;
-        }
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
 
 StoredValue* Node::findValue(std::string_view name) {
     for (StoredValue& v : values) {
@@ -513,7 +487,7 @@ std::string parseHive(std::string_view text, std::string_view rootName, Node& ro
             }
             continue;
         }
-        line = trim(line);
+        line = text::trim(line);
         if (line.empty() || line.front() == '#') {
             continue;
         }

@@ -21,6 +21,7 @@
 #include "platform/com_variant.h"
 #include "platform/machine.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "platform/ui_host.h"
 #include "sched_internal.h"
 
@@ -50,18 +51,8 @@ HResult fault(std::string_view call) {
 
 constexpr std::u16string_view kExtension = u".job";
 
-char16_t upper(char16_t c) {
-    return c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c;
-}
-
-bool sameNoCase(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](auto x, auto y) { return upper(x) == upper(y); });
-}
-
 bool endsWithExtension(std::u16string_view name) {
-    return name.size() >= kExtension.size() &&
-           sameNoCase(name.substr(name.size() - kExtension.size()), kExtension);
+    return text::endsWithNoCase(name, kExtension);
 }
 
 // Whether a work item's name can be a file name on the desktop system.
@@ -77,12 +68,12 @@ bool validName(std::u16string_view name) {
     // Device names stay devices whatever extension follows them.
     std::u16string_view stem = name.substr(0, name.find(u'.'));
     for (std::u16string_view device : {u"CON", u"PRN", u"AUX", u"NUL"}) {
-        if (sameNoCase(stem, device)) {
+        if (text::equalNoCase(stem, device)) {
             return false;
         }
     }
-    if (stem.size() == 4 &&
-        (sameNoCase(stem.substr(0, 3), u"COM") || sameNoCase(stem.substr(0, 3), u"LPT"))) {
+    if (stem.size() == 4 && (text::equalNoCase(stem.substr(0, 3), u"COM") ||
+                             text::equalNoCase(stem.substr(0, 3), u"LPT"))) {
         if (stem[3] >= u'1' && stem[3] <= u'9') {
             return false;
         }
@@ -167,7 +158,7 @@ HResult listWorkItems(const std::filesystem::path& folder, std::vector<std::u16s
             continue;
         }
         bool seen = std::any_of(names.begin(), names.end(),
-                                [&](const auto& other) { return sameNoCase(other, name); });
+                                [&](const auto& other) { return text::equalNoCase(other, name); });
         if (!seen) {
             names.push_back(std::move(name));
         }
@@ -196,7 +187,7 @@ struct Store {
             }
         }
         for (const auto& name : names) {
-            if (sameNoCase(name, fileName)) {
+            if (text::equalNoCase(name, fileName)) {
                 return name;
             }
         }
@@ -1007,7 +998,7 @@ class SchedulerObject : public com::Implements<Scheduler> {
         if (given.substr(0, 2) == u"\\\\") {
             given.remove_prefix(2);
         }
-        if (given.empty() || sameNoCase(given, com::toUtf16(store_->service.computerName))) {
+        if (given.empty() || text::equalNoCase(given, com::toUtf16(store_->service.computerName))) {
             return com::hr::ok;
         }
         return hr::badNetworkPath;

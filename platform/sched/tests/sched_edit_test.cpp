@@ -13,6 +13,7 @@
 
 #include "platform/com_string.h"
 #include "platform/sched.h"
+#include "platform/testing/scripted_host.h"
 #include "platform/ui_host.h"
 #include "sched_fixture.h"
 

@@ -12,13 +12,6 @@ namespace platform::ui {
 
 namespace {
 
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 const Color kWindowColor = rgb(255, 255, 255);
 const Color kGrayText = rgb(128, 128, 128);
 const Color kHighlight = rgb(49, 106, 197);
@@ -459,7 +452,7 @@ int ListModel::findExact(int start, std::string_view text) const {
         if (i < 0) {
             i += n;
         }
-        if (equalNoCase(at(i).text, text)) {
+        if (platform::text::equalNoCase(at(i).text, text)) {
             return i;
         }
     }
@@ -947,7 +940,7 @@ bool ListView::setChecked(int item, bool on) {
 
 int ListView::findItem(std::string_view text, int start) const {
     for (int i = std::max(0, start + 1); i < itemCount(); ++i) {
-        if (equalNoCase(itemText(i, 0), text)) {
+        if (platform::text::equalNoCase(itemText(i, 0), text)) {
             return i;
         }
     }

@@ -10,10 +10,12 @@
 #include <streambuf>
 #include <thread>
 
+#include "platform/testing/scripted_host.h"
+#include "platform/testing/ui_test_support.h"
 #include "platform/ui_dialog.h"
 #include "platform/ui_host.h"
+#include "platform/ui_menu.h"
 #include "platform/ui_tray.h"
-#include "platform/testing/ui_test_support.h"
 
 namespace ui = platform::ui;
 
