@@ -22,7 +22,7 @@
 #include "platform/machine.h"
 #include "platform/process.h"
 #include "platform/text.h"
-#include "platform/ui_host.h"
+#include "platform/sched_sheet.h"
 #include "sched_internal.h"
 
 namespace platform::sched {
@@ -621,7 +621,7 @@ class TaskObject : public com::Implements<Task, PersistFile> {
         if (HResult f = fault("edit"); com::failed(f)) {
             return f;
         }
-        ui::WorkItemPropertiesRequest request;
+        SheetRequest request;
         request.owner = owner;
         request.name = com::toUtf8(nameOf(path_));
         request.creator = com::toUtf8(item_.creator);
@@ -629,7 +629,7 @@ class TaskObject : public com::Implements<Task, PersistFile> {
             request.triggers.push_back(com::toUtf8(detail::describeTrigger(slot->record)));
         }
         request.values = valuesOf(item_);
-        std::optional<ui::WorkItemValues> answer = ui::host().workItemProperties(request);
+        std::optional<SheetValues> answer = showPropertySheet(request);
         if (!answer) {
             return com::hr::ok;  // cancelled
         }
@@ -714,8 +714,8 @@ class TaskObject : public com::Implements<Task, PersistFile> {
         return endsWithExtension(name) ? name.substr(0, name.size() - kExtension.size()) : name;
     }
 
-    static ui::WorkItemValues valuesOf(const WorkItem& item) {
-        ui::WorkItemValues values;
+    static SheetValues valuesOf(const WorkItem& item) {
+        SheetValues values;
         values.applicationName = com::toUtf8(item.applicationName);
         values.parameters = com::toUtf8(item.parameters);
         values.workingDirectory = com::toUtf8(item.workingDirectory);
@@ -730,13 +730,13 @@ class TaskObject : public com::Implements<Task, PersistFile> {
 
     // Takes what the property sheet changed into `item`; com::hr::invalidArgument for a
     // value the service does not keep. Texts left as they were keep their exact characters.
-    static HResult applyValues(const ui::WorkItemValues& shown, const ui::WorkItemValues& answer,
+    static HResult applyValues(const SheetValues& shown, const SheetValues& answer,
                                WorkItem& item) {
-        const std::pair<std::string ui::WorkItemValues::*, std::u16string WorkItem::*> texts[] = {
-            {&ui::WorkItemValues::applicationName, &WorkItem::applicationName},
-            {&ui::WorkItemValues::parameters, &WorkItem::parameters},
-            {&ui::WorkItemValues::workingDirectory, &WorkItem::workingDirectory},
-            {&ui::WorkItemValues::comment, &WorkItem::comment},
+        const std::pair<std::string SheetValues::*, std::u16string WorkItem::*> texts[] = {
+            {&SheetValues::applicationName, &WorkItem::applicationName},
+            {&SheetValues::parameters, &WorkItem::parameters},
+            {&SheetValues::workingDirectory, &WorkItem::workingDirectory},
+            {&SheetValues::comment, &WorkItem::comment},
         };
         for (auto [field, target] : texts) {
             if (answer.*field == shown.*field) {

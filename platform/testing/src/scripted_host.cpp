@@ -39,8 +39,6 @@ const char* toString(HostCall::Kind kind) {
             return "beep";
         case HostCall::Kind::Menu:
             return "popup menu";
-        case HostCall::Kind::WorkItemProperties:
-            return "work item property sheet";
     }
     return "?";
 }
@@ -72,10 +70,6 @@ ScriptedHost& ScriptedHost::answerShellExecute(std::intptr_t result) {
 }
 ScriptedHost& ScriptedHost::answerMenu(unsigned commandId) {
     script_.push_back({HostCall::Kind::Menu, commandId, {}});
-    return *this;
-}
-ScriptedHost& ScriptedHost::answerWorkItemProperties(std::optional<PropertiesEdit> edit) {
-    script_.push_back({HostCall::Kind::WorkItemProperties, std::move(edit), {}});
     return *this;
 }
 ScriptedHost& ScriptedHost::alwaysAnswer(HostCall::Kind kind, Answer answer) {
@@ -184,23 +178,6 @@ unsigned ScriptedHost::chooseMenuItem(const MenuRequest& r) {
     }
     auto a = take({HostCall::Kind::Menu, r.owner, {}, {}, items, r.flags});
     return a ? std::get<unsigned>(*a) : 0u;
-}
-
-std::optional<WorkItemValues> ScriptedHost::workItemProperties(const WorkItemPropertiesRequest& r) {
-    sheets_.push_back(r);
-    auto a = take({HostCall::Kind::WorkItemProperties, r.owner, r.name, {}, {}, 0});
-    if (!a) {
-        return std::nullopt;
-    }
-    const auto& edit = std::get<std::optional<PropertiesEdit>>(*a);
-    if (!edit) {
-        return std::nullopt;
-    }
-    WorkItemValues values = r.values;
-    if (*edit) {
-        (*edit)(values);
-    }
-    return values;
 }
 
 }  // namespace platform::ui

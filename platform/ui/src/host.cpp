@@ -1,5 +1,4 @@
-// Hosts of message boxes, common dialogs, work item property sheets, help, shell requests and
-// sounds.
+// Hosts of message boxes, common dialogs, popup menus, help, shell requests and sounds.
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -55,59 +54,6 @@ const char* iconName(unsigned style) {
         default:
             return nullptr;
     }
-}
-
-// The settings page's flags, as the console names them.
-constexpr std::pair<std::uint32_t, const char*> kWorkItemFlags[] = {
-    {0x1, "interactive"},
-    {0x2, "delete when done"},
-    {0x10, "start only if idle"},
-    {0x20, "stop when idle ends"},
-    {0x40, "not on batteries"},
-    {0x80, "stop on batteries"},
-    {0x100, "only if docked"},
-    {0x200, "hidden"},
-    {0x400, "only if connected to the Internet"},
-    {0x800, "restart when idle resumes"},
-    {0x1000, "wake the computer"},
-    {0x2000, "only if logged on"},
-};
-
-std::string flagText(std::uint32_t flags) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%04X", flags);
-    std::string names;
-    for (auto [bit, name] : kWorkItemFlags) {
-        if ((flags & bit) != 0) {
-            names += names.empty() ? "" : ", ";
-            names += name;
-        }
-    }
-    return std::string(hex) + " (" + (names.empty() ? "none" : names) + ")";
-}
-
-std::string runTimeText(std::uint32_t milliseconds) {
-    if (milliseconds == 0xFFFFFFFFu) {
-        return "no limit";
-    }
-    std::uint32_t minutes = milliseconds / 60000;
-    return std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min (" +
-           std::to_string(milliseconds) + " ms)";
-}
-
-// A text whose further lines are indented to stand under its first.
-std::string indented(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\r') {
-            continue;
-        }
-        out += c;
-        if (c == '\n') {
-            out += "                ";
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -273,35 +219,6 @@ unsigned ConsoleHost::chooseMenuItem(const MenuRequest& r) {
     } catch (const std::exception&) {
         return 0;
     }
-}
-
-std::optional<WorkItemValues> ConsoleHost::workItemProperties(const WorkItemPropertiesRequest& r) {
-    const WorkItemValues& v = r.values;
-    out_ << "[Properties] " << r.name << "\n"
-         << "Task\n"
-         << "  Run:          " << indented(v.applicationName) << "\n"
-         << "  Parameters:   " << indented(v.parameters) << "\n"
-         << "  Start in:     " << indented(v.workingDirectory) << "\n"
-         << "  Comments:     " << indented(v.comment) << "\n"
-         << "  Created by:   " << indented(r.creator) << "\n"
-         << "  Enabled:      " << (v.enabled ? "yes" : "no") << "\n"
-         << "Schedule\n";
-    if (r.triggers.empty()) {
-        out_ << "  (not scheduled)\n";
-    }
-    for (std::size_t i = 0; i < r.triggers.size(); ++i) {
-        out_ << "  " << i + 1 << ". " << r.triggers[i] << "\n";
-    }
-    out_ << "Settings\n"
-         << "  Flags:        " << flagText(v.flags) << "\n"
-         << "  Stop after:   " << runTimeText(v.maxRunTime) << "\n"
-         << "  Idle:         " << v.idleMinutes << " min, waiting up to " << v.idleDeadline
-         << " min\n";
-    int answer = askButton({{id::Ok, "OK"}, {id::Cancel, "Cancel"}}, id::Ok, id::Cancel);
-    if (answer != id::Ok) {
-        return std::nullopt;
-    }
-    return v;
 }
 
 }  // namespace platform::ui

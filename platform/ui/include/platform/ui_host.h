@@ -1,7 +1,6 @@
 // The host of the window model: what a desktop shows in windows of its own and what the user
-// answers there — message boxes, the file and folder dialogs, popup-menu choices, the property
-// sheet of a scheduled work item — and what it hands to other programs: HTML help, the shell's
-// open verb, sounds.
+// answers there — message boxes, the file and folder dialogs, popup-menu choices — and what it
+// hands to other programs: HTML help, the shell's open verb, sounds.
 //
 // A program run without a screen uses the ConsoleHost, which prints each box and reads the
 // answer from its input, and shows the program's modal windows as text. Tests install the
@@ -98,34 +97,6 @@ struct MenuRequest {
     unsigned flags = 0;
 };
 
-// The values of a work item's property sheet (the task scheduler service's task, schedule
-// and settings pages) that its user can change.
-struct WorkItemValues {
-    // Task page.
-    std::string applicationName{};
-    std::string parameters{};
-    std::string workingDirectory{};
-    std::string comment{};
-    bool enabled = true;
-    // Settings page: the work item flags other than the disabled flag (which `enabled`
-    // shows), the longest run in milliseconds (0xFFFFFFFF: no limit), and how long the
-    // computer must be idle before a start and how long to wait for that, in minutes.
-    std::uint32_t flags = 0;
-    std::uint32_t maxRunTime = 0;
-    std::uint16_t idleMinutes = 0;
-    std::uint16_t idleDeadline = 0;
-
-    bool operator==(const WorkItemValues&) const = default;
-};
-
-struct WorkItemPropertiesRequest {
-    WindowHandle owner{};
-    std::string name{};                   // the work item, the sheet's title
-    std::string creator{};                // task page, not changeable
-    std::vector<std::string> triggers{};  // schedule page: each trigger's description
-    WorkItemValues values{};
-};
-
 class Host {
   public:
     virtual ~Host() = default;
@@ -143,11 +114,6 @@ class Host {
     virtual void beep(unsigned kind) = 0;
     // The command id chosen from a popup menu, 0 when dismissed.
     virtual unsigned chooseMenuItem(const MenuRequest& request) = 0;
-    // Shows a work item's property sheet until it closes: its values after OK, with what the
-    // user changed; nothing after Cancel. A host without such sheets answers Cancel.
-    virtual std::optional<WorkItemValues> workItemProperties(const WorkItemPropertiesRequest&) {
-        return std::nullopt;
-    }
     // The modal loop of `window` has nothing to do. A host with a display of its own shows the
     // window there and injects what its user does: true when it injected something (the loop
     // looks at its queue again), false when the loop may wait; a user's later action then
@@ -181,9 +147,7 @@ int messageBox(Window* owner, std::string_view text, std::string_view caption, u
 // Prints each box with its buttons and reads the answer (a button name such as "yes" or
 // "ok", or its first letter) from the input; at the end of the input the box takes its
 // default button. File and folder dialogs read a path (an empty line cancels); menus read an
-// item id. Help, shell requests and sounds are printed and reported as done. A work item's
-// property sheet is printed page by page and closed with OK or Cancel (the end of the input
-// cancels it).
+// item id. Help, shell requests and sounds are printed and reported as done.
 //
 // A modal window (dialog, property sheet, wizard, form) is printed with its visible controls
 // in tab order, each actionable one with its number, and the host reads commands for it: a
@@ -207,8 +171,6 @@ class ConsoleHost : public Host {
     bool playSound(const SoundRequest& request) override;
     void beep(unsigned kind) override;
     unsigned chooseMenuItem(const MenuRequest& request) override;
-    std::optional<WorkItemValues> workItemProperties(
-        const WorkItemPropertiesRequest& request) override;
     bool displayModal(Window& window) override;
 
   private:

@@ -27,12 +27,10 @@ struct HostCall {
         PlaySound,
         Beep,
         Menu,
-        WorkItemProperties
     };
     Kind kind = Kind::MessageBox;
     WindowHandle owner{};
-    std::string text;     // box text, file, folder title, help file, shell file, sound file,
-                          // work item
+    std::string text;     // box text, file, folder title, help file, shell file, sound file
     std::string caption;  // box caption, shell verb, help topic
     std::string extra;    // shell parameters, filter, menu item texts joined by '|'
     unsigned style = 0;   // box flags, help command, beep kind, menu flags, shell show mode
@@ -46,11 +44,8 @@ const char* toString(HostCall::Kind kind);
 // unless `strictSounds` is set.
 class ScriptedHost : public Host {
   public:
-    // What the user does on a work item's property sheet before OK.
-    using PropertiesEdit = std::function<void(WorkItemValues&)>;
-    using Answer =
-        std::variant<int, std::optional<std::vector<std::string>>, std::optional<std::string>, bool,
-                     std::intptr_t, unsigned, std::optional<PropertiesEdit>>;
+    using Answer = std::variant<int, std::optional<std::vector<std::string>>,
+                                std::optional<std::string>, bool, std::intptr_t, unsigned>;
     explicit ScriptedHost(std::function<void(const std::string&)> onUnexpected = {});
     ~ScriptedHost() override;
 
@@ -61,9 +56,6 @@ class ScriptedHost : public Host {
     ScriptedHost& answerHtmlHelp(bool opened);
     ScriptedHost& answerShellExecute(std::intptr_t result);
     ScriptedHost& answerMenu(unsigned commandId);
-    // OK after `edit` changed the sheet's values (an empty edit: OK without changes), or
-    // Cancel for nothing.
-    ScriptedHost& answerWorkItemProperties(std::optional<PropertiesEdit> edit);
     // Answers every further call of a kind with the same answer, without a script entry.
     ScriptedHost& alwaysAnswer(HostCall::Kind kind, Answer answer);
     bool strictSounds = false;
@@ -71,8 +63,6 @@ class ScriptedHost : public Host {
     const std::vector<HostCall>& calls() const { return calls_; }
     std::vector<HostCall> callsOf(HostCall::Kind kind) const;
     const std::vector<std::string>& failures() const { return failures_; }
-    // The work item property sheets shown, in order.
-    const std::vector<WorkItemPropertiesRequest>& propertySheets() const { return sheets_; }
     // Script entries not used yet.
     std::size_t pending() const { return script_.size(); }
 
@@ -84,8 +74,6 @@ class ScriptedHost : public Host {
     bool playSound(const SoundRequest& request) override;
     void beep(unsigned kind) override;
     unsigned chooseMenuItem(const MenuRequest& request) override;
-    std::optional<WorkItemValues> workItemProperties(
-        const WorkItemPropertiesRequest& request) override;
 
   private:
     struct Entry {
@@ -100,7 +88,6 @@ class ScriptedHost : public Host {
     std::vector<std::pair<HostCall::Kind, Answer>> standing_{};
     std::vector<HostCall> calls_{};
     std::vector<std::string> failures_{};
-    std::vector<WorkItemPropertiesRequest> sheets_{};
     std::function<void(const std::string&)> onUnexpected_{};
 };
 
