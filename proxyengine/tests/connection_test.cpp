@@ -2,6 +2,7 @@
 // a fake upstream proxy on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "platform/text.h"
@@ -383,13 +384,19 @@ TEST_F(ConnectionTest, UpstreamProxyGetsAbsoluteUrlsAndConnectAsReceived) {
 
 TEST_F(ConnectionTest, ClosingTheListenerEndsTheConnectionAndFlushesWhatIsHeld) {
     net::WakeSignal release;
-    LoopbackServer origin([&release](LoopbackServer&, net::Socket& socket) {
+    std::atomic<bool> sent{false};
+    LoopbackServer origin([&release, &sent](LoopbackServer&, net::Socket& socket) {
         readHeader(socket);
         sendAll(socket, "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html>part");
+        sent = true;
         net::waitReadable({}, &release, -1);
     });
     ConnectionHarness c(engine);
     sendAll(c.browser, get(origin.port()));
+    // The engine holds the part once it has read it: give it the time after the origin sent.
+    for (auto waited = 0ms; !sent && waited < kPatience; waited += 5ms) {
+        std::this_thread::sleep_for(5ms);
+    }
     std::this_thread::sleep_for(50ms);
     c.closeListener();
     EXPECT_EQ(readToEnd(c.browser),
