@@ -121,8 +121,8 @@ bool TagScan::IsInsideScript(std::size_t offset, ContentClass contentClass) cons
            counters[3] == 0;
 }
 
-GuardResult InjectPopupGuard(std::string& body, std::string_view lowered, ContentClass contentClass,
-                             const GuardOptions& options) {
+GuardResult InjectPopupGuard(std::string& body, std::string_view lowered,
+                             ContentClass contentClass, const GuardOptions& options) {
     if (options.disabled || !options.enabled || !(contentClass & CONTENT_FILTERABLE) ||
         (contentClass & CONTENT_SCRIPT) || options.controlDown) {
         return GuardResult::Left;

@@ -81,12 +81,7 @@ void TerminateHeader(std::string& text) {
 }
 
 bool IsBodilessMethod(std::string_view requestLine) {
-    std::string head(requestLine.substr(0, 9));
-    for (char& c : head) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
+    const std::string head = platform::text::toUpper(requestLine.substr(0, 9));
     for (const char* method : {"GET", "HEAD", "PUT", "DELETE"}) {
         if (head.find(method) != std::string::npos) {
             return true;

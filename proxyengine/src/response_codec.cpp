@@ -261,7 +261,8 @@ bool ResponseCodec::TakeHeader() {
     } else {
         framing_ = Framing::UntilClose;
     }
-    if (head_.chunked && (!(head_.contentClass & CONTENT_FILTERABLE) || status >= 300 || noBody)) {
+    if (head_.chunked &&
+        (!(head_.contentClass & CONTENT_FILTERABLE) || status >= 300 || noBody)) {
         // Relayed chunked as it comes.
         head_.chunked = false;
         head_.contentClass = CONTENT_OTHER;
@@ -302,7 +303,8 @@ bool ResponseCodec::TakeBody() {
             if (delivery_ == Delivery::Held) {
                 SendHeldAsChunked();
             }
-            StartRawRelay(delivery_ == Delivery::Streamed ? std::string() : chunks_.pendingLine());
+            StartRawRelay(delivery_ == Delivery::Streamed ? std::string()
+                                                          : chunks_.pendingLine());
             return true;
         }
         done = chunks_.status() == ChunkedDecoder::Status::Done;
@@ -458,8 +460,8 @@ void ResponseCodec::Finish() {
             sink_.FilterBody(view);
         }
         SendHeader();
-        sink_.Trace(TRACE_RESPONSE_DATA,
-                    "HTTP Response data from " + host_ + ".  " + head_.contentType);
+        sink_.Trace(TRACE_RESPONSE_DATA, "HTTP Response data from " + host_ + ".  " +
+                                             head_.contentType);
         sink_.SendToBrowser(body_);
         body_.clear();
     } else {

@@ -45,8 +45,8 @@ void rewriteConnections(bool useProxy, std::string_view server) {
         if (!value->GetBinary(data, size)) {
             continue;
         }
-        auto rewritten =
-            RewriteConnectionRecord(std::vector<std::uint8_t>(data, data + size), useProxy, server);
+        auto rewritten = RewriteConnectionRecord(
+            std::vector<std::uint8_t>(data, data + size), useProxy, server);
         if (!rewritten) {
             continue;
         }
@@ -116,8 +116,7 @@ std::optional<std::vector<std::uint8_t>> RewriteConnectionRecord(
 
 void SetIEProxy(std::string_view host, int port) {
     CRegistryKey(
-        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Internet "
-        "Explorer\\AdvancedOptions\\HTTP\\GENABLE")
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Internet Explorer\\AdvancedOptions\\HTTP\\GENABLE")
         .SetDWordValue("CheckedValue", 1);
     CRegistryKey(
         "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Internet Explorer\\AdvancedOptions\\HTTP\\PROXY")

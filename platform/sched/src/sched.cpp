@@ -141,15 +141,8 @@ HResult listWorkItems(const std::filesystem::path& folder, std::vector<std::u16s
     }
     // In the order the desktop system lists a folder: without regard to case.
     std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
-        auto folded = [](std::string s) {
-            for (char& c : s) {
-                c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-            }
-            return s;
-        };
-        std::string fa = folded(a);
-        std::string fb = folded(b);
-        return fa != fb ? fa < fb : a < b;
+        const int order = text::compareNoCase(a, b);
+        return order != 0 ? order < 0 : a < b;
     });
     for (const auto& file : files) {
         std::u16string name = com::toUtf16(file);

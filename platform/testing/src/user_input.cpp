@@ -107,6 +107,9 @@ void chooseItem(Window& w, int index) {
     deliver(withKey(event(InputEvent::Kind::ChooseItem, w.handle()), static_cast<unsigned>(index),
                     false));
 }
+void chooseMenuCommand(Window& w, unsigned command) {
+    deliver(withKey(event(InputEvent::Kind::MenuCommand, w.handle()), command, false));
+}
 
 }  // namespace user
 

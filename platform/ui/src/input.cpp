@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "internal.h"
+#include "platform/ui_menu.h"
 
 namespace platform::ui {
 
@@ -241,6 +242,17 @@ void inject(const InputEvent& e) {
         case InputEvent::Kind::ChooseItem:
             if (w != nullptr) {
                 post(w->handle(), msg::ChooseItem, e.key, 0);
+            }
+            return;
+        case InputEvent::Kind::MenuCommand:
+            // Only an enabled command item of the bar's menus can be picked.
+            if (w != nullptr) {
+                Window* top = w->topLevel();
+                const MenuItem* item =
+                    top->menuBar() != nullptr ? top->menuBar()->find(e.key) : nullptr;
+                if (item != nullptr && !item->separator && !item->grayed && !item->submenu) {
+                    post(top->handle(), msg::Command, commandParam(e.key, 0), 0);
+                }
             }
             return;
     }

@@ -31,6 +31,7 @@ void switchToOtherApplication();
 void chooseSystemCommand(Window& w, unsigned command);
 void dropFiles(Window& w, std::vector<std::string> files);
 void chooseItem(Window& w, int index);
+void chooseMenuCommand(Window& w, unsigned command);
 }  // namespace user
 
 }  // namespace platform::ui
