@@ -14,19 +14,25 @@ if(QV_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# qv_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
+# qv_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>]
+#             [RESOURCE_LOCK <names...>])
 # One GoogleTest binary; each of its tests is a CTest test of its own, named
-# <name>.<Suite>.<Test>, so `ctest -R` selects a binary or a single test.
+# <name>.<Suite>.<Test>, so `ctest -R` selects a binary or a single test. Tests run in
+# parallel; those that hold something of the whole machine (a fixed port) name it in
+# RESOURCE_LOCK, and CTest runs no two tests holding the same name at once.
 function(qv_add_test name)
     if(NOT QV_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
     set(properties ENVIRONMENT "QV_BUILD_DIR=${CMAKE_BINARY_DIR}")
     if(ARG_LABELS)
         list(APPEND properties LABELS "${ARG_LABELS}")
+    endif()
+    if(ARG_RESOURCE_LOCK)
+        list(APPEND properties RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
     endif()
     gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST
                          PROPERTIES ${properties})
