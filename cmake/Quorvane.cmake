@@ -8,6 +8,16 @@ option(QV_WERROR "Treat compiler warnings as errors" OFF)
 add_library(qv_warnings INTERFACE)
 target_compile_options(qv_warnings INTERFACE -Wall -Wextra $<$<BOOL:${QV_WERROR}>:-Werror>)
 
+# ThreadSanitizer build of the threaded code (.ci/tsan); not together with QV_SANITIZE.
+option(QV_TSAN "Build with ThreadSanitizer" OFF)
+if(QV_TSAN)
+    if(QV_SANITIZE)
+        message(FATAL_ERROR "QV_TSAN and QV_SANITIZE cannot be used together")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 if(QV_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                         -fno-sanitize-recover=undefined)

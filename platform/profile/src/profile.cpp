@@ -7,9 +7,9 @@
 #include <functional>
 #include <mutex>
 
-#include "platform/atomic_file.h"
 #include "platform/detail/ini_text.h"
 #include "platform/detail/machine_internal.h"
+#include "platform/atomic_file.h"
 #include "platform/machine.h"
 #include "platform/text.h"
 
@@ -153,14 +153,25 @@ WriteResult checkNames(std::string_view file, std::string_view section, std::str
 }  // namespace
 
 IniFile IniFile::read(std::string_view file) {
-    IniFile result;
     const Location where = locate(file);
     std::string bytes;
-    result.error_ = readBytes(where, bytes, result.exists_, result.errorText_);
+    bool exists = false;
+    std::string message;
+    std::error_code error = readBytes(where, bytes, exists, message);
+    IniFile result = fromText(bytes);
+    result.exists_ = exists;
+    result.error_ = error;
+    result.errorText_ = std::move(message);
+    return result;
+}
+
+IniFile IniFile::fromText(std::string_view bytes) {
+    IniFile result;
     ini::Document document = ini::parse(bytes);
     Section* current = nullptr;
     for (ini::Line& line : document.lines) {
         if (line.kind == ini::Line::Kind::Section) {
+            result.index_.emplace(foldedName(line.name), result.sections_.size());
             result.sections_.push_back(Section{line.name, {}});
             current = &result.sections_.back();
         } else if (line.kind == ini::Line::Kind::Entry && current != nullptr) {
@@ -170,13 +181,13 @@ IniFile IniFile::read(std::string_view file) {
     return result;
 }
 
+std::string IniFile::foldedName(std::string_view name) {
+    return platform::text::toUpper(platform::text::trim(name));
+}
+
 const IniFile::Section* IniFile::find(std::string_view section) const {
-    for (const Section& s : sections_) {
-        if (platform::text::equalNoCase(s.name, platform::text::trim(section))) {
-            return &s;
-        }
-    }
-    return nullptr;
+    auto it = index_.find(foldedName(section));
+    return it == index_.end() ? nullptr : &sections_[it->second];
 }
 
 std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const {
@@ -192,9 +203,9 @@ std::optional<std::string> IniFile::value(std::string_view section, std::string_
 
 std::vector<std::string> IniFile::sections() const {
     std::vector<std::string> names;
-    for (const Section& s : sections_) {
-        if (find(s.name) == &s) {
-            names.push_back(s.name);
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+        if (index_.at(foldedName(sections_[i].name)) == i) {
+            names.push_back(sections_[i].name);
         }
     }
     return names;
@@ -270,8 +281,7 @@ WriteResult writeString(std::string_view file, std::string_view section, std::st
             if (!document.lines.empty() && document.lines.back().kind != ini::Line::Kind::Blank) {
                 document.lines.push_back(ini::classify(""));
             }
-            document.lines.push_back(
-                ini::classify("[" + std::string(platform::text::trim(section)) + "]"));
+            document.lines.push_back(ini::classify("[" + std::string(platform::text::trim(section)) + "]"));
             document.lines.push_back(
                 ini::classify(std::string(platform::text::trim(key)) + "=" + trimmedValue));
             return true;
@@ -289,9 +299,8 @@ WriteResult writeString(std::string_view file, std::string_view section, std::st
         while (insert > header + 1 && document.lines[insert - 1].kind == ini::Line::Kind::Blank) {
             --insert;
         }
-        document.lines.insert(
-            document.lines.begin() + static_cast<std::ptrdiff_t>(insert),
-            ini::classify(std::string(platform::text::trim(key)) + "=" + trimmedValue));
+        document.lines.insert(document.lines.begin() + static_cast<std::ptrdiff_t>(insert),
+                              ini::classify(std::string(platform::text::trim(key)) + "=" + trimmedValue));
         return true;
     });
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -24,22 +25,12 @@ constexpr Char lower(Char c) {
     return c >= Char('A') && c <= Char('Z') ? Char(c - Char('A') + Char('a')) : c;
 }
 
-namespace detail {
+bool equalNoCase(std::string_view a, std::string_view b);
+bool equalNoCase(std::u16string_view a, std::u16string_view b);
 
-template <class Char>
-bool equalNoCase(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](Char x, Char y) { return upper(x) == upper(y); });
-}
-
-}  // namespace detail
-
-inline bool equalNoCase(std::string_view a, std::string_view b) {
-    return detail::equalNoCase(a, b);
-}
-inline bool equalNoCase(std::u16string_view a, std::u16string_view b) {
-    return detail::equalNoCase(a, b);
-}
+// How many names this thread has compared without case so far: tests bound the work of a
+// reader by it.
+std::uint64_t noCaseComparisons();
 
 inline bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && equalNoCase(text.substr(0, prefix.size()), prefix);
@@ -54,17 +45,7 @@ inline bool endsWithNoCase(std::u16string_view text, std::u16string_view suffix)
 }
 
 // Negative, zero or positive as `a` sorts before, with or after `b`; a prefix sorts first.
-inline int compareNoCase(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(upper(a[i]));
-        const auto y = static_cast<unsigned char>(upper(b[i]));
-        if (x != y) {
-            return x < y ? -1 : 1;
-        }
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
+int compareNoCase(std::string_view a, std::string_view b);
 inline bool lessNoCase(std::string_view a, std::string_view b) {
     return compareNoCase(a, b) < 0;
 }

@@ -2,6 +2,7 @@
 // directly on it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
