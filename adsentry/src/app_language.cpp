@@ -6,6 +6,7 @@
 #include "platform/fs.h"
 #include "platform/machine.h"
 #include "platform/profile.h"
+#include "platform/text.h"
 
 namespace adsentry {
 namespace {
@@ -60,12 +61,11 @@ std::vector<std::string> CAdsentryApp::AvailableLanguages() const {
     fs::FindData data;
     for (fs::Error e = finder.first(m_path + "\\Language\\*.ini", data); e == fs::Error::None;
          e = finder.next(data)) {
-        const std::size_t dot = data.name.rfind('.');
         if ((data.attributes & platform::machine::attributes::directory) != 0 ||
-            dot == std::string::npos || !platform::machine::equalNoCase(data.name.substr(dot), ".ini")) {
+            data.name.size() <= 4 || !platform::text::endsWithNoCase(data.name, ".ini")) {
             continue;
         }
-        names.push_back(data.name.substr(0, dot));
+        names.push_back(data.name.substr(0, data.name.size() - 4));
     }
     finder.close();
     return names;

@@ -1,7 +1,7 @@
 #include "adsentry/hosts_file.h"
 
 #include "adsentry/file_bytes.h"
-#include "adsentry/os_version.h"
+#include "desktop/os_version.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
 
@@ -33,7 +33,7 @@ bool createHostsFile(const std::string& path) {
 std::string HostsFilePath() {
     const std::string windows =
         platform::machine::current().knownFolder(platform::machine::KnownFolder::Windows);
-    return windows + (IsWindowsNT() ? "\\system32\\drivers\\etc\\hosts" : "\\hosts");
+    return windows + (desktop::IsWindowsNT() ? "\\system32\\drivers\\etc\\hosts" : "\\hosts");
 }
 
 std::string LocateHostsFile() {

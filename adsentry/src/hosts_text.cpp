@@ -2,15 +2,13 @@
 
 #include <string>
 
+#include "platform/text.h"
+
 namespace adsentry {
 namespace {
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f';
-}
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool containsNoCase(std::string_view text, std::string_view part) {
@@ -19,7 +17,7 @@ bool containsNoCase(std::string_view text, std::string_view part) {
     }
     for (std::size_t at = 0; at + part.size() <= text.size(); ++at) {
         std::size_t i = 0;
-        while (i < part.size() && lower(text[at + i]) == lower(part[i])) {
+        while (i < part.size() && platform::text::lower(text[at + i]) == platform::text::lower(part[i])) {
             ++i;
         }
         if (i == part.size()) {

@@ -1,8 +1,6 @@
 // The main sheet: its initialisation, its commands, Apply, Cancel and Exit.
 #include "adsentry/main_page.h"
 
-#include <cstdio>
-
 #include "adsentry/about_dlg.h"
 #include "adsentry/app.h"
 #include "adsentry/popup_counter_wnd.h"
@@ -10,6 +8,7 @@
 #include "adsentry/resources.h"
 #include "adsentry/texts.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "platform/ui_host.h"
 
 namespace adsentry {
@@ -20,12 +19,10 @@ namespace {
 
 constexpr auto kScanPeriod = ui::Duration(1);
 
-// Today's date in the short form of the user's locale (English, United States).
+// Today's date in the short form of the user's locale.
 std::string today() {
     const platform::clock::LocalTime t = platform::clock::localNow();
-    char text[32];
-    std::snprintf(text, sizeof text, "%d/%d/%d", t.month, t.day, t.year);
-    return text;
+    return platform::text::shortDate(t.year, t.month, t.day);
 }
 
 }  // namespace

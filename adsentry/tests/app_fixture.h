@@ -16,6 +16,7 @@
 #include "platform/testing/browser_fixtures.h"
 #include "platform/testing/temp_machine.h"
 #include "platform/testing/ui_test_support.h"
+#include "platform/testing/user_input.h"
 #include "platform/ui_dialog.h"
 
 namespace adsentry::testing {

@@ -16,7 +16,7 @@
 #include "platform/purgelib.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/ui_tray.h"
-#include "support.h"
+#include "proxyengine/testing/support.h"
 
 namespace adsentry::testing {
 
