@@ -245,7 +245,7 @@ void CMainPage::OnShowCounter() {
 }
 
 void CMainPage::OnClearCounter() {
-    m_app.m_blockedPopups = "0";
+    m_app.m_blockedPopups.assign(1, '0');
     m_app.m_installationDate = today();
     m_app.m_counterCleared = true;
     if (CPopupCounterWnd* counter = m_app.CounterWindow()) {
