@@ -300,5 +300,34 @@ TEST_F(NtfsWholeDrive, TheFormatAutomationPressesStartAndOk) {
     EXPECT_EQ(ui::findWindow(title), nullptr);
 }
 
+// A drive root on the command line without /D: the drive options dialog chooses the whole
+// drive and leaves it unformatted; the drive's own warning follows.
+TEST_F(WholeDriveRefusals, ACommandLineDriveRootShredsTheWholeDrive) {
+    ASSERT_TRUE(testing::MakeImage(image, ImageKind::Fat16, 16));
+    const std::string secret = testing::Secret("cmdline", 50000);
+    ASSERT_TRUE(testing::Plant(image, ImageKind::Fat16, "S.TXT", secret, machine.root()));
+    Attach("FAT");
+    app.m_Items = {"e:\\"};
+    bool chosen = false;
+    ui::ScopedIdleHandler user([&] {
+        ui::Window* dialog = ui::findWindow("Shred Drive Options");
+        if (dialog == nullptr || chosen) {
+            return false;
+        }
+        chosen = true;
+        ui::user::click(*dialog->item(1007));
+        ui::user::click(*dialog->item(1037));
+        ui::user::click(*dialog->item(ui::id::Ok));
+        return true;
+    });
+    host.answerMessageBox(ui::id::Yes, "Are you sure you want to shred\nE:\\?");
+    host.answerMessageBox(ui::id::Yes, kWarning);
+    app.RunCommandLineJob();
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(host.pending(), 0u);
+    EXPECT_FALSE(testing::Leaks(Image(), secret));
+    EXPECT_TRUE(testing::Recognised(image, ImageKind::Fat16));
+}
+
 }  // namespace
 }  // namespace wipewell
