@@ -16,7 +16,7 @@ namespace reg = platform::registry;
 CAdsentryApp::CAdsentryApp(std::string moduleFile)
     : m_moduleFile(moduleFile.empty() ? platform::process::modulePath() : std::move(moduleFile)),
       m_engine(std::make_shared<proxyengine::ProxyEngine>(
-          proxyengine::ProxyVariant::AdSentry,
+          CAdsentryProxyHooks::Behaviour(),
           std::make_shared<CAdsentryProxyHooks>(
               [this](const std::string& text) { Trace(text); }))) {
     PublishEngineSettings();

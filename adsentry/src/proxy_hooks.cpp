@@ -2,7 +2,6 @@
 
 #include "platform/net.h"
 #include "proxyengine/body_filter.h"
-#include "proxyengine/connection.h"
 
 namespace adsentry {
 
@@ -95,25 +94,33 @@ void CAdsentryProxyHooks::ReportListenerError(const std::string& text) {
     }
 }
 
-std::optional<proxyengine::UpstreamProxy> CAdsentryProxyHooks::GetUpstreamProxy(
-    proxyengine::ProxyConnection& connection) {
-    const proxyengine::ProxySettings& settings = connection.settings();
+proxyengine::EngineBehaviour CAdsentryProxyHooks::Behaviour() {
+    proxyengine::EngineBehaviour behaviour;
+    behaviour.listenBacklog = 5;
+    behaviour.bindFailure = proxyengine::BindFailureText::BlockingSocket;
+    return behaviour;
+}
+
+proxyengine::UpstreamRoute CAdsentryProxyHooks::GetUpstreamProxy(
+    proxyengine::ProxyExchange& exchange) {
+    const proxyengine::ProxySettings& settings = exchange.settings();
     if (settings.GatewayEnable != 1) {
-        return std::nullopt;
+        return proxyengine::UpstreamRoute::Direct();
     }
-    return proxyengine::UpstreamProxy{settings.GatewayIP, settings.GatewayPort};
+    return proxyengine::UpstreamRoute::Via({settings.GatewayIP, settings.GatewayPort});
 }
 
-void CAdsentryProxyHooks::FilterResponseBody(proxyengine::ProxyConnection& connection) {
-    proxyengine::StandardFilterResponseBody(connection);
+void CAdsentryProxyHooks::FilterResponseBody(proxyengine::ProxyExchange& exchange,
+                                             proxyengine::ResponseView& response) {
+    proxyengine::StandardFilterResponseBody(exchange, response);
 }
 
-bool CAdsentryProxyHooks::PopupGuardEnabled(proxyengine::ProxyConnection& connection) {
-    return connection.settings().CatchingEnabled != 0;
+bool CAdsentryProxyHooks::PopupGuardEnabled(proxyengine::ProxyExchange& exchange) {
+    return exchange.settings().CatchingEnabled != 0;
 }
 
-bool CAdsentryProxyHooks::SoundEnabled(proxyengine::ProxyConnection& connection) {
-    return connection.settings().PlayWave != 0;
+bool CAdsentryProxyHooks::SoundEnabled(proxyengine::ProxyExchange& exchange) {
+    return exchange.settings().PlayWave != 0;
 }
 
 }  // namespace adsentry

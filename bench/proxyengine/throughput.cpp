@@ -19,8 +19,10 @@ namespace {
 
 class FilterHooks : public ProxyHooks {
   public:
-    void FilterResponseBody(ProxyConnection& c) override { StandardFilterResponseBody(c); }
-    bool PopupGuardEnabled(ProxyConnection&) override { return true; }
+    void FilterResponseBody(ProxyExchange& exchange, ResponseView& response) override {
+        StandardFilterResponseBody(exchange, response);
+    }
+    bool PopupGuardEnabled(ProxyExchange&) override { return true; }
 };
 
 bool sendAll(net::Socket& s, std::string_view bytes) {
@@ -97,7 +99,7 @@ std::string chunked(const std::string& body, std::size_t piece) {
 
 int main() {
     auto engine =
-        std::make_shared<ProxyEngine>(ProxyVariant::AdSentry, std::make_shared<FilterHooks>());
+        std::make_shared<ProxyEngine>(EngineBehaviour{}, std::make_shared<FilterHooks>());
     engine->setPopupGuardScript("<script>guard()</script>");
     ProxyListener listener(engine);
     if (listener.Start() != 1) {

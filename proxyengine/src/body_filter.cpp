@@ -4,7 +4,7 @@
 #include <array>
 #include <new>
 
-#include "proxyengine/connection.h"
+#include "proxyengine/engine.h"
 
 namespace proxyengine {
 
@@ -39,7 +39,7 @@ std::size_t ReadTag(std::string_view text, std::size_t start, std::string& tag) 
     return close + 1;
 }
 
-void ProxyConnection::ScanTags(std::string_view lowered) {
+void TagScan::Scan(std::string_view lowered) {
     std::size_t position = 0;
     std::string tag;
     while (position < lowered.size() && lowered[position] != '\0') {
@@ -52,8 +52,8 @@ void ProxyConnection::ScanTags(std::string_view lowered) {
             break;
         }
         if (inTagTable(tag)) {
-            tagTexts.push_back(tag);
-            tagOffsets.push_back(position);
+            tagTexts_.push_back(tag);
+            tagOffsets_.push_back(position);
         }
         if (startsWith(tag, "<scr")) {
             position = FindScriptEnd(lowered, position);
@@ -61,7 +61,7 @@ void ProxyConnection::ScanTags(std::string_view lowered) {
     }
 }
 
-std::size_t ProxyConnection::FindScriptEnd(std::string_view text, std::size_t start) {
+std::size_t TagScan::FindScriptEnd(std::string_view text, std::size_t start) {
     std::size_t position = start;
     std::string tag;
     while (position + 1 < text.size()) {
@@ -78,8 +78,8 @@ std::size_t ProxyConnection::FindScriptEnd(std::string_view text, std::size_t st
             return position;
         }
         if (startsWith(tag, "</scr")) {
-            tagTexts.push_back(tag);
-            tagOffsets.push_back(position);
+            tagTexts_.push_back(tag);
+            tagOffsets_.push_back(position);
             return next;
         }
         position = next;
@@ -87,7 +87,7 @@ std::size_t ProxyConnection::FindScriptEnd(std::string_view text, std::size_t st
     return std::min(position, text.size());
 }
 
-bool ProxyConnection::IsInsideScript(std::size_t offset) const {
+bool TagScan::IsInsideScript(std::size_t offset, ContentClass contentClass) const {
     if (contentClass & CONTENT_SCRIPT) {
         return true;
     }
@@ -95,11 +95,11 @@ bool ProxyConnection::IsInsideScript(std::size_t offset) const {
     static constexpr std::string_view kOpen[] = {"<xmp", "<pre", "<cod", "<tex", "<scr"};
     static constexpr std::string_view kClose[] = {"</xmp", "</pre", "</cod", "</tex", "</scr"};
     int counters[5] = {};
-    for (std::size_t i = 0; i < tagTexts.size() && i < tagOffsets.size(); ++i) {
-        if (tagOffsets[i] > offset) {
+    for (std::size_t i = 0; i < tagTexts_.size() && i < tagOffsets_.size(); ++i) {
+        if (tagOffsets_[i] > offset) {
             break;
         }
-        const std::string& tag = tagTexts[i];
+        const std::string& tag = tagTexts_[i];
         bool matched = false;
         for (int k = 0; k < 5 && !matched; ++k) {
             if (startsWith(tag, kOpen[k])) {
@@ -120,30 +120,25 @@ bool ProxyConnection::IsInsideScript(std::size_t offset) const {
            counters[3] == 0;
 }
 
-bool ProxyConnection::InjectPopupGuard(std::string& body, std::string_view lowered) {
-    auto& hooks = engine_->hooks();
-    if (settings_.Disabled == 1 || !hooks.PopupGuardEnabled(*this) ||
-        !(contentClass & CONTENT_FILTERABLE) || (contentClass & CONTENT_SCRIPT) ||
-        hooks.IsControlKeyDown()) {
-        return false;
+GuardResult InjectPopupGuard(std::string& body, std::string_view lowered,
+                             ContentClass contentClass, const GuardOptions& options) {
+    if (options.disabled || !options.enabled || !(contentClass & CONTENT_FILTERABLE) ||
+        (contentClass & CONTENT_SCRIPT) || options.controlDown) {
+        return GuardResult::Left;
     }
     if (lowered.find("<html>") == std::string_view::npos &&
         lowered.find("<body") == std::string_view::npos) {
         std::size_t script = lowered.find("<scr");
         if (script == std::string_view::npos || script == 0 || lowered[script - 1] == '\'' ||
             lowered[script - 1] == '"') {
-            return false;
+            return GuardResult::Left;
         }
     }
-    auto guard = engine_->popupGuardScript();
-    if (!guard || guard->empty()) {
-        if (engine_->variant() == ProxyVariant::VeilProxy) {
-            Trace(TRACE_CONNECTION, "Pop-up javascript file not found.");
-        }
-        return false;
+    if (!options.script || options.script->empty()) {
+        return GuardResult::NoScript;
     }
-    body.insert(0, *guard);
-    if (hooks.SoundEnabled(*this)) {
+    body.insert(0, *options.script);
+    if (options.sound) {
         std::size_t head = body.find("<head>");
         if (head == std::string::npos) {
             head = body.find("<HEAD>");
@@ -152,23 +147,42 @@ bool ProxyConnection::InjectPopupGuard(std::string& body, std::string_view lower
             body.insert(head + 6, kSoundElement);
         }
     }
-    return true;
+    return GuardResult::Injected;
 }
 
-void StandardFilterResponseBody(ProxyConnection& connection,
-                                const std::function<void(ProxyConnection&)>& afterScan) {
+GuardResult FilterBody(ResponseView& response, const GuardOptions& options,
+                       const AfterScan& afterScan) {
     std::string lowered;
     try {
-        lowered = LowerCase(connection.responseBuffer);
+        lowered = LowerCase(response.body);
     } catch (const std::bad_alloc&) {
-        return;
+        return GuardResult::Left;
     }
-    connection.ScanTags(lowered);
+    TagScan tags;
+    tags.Scan(lowered);
     if (afterScan) {
-        afterScan(connection);
+        afterScan(tags, response.body);
     }
-    if (connection.InjectPopupGuard(connection.responseBuffer, lowered)) {
-        FixContentLength(connection.responseHeaderLines, connection.responseBuffer.size());
+    GuardResult result = InjectPopupGuard(response.body, lowered, response.contentClass, options);
+    if (result == GuardResult::Injected) {
+        FixContentLength(response.headerLines, response.body.size());
+    }
+    return result;
+}
+
+void StandardFilterResponseBody(ProxyExchange& exchange, ResponseView& response,
+                                const AfterScan& afterScan) {
+    ProxyEngine& engine = exchange.engine();
+    ProxyHooks& hooks = engine.hooks();
+    GuardOptions options;
+    options.disabled = exchange.settings().Disabled == 1;
+    options.enabled = !options.disabled && hooks.PopupGuardEnabled(exchange);
+    options.sound = options.enabled && hooks.SoundEnabled(exchange);
+    options.controlDown = options.enabled && hooks.IsControlKeyDown();
+    options.script = engine.popupGuardScript();
+    if (FilterBody(response, options, afterScan) == GuardResult::NoScript &&
+        engine.behaviour().traceMissingScript) {
+        exchange.Trace(TRACE_CONNECTION, "Pop-up javascript file not found.");
     }
 }
 

@@ -1,10 +1,11 @@
 // The connection record, its thread, the relay loop, sending and closing.
+#include "proxyengine/connection.h"
+
 #include <algorithm>
 #include <chrono>
 #include <new>
 
 #include "platform/clock.h"
-#include "proxyengine/connection.h"
 
 namespace proxyengine {
 
@@ -12,38 +13,40 @@ namespace net = platform::net;
 namespace clock = platform::clock;
 
 ProxyConnection::ProxyConnection(std::shared_ptr<ProxyEngine> engine,
-                                 std::shared_ptr<ListenerLink> listener)
-    : engine_(std::move(engine)), listener_(std::move(listener)), settings_(engine_->settings()) {
-    engine_->live_.fetch_add(1);
-}
+                                 std::shared_ptr<ListenerLink> listener, net::Socket browser)
+    : live_(std::move(engine)),
+      listener_(std::move(listener)),
+      settings_(live_.engine().settings()),
+      data_(live_.engine().hooks().NewConnectionData()),
+      browserSocket_(std::move(browser)),
+      response_(*this) {}
 
 ProxyConnection::~ProxyConnection() {
     try {
         CloseSockets();
+        Trace(TRACE_CONNECTION, "Closing connection: " + target_.host);
+        engine().hooks().OnConnectionStatus(kStatusRequestSent, 0);
     } catch (...) {
     }
-    engine_->live_.fetch_sub(1);
-    Trace(TRACE_CONNECTION, "Closing connection: " + host);
-    engine_->hooks().OnConnectionStatus(kStatusRequestSent, 0);
 }
 
 void ProxyConnection::Trace(int level, const std::string& text, std::string_view data) {
-    engine_->hooks().ProxyTrace(level, text, data);
+    engine().hooks().ProxyTrace(level, text, data);
 }
 
 void ProxyConnection::Run() {
-    settings_ = engine_->settings();
+    settings_ = engine().settings();
     int size = 0;
     if (settings_.UseDefaultBufferSizes != 0) {
-        size = std::max({engine_->defaultReceiveSize(), engine_->defaultSendSize(), 256});
+        size = std::max({engine().defaultReceiveSize(), engine().defaultSendSize(), 256});
     } else {
         size = std::max(settings_.BufferSize, 1);
     }
     size = std::min(size, kMaxConnectionBufferSize);
-    sendSize = receiveSize = static_cast<std::size_t>(size);
+    sendSize_ = receiveSize_ = static_cast<std::size_t>(size);
     std::vector<char> buffer;
     try {
-        buffer.resize(receiveSize);
+        buffer.resize(receiveSize_);
     } catch (const std::bad_alloc&) {
         return;
     }
@@ -52,32 +55,30 @@ void ProxyConnection::Run() {
 }
 
 void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
-    auto& hooks = engine_->hooks();
+    auto& hooks = engine().hooks();
     if (settings_.UseDefaultBufferSizes == 0) {
-        browserSocket.setSendBufferSize(static_cast<int>(sendSize));
-        browserSocket.setReceiveBufferSize(static_cast<int>(receiveSize));
+        browserSocket_.setSendBufferSize(static_cast<int>(sendSize_));
+        browserSocket_.setReceiveBufferSize(static_cast<int>(receiveSize_));
     }
-    if (!browserSocket.setNoDelay(true)) {
-        hooks.NoteSocketError(browserSocket.handle());
+    if (!browserSocket_.setNoDelay(true)) {
+        hooks.NoteSocketError(browserSocket_.handle());
     }
-    ResetExchange();
+    response_.Reset();
     while (listener_->open.load()) {
-        const int siteHandle = (siteSocket.valid() && siteSocket.handle() != browserSocket.handle())
-                                   ? siteSocket.handle()
-                                   : -1;
+        const int siteHandle = siteSocket_.valid() ? siteSocket_.handle() : -1;
         const std::uint64_t serial = siteSerial_;
         int timeout = -1;
         if (settings_.UseDefaultTimeOut == 0) {
             int seconds = std::max(settings_.ConnectionTimeOut, 1);
             timeout = std::max(clock::scaledMillis(std::chrono::seconds(seconds)), 1);
         }
-        const int handles[] = {browserSocket.handle(), siteHandle};
+        const int handles[] = {browserSocket_.handle(), siteHandle};
         net::WaitResult ready = net::waitReadable(handles, &listener_->wake, timeout);
         if (ready.woken) {
             continue;
         }
         if (ready.timedOut) {
-            if (engine_->variant() == ProxyVariant::VeilProxy) {
+            if (engine().behaviour().idleTimeoutEndsConnection) {
                 Trace(TRACE_CONNECTION, "Timeout");
                 break;
             }
@@ -87,36 +88,35 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
             break;
         }
         if (ready.ready[0]) {
-            long n = browserSocket.receive(buffer.data(), std::min(receiveSize, buffer.size()));
+            long n = browserSocket_.receive(buffer.data(), std::min(receiveSize_, buffer.size()));
             if (n > 0) {
-                AppendRequestData(buffer.data(), static_cast<std::size_t>(n));
+                requestBuffer_.append(buffer.data(), static_cast<std::size_t>(n));
             }
-            if (OnBrowserData() == 0) {
+            if (!OnBrowserData()) {
                 break;
             }
             if (n <= 0) {
                 if (n < 0) {
-                    hooks.NoteSocketError(browserSocket.handle());
+                    hooks.NoteSocketError(browserSocket_.handle());
                 }
-                CloseNoting(browserSocket);
+                CloseNoting(browserSocket_);
                 break;
             }
         }
         // The site socket may have been replaced while the browser's data was handled; its
         // readiness then belongs to the old one.
-        if (ready.ready[1] && siteSocket.valid() && serial == siteSerial_) {
-            long n = siteSocket.receive(buffer.data(), std::min(receiveSize, buffer.size()));
-            if (requestState == 2 && requestBody_ == RequestBody::Untracked && !tunnel) {
-                requestState = 1;
+        if (ready.ready[1] && siteSocket_.valid() && serial == siteSerial_) {
+            long n = siteSocket_.receive(buffer.data(), std::min(receiveSize_, buffer.size()));
+            if (requestState_ == 2 && requestBody_.kind() == RequestBody::Kind::Untracked &&
+                !response_.tunnel()) {
+                // The site answers: what the browser sends next is a new request.
+                requestState_ = 1;
             }
             if (n > 0) {
-                AppendResponseData(buffer.data(), static_cast<std::size_t>(n));
                 hooks.OnConnectionStatus(kStatusSiteData, clock::tickCount());
+                response_.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
             } else if (n < 0) {
-                hooks.NoteSocketError(siteSocket.handle());
-            }
-            if (!siteInput_.empty()) {
-                OnSiteData();
+                hooks.NoteSocketError(siteSocket_.handle());
             }
             if (n <= 0) {
                 break;
@@ -125,61 +125,73 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
     }
 }
 
-std::size_t ProxyConnection::SendBuffer(net::Socket& socket, std::string& buffer) {
-    if (!socket.valid() || buffer.empty()) {
+std::size_t ProxyConnection::Send(net::Socket& socket, std::string_view bytes) {
+    if (!socket.valid() || bytes.empty()) {
         return 0;
     }
     std::size_t total = 0;
-    const std::size_t piece = std::max<std::size_t>(sendSize, 1);
-    while (total < buffer.size()) {
-        long n = socket.send(buffer.data() + total, std::min(piece, buffer.size() - total),
+    const std::size_t piece = std::max<std::size_t>(sendSize_, 1);
+    while (total < bytes.size()) {
+        long n = socket.send(bytes.data() + total, std::min(piece, bytes.size() - total),
                              &listener_->wake);
         if (n <= 0) {
             if (net::lastError() == net::kErrorNoBuffers) {
-                engine_->LowerBufferSize();
+                engine().LowerBufferSize();
             }
             break;
         }
         total += static_cast<std::size_t>(n);
     }
-    buffer.erase(0, total);
     return total;
+}
+
+void ProxyConnection::SendToBrowser(std::string_view bytes) {
+    Send(browserSocket_, bytes);
+}
+
+void ProxyConnection::FilterBody(ResponseView& response) {
+    engine().hooks().FilterResponseBody(*this, response);
+}
+
+void ProxyConnection::InterimResponse(int statusCode) {
+    // After an informational response the browser goes on sending: the rest of a body whose
+    // end is unknown, or (switching protocols) anything at all.
+    if (statusCode == 101 || requestBody_.kind() == RequestBody::Kind::Untracked) {
+        requestState_ = 2;
+    }
+}
+
+void ProxyConnection::ReplyAndClose(std::string_view reply) {
+    requestBuffer_.clear();
+    Send(browserSocket_, reply);
+    CloseSockets();
 }
 
 void ProxyConnection::CloseNoting(net::Socket& socket) {
     const int handle = socket.handle();
     if (socket.valid() && !socket.close()) {
-        engine_->hooks().NoteSocketError(handle);
+        engine().hooks().NoteSocketError(handle);
     }
 }
 
 void ProxyConnection::CloseSiteSocket() {
-    CloseNoting(siteSocket);
-    pendingHead_.clear();
+    CloseNoting(siteSocket_);
+    response_.ForgetPending();
 }
 
 void ProxyConnection::CloseSockets() {
-    if (siteSocket.valid()) {
-        FinishResponse();
+    if (siteSocket_.valid()) {
+        response_.Finish();
     }
     CloseSiteSocket();
-    CloseNoting(browserSocket);
-}
-
-void ProxyConnection::AppendRequestData(const char* data, std::size_t length) {
-    requestBuffer.append(data, length);
-}
-
-void ProxyConnection::AppendResponseData(const char* data, std::size_t length) {
-    siteInput_.append(data, length);
+    CloseNoting(browserSocket_);
 }
 
 void ConnectionThreadProc(std::shared_ptr<ProxyEngine> engine,
                           std::shared_ptr<ListenerLink> listener, net::Socket browser) {
     try {
-        auto connection = std::make_unique<ProxyConnection>(std::move(engine), std::move(listener));
-        connection->browserSocket = std::move(browser);
-        connection->Run();
+        ProxyConnection connection(std::move(engine), std::move(listener), std::move(browser));
+        connection.Run();
     } catch (...) {
     }
 }

@@ -2,14 +2,9 @@
 
 namespace proxyengine {
 
-ProxySettings VeilProxySettings() {
-    ProxySettings s;
-    s.PopupPort = 8100;
-    s.ConnectionTimeOut = 240;
-    s.PlayWave = 0;
-    return s;
+std::unique_ptr<ConnectionData> ProxyHooks::NewConnectionData() {
+    return nullptr;
 }
-
 void ProxyHooks::ProxyTrace(int, const std::string&, std::string_view) {}
 void ProxyHooks::OnConnectionStatus(int, std::uint32_t) {}
 void ProxyHooks::ReportListenerError(const std::string&) {}
@@ -18,38 +13,33 @@ void ProxyHooks::GetSocketErrorText(std::string& text) {
 }
 void ProxyHooks::NoteSocketError(int) {}
 void ProxyHooks::ShowListenerMessage(const std::string&, const std::string&) {}
-bool ProxyHooks::ApplySitePolicy(ProxyConnection&) {
+bool ProxyHooks::ApplySitePolicy(ProxyExchange&) {
     return true;
 }
-std::optional<UpstreamProxy> ProxyHooks::GetUpstreamProxy(ProxyConnection&) {
-    return std::nullopt;
+UpstreamRoute ProxyHooks::GetUpstreamProxy(ProxyExchange&) {
+    return UpstreamRoute::Direct();
 }
-bool ProxyHooks::ServeBlockReply(ProxyConnection&) {
+bool ProxyHooks::ServeBlockReply(ProxyExchange&) {
     return false;
 }
-void ProxyHooks::LogEvent(ProxyConnection&, ProxyEventType, const std::string&,
-                          const std::string&) {}
-void ProxyHooks::StripRequestHeaders(ProxyConnection&) {}
-void ProxyHooks::OnUpstreamFailed(ProxyConnection&) {}
-void ProxyHooks::FilterResponseBody(ProxyConnection&) {}
-bool ProxyHooks::PopupGuardEnabled(ProxyConnection&) {
+void ProxyHooks::LogEvent(ProxyExchange&, ProxyEventType, const std::string&, const std::string&) {}
+void ProxyHooks::StripRequestHeaders(ProxyExchange&) {}
+void ProxyHooks::OnUpstreamFailed(ProxyExchange&) {}
+void ProxyHooks::FilterResponseBody(ProxyExchange&, ResponseView&) {}
+bool ProxyHooks::PopupGuardEnabled(ProxyExchange&) {
     return false;
 }
-bool ProxyHooks::SoundEnabled(ProxyConnection&) {
+bool ProxyHooks::SoundEnabled(ProxyExchange&) {
     return false;
 }
 bool ProxyHooks::IsControlKeyDown() {
     return false;
 }
 
-ProxyEngine::ProxyEngine(ProxyVariant variant, std::shared_ptr<ProxyHooks> hooks)
-    : variant_(variant),
+ProxyEngine::ProxyEngine(EngineBehaviour behaviour, std::shared_ptr<ProxyHooks> hooks)
+    : behaviour_(behaviour),
       hooks_(hooks ? std::move(hooks) : std::make_shared<ProxyHooks>()),
-      script_(std::make_shared<const std::string>()) {
-    if (variant == ProxyVariant::VeilProxy) {
-        settings_ = VeilProxySettings();
-    }
-}
+      script_(std::make_shared<const std::string>()) {}
 
 ProxySettings ProxyEngine::settings() const {
     std::lock_guard lock(mutex_);

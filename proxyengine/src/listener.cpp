@@ -1,12 +1,11 @@
 // The listener and its accept thread.
 #include "proxyengine/listener.h"
 
-#include <sys/socket.h>
-
 #include <condition_variable>
 #include <mutex>
 
 #include "platform/clock.h"
+#include "proxyengine/connection.h"
 
 namespace proxyengine {
 
@@ -18,7 +17,6 @@ struct ProxyListener::AcceptState {
     std::mutex mutex;
     std::condition_variable changed;
     bool stopSignalled = false;
-    bool finished = false;
 
     void SignalStop() {
         std::lock_guard lock(mutex);
@@ -29,30 +27,7 @@ struct ProxyListener::AcceptState {
         std::unique_lock lock(mutex);
         changed.wait(lock, [this] { return stopSignalled; });
     }
-    void MarkFinished() {
-        std::lock_guard lock(mutex);
-        finished = true;
-        changed.notify_all();
-    }
-    bool WaitFinished(std::chrono::microseconds limit) {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, limit, [this] { return finished; });
-    }
 };
-
-namespace {
-
-// Lets a previous accept thread finish on its own: it drains its connections, then ends.
-void release(std::thread& thread, const std::shared_ptr<ProxyListener::AcceptState>& state) {
-    if (state) {
-        state->SignalStop();
-    }
-    if (thread.joinable()) {
-        thread.detach();
-    }
-}
-
-}  // namespace
 
 ProxyListener::ProxyListener(std::shared_ptr<ProxyEngine> engine) : engine_(std::move(engine)) {}
 
@@ -62,7 +37,7 @@ ProxyListener::~ProxyListener() {
         if (engine_->connectionsAccepted()) {
             clock::sleep(1000ms);
         }
-        release(acceptThread_, acceptState_);
+        JoinThreads();
     } catch (...) {
     }
 }
@@ -79,13 +54,25 @@ void ProxyListener::CloseListenSocket() {
     clock::sleep(500ms);
 }
 
+void ProxyListener::JoinThreads() {
+    if (acceptState_) {
+        acceptState_->SignalStop();
+    }
+    if (acceptThread_.joinable()) {
+        acceptThread_.join();
+    }
+    if (link_) {
+        link_->JoinConnectionThreads();
+    }
+    acceptState_.reset();
+}
+
 int ProxyListener::Start() {
     auto& hooks = engine_->hooks();
-    const bool veil = engine_->variant() == ProxyVariant::VeilProxy;
+    const EngineBehaviour& behaviour = engine_->behaviour();
     if (socket_) {
         CloseListenSocket();
-        release(acceptThread_, acceptState_);
-        acceptState_.reset();
+        JoinThreads();
     }
     const ProxySettings settings = engine_->settings();
     auto errorText = [&hooks](const char* prefix) {
@@ -98,7 +85,7 @@ int ProxyListener::Start() {
     if (!socket->valid()) {
         std::string text = errorText("Unable to create listen socket.");
         hooks.ReportListenerError(text);
-        if (veil) {
+        if (behaviour.showSocketFailure) {
             hooks.ShowListenerMessage(text, "Socket");
         }
         return 0;
@@ -116,12 +103,12 @@ int ProxyListener::Start() {
     if (!socket->setBlocking(true)) {
         hooks.NoteSocketError(socket->handle());
     }
-    // The popup blocker's first test is the bind; the anonymous surfer's is cancelling
-    // asynchronous notification, which cannot fail here, and its bind counts with listen.
-    const bool firstTest = veil ? true : bound;
+    // Either the bind is the first test, or it counts together with listen; a socket that is
+    // not bound never listens.
+    const bool firstTest = behaviour.bindFailure == BindFailureText::BlockingSocket ? bound : true;
     bool listening = false;
     if (firstTest && bound) {
-        listening = socket->listen(veil ? SOMAXCONN : 5);
+        listening = socket->listen(behaviour.listenBacklog);
     }
     socket_ = socket;
     handle_.store(socket->handle());
@@ -150,14 +137,7 @@ int ProxyListener::Stop() {
         acceptState_->SignalStop();
     }
     CloseListenSocket();
-    if (acceptThread_.joinable()) {
-        if (acceptState_ && acceptState_->WaitFinished(clock::scale(5000ms))) {
-            acceptThread_.join();
-        } else {
-            acceptThread_.detach();
-        }
-    }
-    acceptState_.reset();
+    JoinThreads();
     return 1;
 }
 
@@ -181,7 +161,10 @@ void AcceptThreadProc(std::shared_ptr<ProxyEngine> engine,
             bool started = false;
             if (!engine->threadStartFails()) {
                 try {
-                    std::thread(ConnectionThreadProc, engine, link, std::move(accepted)).detach();
+                    auto browser = std::make_shared<net::Socket>(std::move(accepted));
+                    link->StartConnectionThread([engine, link, browser] {
+                        ConnectionThreadProc(engine, link, std::move(*browser));
+                    });
                     started = true;
                 } catch (...) {
                 }
@@ -190,7 +173,6 @@ void AcceptThreadProc(std::shared_ptr<ProxyEngine> engine,
                 // No thread for this connection: it is closed and no more are accepted.
                 accepted.close();
                 socket.reset();
-                state->MarkFinished();
                 return;
             }
         }
@@ -203,7 +185,6 @@ void AcceptThreadProc(std::shared_ptr<ProxyEngine> engine,
     } catch (...) {
     }
     engine->setConnectionsAccepted(false);
-    state->MarkFinished();
 }
 
 }  // namespace proxyengine

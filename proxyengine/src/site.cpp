@@ -49,8 +49,8 @@ net::Socket openSocket(ProxyEngine& engine, const ProxySettings& settings, const
 }  // namespace
 
 net::Socket ProxyConnection::OpenSiteSocket(const std::string& name, int targetPort) {
-    return openSocket(*engine_, settings_, name, targetPort, static_cast<int>(sendSize),
-                      static_cast<int>(receiveSize), &listener_->wake, true);
+    return openSocket(engine(), settings_, name, targetPort, static_cast<int>(sendSize_),
+                      static_cast<int>(receiveSize_), &listener_->wake, true);
 }
 
 net::Socket OpenSocketTo(ProxyEngine& engine, const std::string& name, int port) {
@@ -59,63 +59,59 @@ net::Socket OpenSocketTo(ProxyEngine& engine, const std::string& name, int port)
                       engine.defaultReceiveSize(), nullptr, false);
 }
 
-int ProxyConnection::ConnectSite() {
-    auto& hooks = engine_->hooks();
-    std::string target = host;
-    int targetPort = port;
-    if (upstream_) {
-        target = upstream_->host;
-        targetPort = upstream_->port;
-    }
-    // A new site, port or upstream proxy needs a new socket; a response still held for the
-    // old one is completed first.
-    bool otherSite = (!lastHost.empty() && lastHost != host) || lastPort != port;
-    bool otherTarget = target != lastTarget_ || targetPort != lastTargetPort_;
-    if (siteSocket.valid() && (otherSite || otherTarget)) {
-        FinishResponse();
+bool ProxyConnection::ConnectSite() {
+    auto& hooks = engine().hooks();
+    const bool tunnel = target_.tunnel;
+    const bool via = upstream_.has_value();
+    const std::string target = via ? upstream_->host : target_.host;
+    const int targetPort = via ? upstream_->port : target_.port;
+    // The open site socket serves this request only when it goes the same way (through the
+    // upstream proxy or direct) to the same site and port; otherwise a new one is opened,
+    // after a response still held for the old one is completed.
+    const bool otherSite = (!lastHost_.empty() && lastHost_ != target_.host) ||
+                           lastPort_ != target_.port;
+    const bool otherTarget =
+        target != lastTarget_ || targetPort != lastTargetPort_ || via != lastViaUpstream_;
+    if (siteSocket_.valid() && (otherSite || otherTarget)) {
+        response_.Finish();
         CloseSiteSocket();
     }
-    lastHost = host;
-    lastPort = port;
+    lastHost_ = target_.host;
+    lastPort_ = target_.port;
     lastTarget_ = target;
     lastTargetPort_ = targetPort;
-    port = targetPort;
+    lastViaUpstream_ = via;
 
-    if (tunnel) {
-        responseState = 2;
-    }
-    const bool ownTunnel = tunnel && !upstream_;
+    const bool ownTunnel = tunnel && !via;
     if (!ownTunnel) {
         if (settings_.Disabled == 0 && !tunnel) {
             hooks.StripRequestHeaders(*this);
         }
-        std::string header = JoinLines(requestHeaderLines);
+        std::string header = JoinLines(requestHeaderLines_);
         TerminateHeader(header);
-        requestBuffer.insert(0, header);
+        requestBuffer_.insert(0, header);
     }
 
-    Trace(TRACE_CONNECTION, "Connecting to '" + target + "' port = " + std::to_string(port));
-    if (!siteSocket.valid()) {
-        siteSocket = OpenSiteSocket(target, targetPort);
+    Trace(TRACE_CONNECTION, "Connecting to '" + target + "' port = " + std::to_string(targetPort));
+    if (!siteSocket_.valid()) {
+        siteSocket_ = OpenSiteSocket(target, targetPort);
         ++siteSerial_;
     } else {
         Trace(TRACE_SOCKET_REUSE, "Reusing socket", target);
     }
-    if (!siteSocket.valid()) {
+    if (!siteSocket_.valid()) {
         hooks.OnUpstreamFailed(*this);
-        responseBuffer.assign(kConnectFailedReply);
-        SendBuffer(browserSocket, responseBuffer);
+        Send(browserSocket_, kConnectFailedReply);
         CloseSockets();
-        return 0;
+        return false;
     }
     if (ownTunnel) {
         // The site is reached: now the browser learns that the tunnel is open. Whatever it
         // sent after its CONNECT header stays in the request buffer for the site.
-        std::string reply(kTunnelOpenedReply);
-        SendBuffer(browserSocket, reply);
-        requestHeaderLines.clear();
+        Send(browserSocket_, kTunnelOpenedReply);
+        requestHeaderLines_.clear();
     }
-    return 1;
+    return true;
 }
 
 }  // namespace proxyengine

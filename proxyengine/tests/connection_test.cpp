@@ -41,7 +41,7 @@ std::string readResponse(net::Socket& socket) {
 class ConnectionTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine = std::make_shared<ProxyEngine>(ProxyVariant::AdSentry, hooks);
+        engine = std::make_shared<ProxyEngine>(EngineBehaviour{}, hooks);
         engine->setPopupGuardScript("JS");
     }
     void TearDown() override { EXPECT_TRUE(waitForNoConnections(*engine)); }
@@ -397,7 +397,7 @@ TEST_F(ConnectionTest, ClosingTheListenerEndsTheConnectionAndFlushesWhatIsHeld) 
     release.raise();
 }
 
-TEST_F(ConnectionTest, IdleConnectionsTimeOutOnlyInTheAnonymousSurfer) {
+TEST_F(ConnectionTest, IdleConnectionsTimeOutOnlyWhenTheBehaviourSaysSo) {
     useSettings([](ProxySettings& s) {
         s.UseDefaultTimeOut = 0;
         s.ConnectionTimeOut = 1;  // 10 ms at the tests' time scale
@@ -407,7 +407,7 @@ TEST_F(ConnectionTest, IdleConnectionsTimeOutOnlyInTheAnonymousSurfer) {
         EXPECT_FALSE(closedWithin(blocker.browser, 200ms));
     }
     auto veilHooks = std::make_shared<RecordingHooks>();
-    auto veil = std::make_shared<ProxyEngine>(ProxyVariant::VeilProxy, veilHooks);
+    auto veil = std::make_shared<ProxyEngine>(strictBehaviour(), veilHooks);
     ProxySettings s = veil->settings();
     s.UseDefaultTimeOut = 0;
     s.ConnectionTimeOut = 1;
@@ -464,22 +464,23 @@ TEST_F(ConnectionTest, NoBufferSpaceLowersTheBufferSize) {
 
 namespace {
 
-// A site policy of the anonymous surfer's shape: refuses one host, answers another itself,
-// removes cookies.
+// A site policy: refuses one host, answers another itself, refuses to send a third
+// anywhere, removes cookies.
 class PolicyHooks : public RecordingHooks {
   public:
-    bool ApplySitePolicy(ProxyConnection& c) override { return c.host != "refused.example"; }
-    bool ServeBlockReply(ProxyConnection& c) override {
-        if (c.host != "blocked.example") {
+    bool ApplySitePolicy(ProxyExchange& c) override { return c.host() != "refused.example"; }
+    UpstreamRoute GetUpstreamProxy(ProxyExchange& c) override {
+        return c.host() == "nowhere.example" ? UpstreamRoute::Refuse() : UpstreamRoute::Direct();
+    }
+    bool ServeBlockReply(ProxyExchange& c) override {
+        if (c.host() != "blocked.example") {
             return false;
         }
-        c.requestBuffer = "HTTP/1.0 200 OK\nContent-Type: text/html\n\nblocked";
-        c.SendBuffer(c.browserSocket, c.requestBuffer);
-        c.CloseSockets();
+        c.ReplyAndClose("HTTP/1.0 200 OK\nContent-Type: text/html\n\nblocked");
         return true;
     }
-    void StripRequestHeaders(ProxyConnection& c) override {
-        auto& lines = c.requestHeaderLines;
+    void StripRequestHeaders(ProxyExchange& c) override {
+        auto& lines = c.requestHeaderLines();
         lines.erase(
             std::remove_if(lines.begin(), lines.end(),
                            [](const std::string& l) { return StartsWithNoCase(l, "cookie:"); }),
@@ -491,11 +492,11 @@ class PolicyHooks : public RecordingHooks {
 
 TEST_F(ConnectionTest, SitePolicyHooksRefuseBlockAndStrip) {
     auto policy = std::make_shared<PolicyHooks>();
-    auto veil = std::make_shared<ProxyEngine>(ProxyVariant::VeilProxy, policy);
-    {
+    auto veil = std::make_shared<ProxyEngine>(strictBehaviour(), policy);
+    for (const char* refused : {"refused.example", "nowhere.example"}) {
         ConnectionHarness c(veil);
-        sendAll(c.browser, "GET http://refused.example/ HTTP/1.0\r\n\r\n");
-        EXPECT_EQ(readToEnd(c.browser), "");
+        sendAll(c.browser, "GET http://" + std::string(refused) + "/ HTTP/1.0\r\n\r\n");
+        EXPECT_EQ(readToEnd(c.browser), "") << refused;
     }
     {
         ConnectionHarness c(veil);
@@ -512,4 +513,20 @@ TEST_F(ConnectionTest, SitePolicyHooksRefuseBlockAndStrip) {
     ASSERT_EQ(origin->requests().size(), 1u);
     EXPECT_EQ(origin->requests()[0], "GET / HTTP/1.1\r\nX: y\r\n\r\n");
     EXPECT_TRUE(waitForNoConnections(*veil));
+}
+
+TEST_F(ConnectionTest, AMissingPageScriptIsTracedOnlyWhenTheBehaviourSaysSo) {
+    for (bool strict : {false, true}) {
+        auto recording = std::make_shared<RecordingHooks>();
+        auto e = std::make_shared<ProxyEngine>(strict ? strictBehaviour() : EngineBehaviour{},
+                                               recording);
+        auto origin = scriptedOrigin({kHtml200 + "6\r\n\r\n<html>"});
+        {
+            ConnectionHarness c(e);
+            sendAll(c.browser, get(origin->port()));
+            EXPECT_EQ(readToEnd(c.browser), kHtml200 + "6\r\n\r\n<html>");
+        }
+        EXPECT_EQ(recording->traced("Pop-up javascript file not found."), strict);
+        EXPECT_TRUE(waitForNoConnections(*e));
+    }
 }

@@ -20,7 +20,7 @@ const std::string kGuard = "<script>guard()</script>";
 class EndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine = std::make_shared<ProxyEngine>(ProxyVariant::AdSentry, hooks);
+        engine = std::make_shared<ProxyEngine>(EngineBehaviour{}, hooks);
         engine->setPopupGuardScript(kGuard);
         listener = std::make_unique<ProxyListener>(engine);
         ASSERT_EQ(listener->Start(), 1);

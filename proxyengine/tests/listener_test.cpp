@@ -14,14 +14,14 @@ namespace {
 
 class ListenerTest : public ::testing::Test {
   protected:
-    void SetUp() override { makeEngine(ProxyVariant::AdSentry); }
+    void SetUp() override { makeEngine(EngineBehaviour{}); }
     void TearDown() override {
         net::clearFaults();
         EXPECT_TRUE(waitForNoConnections(*engine));
     }
 
-    std::shared_ptr<ProxyEngine> makeEngine(ProxyVariant variant, int port = 0) {
-        engine = std::make_shared<ProxyEngine>(variant, hooks);
+    std::shared_ptr<ProxyEngine> makeEngine(EngineBehaviour behaviour, int port = 0) {
+        engine = std::make_shared<ProxyEngine>(behaviour, hooks);
         ProxySettings s = engine->settings();
         s.PopupPort = port;
         engine->setSettings(s);
@@ -84,7 +84,7 @@ TEST_F(ListenerTest, StopBeforeStartTouchesNothing) {
 }
 
 TEST_F(ListenerTest, StartingAgainClosesTheOldSocketAndItsConnections) {
-    makeEngine(ProxyVariant::AdSentry, closedPort());
+    makeEngine(EngineBehaviour{}, closedPort());
     ProxyListener listener(engine);
     ASSERT_EQ(listener.Start(), 1);
     net::Socket old = connectTo(listener.boundPort());
@@ -105,15 +105,15 @@ TEST_F(ListenerTest, FailedStartsReportTheirText) {
     const int busy = occupant.localEndpoint()->port;
     struct Case {
         const char* name;
-        ProxyVariant variant;
+        EngineBehaviour behaviour;
         int port;
         net::Operation fault;
         int err;
         std::string text;
         bool box;
     };
-    const auto ad = ProxyVariant::AdSentry;
-    const auto veil = ProxyVariant::VeilProxy;
+    const EngineBehaviour ad;
+    const EngineBehaviour veil = strictBehaviour();
     const auto none = net::Operation::Accept;  // no fault injected for these
     const std::vector<Case> cases = {
         {"port in use", ad, busy, none, 0, "Error creating blocking socket.\n\nerror 10048", false},
@@ -130,7 +130,7 @@ TEST_F(ListenerTest, FailedStartsReportTheirText) {
     };
     for (const Case& c : cases) {
         hooks = std::make_shared<RecordingHooks>();
-        makeEngine(c.variant, c.port);
+        makeEngine(c.behaviour, c.port);
         if (c.err != 0) {
             net::setFault(c.fault, [err = c.err] { return err; });
         }
@@ -175,4 +175,38 @@ TEST_F(ListenerTest, DestroyingTheListenerEndsItsConnections) {
     }
     EXPECT_TRUE(closedWithin(client));
     EXPECT_TRUE(waitForNoConnections(*engine));
+}
+
+namespace {
+
+// Takes its time over the last hook of a connection and notes what it saw then.
+class SlowClosingHooks : public RecordingHooks {
+  public:
+    void OnConnectionStatus(int kind, std::uint32_t) override {
+        if (kind != kStatusRequestSent || engine == nullptr) {
+            return;
+        }
+        std::this_thread::sleep_for(100ms);
+        liveDuringLastHook.store(engine->liveConnections());
+        lastHookDone.store(true);
+    }
+    ProxyEngine* engine = nullptr;
+    std::atomic<int> liveDuringLastHook{-1};
+    std::atomic<bool> lastHookDone{false};
+};
+
+}  // namespace
+
+TEST_F(ListenerTest, StopReturnsOnlyAfterTheLastHookAndTheCountDropsAfterIt) {
+    auto slow = std::make_shared<SlowClosingHooks>();
+    engine = std::make_shared<ProxyEngine>(EngineBehaviour{}, slow);
+    slow->engine = engine.get();
+    ProxyListener listener(engine);
+    ASSERT_EQ(listener.Start(), 1);
+    net::Socket client = connectTo(listener.boundPort());
+    ASSERT_TRUE(waitForLive(1));
+    EXPECT_EQ(listener.Stop(), 1);
+    EXPECT_TRUE(slow->lastHookDone.load());
+    EXPECT_EQ(slow->liveDuringLastHook.load(), 1);
+    EXPECT_EQ(engine->liveConnections(), 0);
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -270,33 +271,43 @@ void RecordingHooks::GetSocketErrorText(std::string& text) {
     text = "error " + std::to_string(net::lastError());
 }
 
-std::optional<proxyengine::UpstreamProxy> RecordingHooks::GetUpstreamProxy(
-    proxyengine::ProxyConnection&) {
-    std::lock_guard lock(mutex_);
-    return upstream_;
+proxyengine::EngineBehaviour strictBehaviour() {
+    proxyengine::EngineBehaviour behaviour;
+    behaviour.listenBacklog = SOMAXCONN;
+    behaviour.bindFailure = proxyengine::BindFailureText::ListenSocket;
+    behaviour.showSocketFailure = true;
+    behaviour.idleTimeoutEndsConnection = true;
+    behaviour.traceMissingScript = true;
+    return behaviour;
 }
 
-void RecordingHooks::LogEvent(proxyengine::ProxyConnection& connection,
+proxyengine::UpstreamRoute RecordingHooks::GetUpstreamProxy(proxyengine::ProxyExchange&) {
+    std::lock_guard lock(mutex_);
+    return upstream_ ? UpstreamRoute::Via(*upstream_) : UpstreamRoute::Direct();
+}
+
+void RecordingHooks::LogEvent(proxyengine::ProxyExchange& exchange,
                               proxyengine::ProxyEventType type, const std::string&,
                               const std::string&) {
     std::lock_guard lock(mutex_);
-    events_.push_back({type, connection.host});
+    events_.push_back({type, exchange.host()});
 }
 
-void RecordingHooks::OnUpstreamFailed(proxyengine::ProxyConnection&) {
+void RecordingHooks::OnUpstreamFailed(proxyengine::ProxyExchange&) {
     upstreamFailures_.fetch_add(1);
 }
 
-void RecordingHooks::FilterResponseBody(proxyengine::ProxyConnection& connection) {
-    proxyengine::StandardFilterResponseBody(connection);
+void RecordingHooks::FilterResponseBody(proxyengine::ProxyExchange& exchange,
+                                        proxyengine::ResponseView& response) {
+    proxyengine::StandardFilterResponseBody(exchange, response);
 }
 
-bool RecordingHooks::PopupGuardEnabled(proxyengine::ProxyConnection& connection) {
-    return connection.settings().CatchingEnabled == 1;
+bool RecordingHooks::PopupGuardEnabled(proxyengine::ProxyExchange& exchange) {
+    return exchange.settings().CatchingEnabled == 1;
 }
 
-bool RecordingHooks::SoundEnabled(proxyengine::ProxyConnection& connection) {
-    return connection.settings().PlayWave == 1;
+bool RecordingHooks::SoundEnabled(proxyengine::ProxyExchange& exchange) {
+    return exchange.settings().PlayWave == 1;
 }
 
 std::vector<std::string> RecordingHooks::traces() const {

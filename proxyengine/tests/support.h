@@ -15,6 +15,7 @@
 #include "proxyengine/connection.h"
 #include "proxyengine/engine.h"
 #include "proxyengine/hooks.h"
+#include "proxyengine/listener_link.h"
 
 namespace testsupport {
 
@@ -81,6 +82,11 @@ std::unique_ptr<LoopbackServer> scriptedOrigin(std::vector<std::string> replies,
 // connection kept open.
 std::unique_ptr<LoopbackServer> bodyReadingOrigin();
 
+// The behaviour that differs from the defaults in every setting: the largest backlog, a
+// failed bind told with listen, the message box, idle time-outs that end a connection and
+// the missing-script trace.
+proxyengine::EngineBehaviour strictBehaviour();
+
 // Hooks that record what the engine reports, with switches for the page script.
 class RecordingHooks : public proxyengine::ProxyHooks {
   public:
@@ -93,14 +99,14 @@ class RecordingHooks : public proxyengine::ProxyHooks {
     void ReportListenerError(const std::string& text) override;
     void ShowListenerMessage(const std::string& text, const std::string& caption) override;
     void GetSocketErrorText(std::string& text) override;
-    std::optional<proxyengine::UpstreamProxy> GetUpstreamProxy(
-        proxyengine::ProxyConnection& connection) override;
-    void LogEvent(proxyengine::ProxyConnection& connection, proxyengine::ProxyEventType type,
+    proxyengine::UpstreamRoute GetUpstreamProxy(proxyengine::ProxyExchange& exchange) override;
+    void LogEvent(proxyengine::ProxyExchange& exchange, proxyengine::ProxyEventType type,
                   const std::string& before, const std::string& after) override;
-    void OnUpstreamFailed(proxyengine::ProxyConnection& connection) override;
-    void FilterResponseBody(proxyengine::ProxyConnection& connection) override;
-    bool PopupGuardEnabled(proxyengine::ProxyConnection& connection) override;
-    bool SoundEnabled(proxyengine::ProxyConnection& connection) override;
+    void OnUpstreamFailed(proxyengine::ProxyExchange& exchange) override;
+    void FilterResponseBody(proxyengine::ProxyExchange& exchange,
+                            proxyengine::ResponseView& response) override;
+    bool PopupGuardEnabled(proxyengine::ProxyExchange& exchange) override;
+    bool SoundEnabled(proxyengine::ProxyExchange& exchange) override;
     bool IsControlKeyDown() override { return controlDown.load(); }
 
     std::vector<std::string> traces() const;

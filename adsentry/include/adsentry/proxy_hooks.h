@@ -7,6 +7,7 @@
 #include <string>
 
 #include "proxyengine/hooks.h"
+#include "proxyengine/settings.h"
 
 namespace adsentry {
 
@@ -16,6 +17,10 @@ std::string WinsockErrorText(std::string* buffer = nullptr);
 
 class CAdsentryProxyHooks : public proxyengine::ProxyHooks {
   public:
+    // The popup blocker's engine: a listen backlog of 5, the bind as the listener's first
+    // test, no message box, idle connections that wait on, and no missing-script trace.
+    static proxyengine::EngineBehaviour Behaviour();
+
     // `report` receives the text of a listener that could not start.
     explicit CAdsentryProxyHooks(std::function<void(const std::string&)> report = {});
 
@@ -23,13 +28,13 @@ class CAdsentryProxyHooks : public proxyengine::ProxyHooks {
     void NoteSocketError(int socket) override;
     void ReportListenerError(const std::string& text) override;
     // While GatewayEnable is 1 every request goes to GatewayIP:GatewayPort.
-    std::optional<proxyengine::UpstreamProxy> GetUpstreamProxy(
-        proxyengine::ProxyConnection& connection) override;
-    void FilterResponseBody(proxyengine::ProxyConnection& connection) override;
+    proxyengine::UpstreamRoute GetUpstreamProxy(proxyengine::ProxyExchange& exchange) override;
+    void FilterResponseBody(proxyengine::ProxyExchange& exchange,
+                            proxyengine::ResponseView& response) override;
     // Popup catching on (PopupCheckDisabled 0).
-    bool PopupGuardEnabled(proxyengine::ProxyConnection& connection) override;
+    bool PopupGuardEnabled(proxyengine::ProxyExchange& exchange) override;
     // PlayWave.
-    bool SoundEnabled(proxyengine::ProxyConnection& connection) override;
+    bool SoundEnabled(proxyengine::ProxyExchange& exchange) override;
 
   private:
     std::function<void(const std::string&)> report_;

@@ -1,14 +1,10 @@
-// One browser connection from accept to close, on a thread of its own.
-//
-// The connection owns the browser socket and at most one site socket at a time, the request
-// and response buffers and the parse state of the exchange under way, and drives both
-// directions from one wait loop. Several request/response exchanges can follow each other;
-// a new site socket is opened only when the host, port or upstream proxy changes. Hooks may
-// read and change the public fields.
+// One browser connection from accept to close, on a thread of its own: the driver that owns
+// the browser socket, at most one site socket at a time and the bytes in between, and moves
+// them with one wait loop. Parsing is the codec's (request_codec.h, response_codec.h); the
+// hooks see the connection only as a ProxyExchange.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,180 +13,104 @@
 
 #include "platform/net.h"
 #include "proxyengine/engine.h"
+#include "proxyengine/exchange.h"
 #include "proxyengine/hooks.h"
-#include "proxyengine/http_text.h"
+#include "proxyengine/listener_link.h"
+#include "proxyengine/request_codec.h"
+#include "proxyengine/response_codec.h"
 #include "proxyengine/settings.h"
 
 namespace proxyengine {
 
-// What a connection needs of the listener that accepted it: whether the listen socket is
-// still open, and the signal that wakes every wait once it is closed.
-struct ListenerLink {
-    std::atomic<bool> open{true};
-    platform::net::WakeSignal wake;
-
-    void Close() {
-        open.store(false);
-        wake.raise();
-    }
-};
-
-class ProxyConnection {
+class ProxyConnection final : private ProxyExchange, private ResponseSink {
   public:
-    ProxyConnection(std::shared_ptr<ProxyEngine> engine, std::shared_ptr<ListenerLink> listener);
-    virtual ~ProxyConnection();
+    ProxyConnection(std::shared_ptr<ProxyEngine> engine, std::shared_ptr<ListenerLink> listener,
+                    platform::net::Socket browser);
+    // Closes both sockets (completing a held response), then tells the hooks.
+    ~ProxyConnection();
     ProxyConnection(const ProxyConnection&) = delete;
     ProxyConnection& operator=(const ProxyConnection&) = delete;
 
     // Sizes the buffers, relays until the connection ends, closes both sockets.
     void Run();
-    void RelayLoop(std::vector<char>& buffer);
-    // Handles what the browser sent; 0 ends the connection.
-    int OnBrowserData();
-    // Ready for the next response.
-    void ResetExchange();
-    // Sends the buffer in pieces of at most the send size and removes what was sent; the
-    // unsent rest stays. Returns the number of bytes sent.
-    std::size_t SendBuffer(platform::net::Socket& socket, std::string& buffer);
-    // Completes a held response (while the site socket is open), then closes both sockets.
-    void CloseSockets();
-    void AppendRequestData(const char* data, std::size_t length);
-    void AppendResponseData(const char* data, std::size_t length);
-
-    // Request side.
-    // Moves one complete header from the front of `buffer` into `lines`, one element per
-    // line with its own line end (the last also carries the blank line). Returns 1 when a
-    // complete header was taken.
-    int SplitHeader(std::string& buffer, std::vector<std::string>& lines, bool response);
-    // Parses the request line into method, URL, host, port and path; false when the request
-    // cannot be served (not three tokens, not an absolute "http://" URL or CONNECT target,
-    // no host, a bad port).
-    bool ParseRequestLine(const std::string& line);
-    // Splits and parses the request header, asks the hooks, rewrites the request line; 1 to
-    // connect and send, 0 to end the connection.
-    int BuildOutgoingRequest();
-
-    // Site side.
-    // Decides where the request goes, keeps or replaces the site socket, answers a CONNECT
-    // it tunnels itself, and assembles the outgoing request in the request buffer. 0 ends
-    // the connection (the browser got the connection-failed reply).
-    int ConnectSite();
-    platform::net::Socket OpenSiteSocket(const std::string& name, int port);
-
-    // Response side.
-    void OnSiteData();
-    int ParseResponseHeader();
-    void FinishResponse();
-    void SendResponseHeader();
-
-    // Body filter.
-    void ScanTags(std::string_view lowered);
-    std::size_t FindScriptEnd(std::string_view text, std::size_t start);
-    bool IsInsideScript(std::size_t offset) const;
-    bool InjectPopupGuard(std::string& body, std::string_view lowered);
-
-    // The settings snapshot of the current request.
-    const ProxySettings& settings() const { return settings_; }
-    ProxyEngine& engine() const { return *engine_; }
-    // The upstream proxy the current request goes to, if any.
-    const std::optional<UpstreamProxy>& upstream() const { return upstream_; }
-    void Trace(int level, const std::string& text, std::string_view data = {});
-
-    // Bytes on their way to the browser (the held body, the connection-failed reply).
-    std::string responseBuffer;
-    // Bytes from the browser on their way to the site.
-    std::string requestBuffer;
-    std::vector<std::string> requestHeaderLines;
-    std::vector<std::string> responseHeaderLines;
-    std::string requestLine;
-    bool tunnel = false;
-    std::string method;
-    std::string url;
-    std::string version;
-    std::string hostPort;
-    std::string path;
-    int port = 80;
-    std::string host;
-    // 1: response header expected; 2: body (or tunnel data).
-    int responseState = 1;
-    // 1: request header expected; 2: browser data forwarded as it comes.
-    int requestState = 1;
-    ContentClass contentClass = 0;
-    platform::net::Socket siteSocket;
-    platform::net::Socket browserSocket;
-    std::vector<std::string> tagTexts;
-    std::vector<std::size_t> tagOffsets;
-    bool refererRemoved = false;
-    int statusCode = 0;
-    // -1: no length given.
-    std::int64_t contentLength = -1;
-    std::int64_t bodyBytes = 0;
-    // The current response is being de-chunked.
-    bool chunked = false;
-    std::string dechunkedBody;
-    std::vector<std::string> heldHeaderLines;
-    std::size_t sendSize = 8192;
-    std::size_t receiveSize = 8192;
-    // The lower-cased Content-Type line of the current response.
-    std::string contentType;
-    std::string lastHost;
-    int lastPort = 0;
-    bool firstBlock = true;
-    SitePolicy sitePolicy;
 
   private:
-    // How the body of the current request ends.
-    enum class RequestBody { None, Length, Chunked, Untracked };
-    // How the body of the current response ends, and what happens to it.
-    enum class Framing { None, Length, Chunked, UntilClose };
-    enum class Delivery { Held, Streamed, Rechunked };
+    // ProxyExchange
+    const std::string& host() const override { return target_.host; }
+    int port() const override { return target_.port; }
+    const std::string& method() const override { return target_.method; }
+    const std::string& requestLine() const override { return requestLine_; }
+    bool tunnel() const override { return response_.tunnel(); }
+    std::vector<std::string>& requestHeaderLines() override { return requestHeaderLines_; }
+    bool viaUpstream() const override { return upstream_.has_value(); }
+    const ProxySettings& settings() const override { return settings_; }
+    ProxyEngine& engine() const override { return live_.engine(); }
+    ConnectionData* data() const override { return data_.get(); }
+    void ReplyAndClose(std::string_view reply) override;
+    void Trace(int level, const std::string& text, std::string_view data = {}) override;
 
-    bool DetermineRequestBody();
+    // ResponseSink
+    bool BrowserOpen() const override { return browserSocket_.valid(); }
+    void SendToBrowser(std::string_view bytes) override;
+    void FilterBody(ResponseView& response) override;
+    void InterimResponse(int statusCode) override;
+
+    void RelayLoop(std::vector<char>& buffer);
+    // Handles what the browser sent; false ends the connection.
+    bool OnBrowserData();
+    // Splits and parses the request header, asks the hooks, rewrites the request line;
+    // false ends the connection.
+    bool BuildOutgoingRequest();
+    // Decides where the request goes, keeps or replaces the site socket, answers a CONNECT
+    // it tunnels itself, and puts the outgoing header in front of the request buffer. False
+    // ends the connection (the browser got the connection-failed reply).
+    bool ConnectSite();
+    platform::net::Socket OpenSiteSocket(const std::string& name, int port);
+    // How much of the front of the request buffer belongs to the current request's body;
+    // back to expecting a header once the body is complete.
     std::size_t TakeRequestBody();
+    // Sends all of `bytes` in pieces of at most the send size; the number sent.
+    std::size_t Send(platform::net::Socket& socket, std::string_view bytes);
     void ReplyInvalidHeader();
     void CloseSiteSocket();
+    // Completes a held response (while the site socket is open), then closes both sockets.
+    void CloseSockets();
     // Closes a socket; a failing close goes to NoteSocketError.
     void CloseNoting(platform::net::Socket& socket);
 
-    void ClassifyResponseLine(const std::string& lowered);
-    void FinishClassification();
-    bool TakeResponseHeader();
-    bool TakeResponseBody();
-    void DeliverBody(std::string_view raw, std::string& decoded);
-    void CheckFirstBlock();
-    void StopHolding();
-    void CompleteDechunk();
-    void SendChunk(std::string_view data);
-    // Sends the held header as it came (still chunked) and what was de-chunked so far as
-    // one chunk.
-    void SendHeldAsChunked();
-    void StartRawRelay(std::string_view pending);
-    bool ResponseIdle() const;
-
-    std::shared_ptr<ProxyEngine> engine_;
+    // Declared first so that it is released last: the connection counts as live until
+    // everything else, its data and every hook call included, is gone.
+    LiveConnection live_;
     std::shared_ptr<ListenerLink> listener_;
     ProxySettings settings_;
+    std::unique_ptr<ConnectionData> data_;
+    platform::net::Socket browserSocket_;
+    platform::net::Socket siteSocket_;
+    // Raised each time a new site socket is opened.
+    std::uint64_t siteSerial_ = 0;
+    std::size_t sendSize_ = 8192;
+    std::size_t receiveSize_ = 8192;
+
+    // The request under way.
+    std::string requestBuffer_;
+    std::vector<std::string> requestHeaderLines_;
+    std::string requestLine_;
+    RequestTarget target_;
+    RequestBody requestBody_;
+    bool requestIsHead_ = false;
+    // 1: request header expected; 2: browser data forwarded as it comes.
+    int requestState_ = 1;
     std::optional<UpstreamProxy> upstream_;
 
-    RequestBody requestBody_ = RequestBody::None;
-    std::uint64_t requestRemaining_ = 0;
-    ChunkedDecoder requestChunks_;
-    bool requestIsHead_ = false;
-
-    // Bytes from the site not yet taken by the response parser.
-    std::string siteInput_;
-    Framing framing_ = Framing::UntilClose;
-    Delivery delivery_ = Delivery::Streamed;
-    ChunkedDecoder responseChunks_;
-    bool encodedBody_ = false;
-    // After a response that cannot be parsed, everything from the site passes unchanged.
-    bool rawRelay_ = false;
-    // One entry per request sent on the site socket whose response is still to come: whether
-    // it was a HEAD request (its response has no body).
-    std::deque<bool> pendingHead_;
+    // Where the open site socket leads: the site, and the socket's own target (the site or
+    // the upstream proxy).
+    std::string lastHost_;
+    int lastPort_ = 0;
     std::string lastTarget_;
     int lastTargetPort_ = 0;
-    std::uint64_t siteSerial_ = 0;
+    bool lastViaUpstream_ = false;
+
+    ResponseCodec response_;
 };
 
 // Thread body of one accepted browser connection.

@@ -1,5 +1,6 @@
-// What the listener and all connections of one program share: the settings, the hooks, the
-// DNS cache, the page script and the connection counters. Each program makes one engine.
+// What the listener and all connections of one program share: the behaviour, the settings,
+// the hooks, the DNS cache, the page script and the live-connection count. Each program
+// makes one engine.
 #pragma once
 
 #include <atomic>
@@ -16,10 +17,10 @@ namespace proxyengine {
 
 class ProxyEngine {
   public:
-    explicit ProxyEngine(ProxyVariant variant = ProxyVariant::AdSentry,
+    explicit ProxyEngine(EngineBehaviour behaviour = {},
                          std::shared_ptr<ProxyHooks> hooks = nullptr);
 
-    ProxyVariant variant() const { return variant_; }
+    const EngineBehaviour& behaviour() const { return behaviour_; }
     ProxyHooks& hooks() const { return *hooks_; }
 
     // A consistent copy of the settings; the user interface may replace them at any time.
@@ -36,7 +37,8 @@ class ProxyEngine {
 
     DnsCache& dnsCache() { return dnsCache_; }
 
-    // Live connections (changed by each connection's construction and destruction).
+    // Connections whose thread has not finished yet: raised when a connection is made, and
+    // lowered only after its last hook has returned.
     int liveConnections() const { return live_.load(); }
     // Set when the accept thread takes a connection, cleared when it finishes.
     bool connectionsAccepted() const { return accepted_.load(); }
@@ -51,9 +53,9 @@ class ProxyEngine {
     bool threadStartFails() const;
 
   private:
-    friend class ProxyConnection;
+    friend class LiveConnection;
 
-    ProxyVariant variant_;
+    const EngineBehaviour behaviour_;
     std::shared_ptr<ProxyHooks> hooks_;
     mutable std::mutex mutex_;
     ProxySettings settings_;
@@ -64,6 +66,22 @@ class ProxyEngine {
     std::atomic<bool> accepted_{false};
     std::atomic<int> defaultReceive_{0};
     std::atomic<int> defaultSend_{0};
+};
+
+// Counts one connection as live for its lifetime.
+class LiveConnection {
+  public:
+    explicit LiveConnection(std::shared_ptr<ProxyEngine> engine) : engine_(std::move(engine)) {
+        engine_->live_.fetch_add(1);
+    }
+    ~LiveConnection() { engine_->live_.fetch_sub(1); }
+    LiveConnection(const LiveConnection&) = delete;
+    LiveConnection& operator=(const LiveConnection&) = delete;
+    ProxyEngine& engine() const { return *engine_; }
+    const std::shared_ptr<ProxyEngine>& shared() const { return engine_; }
+
+  private:
+    std::shared_ptr<ProxyEngine> engine_;
 };
 
 }  // namespace proxyengine

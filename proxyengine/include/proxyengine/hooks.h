@@ -3,17 +3,20 @@
 // A program derives from ProxyHooks and overrides what it binds; every default is the
 // behaviour of an unbound hook. Every hook except ReportListenerError, GetSocketErrorText and
 // ShowListenerMessage runs on a connection thread, several at once: a hook that shares data
-// with the user interface or with other connections locks it itself.
+// with the user interface or with other connections locks it itself. No hook runs once the
+// listener's Stop (or destructor) has returned.
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "proxyengine/exchange.h"
+#include "proxyengine/http_text.h"
 
 namespace proxyengine {
-
-class ProxyConnection;
 
 // Trace levels of ProxyTrace.
 enum TraceLevel : int {
@@ -42,21 +45,32 @@ struct UpstreamProxy {
     int port = 0;
 };
 
-// Per-request options a site policy fills in (the anonymous surfer's; the engine only
-// carries them).
-struct SitePolicy {
-    int RouteViaHub = 0;
-    int BlockWholeSite = 0;
-    int BlockImages = 0;
-    int BlockPopups = 0;
-    int DropCookies = 0;
-    int DropCrossSiteReferer = 0;
-    int DropUserAgent = 0;
+// Where a request goes: to its site, to an upstream proxy, or nowhere (the connection ends
+// without a reply, so a request that must not go direct never does).
+struct UpstreamRoute {
+    enum class Kind { Direct, Upstream, Refused };
+    Kind kind = Kind::Direct;
+    UpstreamProxy proxy;
+
+    static UpstreamRoute Direct() { return {}; }
+    static UpstreamRoute Via(UpstreamProxy proxy) { return {Kind::Upstream, std::move(proxy)}; }
+    static UpstreamRoute Refuse() { return {Kind::Refused, {}}; }
+};
+
+// A complete response body on its way to the browser, with its header lines; a filter may
+// change both, keeping them consistent.
+struct ResponseView {
+    std::string& body;
+    std::vector<std::string>& headerLines;
+    ContentClass contentClass;
 };
 
 class ProxyHooks {
   public:
     virtual ~ProxyHooks() = default;
+
+    // The program's data for a new connection (unbound: none).
+    virtual std::unique_ptr<ConnectionData> NewConnectionData();
 
     // Trace output: level, text and optional data bytes.
     virtual void ProxyTrace(int level, const std::string& text, std::string_view data);
@@ -69,31 +83,30 @@ class ProxyHooks {
     virtual void GetSocketErrorText(std::string& text);
     // After a failing socket call; `socket` is -1 for a failed name resolution.
     virtual void NoteSocketError(int socket);
-    // The anonymous surfer's message box when the listen socket cannot be created.
+    // Shows the text of a listen socket that cannot be created (EngineBehaviour).
     virtual void ShowListenerMessage(const std::string& text, const std::string& caption);
 
     // Right after the request line was parsed: true to go on, false to end the connection
-    // without a reply. May fill the connection's SitePolicy.
-    virtual bool ApplySitePolicy(ProxyConnection& connection);
+    // without a reply.
+    virtual bool ApplySitePolicy(ProxyExchange& exchange);
     // Whether this request goes to an upstream proxy, and which. Asked once per request.
-    virtual std::optional<UpstreamProxy> GetUpstreamProxy(ProxyConnection& connection);
+    virtual UpstreamRoute GetUpstreamProxy(ProxyExchange& exchange);
     // After the request line was rewritten: true when the hook answered the browser itself
-    // and closed the sockets.
-    virtual bool ServeBlockReply(ProxyConnection& connection);
-    virtual void LogEvent(ProxyConnection& connection, ProxyEventType type,
-                          const std::string& before, const std::string& after);
+    // (ProxyExchange::ReplyAndClose).
+    virtual bool ServeBlockReply(ProxyExchange& exchange);
+    virtual void LogEvent(ProxyExchange& exchange, ProxyEventType type, const std::string& before,
+                          const std::string& after);
     // For requests that are not tunnels, while Disabled is 0: may remove header lines.
-    virtual void StripRequestHeaders(ProxyConnection& connection);
+    virtual void StripRequestHeaders(ProxyExchange& exchange);
     // No site socket could be opened for the request.
-    virtual void OnUpstreamFailed(ProxyConnection& connection);
-    // A complete filterable body, while Disabled is 0: may change the body and the header
-    // lines, keeping them consistent (unbound: body unchanged). StandardFilterResponseBody is
-    // the engine's standard filter.
-    virtual void FilterResponseBody(ProxyConnection& connection);
+    virtual void OnUpstreamFailed(ProxyExchange& exchange);
+    // A complete filterable body, while Disabled is 0 (unbound: body unchanged).
+    // StandardFilterResponseBody is the engine's standard filter.
+    virtual void FilterResponseBody(ProxyExchange& exchange, ResponseView& response);
     // The popup-guard switch: whether the page script goes into this page (unbound: no).
-    virtual bool PopupGuardEnabled(ProxyConnection& connection);
+    virtual bool PopupGuardEnabled(ProxyExchange& exchange);
     // The sound switch: whether the sound element goes in with the page script.
-    virtual bool SoundEnabled(ProxyConnection& connection);
+    virtual bool SoundEnabled(ProxyExchange& exchange);
     // Whether the user holds down Ctrl at this moment (no page script then).
     virtual bool IsControlKeyDown();
 };

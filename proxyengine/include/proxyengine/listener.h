@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "platform/net.h"
-#include "proxyengine/connection.h"
 #include "proxyengine/engine.h"
+#include "proxyengine/listener_link.h"
 
 namespace proxyengine {
 
@@ -17,7 +17,7 @@ class ProxyListener {
   public:
     explicit ProxyListener(std::shared_ptr<ProxyEngine> engine);
     // Closes the listen socket (with its pause), pauses again while connections were
-    // accepted, then lets the accept thread finish on its own.
+    // accepted, then waits for the accept thread and every connection thread.
     virtual ~ProxyListener();
     ProxyListener(const ProxyListener&) = delete;
     ProxyListener& operator=(const ProxyListener&) = delete;
@@ -25,7 +25,8 @@ class ProxyListener {
     // Opens the listen socket on 127.0.0.1 at PopupPort and starts the accept thread;
     // 1 on success, 0 on failure (the text went to ReportListenerError).
     int Start();
-    // Stops accepting and waits (at most 5 s) for the accept thread; always 1.
+    // Stops accepting, ends every connection at its next wake-up and waits for the accept
+    // thread and every connection thread, so no hook runs after it returns; always 1.
     int Stop();
     // Closes the listen socket if open, which ends every connection at its next wake-up,
     // then pauses 500 ms.
@@ -40,6 +41,9 @@ class ProxyListener {
     struct AcceptState;
 
   private:
+    // Signals the accept thread to finish and waits for it and its connections.
+    void JoinThreads();
+
     std::shared_ptr<ProxyEngine> engine_;
     std::thread acceptThread_;
     std::shared_ptr<AcceptState> acceptState_;

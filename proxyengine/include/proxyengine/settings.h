@@ -1,4 +1,4 @@
-// The engine's tunables and the two program variants that bind it.
+// The engine's tunables and the behaviour settings a program gives its engine.
 #pragma once
 
 #include <cstddef>
@@ -6,13 +6,9 @@
 
 namespace proxyengine {
 
-// The two programs that build the engine in. The variant decides the listener's backlog,
-// its message box on a failed socket, and whether an idle connection times out.
-enum class ProxyVariant { AdSentry, VeilProxy };
-
-// The engine's tunables. The popup blocker fills them from its settings file (the defaults
-// here are that reader's defaults for a missing key); the anonymous surfer uses
-// VeilProxySettings(). Connections read one snapshot of them per request.
+// The engine's tunables. A program may fill them from its settings file (the defaults here
+// are the settings reader's defaults for a missing key) or fix them. Connections read one
+// snapshot of them per request.
 struct ProxySettings {
     int PopupPort = 0;
     // 1: connection buffers sized from the listen socket's default buffer sizes and socket
@@ -29,14 +25,36 @@ struct ProxySettings {
     int GatewayEnable = 0;
     std::string GatewayIP;
     int GatewayPort = 80;
-    // The popup blocker's popup-guard and sound switches (the inverse of PopupCheckDisabled,
-    // and PlayWave); its hooks read them from here.
+    // The popup-guard and sound switches of a program that keeps them in its settings file
+    // (the inverse of PopupCheckDisabled, and PlayWave); its hooks read them from here.
     int CatchingEnabled = 1;
     int PlayWave = 1;
 };
 
-// The anonymous surfer's fixed values.
-ProxySettings VeilProxySettings();
+// How a failed bind of the listen socket is told.
+enum class BindFailureText {
+    // The bind is the listener's first test: "Error creating blocking socket."
+    BlockingSocket,
+    // The bind counts together with listen: "Error creating listen socket."
+    ListenSocket,
+};
+
+// What differs in the engine's own behaviour from one program to another. Fixed when the
+// engine is made.
+struct EngineBehaviour {
+    // Backlog of the listen socket.
+    int listenBacklog = 5;
+    BindFailureText bindFailure = BindFailureText::BlockingSocket;
+    // A listen socket that cannot be created is also shown to the user (ShowListenerMessage,
+    // caption "Socket").
+    bool showSocketFailure = false;
+    // A connection whose wait for data times out ends (traced "Timeout"); otherwise it waits
+    // again.
+    bool idleTimeoutEndsConnection = false;
+    // Traces "Pop-up javascript file not found." when a page would get the page script but
+    // there is none.
+    bool traceMissingScript = false;
+};
 
 // Limits on what the engine holds for one connection.
 inline constexpr std::size_t kMaxHeaderBytes = 64 * 1024;

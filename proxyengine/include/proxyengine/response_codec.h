@@ -1,0 +1,127 @@
+// Response processing on bytes: the response header and its classification, relayed and
+// held bodies, de-chunking, and completing a response. The codec takes what the site sends
+// and hands what goes to the browser to its sink; it knows no sockets.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "proxyengine/hooks.h"
+#include "proxyengine/http_text.h"
+
+namespace proxyengine {
+
+// What a response header says about its body.
+struct ResponseHead {
+    int statusCode = 0;
+    ContentClass contentClass = 0;
+    // -1: no length given (or one that cannot be read).
+    std::int64_t contentLength = -1;
+    bool chunked = false;
+    // A Content-Encoding other than identity.
+    bool encoded = false;
+    // The lower-cased Content-Type line.
+    std::string contentType;
+};
+
+// Classifies the lines of a response header (the first being the status line).
+ResponseHead ReadResponseHead(const std::vector<std::string>& lines);
+
+// Whether the first block of a body is text: no byte below 9 or above 250 among its first
+// 32 bytes.
+bool FirstBlockIsText(std::string_view body);
+
+// Where the codec's output goes.
+class ResponseSink {
+  public:
+    virtual bool BrowserOpen() const = 0;
+    virtual void SendToBrowser(std::string_view bytes) = 0;
+    // A complete filterable body, while the exchange is not Disabled.
+    virtual void FilterBody(ResponseView& response) = 0;
+    // An informational (1xx) response was passed on; 101 makes the connection a tunnel.
+    virtual void InterimResponse(int statusCode) = 0;
+    virtual void Trace(int level, const std::string& text, std::string_view data = {}) = 0;
+
+  protected:
+    ~ResponseSink() = default;
+};
+
+class ResponseCodec {
+  public:
+    explicit ResponseCodec(ResponseSink& sink);
+
+    // The exchange under way: its host (for traces) and whether it is relayed unchanged.
+    void SetExchange(const std::string& host, bool disabled);
+    // In a tunnel everything from the site passes unparsed.
+    void SetTunnel(bool tunnel) { tunnel_ = tunnel; }
+    bool tunnel() const { return tunnel_; }
+    // A request was sent on the site socket; `head` when it was a HEAD request (its response
+    // has no body).
+    void ExpectResponse(bool head) { pendingHead_.push_back(head); }
+    // The site socket was closed: no more responses are due on it.
+    void ForgetPending() { pendingHead_.clear(); }
+
+    // Takes bytes from the site and passes on what can go to the browser.
+    void Feed(std::string_view bytes);
+    // The site is done with this response (closed, or another site comes next): a held
+    // response is completed and sent.
+    void Finish();
+    // Ready for the next response.
+    void Reset();
+    // Nothing of a response is under way.
+    bool Idle() const;
+
+    // State, for inspection: 1 header expected, 2 body.
+    int state() const { return state_; }
+    const ResponseHead& head() const { return head_; }
+
+  private:
+    // How the body of the current response ends, and what happens to it.
+    enum class Framing { None, Length, Chunked, UntilClose };
+    enum class Delivery { Held, Streamed, Rechunked };
+
+    void Process();
+    bool ParseHeader();
+    bool TakeHeader();
+    bool TakeBody();
+    void DeliverBody(std::string_view raw, std::string_view decoded);
+    void CheckFirstBlock();
+    void StopHolding();
+    void CompleteDechunk();
+    void SendHeader();
+    void SendChunk(std::string_view data);
+    // Sends the held header as it came (still chunked) and what was de-chunked so far as
+    // one chunk.
+    void SendHeldAsChunked();
+    void StartRawRelay(std::string_view pending);
+
+    ResponseSink& sink_;
+    std::string host_;
+    bool disabled_ = false;
+    bool tunnel_ = false;
+
+    int state_ = 1;
+    ResponseHead head_;
+    std::int64_t bodyBytes_ = 0;
+    bool firstBlock_ = true;
+    // The header on its way to the browser, and the held body.
+    std::vector<std::string> headerLines_;
+    std::string body_;
+    // A chunked response being de-chunked: its header and the chunk data so far.
+    std::vector<std::string> heldHeaderLines_;
+    std::string dechunkedBody_;
+    // Bytes from the site not yet taken.
+    std::string input_;
+    Framing framing_ = Framing::UntilClose;
+    Delivery delivery_ = Delivery::Streamed;
+    ChunkedDecoder chunks_;
+    // After a response that cannot be parsed, everything from the site passes unchanged.
+    bool rawRelay_ = false;
+    // One entry per request sent whose response is still to come: whether it was a HEAD.
+    std::deque<bool> pendingHead_;
+};
+
+}  // namespace proxyengine

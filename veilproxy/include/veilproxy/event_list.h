@@ -1,0 +1,45 @@
+// The events of the anonymous surfer's proxy, oldest first, shown by the Events page.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace veilproxy {
+
+struct EventRecord {
+    // A ProxyEventType.
+    int type = 0;
+    // The host.
+    std::string site;
+    // The request line, every CR and LF removed.
+    std::string requestLine;
+    // Seconds since 1970.
+    std::uint32_t time = 0;
+    // The whole request header before and after lines were removed.
+    std::string before;
+    std::string after;
+};
+
+// The event list is bounded so that a long run cannot exhaust memory: past kMaxEvents
+// events, or kMaxTextBytes of their texts, the oldest events are dropped first.
+class CEventList {
+  public:
+    static constexpr std::size_t kMaxEvents = 5000;
+    static constexpr std::size_t kMaxTextBytes = 16 * 1024 * 1024;
+
+    void Append(EventRecord record);
+    void Clear();
+    std::size_t size() const { return records_.size(); }
+    const std::deque<std::unique_ptr<EventRecord>>& records() const { return records_; }
+
+  private:
+    static std::size_t TextBytes(const EventRecord& record);
+
+    std::deque<std::unique_ptr<EventRecord>> records_;
+    std::size_t textBytes_ = 0;
+};
+
+}  // namespace veilproxy

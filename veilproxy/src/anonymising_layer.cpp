@@ -1,0 +1,197 @@
+#include "veilproxy/anonymising_layer.h"
+
+#include <sys/socket.h>
+
+#include <chrono>
+
+#include "platform/clock.h"
+#include "proxyengine/body_filter.h"
+#include "veilproxy/header_filter.h"
+
+namespace veilproxy {
+
+namespace pe = proxyengine;
+
+pe::ProxySettings VeilProxySettings() {
+    pe::ProxySettings settings;
+    settings.PopupPort = 8100;
+    settings.UseDefaultBufferSizes = 1;
+    settings.BufferSize = 8192;
+    settings.UseDefaultTimeOut = 1;
+    settings.ConnectionTimeOut = 240;
+    settings.DNSCacheSize = 10;
+    settings.DNSCacheDisable = 1;
+    settings.Disabled = 0;
+    settings.GatewayEnable = 0;
+    settings.PlayWave = 0;
+    return settings;
+}
+
+pe::EngineBehaviour VeilProxyBehaviour() {
+    pe::EngineBehaviour behaviour;
+    behaviour.listenBacklog = SOMAXCONN;
+    behaviour.bindFailure = pe::BindFailureText::ListenSocket;
+    behaviour.showSocketFailure = true;
+    behaviour.idleTimeoutEndsConnection = true;
+    behaviour.traceMissingScript = true;
+    return behaviour;
+}
+
+void LoadPageResources(CSurferState& state, pe::ProxyEngine& engine,
+                       const std::string& programFolder) {
+    state.blockPage.path = programFolder + "\\Block\\Block.htm";
+    state.blockImage.path = programFolder + "\\Block\\Block.gif";
+    state.hubListFile = programFolder + "\\Block\\AnonPS.txt";
+    ReadFileBytes(state.blockPage.bytes, state.blockPage.path);
+    ReadFileBytes(state.blockImage.bytes, state.blockImage.path);
+    engine.setPopupGuardScript(std::string(kPopupGuardScript));
+}
+
+CAnonymisingHooks::CAnonymisingHooks(std::shared_ptr<CSurferState> state)
+    : state_(std::move(state)) {}
+
+std::uint32_t CAnonymisingHooks::Now() const {
+    if (state_->now) {
+        return state_->now();
+    }
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+        platform::clock::now().time_since_epoch());
+    return static_cast<std::uint32_t>(seconds.count());
+}
+
+CRequestData& CAnonymisingHooks::Data(pe::ProxyExchange& exchange) {
+    return *static_cast<CRequestData*>(exchange.data());
+}
+
+std::unique_ptr<pe::ConnectionData> CAnonymisingHooks::NewConnectionData() {
+    return std::make_unique<CRequestData>();
+}
+
+bool CAnonymisingHooks::ApplySitePolicy(pe::ProxyExchange& exchange) {
+    CRequestData& data = Data(exchange);
+    data.refererRemoved = false;
+    {
+        std::lock_guard lock(state_->listLock);
+        SiteRecord* site = state_->sites.FindByHost(exchange.host());
+        if (site != nullptr) {
+            site->lastAccess = Now();
+            site->hits += 1;
+            data.policy = PolicyFor(*site, state_->defaults);
+        } else {
+            SiteRecord record;
+            record.site = exchange.host();
+            record.lastAccess = Now();
+            record.hits = 1;
+            state_->sites.Append(std::move(record));
+            data.policy = PolicyFromDefaults(state_->defaults);
+        }
+    }
+    // A site that does not go through the hub needs none; one that does is dropped without
+    // a reply while no hub can be reached.
+    if (data.policy.RouteViaHub == 0 || state_->hub.available()) {
+        return true;
+    }
+    return state_->hub.Select(exchange.engine(), state_->hubListFile);
+}
+
+pe::UpstreamRoute CAnonymisingHooks::GetUpstreamProxy(pe::ProxyExchange& exchange) {
+    CRequestData& data = Data(exchange);
+    if (data.policy.RouteViaHub == 0) {
+        return pe::UpstreamRoute::Direct();
+    }
+    // Host and port are taken together; a request for the hub never goes direct.
+    AnonymousHub::State hub = state_->hub.current();
+    if (!hub.available) {
+        return pe::UpstreamRoute::Refuse();
+    }
+    data.hub = {hub.host, hub.port};
+    return pe::UpstreamRoute::Via(data.hub);
+}
+
+bool CAnonymisingHooks::ServeBlockReply(pe::ProxyExchange& exchange) {
+    if (exchange.settings().Disabled != 0) {
+        return false;
+    }
+    const SitePolicy& policy = Data(exchange).policy;
+    const BlockContent* content = nullptr;
+    if (policy.BlockWholeSite != 0) {
+        LogEvent(exchange, pe::EVENT_SITE_BLOCKED, "", "");
+        content = &state_->blockPage;
+    } else if (policy.BlockImages != 0 && NamesImage(exchange.requestLine())) {
+        LogEvent(exchange, pe::EVENT_IMAGE_BLOCKED, "", "");
+        content = &state_->blockImage;
+    } else {
+        return false;
+    }
+    if (content->bytes.empty()) {
+        return false;
+    }
+    exchange.ReplyAndClose(BlockReplyHeader(*content) + content->bytes);
+    return true;
+}
+
+void CAnonymisingHooks::LogEvent(pe::ProxyExchange& exchange, pe::ProxyEventType type,
+                                 const std::string& before, const std::string& after) {
+    std::string requestLine = exchange.requestLine();
+    std::erase_if(requestLine, [](char c) { return c == '\r' || c == '\n'; });
+    std::lock_guard lock(state_->listLock);
+    state_->eventsChanged = true;
+    if (type == pe::EVENT_CONNECTED || type == pe::EVENT_CONNECTED_HUB) {
+        state_->sitesChanged = true;
+    }
+    if (type >= pe::EVENT_CONNECTED && type <= pe::EVENT_USER_INFO_BLOCKED) {
+        state_->events.Append({type, exchange.host(), std::move(requestLine), Now(), before, after});
+    }
+}
+
+void CAnonymisingHooks::StripRequestHeaders(pe::ProxyExchange& exchange) {
+    if (exchange.settings().Disabled != 0) {
+        return;
+    }
+    CRequestData& data = Data(exchange);
+    std::vector<std::string>& lines = exchange.requestHeaderLines();
+    const std::string before = pe::JoinLines(lines);
+    data.refererRemoved = false;
+    bool removed = false;
+    if (data.policy.DropCrossSiteReferer != 0) {
+        for (const std::string& line : RemoveCrossSiteReferer(lines, exchange.host())) {
+            exchange.Trace(pe::TRACE_CONNECTION, "Removed cross site referer field " + line + ".");
+            data.refererRemoved = removed = true;
+        }
+    }
+    removed = RemoveUserInfoLines(lines, data.policy) || removed;
+    if (removed) {
+        LogEvent(exchange, pe::EVENT_USER_INFO_BLOCKED, before, pe::JoinLines(lines));
+    }
+}
+
+void CAnonymisingHooks::OnUpstreamFailed(pe::ProxyExchange& exchange) {
+    if (exchange.viaUpstream()) {
+        state_->hub.MarkUnavailable(Data(exchange).hub);
+    }
+}
+
+void CAnonymisingHooks::FilterResponseBody(pe::ProxyExchange& exchange,
+                                           pe::ResponseView& response) {
+    const CRequestData& data = Data(exchange);
+    const bool rename = data.refererRemoved && data.policy.DropCrossSiteReferer != 0 &&
+                        exchange.settings().Disabled == 0 &&
+                        (response.contentClass & pe::CONTENT_FILTERABLE) != 0;
+    const pe::ContentClass contentClass = response.contentClass;
+    pe::StandardFilterResponseBody(
+        exchange, response, [rename, contentClass](const pe::TagScan& tags, std::string& body) {
+            if (rename) {
+                RenameDocumentReferrer(body, tags, contentClass);
+            }
+        });
+}
+
+bool CAnonymisingHooks::PopupGuardEnabled(pe::ProxyExchange& exchange) {
+    return Data(exchange).policy.BlockPopups != 0;
+}
+
+bool CAnonymisingHooks::SoundEnabled(pe::ProxyExchange&) {
+    return false;
+}
+
+}  // namespace veilproxy

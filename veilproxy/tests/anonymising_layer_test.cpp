@@ -1,0 +1,266 @@
+// The anonymising layer bound to the engine, over one connection at a time (the test is the
+// browser), against scripted origins and a scripted hub on 127.0.0.1.
+#include "veilproxy/anonymising_layer.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/temp_machine.h"
+#include "proxyengine/connection.h"
+#include "support.h"
+#include "veilproxy/header_filter.h"
+
+using namespace veilproxy;
+using namespace testsupport;
+namespace pe = proxyengine;
+
+namespace {
+
+constexpr const char* kFolder = "C:\\Program Files\\Quorvane\\Anonymous Surfer";
+
+class LayerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        machine.writeFile(std::string(kFolder) + "\\Block\\Block.htm", "<html>blocked</html>");
+        machine.writeFile(std::string(kFolder) + "\\Block\\Block.gif", "GIF89a");
+        setHubList("");
+        state->now = [] { return 1000000u; };
+        engine = std::make_shared<pe::ProxyEngine>(VeilProxyBehaviour(),
+                                                   std::make_shared<CAnonymisingHooks>(state));
+        pe::ProxySettings settings = VeilProxySettings();
+        engine->setSettings(settings);
+        LoadPageResources(*state, *engine, kFolder);
+    }
+    void TearDown() override { EXPECT_TRUE(waitForNoConnections(*engine)); }
+
+    void setHubList(const std::string& text) {
+        machine.writeFile(std::string(kFolder) + "\\Block\\AnonPS.txt", text);
+    }
+    // One request on a connection of its own; the reply the browser got.
+    std::string fetch(const std::string& request) {
+        ConnectionHarness c(engine);
+        sendAll(c.browser, request);
+        return readToEnd(c.browser);
+    }
+    std::vector<int> eventTypes() {
+        std::lock_guard lock(state->listLock);
+        std::vector<int> types;
+        for (const auto& e : state->events.records()) {
+            types.push_back(e->type);
+        }
+        return types;
+    }
+
+    platform::testing::TempMachine machine;
+    std::shared_ptr<CSurferState> state = std::make_shared<CSurferState>();
+    std::shared_ptr<pe::ProxyEngine> engine;
+};
+
+const std::string kPage =
+    "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 6\r\n\r\n<html>";
+
+}  // namespace
+
+TEST_F(LayerTest, SiteOptionsDecideWhatHappensToEachRequest) {
+    struct Case {
+        const char* name;
+        SiteRecord site;  // followsDefaults 1: the defaults below apply
+        DefaultSitePolicy defaults;
+        std::string path;
+        std::string reply;             // what the browser gets (prefix)
+        std::vector<std::string> gone;  // header lines the origin must not see
+        std::vector<int> events;
+    };
+    auto custom = [](int whole, int images, int popups, int info) {
+        SiteRecord s;
+        s.followsDefaults = 0;
+        s.BlockWholeSite = whole;
+        s.BlockImages = images;
+        s.BlockPopups = popups;
+        s.BlockUserInfo = info;
+        return s;
+    };
+    DefaultSitePolicy strict;
+    strict.BlockImages = strict.BlockPopups = 1;
+    strict.DropCookies = strict.DropCrossSiteReferer = strict.DropUserAgent = 1;
+    const std::string pageHeader =
+        "HTTP/1.0 200 OK\nPragma: no-cache\nLast-Modified: Fri Aug 10, 1999 12:00:00 am GMT\n"
+        "Expires: Fri Jan 15, 1999 12:00:00 am GMT\nConnection: close\nContent-Type: "
+        "text/html\n\n";
+    const std::string imageHeader =
+        "HTTP/1.0 200 OK\nContent-Type: image/gif\nLast-Modified: Fri Jan 15, 1999 00:00:00 "
+        "GMT\nExpires: Fri 15 Apr 1999 20:00:00 GMT\nPragma: no-cache\nConnection: "
+        "close\nContent-Length: 6\n\n";
+    const std::vector<Case> cases = {
+        {"nothing blocked", custom(0, 0, 0, 0), {}, "/", kPage, {}, {0}},
+        {"whole site", custom(1, 0, 0, 0), {}, "/", pageHeader + "<html>blocked</html>", {},
+         {2}},
+        {"image", custom(0, 1, 0, 0), {}, "/logo.PNG", imageHeader + "GIF89a", {}, {3}},
+        {"image option without an image", custom(0, 1, 0, 0), {}, "/index.html", kPage, {}, {0}},
+        {"popups", custom(0, 0, 1, 0), {}, "/",
+         "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+             std::to_string(6 + kPopupGuardScript.size()) + "\r\n\r\n" +
+             std::string(kPopupGuardScript) + "<html>",
+         {}, {0}},
+        {"user info", custom(0, 0, 0, 1), {}, "/", kPage,
+         {"Cookie: id=1", "User-Agent: t", "Referer: http://other.example/"}, {0, 4}},
+        {"defaults", SiteRecord{}, strict, "/a.gif", imageHeader + "GIF89a", {}, {3}},
+    };
+    for (const Case& c : cases) {
+        auto origin = scriptedOrigin({kPage});
+        {
+            std::lock_guard lock(state->listLock);
+            state->sites.Clear();
+            state->events.Clear();
+            SiteRecord site = c.site;
+            site.site = "127.0.0.1";
+            state->sites.Append(site);
+            state->defaults = c.defaults;
+        }
+        std::string reply = fetch("GET http://127.0.0.1:" + std::to_string(origin->port()) +
+                                  c.path +
+                                  " HTTP/1.0\r\nCookie: id=1\r\nUser-Agent: t\r\n"
+                                  "Referer: http://other.example/\r\nX-Kept: 1\r\n\r\n");
+        EXPECT_EQ(reply, c.reply) << c.name;
+        EXPECT_EQ(eventTypes(), c.events) << c.name;
+        for (const auto& request : origin->requests()) {
+            EXPECT_NE(request.find("X-Kept: 1"), std::string::npos) << c.name;
+            for (const auto& line : c.gone) {
+                EXPECT_EQ(request.find(line), std::string::npos) << c.name << ": " << line;
+            }
+        }
+    }
+}
+
+TEST_F(LayerTest, SitesMatchByPrefixCountHitsAndNewSitesFollowTheDefaults) {
+    auto origin = scriptedOrigin({kPage, kPage});
+    {
+        std::lock_guard lock(state->listLock);
+        SiteRecord stored;
+        stored.site = "127.0.0.1.example";
+        stored.followsDefaults = 0;
+        state->sites.Append(stored);
+    }
+    const std::string request =
+        "GET http://127.0.0.1:" + std::to_string(origin->port()) + "/ HTTP/1.0\r\n\r\n";
+    EXPECT_EQ(fetch(request), kPage);
+    EXPECT_EQ(fetch(request), kPage);
+    fetch("GET http://new.invalid/ HTTP/1.0\r\n\r\n");
+    std::lock_guard lock(state->listLock);
+    ASSERT_EQ(state->sites.size(), 2u);
+    EXPECT_EQ(state->sites.records()[0]->hits, 2);
+    EXPECT_EQ(state->sites.records()[0]->lastAccess, 1000000u);
+    const SiteRecord& added = *state->sites.records()[1];
+    EXPECT_EQ(added.site, "new.invalid");
+    EXPECT_EQ(added.hits, 1);
+    EXPECT_EQ(added.followsDefaults, 1);
+    EXPECT_TRUE(state->sitesChanged);
+}
+
+TEST_F(LayerTest, HubSelectionCyclesOverTheListAndSkipsWhatCannotBeUsed) {
+    LoopbackServer first([](LoopbackServer&, net::Socket&) {});
+    LoopbackServer second([](LoopbackServer&, net::Socket&) {});
+    const std::string dead = "127.0.0.1:" + std::to_string(closedPort());
+    setHubList("no colon here\r\n" + dead + "\r\n127.0.0.1:" + std::to_string(first.port()) +
+               "\r\n:80\r\n127.0.0.1:" + std::to_string(second.port()) + "\r\n");
+    AnonymousHub& hub = state->hub;
+    ASSERT_TRUE(hub.Select(*engine, state->hubListFile));
+    EXPECT_EQ(hub.current().port, first.port());
+    EXPECT_EQ(hub.nextStartIndex(), 3);
+    ASSERT_TRUE(hub.Select(*engine, state->hubListFile));
+    EXPECT_EQ(hub.current().port, second.port());
+    EXPECT_EQ(hub.nextStartIndex(), 0);
+    ASSERT_TRUE(hub.Select(*engine, state->hubListFile));
+    EXPECT_EQ(hub.current().port, first.port());
+
+    setHubList(dead + "\n");
+    EXPECT_FALSE(hub.Select(*engine, state->hubListFile));
+    EXPECT_FALSE(hub.available());
+
+    EXPECT_EQ(ParseHubLine("[::1]:8118").value().host, "[::1]");
+    EXPECT_EQ(ParseHubLine("proxy.example:3128").value().port, 3128);
+    for (const char* bad : {"proxy.example", "proxy.example:", "proxy.example:x1", ":80",
+                            "proxy.example:0", "proxy.example:65536"}) {
+        EXPECT_FALSE(ParseHubLine(bad).has_value()) << bad;
+    }
+}
+
+TEST_F(LayerTest, HubRoutedRequestsGoOnlyThroughTheHub) {
+    auto origin = scriptedOrigin({kPage, kPage});
+    auto hub = scriptedOrigin({kPage}, false);
+    {
+        std::lock_guard lock(state->listLock);
+        SiteRecord routed;
+        routed.site = "routed.example";
+        routed.followsDefaults = 0;
+        routed.RouteViaHub = 1;
+        state->sites.Append(routed);
+    }
+    // No hub in the list: the routed site's request is dropped without a reply, while a
+    // site that is not routed goes direct.
+    EXPECT_EQ(fetch("GET http://routed.example/ HTTP/1.0\r\n\r\n"), "");
+    const std::string direct =
+        "GET http://127.0.0.1:" + std::to_string(origin->port()) + "/ HTTP/1.0\r\n\r\n";
+    EXPECT_EQ(fetch(direct), kPage);
+
+    setHubList("127.0.0.1:" + std::to_string(hub->port()) + "\n");
+    EXPECT_EQ(fetch("GET http://routed.example/x HTTP/1.0\r\n\r\n"), kPage);
+    ASSERT_EQ(hub->requests().size(), 1u);
+    EXPECT_EQ(hub->requests()[0], "GET http://routed.example/x HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(eventTypes(), (std::vector<int>{0, 1}));
+
+    // The hub goes away: the request gets the connection-failed text and the hub is marked
+    // unavailable; the next request finds no hub and is dropped.
+    const int hubPort = hub->port();
+    hub->stop();
+    hub.reset();
+    setHubList("127.0.0.1:" + std::to_string(hubPort) + "\n");
+    EXPECT_EQ(fetch("GET http://routed.example/y HTTP/1.0\r\n\r\n"), pe::kConnectFailedReply);
+    EXPECT_FALSE(state->hub.available());
+    EXPECT_EQ(fetch("GET http://routed.example/z HTTP/1.0\r\n\r\n"), "");
+    EXPECT_EQ(origin->requests().size(), 1u);
+}
+
+TEST(HeaderFilter, CrossSiteReferersAndTheScriptsThatReadThem) {
+    struct Case {
+        const char* host;
+        const char* referer;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"w1.a.example", "Referer: http://img.a.example/\r\n", false},
+        {"w1.a.example", "Referer: http://b.example/\r\n", true},
+        {"w1.a.example", "referrer: http://b.example/\r\n", true},
+        {"a.example", "Referer: http://www.a.example/\r\n", false},
+        {"a.example", "Referer: http://A.EXAMPLE/\r\n", true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = {"GET / HTTP/1.0\r\n", c.referer, "X: y\r\n\r\n"};
+        auto removed = RemoveCrossSiteReferer(lines, c.host);
+        EXPECT_EQ(removed.size(), c.removed ? 1u : 0u) << c.host << " " << c.referer;
+        EXPECT_EQ(lines.size(), c.removed ? 2u : 3u);
+        EXPECT_EQ(lines.back(), "X: y\r\n\r\n");
+    }
+    EXPECT_EQ(RefererDomain("w1.a.example"), ".a.example");
+    EXPECT_EQ(RefererDomain("a.example"), "a.example");
+
+    std::string body = "document.referrer<script>x=document.referrer</script>document.referrer";
+    pe::TagScan tags;
+    tags.Scan(body);
+    RenameDocumentReferrer(body, tags, pe::CONTENT_HTML | pe::CONTENT_FILTERABLE);
+    EXPECT_EQ(body, "document.referrer<script>x=document.Referrer</script>document.referrer");
+}
+
+TEST(EventList, DropsTheOldestPastItsLimits) {
+    CEventList events;
+    for (std::size_t i = 0; i < CEventList::kMaxEvents + 10; ++i) {
+        events.Append({0, "h", std::to_string(i), 0, "", ""});
+    }
+    EXPECT_EQ(events.size(), CEventList::kMaxEvents);
+    EXPECT_EQ(events.records().front()->requestLine, "10");
+    const std::string big(CEventList::kMaxTextBytes / 4, 'x');
+    for (int i = 0; i < 8; ++i) {
+        events.Append({4, "h", "r", 0, big, big});
+    }
+    EXPECT_LE(events.size(), 2u);
+    EXPECT_EQ(events.records().back()->before.size(), big.size());
+}
