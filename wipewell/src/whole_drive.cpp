@@ -58,10 +58,19 @@ bool IsSystemRecordName(const std::string& name) {
                        [&](const char* n) { return name == n; });
 }
 
+// The bytes of the next write at `at` in a range ending at `end`: up to the next 64 KiB
+// boundary of the volume, so that the writes after the first of a range start on whole
+// blocks of the device (a write across a block boundary costs the device a read).
+std::size_t ChunkAt(std::uint64_t at, std::uint64_t end) {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(end - at, kStep - at % kStep));
+}
+
 std::uint64_t ChunkCount(const std::vector<SystemExtent>& ranges) {
     std::uint64_t steps = 0;
     for (const SystemExtent& r : ranges) {
-        steps += (r.Length + kStep - 1) / kStep;
+        for (std::uint64_t at = r.Start; at < r.End(); at += ChunkAt(at, r.End())) {
+            ++steps;
+        }
     }
     return steps;
 }
@@ -481,10 +490,11 @@ int CShredderApp::OverwriteDrive(const std::string& drive, const ShredAlgorithm&
         m_pProgressDlg->SetPassLine(PreparePass(pass, ++k, algorithm.PassesCount));
         std::int64_t j = 0;
         for (const SystemExtent& range : ranges) {
-            for (std::uint64_t done = 0; done < range.Length && !m_bCancel; done += kStep) {
-                const std::size_t n =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(range.Length - done, kStep));
-                if (volume->Write(range.Start + done, m_pPassBuffer.get(), n) != fs::Error::None) {
+            for (std::uint64_t at = range.Start; at < range.End() && !m_bCancel;) {
+                const std::size_t n = ChunkAt(at, range.End());
+                const fs::Error e = volume->Write(at, m_pPassBuffer.get(), n);
+                at += n;
+                if (e != fs::Error::None) {
                     m_bJobIncomplete = true;
                     ReportMessage(LangString("9078", "Failed to write on drive."), box::IconError);
                     return 1;
