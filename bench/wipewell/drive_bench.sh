@@ -18,30 +18,12 @@ set -euo pipefail
 SIZE_MB=${SIZE_MB:-256}
 RUNS=${RUNS:-3}
 
-top=$(cd "$(dirname "$0")/../.." && pwd)
-if [ $# -ge 1 ]; then
-    work=$1
-    mkdir -p "$work"
-    work=$(cd "$work" && pwd)
-    trap 'rm -rf "$work/machine" "$work/e.img" "$work/dd.bin" "$work/planted.txt"' EXIT
-else
-    work=$(mktemp -d "${TMPDIR:-/tmp}/wipewell-drive-bench.XXXXXX")
-    trap 'rm -rf "$work"' EXIT
-fi
-
-if [ -z "${WIPEWELL:-}" ]; then
-    cmake -S "$top" -B "$top/build/bench-wipewell" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DQV_TESTS=OFF >/dev/null
-    cmake --build "$top/build/bench-wipewell" --target wipewell -j4 >/dev/null
-    WIPEWELL="$top/build/bench-wipewell/wipewell/wipewell"
-fi
+# shellcheck source=bench/wipewell/bench_common.sh
+source "$(dirname "$0")/bench_common.sh"
+bench_setup wipewell-drive-bench "${1:-}" machine e.img dd.bin planted.txt
 
 bytes=$((SIZE_MB * 1024 * 1024))
 
-now() { date +%s.%N; }
-calc() { awk "BEGIN { printf \"%.6f\\n\", $1 }"; }
-median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
-fail() { echo "check failed: $*" >&2; exit 1; }
 tool() { for d in /usr/sbin /sbin /usr/bin /bin; do [ -x "$d/$1" ] && { echo "$d/$1"; return; }; done; fail "$1 is missing"; }
 MKFS_FAT=$(tool mkfs.fat)
 FSCK_FAT=$(tool fsck.fat)

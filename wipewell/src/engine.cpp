@@ -30,12 +30,6 @@ std::string Decimal(std::int64_t value) {
     return std::to_string(value);
 }
 
-std::string Hex8(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", value);
-    return text;
-}
-
 // The error number and text of the C library for a failed folder removal, as the desktop
 // system's C library numbers them.
 std::pair<int, const char*> CrtError(fs::Error error) {
@@ -254,7 +248,7 @@ int CShredderApp::OverwriteTarget(const std::string& path, bool isDrive, int mod
                                                   "Write failed due to unexpected error.\r\nSystem "
                                                   "error message: %s\r\nSystem error code: 0x"),
                                        {{"%s", fs::errorText(writeError)}}) +
-                          " " + Hex8(fs::code(writeError)) + "\r\n" +
+                          " " + ErrorCodeHex(fs::code(writeError)) + "\r\n" +
                           (isTempFile ? tempFile->Path : path),
                       box::IconInformation);
         return mode != 0 || isTempFile ? 1 : 0;

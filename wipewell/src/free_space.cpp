@@ -30,12 +30,6 @@ std::string TempFileName(unsigned index) {
     return name;
 }
 
-std::string Hex8(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", value);
-    return text;
-}
-
 // Temporary files an interrupted earlier run left behind (never links, nor anything else).
 void RemoveLeftoverTempFiles(const std::string& folder) {
     fs::Finder finder;
@@ -115,7 +109,7 @@ int CShredderApp::FillTempFile(TempFileRecord& record) {
                                               "Write failed due to unexpected error.\r\nSystem "
                                               "error message: %s\r\nSystem error code: 0x"),
                                    {{"%s", fs::errorText(error).substr(0, 255)}}) +
-                      " " + Hex8(fs::code(error)),
+                      " " + ErrorCodeHex(fs::code(error)),
                   box::IconInformation);
     return 2;
 }

@@ -1,20 +1,14 @@
 // NTFS file records, run lists and the list of system extents.
 #include "wipewell/ntfs_records.h"
 
+#include "wipewell/little_endian.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace wipewell {
 
 namespace {
-
-std::uint16_t U16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-std::uint32_t U32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 constexpr std::uint32_t kEndMarker = 0xFFFFFFFF;
 
@@ -73,8 +67,8 @@ bool ParseFileRecord(std::uint8_t* record, std::size_t size, std::uint16_t bytes
     }
     out.IsFile = true;
     // The update sequence: one number, then the saved last two bytes of every sector.
-    const std::size_t usaOffset = U16(record + 0x04);
-    const std::size_t usaCount = U16(record + 0x06);
+    const std::size_t usaOffset = LoadLe16(record + 0x04);
+    const std::size_t usaCount = LoadLe16(record + 0x06);
     if (bytesPerSector < 512 || size % bytesPerSector != 0 ||
         usaCount != size / bytesPerSector + 1 || usaOffset + 2 * usaCount > size) {
         return false;
@@ -88,16 +82,16 @@ bool ParseFileRecord(std::uint8_t* record, std::size_t size, std::uint16_t bytes
         tail[0] = usa[2 * i];
         tail[1] = usa[2 * i + 1];
     }
-    std::size_t at = U16(record + 0x14);
+    std::size_t at = LoadLe16(record + 0x14);
     while (true) {
         if (at + 8 > size) {
             return false;
         }
-        const std::uint32_t type = U32(record + at);
+        const std::uint32_t type = LoadLe32(record + at);
         if (type == kEndMarker) {
             return true;
         }
-        const std::uint32_t length = U32(record + at + 4);
+        const std::uint32_t length = LoadLe32(record + at + 4);
         if (length < 0x18 || length > size - at || length % 8 != 0) {
             return false;
         }
@@ -109,13 +103,13 @@ bool ParseFileRecord(std::uint8_t* record, std::size_t size, std::uint16_t bytes
             if (length < 0x40) {
                 return false;
             }
-            const std::size_t runs = U16(a + 0x20);
+            const std::size_t runs = LoadLe16(a + 0x20);
             if (runs >= length || !DecodeRunList(a + runs, length - runs, attribute.Runs)) {
                 return false;
             }
         } else if (type == kNtfsFileName) {
-            const std::uint32_t valueLength = U32(a + 0x10);
-            const std::size_t value = U16(a + 0x14);
+            const std::uint32_t valueLength = LoadLe32(a + 0x10);
+            const std::size_t value = LoadLe16(a + 0x14);
             if (value > length || valueLength > length - value || valueLength < 66) {
                 return false;
             }
@@ -124,7 +118,7 @@ bool ParseFileRecord(std::uint8_t* record, std::size_t size, std::uint16_t bytes
                 return false;
             }
             for (std::size_t i = 0; i < chars; ++i) {
-                const std::uint16_t c = U16(a + value + 66 + 2 * i);
+                const std::uint16_t c = LoadLe16(a + value + 66 + 2 * i);
                 attribute.FileName += c < 0x100 ? static_cast<char>(c) : '?';
             }
         }

@@ -20,12 +20,6 @@ namespace attr = platform::machine::attributes;
 
 namespace {
 
-std::string Hex8(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", value);
-    return text;
-}
-
 bool IsBookkeeping(const std::string& name) {
     return platform::machine::equalNoCase(name, "INFO2") ||
            platform::machine::equalNoCase(name, "desktop.ini");
@@ -56,7 +50,7 @@ void CShredderApp::ShredRecycleBin() {
         if (const shell::Result r = shell::queryRecycleBin(root, info); r != shell::result::Ok) {
             m_bJobIncomplete = true;
             ReportMessage(LangString("9048", "Call to SHQueryRecycleBin failed.\nError code 0x") +
-                              " " + Hex8(static_cast<std::uint32_t>(r)) +
+                              " " + ErrorCodeHex(static_cast<std::uint32_t>(r)) +
                               LangString("9079",
                                          "\n\nNone of the Recycle Bin's contents have been "
                                          "modified."),

@@ -1,22 +1,13 @@
 // Boot-sector parsing for FAT16, FAT32 and NTFS volumes.
 #include "wipewell/volume_geometry.h"
 
+#include "wipewell/little_endian.h"
+
 #include <cstring>
 
 namespace wipewell {
 
 namespace {
-
-std::uint16_t U16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-std::uint32_t U32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::uint64_t U64(const std::uint8_t* p) {
-    return std::uint64_t{U32(p)} | std::uint64_t{U32(p + 4)} << 32;
-}
 
 bool PowerOfTwo(std::uint64_t v) {
     return v != 0 && (v & (v - 1)) == 0;
@@ -35,12 +26,12 @@ bool Fail(std::string& why, const char* reason) {
 bool ParseFat(const std::uint8_t* s, std::uint32_t kind, std::uint64_t deviceBytes,
               VolumeGeometry& g, VolumeLayout& layout, std::string& why) {
     const std::uint64_t bps = g.BytesPerSector;
-    g.ReservedSectors = U16(s + 0x0E);
+    g.ReservedSectors = LoadLe16(s + 0x0E);
     g.NumberOfFats = s[0x10];
-    const std::uint16_t rootEntries = U16(s + 0x11);
-    const std::uint16_t totalSmall = U16(s + 0x13);
-    const std::uint16_t fat16Sectors = U16(s + 0x16);
-    const std::uint64_t total = totalSmall != 0 ? totalSmall : U32(s + 0x20);
+    const std::uint16_t rootEntries = LoadLe16(s + 0x11);
+    const std::uint16_t totalSmall = LoadLe16(s + 0x13);
+    const std::uint16_t fat16Sectors = LoadLe16(s + 0x16);
+    const std::uint64_t total = totalSmall != 0 ? totalSmall : LoadLe32(s + 0x20);
     if (g.ReservedSectors == 0) {
         return Fail(why, "no reserved sectors");
     }
@@ -66,8 +57,8 @@ bool ParseFat(const std::uint8_t* s, std::uint32_t kind, std::uint64_t deviceByt
         if (fat16Sectors != 0 || rootEntries != 0) {
             return Fail(why, "not a FAT32 boot sector");
         }
-        g.SectorsPerFat = U32(s + 0x24);
-        g.RootCluster = U32(s + 0x2C);
+        g.SectorsPerFat = LoadLe32(s + 0x24);
+        g.RootCluster = LoadLe32(s + 0x2C);
         if (g.SectorsPerFat == 0) {
             return Fail(why, "no FAT size");
         }
@@ -111,19 +102,19 @@ bool ParseNtfs(const std::uint8_t* s, std::uint64_t deviceBytes, VolumeGeometry&
     if (std::memcmp(s + 3, "NTFS    ", 8) != 0) {
         return Fail(why, "not an NTFS boot sector");
     }
-    g.ReservedSectors = U16(s + 0x0E);
-    const std::uint64_t total = U64(s + 0x28);
+    g.ReservedSectors = LoadLe16(s + 0x0E);
+    const std::uint64_t total = LoadLe64(s + 0x28);
     const std::uint64_t bps = g.BytesPerSector;
     if (total <= 16 || total > deviceBytes / bps) {
         return Fail(why, "sector count outside the drive");
     }
     layout.VolumeBytes = total * bps;
-    const std::uint64_t mftCluster = U64(s + 0x30);
+    const std::uint64_t mftCluster = LoadLe64(s + 0x30);
     if (mftCluster >= layout.VolumeBytes / g.ClusterBytes()) {
         return Fail(why, "master file table outside the volume");
     }
     g.MftOffset = mftCluster * g.ClusterBytes();
-    const std::uint32_t v = U32(s + 0x40);
+    const std::uint32_t v = LoadLe32(s + 0x40);
     std::uint64_t record = 0;
     if ((v & 0x80) != 0) {
         const std::uint32_t shift = 256 - (v & 0xFF);
@@ -153,7 +144,7 @@ bool ParseBootSector(const std::uint8_t* sector, std::uint32_t kind, std::uint64
     if (sector[510] != 0x55 || sector[511] != 0xAA) {
         return Fail(why, "no boot-sector signature");
     }
-    geometry.BytesPerSector = U16(sector + 0x0B);
+    geometry.BytesPerSector = LoadLe16(sector + 0x0B);
     geometry.SectorsPerCluster = sector[0x0D];
     const std::uint16_t bps = geometry.BytesPerSector;
     if (bps != 512 && bps != 1024 && bps != 2048 && bps != 4096) {

@@ -11,6 +11,7 @@
 #include "platform/machine.h"
 #include "platform/shell_format.h"
 #include "platform/ui.h"
+#include "wipewell/little_endian.h"
 #include "wipewell/ntfs_records.h"
 #include "wipewell/progress_dlg.h"
 #include "wipewell/raw_volume.h"
@@ -42,16 +43,6 @@ struct ZeroBuffer {
     void Clear() { std::memset(bytes, 0, kStep); }
     std::uint8_t* bytes;
 };
-
-std::uint32_t Get32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-void Put32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
-}
 
 bool IsSystemRecordName(const std::string& name) {
     return std::any_of(std::begin(kSystemRecordNames), std::end(kSystemRecordNames),
@@ -185,8 +176,8 @@ int CShredderApp::ClearFatTables(RawVolume& volume, const std::string& /*drive*/
                 ShowSystemError(fs::code(e));
                 return 0;
             }
-            const std::uint32_t old = Get32(sector.data() + (rootEntry - at));
-            rootValue = (Get32(head + 4) & 0x0FFFFFFF) | (old & 0xF0000000);
+            const std::uint32_t old = LoadLe32(sector.data() + (rootEntry - at));
+            rootValue = (LoadLe32(head + 4) & 0x0FFFFFFF) | (old & 0xF0000000);
         }
         for (std::uint64_t done = 0; done < fatBytes; done += kStep) {
             const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(fatBytes - done, kStep));
@@ -195,7 +186,7 @@ int CShredderApp::ClearFatTables(RawVolume& volume, const std::string& /*drive*/
                 std::memcpy(zeros.bytes, head, fat32 ? 8 : 4);
             }
             if (fat32 && rootEntry >= done && rootEntry < done + n) {
-                Put32(zeros.bytes + (rootEntry - done), rootValue);
+                StoreLe32(zeros.bytes + (rootEntry - done), rootValue);
             }
             if (volume.Write(base + done, zeros.bytes, n) != fs::Error::None) {
                 return 0;
@@ -222,11 +213,11 @@ void CShredderApp::MarkFreeCountUnknown(RawVolume& volume, const VolumeGeometry&
         if (info == 0 || info >= g.ReservedSectors || at >= g.ReservedSectors ||
             volume.Read(std::uint64_t{at} * g.BytesPerSector, sector.data(), sector.size()) !=
                 fs::Error::None ||
-            Get32(sector.data()) != 0x41615252 || Get32(sector.data() + 484) != 0x61417272) {
+            LoadLe32(sector.data()) != 0x41615252 || LoadLe32(sector.data() + 484) != 0x61417272) {
             continue;
         }
-        Put32(sector.data() + 488, 0xFFFFFFFF);
-        Put32(sector.data() + 492, 0xFFFFFFFF);
+        StoreLe32(sector.data() + 488, 0xFFFFFFFF);
+        StoreLe32(sector.data() + 492, 0xFFFFFFFF);
         volume.Write(std::uint64_t{at} * g.BytesPerSector, sector.data(), sector.size());
     }
 }

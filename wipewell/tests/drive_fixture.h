@@ -15,6 +15,7 @@
 #include "platform/testing/temp_machine.h"
 #include "platform/ui.h"
 #include "platform/ui_host.h"
+#include "shred_fixture.h"
 #include "wipewell/shredder_app.h"
 
 namespace wipewell::testing {
@@ -120,13 +121,7 @@ class DriveTest : public ::testing::Test {
     void Attach(const std::string& fileSystem, const std::string& label = "DATA") {
         machine.appendMachineIni("[Drive E]\nImage = e.img\nType = fixed\nFileSystem = " +
                                  fileSystem + "\nLabel = " + label + "\n");
-        platform::fs::createFolder("C:\\Prog");
-        app.WriteProfileString("AppPath", "C:\\Prog");
-        app.m_szAppPath = "C:\\Prog";
-        app.LoadAlgorithms();
-        app.AllocatePassBuffer();
-        app.BuildProtectedFolderList();
-        app.BuildFixedDriveTable();
+        PrepareApp(app);
         app.m_bIsNT = machine.machine().osVersion().isNtFamily();
         app.m_strUserSid = machine.machine().userSid();
     }

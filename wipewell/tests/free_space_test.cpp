@@ -189,11 +189,7 @@ TEST(FreeSpaceOnARealFileSystem, DeletedFilesAreGoneFromTheImage) {
     platform::ui::ScriptedHost host([](const std::string& what) { ADD_FAILURE() << what; });
     platform::ui::ScopedHost guard(host);
     CShredderApp app;
-    platform::fs::createFolder("C:\\Prog");
-    app.WriteProfileString("AppPath", "C:\\Prog");
-    app.LoadAlgorithms();
-    app.AllocatePassBuffer();
-    app.BuildFixedDriveTable();
+    testing::PrepareApp(app);
     app.m_bScheduled = true;
     app.ShredFreeSpace("M:\\");
     app.CloseProgressDialog();

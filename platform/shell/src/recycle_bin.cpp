@@ -86,6 +86,17 @@ bool LettersOf(std::string_view root, std::string& letters) {
     return true;
 }
 
+// The host folders of the bins of the fixed folder drives among `letters`.
+std::vector<stdfs::path> BinsOf(const std::string& letters) {
+    std::vector<stdfs::path> bins;
+    for (char letter : letters) {
+        if (const machine::Drive* d = FixedFolderDrive(letter)) {
+            bins.push_back(BinFolder(*d));
+        }
+    }
+    return bins;
+}
+
 std::filesystem::path LockFile() {
     return machine::current().root() / "locks" / "recycle.lock";
 }
@@ -117,12 +128,7 @@ Result queryRecycleBin(std::string_view root, RecycleBinInfo& info) {
     if (!LettersOf(root, letters)) {
         return result::InvalidArgument;
     }
-    for (char letter : letters) {
-        const machine::Drive* d = FixedFolderDrive(letter);
-        if (d == nullptr) {
-            continue;
-        }
-        const stdfs::path bin = BinFolder(*d);
+    for (const stdfs::path& bin : BinsOf(letters)) {
         std::error_code ec;
         for (const auto& entry : stdfs::directory_iterator(bin, ec)) {
             if (IsBookkeeping(entry.path().filename().string())) {
@@ -155,12 +161,7 @@ Result emptyRecycleBin(ui::Window* owner, std::string_view root, unsigned flags)
     }
     FileLock lock(LockFile(), FileLock::Mode::Exclusive);
     Result outcome = result::Ok;
-    for (char letter : letters) {
-        const machine::Drive* d = FixedFolderDrive(letter);
-        if (d == nullptr) {
-            continue;
-        }
-        const stdfs::path bin = BinFolder(*d);
+    for (const stdfs::path& bin : BinsOf(letters)) {
         std::error_code ec;
         if (!stdfs::is_directory(stdfs::symlink_status(bin, ec))) {
             continue;
