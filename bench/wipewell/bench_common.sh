@@ -34,3 +34,20 @@ bench_setup() {  # prefix, work-folder argument (may be empty), paths cleared at
         WIPEWELL="$top/build/bench-wipewell/wipewell/wipewell"
     fi
 }
+
+# Runs run_<side> for every side RUNS times, the sides taking turns in every round (so a disk
+# that slows down or speeds up during the benchmark weighs on all of them alike), and puts
+# the median seconds of each side into the associative array `seconds`.
+declare -A seconds
+bench_rounds() {  # sides...
+    local -A lists
+    local side
+    for _ in $(seq 1 "$RUNS"); do
+        for side in "$@"; do
+            lists[$side]+="$(run_"$side")"$'\n'
+        done
+    done
+    for side in "$@"; do
+        seconds[$side]=$(printf '%s' "${lists[$side]}" | median)
+    done
+}

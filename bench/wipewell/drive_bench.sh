@@ -81,15 +81,7 @@ run_dd() {
     calc "$end - $start"
 }
 
-declare -A lists seconds
-for _ in $(seq 1 "$RUNS"); do
-    for side in whole free dd; do
-        lists[$side]+="$(run_"$side")"$'\n'
-    done
-done
-for side in whole free dd; do
-    seconds[$side]=$(printf '%s' "${lists[$side]}" | median)
-done
+bench_rounds whole free dd
 
 mbps() { calc "$SIZE_MB / $1"; }
 w=$(mbps "${seconds[whole]}")

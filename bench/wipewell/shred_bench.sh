@@ -90,17 +90,7 @@ for tool in shred dd cmp awk; do
     command -v "$tool" >/dev/null || fail "$tool is missing"
 done
 
-# The three sides take turns in every round, so a disk that slows down or speeds up during
-# the benchmark weighs on all of them alike.
-declare -A lists seconds
-for _ in $(seq 1 "$RUNS"); do
-    for side in wipewell shred dd; do
-        lists[$side]+="$(run_"$side")"$'\n'
-    done
-done
-for side in wipewell shred dd; do
-    seconds[$side]=$(printf '%s' "${lists[$side]}" | median)
-done
+bench_rounds wipewell shred dd
 
 mbps() { calc "$total / 1048576 / $1"; }
 w=$(mbps "${seconds[wipewell]}")
