@@ -4,7 +4,7 @@
 #   bench_setup <prefix> <work folder or ""> <paths to remove from a given work folder...>
 #
 # sets `top` and `work` (the folder given as the script's first argument, or a new temporary
-# one, cleared at exit) and WIPEWELL (a Release build of the program unless it names one).
+# one, cleared at exit by the command in `bench_cleanup`) and WIPEWELL (a Release build of the program unless it names one).
 
 now() { date +%s.%N; }
 calc() { awk "BEGIN { printf \"%.6f\\n\", $1 }"; }
@@ -20,13 +20,12 @@ bench_setup() {  # prefix, work-folder argument (may be empty), paths cleared at
         work=$(cd "$given" && pwd)
         local paths=()
         for p in "$@"; do paths+=("$work/$p"); done
-        # shellcheck disable=SC2064 # the paths are fixed now
-        trap "rm -rf ${paths[*]@Q}" EXIT
+        bench_cleanup="rm -rf ${paths[*]@Q}"
     else
         work=$(mktemp -d "${TMPDIR:-/tmp}/$prefix.XXXXXX")
-        # shellcheck disable=SC2064
-        trap "rm -rf ${work@Q}" EXIT
+        bench_cleanup="rm -rf ${work@Q}"
     fi
+    trap 'eval "$bench_cleanup"' EXIT
     if [ -z "${WIPEWELL:-}" ]; then
         cmake -S "$top" -B "$top/build/bench-wipewell" -G Ninja -DCMAKE_BUILD_TYPE=Release \
             -DQV_TESTS=OFF >/dev/null
