@@ -87,7 +87,7 @@ bool Vwin32Volume::Unlock(bool afterExtendedWrite) {
 }
 
 bool Vwin32Volume::ReadSectors(std::uint32_t sector, std::uint16_t count, void* buffer) {
-    vw::DiskIoPacket packet{sector, count, buffer};
+    vw::DiskIoPacket packet{sector, count, buffer, std::size_t{count} * bytesPerSector_};
     vw::Registers r;
     r.ecx = kUsePacket;
     r.flags = vw::kCarry;
@@ -115,7 +115,8 @@ bool Vwin32Volume::WriteSectors(std::uint32_t sector, std::uint16_t count, const
     if (!Lock()) {
         return false;
     }
-    vw::DiskIoPacket packet{sector, count, const_cast<void*>(buffer)};
+    vw::DiskIoPacket packet{sector, count, const_cast<void*>(buffer),
+                            std::size_t{count} * bytesPerSector_};
     vw::Registers r;
     r.ecx = kUsePacket;
     r.flags = vw::kCarry;

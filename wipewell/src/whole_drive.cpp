@@ -107,11 +107,14 @@ bool CShredderApp::ReadBootSector(const std::string& drive, std::uint8_t* buffer
     if (kind == FileSystemKind::Ntfs) {
         return false;  // the 9x family cannot read NTFS
     }
-    Vwin32Volume volume(drive[0], kind, 512);
-    if (volume.Open() != fs::Error::None) {
-        return false;
+    // The first sector, of whatever size up to 4 KiB the drive's sectors have.
+    Vwin32Volume volume(drive[0], kind, 4096);
+    std::vector<std::uint8_t> head(4096);
+    if (volume.Open() != fs::Error::None || !volume.ReadSectors(0, 1, head.data())) {
+        return false;  // a FAT16 read takes its own lock
     }
-    return volume.ReadSectors(0, 1, buffer);  // a FAT16 read takes its own lock
+    std::memcpy(buffer, head.data(), kBootSectorSize);
+    return true;
 }
 
 std::int64_t CShredderApp::ReadVolumeGeometry(const std::string& drive, VolumeLayout& layout,

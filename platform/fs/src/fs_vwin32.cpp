@@ -187,6 +187,10 @@ void Device::transfer(Registers& r, DiskIoPacket* packet, char letter, bool writ
         return;
     }
     const std::uint64_t bytes = std::uint64_t{packet->sectorCount} * drive->sectorSize;
+    if (bytes > packet->bufferBytes) {
+        Fail(r, doserror::InvalidFunction);
+        return;
+    }
     Error e = volume->seek(static_cast<std::int64_t>(std::uint64_t{packet->startSector} *
                                                      drive->sectorSize),
                            Origin::Begin);

@@ -42,7 +42,7 @@ class Vwin32 : public ::testing::Test {
 TEST_F(Vwin32, WritesNeedTheVolumeLocked) {
     char sector[512];
     std::memset(sector, 0x5A, sizeof sector);
-    vw::DiskIoPacket packet{3, 1, sector};
+    vw::DiskIoPacket packet{3, 1, sector, sizeof sector};
     // Interrupt 26h on E: (drive 4 counted from 0).
     EXPECT_FALSE(Call(vw::Service::AbsoluteWrite, {0, 0, 0xFFFF, 4}, &packet));
     EXPECT_EQ(last.eax, vw::doserror::AccessDenied);
@@ -52,18 +52,21 @@ TEST_F(Vwin32, WritesNeedTheVolumeLocked) {
     EXPECT_FALSE(Call(vw::Service::DosIoctl, Unlock(5, 0x086A))) << "nothing left to unlock";
 
     char back[512] = {};
-    vw::DiskIoPacket read{3, 1, back};
+    vw::DiskIoPacket read{3, 1, back, sizeof back};
     ASSERT_TRUE(Call(vw::Service::AbsoluteRead, {0, 0, 0xFFFF, 4}, &read));
     EXPECT_EQ(std::memcmp(back, sector, sizeof back), 0);
     // Past the end of the volume.
-    vw::DiskIoPacket past{64, 1, back};
+    vw::DiskIoPacket past{64, 1, back, sizeof back};
+    vw::DiskIoPacket tooMany{0, 2, back, sizeof back};
+    EXPECT_FALSE(Call(vw::Service::AbsoluteRead, {0, 0, 0xFFFF, 4}, &tooMany));
+    EXPECT_EQ(last.eax, vw::doserror::InvalidFunction);
     EXPECT_FALSE(Call(vw::Service::AbsoluteRead, {0, 0, 0xFFFF, 4}, &past));
     EXPECT_EQ(last.eax, vw::doserror::SectorNotFound);
 }
 
 TEST_F(Vwin32, Fat32TakesOnlyTheExtendedServices) {
     char sector[512] = {};
-    vw::DiskIoPacket packet{0, 1, sector};
+    vw::DiskIoPacket packet{0, 1, sector, sizeof sector};
     EXPECT_FALSE(Call(vw::Service::AbsoluteRead, {0, 0, 0xFFFF, 5}, &packet));
     EXPECT_EQ(last.eax, vw::doserror::WrongMedia);
     ASSERT_TRUE(Call(vw::Service::DriveFunctions, {0, 6, 0xFFFF, 0x7305, 0, 0}, &packet));

@@ -46,6 +46,7 @@ class Vwin32Volume : public RawVolume {
     // The services, one request each; false when the device or the service failed.
     bool Lock();
     bool Unlock(bool afterExtendedWrite);
+    // `buffer` holds `count` sectors of the volume's sector size.
     bool ReadSectors(std::uint32_t sector, std::uint16_t count, void* buffer);
     // Locks the volume, writes, unlocks.
     bool WriteSectors(std::uint32_t sector, std::uint16_t count, const void* buffer);

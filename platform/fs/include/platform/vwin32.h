@@ -28,11 +28,13 @@ struct Registers {
 };
 inline constexpr std::uint32_t kCarry = 1;
 
-// The disk transfer a register block points at (EBX) when ECX holds 0xFFFF.
+// The disk transfer a register block points at (EBX) when ECX holds 0xFFFF. `bufferBytes`
+// is the size of the buffer: a transfer of more sectors than it holds is refused.
 struct DiskIoPacket {
     std::uint32_t startSector = 0;
     std::uint16_t sectorCount = 0;
     void* buffer = nullptr;
+    std::size_t bufferBytes = 0;
 };
 
 enum class Service : std::uint32_t {
