@@ -128,6 +128,25 @@ class DriveTest : public ::testing::Test {
 
     std::string Image() const { return ReadHostFile(image); }
 
+    // Makes a user algorithm of one pass writing `byte` the selected one: a pass that shows
+    // where it wrote, at the cost of one pass.
+    void UseOnePassOf(std::uint8_t byte) {
+        ShredAlgorithm one;
+        one.Name = "One pass";
+        one.Description = "one pattern pass";
+        ShredPass pass;
+        pass.Pattern = {byte};
+        pass.PatternLength = 1;
+        one.Passes = {pass};
+        one.PassesCount = 1;
+        ASSERT_TRUE(app.SaveAlgorithm(one));
+        app.m_Algorithms.clear();
+        app.LoadAlgorithms();
+        ASSERT_EQ(app.m_Algorithms.size(), 6u);
+        app.WriteProfileInt("Method", 5);
+        app.m_nMethod = 5;
+    }
+
     platform::testing::TempMachine machine;
     platform::ui::ScriptedHost host{[](const std::string& what) { ADD_FAILURE() << what; }};
     CShredderApp app;

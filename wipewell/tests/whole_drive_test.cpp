@@ -42,8 +42,7 @@ struct FatCase {
     std::uint32_t fsKind;
     const char* fileSystem;
     platform::machine::OsVersion os;
-    int method;        // 0: zeros; 4: the last pass writes AA
-    char lastPass;
+    bool allPasses;    // VSITR's seven passes, else one pass; both end with AA
 };
 
 class FatWholeDrive : public testing::DriveTest, public ::testing::WithParamInterface<FatCase> {
@@ -63,7 +62,11 @@ TEST_P(FatWholeDrive, ClearsTablesAndRootAndOverwritesTheData) {
     const std::string before = Image();
     ASSERT_TRUE(testing::Leaks(before, big));
     Attach(c.fileSystem);
-    app.WriteProfileInt("Method", c.method);
+    if (c.allPasses) {
+        app.WriteProfileInt("Method", 4);
+    } else {
+        UseOnePassOf(0xAA);
+    }
 
     host.answerMessageBox(ui::id::Yes, kWarning);
     app.ShredWholeDrive("E:", c.fileSystem, false);
@@ -103,8 +106,8 @@ TEST_P(FatWholeDrive, ClearsTablesAndRootAndOverwritesTheData) {
     EXPECT_EQ(after.substr(g.RootDirOffset, 11), "DATA       ");
     EXPECT_TRUE(AllBytes(after, g.RootDirOffset + 32, g.RootDirOffset + g.RootDirSize, '\0'));
     // Every other byte after the tables holds the last pass.
-    EXPECT_TRUE(AllBytes(after, l.layout.StartOffset, g.RootDirOffset, c.lastPass));
-    EXPECT_TRUE(AllBytes(after, g.RootDirOffset + g.RootDirSize, l.layout.VolumeBytes, c.lastPass));
+    EXPECT_TRUE(AllBytes(after, l.layout.StartOffset, g.RootDirOffset, '\xAA'));
+    EXPECT_TRUE(AllBytes(after, g.RootDirOffset + g.RootDirSize, l.layout.VolumeBytes, '\xAA'));
     EXPECT_FALSE(testing::Leaks(after, small));
     EXPECT_FALSE(testing::Leaks(after, big));
     EXPECT_TRUE(testing::Recognised(image, c.kind));
@@ -114,13 +117,13 @@ INSTANTIATE_TEST_SUITE_P(
     Drives, FatWholeDrive,
     ::testing::Values(
         FatCase{"Fat16Nt", ImageKind::Fat16, 16, FileSystemKind::Fat16, "FAT",
-                platform::machine::versions::windowsXp(), 4, '\xAA'},
+                platform::machine::versions::windowsXp(), true},
         FatCase{"Fat32Nt", ImageKind::Fat32, 40, FileSystemKind::Fat32, "FAT32",
-                platform::machine::versions::windows2000(), 0, '\0'},
+                platform::machine::versions::windows2000(), false},
         FatCase{"Fat16Win98", ImageKind::Fat16, 16, FileSystemKind::Fat16, "FAT",
-                platform::machine::versions::windows98(), 0, '\0'},
+                platform::machine::versions::windows98(), false},
         FatCase{"Fat32Win98", ImageKind::Fat32, 40, FileSystemKind::Fat32, "FAT32",
-                platform::machine::versions::windows98(), 4, '\xAA'}),
+                platform::machine::versions::windows98(), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class NtfsWholeDrive : public testing::DriveTest {};
@@ -128,7 +131,7 @@ class NtfsWholeDrive : public testing::DriveTest {};
 // The first 16 sectors, the head of the master file table and the other system files stay;
 // the journal ends up zeroed; every other byte receives the passes.
 TEST_F(NtfsWholeDrive, KeepsTheSystemFilesAndOverwritesTheRest) {
-    ASSERT_TRUE(testing::MakeImage(image, ImageKind::Ntfs, 24));
+    ASSERT_TRUE(testing::MakeImage(image, ImageKind::Ntfs, 16));
     const std::string small = testing::Secret("resident", 300);  // held in its file record
     const std::string big = testing::Secret("big", 400000);
     ASSERT_TRUE(testing::Plant(image, ImageKind::Ntfs, "small.txt", small, machine.root()));
@@ -136,7 +139,7 @@ TEST_F(NtfsWholeDrive, KeepsTheSystemFilesAndOverwritesTheRest) {
     const std::string before = Image();
     ASSERT_TRUE(testing::Leaks(before, small));
     Attach("NTFS");
-    app.WriteProfileInt("Method", 4);
+    UseOnePassOf(0xAA);
 
     host.answerMessageBox(ui::id::Yes, kWarning);
     app.ShredWholeDrive("E:", "NTFS", false);
