@@ -23,6 +23,7 @@ namespace {
 namespace ui = platform::ui;
 namespace bus = platform::bus;
 using namespace std::chrono_literals;
+using adsentry::testing::BlockerWindow;
 using adsentry::testing::InstalledAdsentry;
 using hosttest::HostProcess;
 
@@ -36,41 +37,6 @@ std::string helperLine(const std::string& what) {
 const std::string kLoaded = helperLine("loaded");
 const std::string kRefused =
     helperLine("not loaded: A dynamic link library (DLL) initialization routine failed.");
-
-// A window titled as the blocker's hidden window, published to the other processes; it counts
-// the WM_BROWSERS_CLOSED it gets.
-class BlockerWindow {
-  public:
-    BlockerWindow() {
-        window_.on(adsentrybho::WM_BROWSERS_CLOSED, [this](ui::WParam, ui::LParam) {
-            ++closed;
-            return 0;
-        });
-        ui::CreateParams params;
-        params.className = "HiddenWindow";
-        params.text = std::string(adsentry::kInstanceNameDefault);
-        params.exStyle = ui::exstyle::ToolWindow;
-        EXPECT_TRUE(window_.create(params));
-        EXPECT_TRUE(endpoint_.listening());
-    }
-    ~BlockerWindow() {
-        window_.destroy();
-        ui::clearMessageQueue();
-    }
-    // Runs the window's messages for a while, or until it was told.
-    void run(std::chrono::milliseconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (closed == 0 && std::chrono::steady_clock::now() < deadline) {
-            ui::pumpMessages();
-            std::this_thread::sleep_for(10ms);
-        }
-    }
-    int closed = 0;
-
-  private:
-    ui::Window window_;
-    bus::Endpoint endpoint_;
-};
 
 class BrowserHostTest : public ::testing::Test {
   protected:
@@ -121,8 +87,8 @@ TEST_F(BrowserHostTest, BrowsersAreCountedAcrossProcessesAndTheShellIsRefused) {
     EXPECT_EQ(counter.load(), 2);
     EXPECT_EQ(second.close(), 0);
     EXPECT_EQ(counter.load(), 1);
-    blocker.run(500ms);
-    EXPECT_EQ(blocker.closed, 0);
+    blocker.runUntil(adsentrybho::WM_BROWSERS_CLOSED, 500ms);
+    EXPECT_EQ(blocker.received(adsentrybho::WM_BROWSERS_CLOSED), 0);
     EXPECT_TRUE(blockerProcesses().empty());
 }
 
@@ -158,8 +124,8 @@ TEST_F(BrowserHostTest, TheBrowserStartsTheBlockerAndTellsItWhenItEnds) {
     // The hidden window by which the blocker is found.
     BlockerWindow blocker;
     EXPECT_EQ(browser.close(), 0);
-    blocker.run(30s);
-    EXPECT_EQ(blocker.closed, 1);
+    blocker.runUntil(adsentrybho::WM_BROWSERS_CLOSED, 30s);
+    EXPECT_EQ(blocker.received(adsentrybho::WM_BROWSERS_CLOSED), 1);
     EXPECT_EQ(counter.load(), 0);
     ::kill(started[0], SIGINT);
     const auto gone = std::chrono::steady_clock::now() + 60s;
