@@ -62,7 +62,9 @@ std::string OperaIniWithProxy(std::string_view ini, std::string_view host, std::
     bool section = false;
     bool switchDone = false;
     bool serverDone = false;
-    for (std::size_t i = 0; i < editor.lines().size() && !(switchDone && serverDone); ++i) {
+    // The whole file is looked through for the section, so that a section below the lines
+    // replaced is not added a second time.
+    for (std::size_t i = 0; i < editor.lines().size(); ++i) {
         const std::string_view line = editor.lines()[i].content;
         if (line == kSection) {
             section = true;

@@ -115,6 +115,8 @@ TEST(OperaIni, SetKeepsOneProxySection) {
          "[Proxy]\r\nUse HTTP=1\r\n"},
         {"last line replaced gets a line end", "[Proxy]\r\nUse HTTP=1\r\nHTTP Server=a:1",
          "[Proxy]\r\nUse HTTP=1\r\nHTTP Server=QuorvaneRevarIzivar:8100\r\n"},
+        {"the section below the lines it takes", "Use HTTP=0\nHTTP Server=a:1\n[Proxy]\n",
+         "Use HTTP=1\nHTTP Server=QuorvaneRevarIzivar:8100\n[Proxy]\n"},
     };
     for (const Case& c : cases) {
         const std::string once = OperaIniWithProxy(c.before, "QuorvaneRevarIzivar", "8100");

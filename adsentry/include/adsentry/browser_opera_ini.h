@@ -10,7 +10,7 @@ namespace adsentry {
 
 // Points the file at host:port: the first line containing "Use HTTP=" becomes
 // "Use HTTP=1", the first containing "HTTP Server" becomes "HTTP Server=host:port"; a file
-// without a "[Proxy]" line (before both were found) gets the section appended.
+// without a "[Proxy]" line gets the section appended.
 std::string OperaIniWithProxy(std::string_view ini, std::string_view host, std::string_view port);
 
 // Switches the proxy off: "Use HTTP=0", and "HTTP Server" without a value.
