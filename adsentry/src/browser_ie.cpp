@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "adsentry/browser_texts.h"
+#include "platform/inet.h"
 #include "platform/inet_connections.h"
 #include "platform/registry.h"
 
@@ -11,7 +12,7 @@ namespace adsentry {
 namespace {
 
 namespace reg = platform::registry;
-namespace inetconn = platform::inetconn;
+namespace inet = platform::inet;
 
 // The connection values that are not dial-up connections.
 constexpr std::string_view kLanValue = "DefaultConnectionSettings";
@@ -21,7 +22,7 @@ constexpr std::size_t kValueBuffer = 256;
 constexpr unsigned char kDirectAndProxy = 3;
 
 reg::Key internetSettings(reg::Access access) {
-    return reg::root(reg::Root::CurrentUser).open(inetconn::kInternetSettingsKey, access);
+    return reg::root(reg::Root::CurrentUser).open(inet::kInternetSettingsKey, access);
 }
 
 }  // namespace
@@ -44,11 +45,11 @@ CIEConnectionList::~CIEConnectionList() = default;
 
 bool CIEConnectionList::SetConnectionOptions(std::string_view connection,
                                              std::string_view proxyServer) {
-    inetconn::Options options;
-    options.flags = inetconn::flag::direct | inetconn::flag::proxy;
+    inet::ConnectionOptions options;
+    options.flags = inet::proxytype::direct | inet::proxytype::proxy;
     options.proxyServer = std::string(proxyServer);
     options.proxyBypass = "local";
-    if (inetconn::setOptions(connection, options) != reg::Status::Success) {
+    if (inet::setConnectionOptions(connection, options) != reg::Status::Success) {
         m_app.ShowProxyError(text::kIESetFailed.key, text::kIESetFailed.text);
         return false;
     }
@@ -56,9 +57,9 @@ bool CIEConnectionList::SetConnectionOptions(std::string_view connection,
 }
 
 bool CIEConnectionList::DisableConnectionProxy(std::string_view connection) {
-    inetconn::Options options;
-    options.flags = inetconn::flag::direct;
-    if (inetconn::setOptions(connection, options) != reg::Status::Success) {
+    inet::ConnectionOptions options;
+    options.flags = inet::proxytype::direct;
+    if (inet::setConnectionOptions(connection, options) != reg::Status::Success) {
         m_app.ShowProxyError(text::kIEResetFailed.key, text::kIEResetFailed.text);
         return false;
     }
@@ -68,7 +69,7 @@ bool CIEConnectionList::DisableConnectionProxy(std::string_view connection) {
 void CIEConnectionList::EnumDialUpConnections(ProxyListMode mode) {
     m_mode = mode;
     m_connections.clear();
-    const reg::Key key = reg::root(reg::Root::CurrentUser).open(inetconn::kConnectionsKey);
+    const reg::Key key = reg::root(reg::Root::CurrentUser).open(inet::kConnectionsKey);
     if (key) {
         for (const reg::Value& value : key.values()) {
             // The key's default value names no connection.
@@ -132,8 +133,7 @@ bool CIEConnectionList::SetIEProxy(bool lan, bool dialUp) {
             }
         }
     }
-    inetconn::settingsChanged();
-    inetconn::refresh();
+    inet::notifySettingsChanged();
     return ok;
 }
 
@@ -173,13 +173,12 @@ bool CIEConnectionList::ResetIEProxy(bool lan, bool dialUp) {
             }
         }
     }
-    inetconn::settingsChanged();
-    inetconn::refresh();
+    inet::notifySettingsChanged();
     return ok;
 }
 
 bool CIEConnectionList::IsConnectionProxySet(std::string_view connection) const {
-    const reg::Key key = reg::root(reg::Root::CurrentUser).open(inetconn::kConnectionsKey);
+    const reg::Key key = reg::root(reg::Root::CurrentUser).open(inet::kConnectionsKey);
     reg::Value value;
     if (!key || key.readValue(connection, value) != reg::Status::Success) {
         return false;
@@ -188,7 +187,7 @@ bool CIEConnectionList::IsConnectionProxySet(std::string_view connection) const 
 }
 
 bool CIEConnectionList::IsAnyConnectionProxySet() const {
-    const reg::Key key = reg::root(reg::Root::CurrentUser).open(inetconn::kConnectionsKey);
+    const reg::Key key = reg::root(reg::Root::CurrentUser).open(inet::kConnectionsKey);
     if (!key) {
         return false;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "adsentry/browser_ie.h"
+#include "platform/inet.h"
 #include "platform/inet_connections.h"
 #include "platform/testing/browser_fixtures.h"
 #include "proxy_app_fixture.h"
@@ -12,7 +13,7 @@ namespace {
 
 namespace fx = platform::testing;
 namespace reg = platform::registry;
-namespace inetconn = platform::inetconn;
+namespace inet = platform::inet;
 
 class IEProxyTest : public ProxyConfigTest {
   protected:
@@ -26,7 +27,7 @@ class IEProxyTest : public ProxyConfigTest {
     }
 
     static reg::Key settings() {
-        return reg::root(reg::Root::CurrentUser).open(inetconn::kInternetSettingsKey);
+        return reg::root(reg::Root::CurrentUser).open(inet::kInternetSettingsKey);
     }
     static std::vector<std::string> names(CIEConnectionList& list) {
         std::vector<std::string> out;
@@ -68,19 +69,21 @@ TEST_F(IEProxyTest, SetPointsTheLanAndTheTickedConnectionsAtTheBlocker) {
     EXPECT_EQ(settings().getDword("ProxyEnable"), 1u);
     EXPECT_EQ(settings().getString("ProxyServer"), "http=QuorvaneRevarIzivar:8100");
     for (const char* name : {"", "Backup ISP"}) {
-        auto record = inetconn::readOptions(name);
+        auto record = inet::connectionOptions(name);
         ASSERT_TRUE(record) << name;
         EXPECT_EQ(record->flags, 3u) << name;
         EXPECT_EQ(record->proxyServer, "http=QuorvaneRevarIzivar:8100") << name;
         EXPECT_EQ(record->proxyBypass, "local") << name;
     }
-    EXPECT_EQ(inetconn::readOptions("My ISP")->proxyServer, "cache.isp:3128");
+    EXPECT_EQ(inet::connectionOptions("My ISP")->proxyServer, "cache.isp:3128");
     EXPECT_EQ(app.state.LanConfigured, 1);
     EXPECT_EQ(app.state.DialUpConfigured, 1);
     EXPECT_EQ(registryFlag(kLanConfiguredValue), 1);
     EXPECT_EQ(registryFlag(kDialUpConfiguredValue), 1);
     EXPECT_TRUE(list.IsIEProxySet());
     EXPECT_TRUE(app.messages.empty());
+    // The running browsers are told.
+    EXPECT_EQ(inet::recordedNotices().size(), 1u);
 }
 
 TEST_F(IEProxyTest, DialUpFlagFallsWithTheLastConfiguredConnectionOnly) {
@@ -108,7 +111,7 @@ TEST_F(IEProxyTest, DialUpFlagFallsWithTheLastConfiguredConnectionOnly) {
     EXPECT_EQ(list.ConfiguredCount, 1);
     EXPECT_EQ(app.state.DialUpConfigured, 1);
     EXPECT_EQ(registryFlag(kDialUpConfiguredValue), 1);
-    EXPECT_EQ(inetconn::readOptions("Work VPN")->flags, 1u);
+    EXPECT_EQ(inet::connectionOptions("Work VPN")->flags, 1u);
     EXPECT_EQ(settings().getDword("ProxyHttp1.1"), 0u);
 
     // The second run resets the last one, and only then does the flag fall.
@@ -145,13 +148,13 @@ TEST_F(IEProxyTest, AFailedSetIsToldAndLeavesTheFlags) {
 }
 
 TEST_F(IEProxyTest, WithoutInternetSettingsNothingIsDoneOrTold) {
-    reg::root(reg::Root::CurrentUser).deleteTree(inetconn::kInternetSettingsKey);
+    reg::root(reg::Root::CurrentUser).deleteTree(inet::kInternetSettingsKey);
     CIEConnectionList list(app);
     list.EnumDialUpConnections(ProxyListMode::Set);
     EXPECT_EQ(list.ConnectionCount, 0u);
     EXPECT_TRUE(list.SetIEProxy(true, true));
     EXPECT_TRUE(app.messages.empty());
-    EXPECT_FALSE(reg::root(reg::Root::CurrentUser).open(inetconn::kInternetSettingsKey));
+    EXPECT_FALSE(reg::root(reg::Root::CurrentUser).open(inet::kInternetSettingsKey));
     EXPECT_EQ(app.state.LanConfigured, 0);
 }
 

@@ -22,7 +22,7 @@ namespace {
 namespace fx = platform::testing;
 namespace ui = platform::ui;
 namespace reg = platform::registry;
-namespace inetconn = platform::inetconn;
+namespace inet = platform::inet;
 using namespace adsentry::wizard;
 
 const std::string kFolder = "C:\\Program Files\\Quorvane\\Popup Killer";
@@ -166,8 +166,8 @@ TEST_F(WizardTest, SetPointsTheChosenBrowsersAtTheBlocker) {
 
     EXPECT_EQ(host.pending(), 0u);
     EXPECT_TRUE(ui::topLevelWindows().empty());
-    EXPECT_EQ(inetconn::readOptions("")->proxyServer, kIEProxyServer);
-    EXPECT_EQ(inetconn::readOptions("My ISP")->flags, 3u);
+    EXPECT_EQ(inet::connectionOptions("")->proxyServer, kIEProxyServer);
+    EXPECT_EQ(inet::connectionOptions("My ISP")->flags, 3u);
     EXPECT_EQ(machine.readFile(kMozilla + "Profiles\\default\\a1.slt\\user.js"), kSetPrefs);
     const BrowserProxyState& s = app->m_proxyState;
     EXPECT_EQ(s.LanConfigured + s.DialUpConfigured + s.NetscapeConfigured, 3);
@@ -264,7 +264,7 @@ TEST_F(WizardTest, EveryProfileAlreadySetOffersFinishThatAppliesNothing) {
                       press(ui::id::Finish);
                   },
               });
-    EXPECT_EQ(inetconn::readOptions("")->flags, 1u);
+    EXPECT_EQ(inet::connectionOptions("")->flags, 1u);
     EXPECT_EQ(registryFlag(kLanConfiguredValue), -1);
     EXPECT_EQ(app->m_proxyState.LanConfigured, 0);
 }

@@ -15,6 +15,7 @@
 #include "host_process.h"
 #include "installed.h"
 #include "platform/bus.h"
+#include "platform/clock.h"
 #include "platform/sync.h"
 #include "platform/ui.h"
 
@@ -59,6 +60,9 @@ class BrowserHostTest : public ::testing::Test {
         return found;
     }
 
+    // The programs are waited for in real time (the proxy engine's test support scales the
+    // test process's clock).
+    platform::clock::ScopedSource realTime{platform::clock::makeSystemSource(1.0)};
     InstalledAdsentry installed;
     platform::sync::SharedCounter counter;
 };

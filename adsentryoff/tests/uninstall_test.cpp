@@ -5,12 +5,15 @@
 
 #include <map>
 
+#include "platform/clock.h"
+
 #include "adsentry/browser_ie.h"
 #include "adsentry/browser_netscape.h"
 #include "adsentry/browser_opera.h"
 #include "adsentry/browser_prefs.h"
 #include "adsentryoff/uninstall_app.h"
 #include "installed.h"
+#include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/inet_connections.h"
 #include "platform/profile.h"
@@ -23,7 +26,7 @@ namespace {
 
 namespace fx = platform::testing;
 namespace reg = platform::registry;
-namespace inetconn = platform::inetconn;
+namespace inet = platform::inet;
 namespace attributes = platform::machine::attributes;
 using namespace std::chrono_literals;
 using adsentry::testing::BlockerWindow;
@@ -126,6 +129,9 @@ class UninstallTest : public ::testing::Test {
         return consoletest::runOnConsole(installed.machine, kProgram, "", "");
     }
 
+    // The programs are waited for in real time (the proxy engine's test support scales the
+    // test process's clock).
+    platform::clock::ScopedSource realTime{platform::clock::makeSystemSource(1.0)};
     InstalledAdsentry installed;
     Zones zonesBefore;
     std::string hostsBefore;
@@ -149,10 +155,10 @@ TEST_F(UninstallTest, TheMachineIsAsItWasBeforeTheBlocker) {
     EXPECT_TRUE(std::filesystem::exists(installed.machine.host(kFolder + "\\acRs.ini")));
 
     // The browsers go direct again, as they did before.
-    reg::Key settings = reg::root(reg::Root::CurrentUser).open(inetconn::kInternetSettingsKey);
+    reg::Key settings = reg::root(reg::Root::CurrentUser).open(inet::kInternetSettingsKey);
     EXPECT_EQ(settings.getDword("ProxyEnable"), 0u);
-    EXPECT_EQ(inetconn::readOptions("")->flags, 1u);
-    EXPECT_EQ(inetconn::readOptions("My ISP")->flags, 1u);
+    EXPECT_EQ(inet::connectionOptions("")->flags, 1u);
+    EXPECT_EQ(inet::connectionOptions("My ISP")->flags, 1u);
     BrowserApp app;
     EXPECT_FALSE(adsentry::CIEConnectionList(app).IsIEProxySet());
     const std::string userJs = installed.machine.readFile(kMozilla + "Profiles\\default\\a1.slt\\user.js");
@@ -219,9 +225,9 @@ TEST(UninstallApp, AConnectionFoundPointingAtTheBlockerIsResetWithTheLan) {
     CUninstallApp app;
     app.ResetBrowserProxies();
     EXPECT_EQ(app.m_proxyState.IEProxySet, 1);
-    EXPECT_EQ(inetconn::readOptions("My ISP")->flags, 1u);
-    EXPECT_EQ(inetconn::readOptions("Other")->flags, 3u);
-    EXPECT_EQ(reg::root(reg::Root::CurrentUser).open(inetconn::kInternetSettingsKey)
+    EXPECT_EQ(inet::connectionOptions("My ISP")->flags, 1u);
+    EXPECT_EQ(inet::connectionOptions("Other")->flags, 3u);
+    EXPECT_EQ(reg::root(reg::Root::CurrentUser).open(inet::kInternetSettingsKey)
                   .getDword("ProxyEnable"),
               0u);
     EXPECT_EQ(reg::root(reg::Root::CurrentUser).open(adsentry::kProxySettingKey)

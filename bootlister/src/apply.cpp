@@ -199,7 +199,7 @@ ApplyResult StartupList::applyAndEnd(int option) {
         return result;
     }
     SaveDisabledList();
-    clsExitWindows().ExitWindows(option);
+    result.sessionEnd = clsExitWindows().ExitWindows(option);
     return result;
 }
 

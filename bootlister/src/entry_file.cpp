@@ -20,9 +20,11 @@ FileResult failure(std::string_view path, std::string_view why) {
     return FileResult{std::string(path) + ": " + std::string(why)};
 }
 
-std::string render(const std::vector<StartupEntry>& entries, std::size_t count) {
+}  // namespace
+
+std::string EntryFileText(const std::vector<StartupEntry>& entries, std::size_t count) {
     std::string text;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count && i < entries.size(); ++i) {
         for (const std::string* field : entries[i].fields()) {
             text += *field;
             text += "\r\n";
@@ -31,7 +33,27 @@ std::string render(const std::vector<StartupEntry>& entries, std::size_t count) 
     return text;
 }
 
-}  // namespace
+std::vector<StartupEntry> ParseEntryFile(std::string_view bytes) {
+    std::vector<StartupEntry> entries;
+    std::size_t at = 0;
+    std::size_t field = 0;
+    while (at < bytes.size()) {
+        std::size_t end = bytes.find_first_of("\r\n", at);
+        if (end == std::string::npos) {
+            end = bytes.size();
+        }
+        if (field == 0) {
+            entries.emplace_back();
+        }
+        *entries.back().fields()[field] = std::string(bytes.substr(at, end - at));
+        field = (field + 1) % StartupEntry::kFieldCount;
+        at = end;
+        if (at < bytes.size()) {
+            at += bytes.compare(at, 2, "\r\n") == 0 ? 2 : 1;
+        }
+    }
+    return entries;
+}
 
 FileResult WriteEntryFile(const std::vector<StartupEntry>& entries, std::string_view path,
                           std::size_t count) {
@@ -57,7 +79,7 @@ FileResult WriteEntryFile(const std::vector<StartupEntry>& entries, std::string_
         }
         kept = *bits & attr::settable;
     }
-    if (std::error_code written = platform::replaceFile(*host, render(entries, count))) {
+    if (std::error_code written = platform::replaceFile(*host, EntryFileText(entries, count))) {
         return failure(path, "cannot be written: " + written.message());
     }
     machine::setHostAttributes(*host, kept | attr::archive);
@@ -84,23 +106,7 @@ FileResult ReadEntryFile(std::string_view path, std::vector<StartupEntry>& entri
     if (bytes.find('\0') != std::string::npos) {
         return failure(path, "is not a text file");
     }
-    std::size_t at = 0;
-    std::size_t field = 0;
-    while (at < bytes.size()) {
-        std::size_t end = bytes.find_first_of("\r\n", at);
-        if (end == std::string::npos) {
-            end = bytes.size();
-        }
-        if (field == 0) {
-            entries.emplace_back();
-        }
-        *entries.back().fields()[field] = bytes.substr(at, end - at);
-        field = (field + 1) % StartupEntry::kFieldCount;
-        at = end;
-        if (at < bytes.size()) {
-            at += bytes.compare(at, 2, "\r\n") == 0 ? 2 : 1;
-        }
-    }
+    entries = ParseEntryFile(bytes);
     return {};
 }
 

@@ -132,6 +132,11 @@ void CHyperLink::onAttach() {
     if (text().empty()) {
         setText(url_);
     }
+    // A control without a font of its own (no face) has nothing to measure its text with:
+    // it keeps its size.
+    if (font().face.empty()) {
+        style_ &= ~kSizeToText;
+    }
     linkFont_ = linkFontFrom(font());
     useLinkFont();
     resize();

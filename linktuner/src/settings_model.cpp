@@ -37,6 +37,15 @@ std::optional<std::int64_t> RuleMinimum(Field field) {
 
 }  // namespace
 
+std::string_view FieldName(Field field) {
+    constexpr std::string_view kNames[kFieldCount] = {
+        "Path MTU Discovery", "Black Hole Detection", "ICMP Redirects",    "MTU",
+        "MSS",                "RWIN",                 "TTL",               "Keep Alive Time",
+        "Keep Alive Interval", "SYN Attack Protection", "HTTP 1.0 Connections",
+        "HTTP 1.1 Connections"};
+    return kNames[static_cast<std::size_t>(field)];
+}
+
 std::optional<std::int64_t> ParseWholeNumber(std::string_view entry) {
     std::size_t i = 0;
     while (i < entry.size() && IsBlank(entry[i])) {
@@ -181,6 +190,41 @@ SettingsModel::RwinCheck SettingsModel::CheckMultiplier(std::string_view entry) 
         }
     }
     return {false, recommendedMultiplier, recommended[Field::Rwin]};
+}
+
+std::optional<Field> SettingsModel::FirstOutOfRange() const {
+    for (std::size_t i = 0; i < kFieldCount; ++i) {
+        const Field field = static_cast<Field>(i);
+        const std::int64_t value = chosen[field];
+        std::int64_t low = 1;
+        std::int64_t high = kInt32Max;
+        switch (field) {
+            case Field::PathMtuDiscovery:
+            case Field::BlackHoleDetection:
+            case Field::IcmpRedirects:
+                low = 0;
+                high = 1;
+                break;
+            case Field::Ttl:
+                high = 255;
+                break;
+            case Field::SynProtection:
+                low = 0;
+                high = 2;
+                break;
+            case Field::Rwin:
+                low = chosen[Field::Mss];
+                high = kMaxRwin;
+                break;
+            default:
+                low = RuleMinimum(field).value_or(1);
+                break;
+        }
+        if (value < low || value > high) {
+            return field;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace linktuner

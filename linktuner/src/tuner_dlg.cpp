@@ -2,6 +2,7 @@
 
 #include "linktuner/resource.h"
 #include "linktuner/tuning_registry.h"
+#include "linktuner/tuning_wizard.h"
 #include "platform/machine.h"
 #include "platform/skin.h"
 #include "platform/ui_host.h"
@@ -39,7 +40,6 @@ ui::Bitmap LoadFlag(const std::string& file) {
 CTunerDlg::CTunerDlg(CTunerApp& app, ui::Window* parent)
     : ui::Dialog((RegisterTunerResources(), IDD_LINKTUNER_DIALOG), parent), m_app(app) {
     platform::skin::registerControl();
-    bindControl(IDC_SKIN, m_skin);
     bindControl(IDC_HYPERLINK, m_link);
     bindControl(IDC_LANGUAGE_LIST, m_languages);
     m_languages.setImageList(&m_flags);
@@ -65,6 +65,7 @@ CTunerDlg::~CTunerDlg() = default;
 
 bool CTunerDlg::onInitDialog() {
     ui::Dialog::onInitDialog();
+    m_skin.Attach(item(IDC_SKIN));
     const std::string about = ui::resources().loadString(IDS_ABOUTBOX);
     if (!about.empty()) {
         ui::Menu& menu = systemMenu();
@@ -134,7 +135,12 @@ void CTunerDlg::OnSetSettings() {
     UpdateResetButton();
 }
 
-void CTunerDlg::RunTuningWizard() {}
+void CTunerDlg::RunTuningWizard() {
+    CMyPropertySheet wizard(m_app, this);
+    m_app.m_pWizard = &wizard;
+    wizard.runModal();
+    m_app.m_pWizard = nullptr;
+}
 
 void CTunerDlg::OnResetSettings() {
     ResetToOriginalSettings();
@@ -163,7 +169,9 @@ void CTunerDlg::OnAbout() {
 }
 
 CTunerAboutDlg::CTunerAboutDlg(CTunerApp& app, ui::Window* parent)
-    : ui::Dialog((RegisterTunerResources(), IDD_ABOUTBOX), parent), m_app(app) {}
+    : ui::Dialog((RegisterTunerResources(), IDD_ABOUTBOX), parent), m_app(app) {
+    platform::skin::registerControl();
+}
 
 bool CTunerAboutDlg::onInitDialog() {
     ui::Dialog::onInitDialog();
@@ -174,9 +182,9 @@ bool CTunerAboutDlg::onInitDialog() {
     if (auto* picture = control<ui::Static>(IDR_MAINFRAME)) {
         picture->setImage(m_icon.get());
     }
-    if (m_app.m_pMainWnd != nullptr) {
-        m_app.m_pMainWnd->Skin().ApplySkin(handle());
-    }
+    // The box skins itself with a control of its own.
+    m_skin.Attach(item(IDC_ABOUT_SKIN));
+    m_skin.ApplySkin(handle());
     return true;
 }
 

@@ -61,6 +61,8 @@ ui::DialogTemplate AboutBoxTemplate() {
         ControlTemplate(ControlKind::Static, IDC_LEGAL_COPYRIGHT, "LegalCopyright",
                         {55, 35, 250, 50}),
         ControlTemplate(ControlKind::DefaultButton, ui::id::Ok, "OK", {190, 80, 250, 100}),
+        ControlTemplate(ControlKind::Custom, IDC_ABOUT_SKIN, "", {0, 0, 1, 1})
+            .ofClass(platform::skin::kControlClass),
     };
     return t;
 }

@@ -367,11 +367,19 @@ void RestoreValue(const reg::Key& target, const std::string& targetPath, const r
     EnsureValue(target, targetName, found == ReadResult::Present ? &saved : nullptr, outcome);
 }
 
+// `required`: the key must be there, whatever the backup holds (the TCP/IP parameters,
+// without which the system was not tuned as the backup says); a missing one stops the reset
+// with the backup kept.
 template <std::size_t N>
 void RestoreAll(Root root, std::string_view path, const reg::Key& backup,
-                const std::array<std::string_view, N>& names, RegistryOutcome& outcome) {
+                const std::array<std::string_view, N>& names, RegistryOutcome& outcome,
+                bool required = false) {
     const reg::Key target = OpenForChange(root, path);
     const std::string targetPath = FullPath(root, path);
+    if (required && !target) {
+        outcome.Fail(targetPath, target.status());
+        return;
+    }
     for (std::string_view name : names) {
         RestoreValue(target, targetPath, backup, name, name, outcome);
     }
@@ -566,10 +574,11 @@ ResetOutcome ResetToOriginalSettings(WindowsFamily family) {
     RestoreAll(Root::CurrentUser, kInternetSettingsKey, backup, NamesOf(kInternetValues), outcome);
     if (family == WindowsFamily::Windows9x) {
         RestoreAdapterValues(backup, outcome);
-        RestoreAll(Root::LocalMachine, kMstcpKey, backup, NamesOf(k9xValues), outcome);
+        RestoreAll(Root::LocalMachine, kMstcpKey, backup, NamesOf(k9xValues), outcome, true);
     } else {
         RestoreInterfaceValues(backup, outcome);
-        RestoreAll(Root::LocalMachine, kTcpipParametersKey, backup, kNtResetOrder, outcome);
+        RestoreAll(Root::LocalMachine, kTcpipParametersKey, backup, kNtResetOrder, outcome,
+                   true);
     }
     RestoreModemRecords(family, backup, outcome);
     backup.close();

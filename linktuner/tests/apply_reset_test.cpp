@@ -303,5 +303,28 @@ TEST(Reset, RefusesToDeleteInterfaceValuesWithoutTheirRecord) {
     EXPECT_EQ(ValueOf(Root::LocalMachine, item, "MTU")->data, Dword(1500));
 }
 
+// The TCP/IP parameter key gone: the reset stops and keeps the backup, even when the
+// backup recorded no value under that key.
+TEST(Reset, StopsAndKeepsTheBackupWhenTheParameterKeyIsMissing) {
+    for (WindowsFamily family : {WindowsFamily::WindowsNt, WindowsFamily::Windows9x}) {
+        SCOPED_TRACE(static_cast<int>(family));
+        TempMachine m(VersionOf(family));
+        testing::LayDownRegistry(family);
+        const std::string_view parameters =
+            family == WindowsFamily::WindowsNt ? kTcpipParametersKey : kMstcpKey;
+        ASSERT_EQ(reg::root(Root::LocalMachine).deleteTree(parameters), reg::Status::Success);
+        WizardRun run(family, ConnectionType::Lan, false);
+
+        const ResetOutcome reset = ResetToOriginalSettings(family);
+        EXPECT_TRUE(reset.backupFound);
+        EXPECT_FALSE(reset.ok());
+        EXPECT_TRUE(BackupExists());
+        const TunerMessage message = ResetMessage(run.app, reset);
+        EXPECT_TRUE(message.failed);
+        EXPECT_EQ(message.text.find("has reset your system"), std::string::npos) << message.text;
+        EXPECT_NE(message.text.find(std::string(parameters)), std::string::npos) << message.text;
+    }
+}
+
 }  // namespace
 }  // namespace linktuner

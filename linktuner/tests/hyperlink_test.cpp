@@ -23,8 +23,10 @@ class HyperlinkTest : public uitest::UiTest {
   protected:
     HyperlinkTest() { machine_.writeFile("C:\\WINDOWS\\winhlp32.exe", "module"); }
 
-    std::unique_ptr<ui::Dialog> dialogWith(CHyperLink& link, std::string text) {
+    std::unique_ptr<ui::Dialog> dialogWith(CHyperLink& link, std::string text,
+                                           ui::Font font = {}) {
         ui::DialogTemplate t;
+        t.font = std::move(font);
         t.caption = "Tuner";
         t.size = {300, 100};
         t.controls = {
@@ -80,6 +82,18 @@ TEST_F(HyperlinkTest, RedWhileThePointerIsOverItWithTheHoverStyle) {
     ui::user::moveMouse(link, {500, 2});  // captured: the move outside reaches the link
     EXPECT_FALSE(link.isOver());
     EXPECT_EQ(link.textColour(), CHyperLink::kLinkColour);
+}
+
+// A control without a font cannot be measured: it keeps its size and drops the sizing bit.
+TEST_F(HyperlinkTest, AControlWithoutAFontKeepsItsSize) {
+    CHyperLink link;
+    link.SetURL(kSite);
+    ui::Font none;
+    none.face.clear();
+    auto dlg = dialogWith(link, "", none);
+    EXPECT_EQ(link.GetLinkStyle() & CHyperLink::kSizeToText, 0u);
+    EXPECT_EQ(link.rect().width(), 190);
+    EXPECT_TRUE(link.font().underline);
 }
 
 TEST_F(HyperlinkTest, StyleChangesAndTextFromTheAddress) {

@@ -1,6 +1,9 @@
 #include "linktuner/tuner_app.h"
+#include "linktuner/wizard_texts.h"
 
 #include <gtest/gtest.h>
+
+#include <span>
 
 #include <filesystem>
 #include <fstream>
@@ -149,9 +152,12 @@ TEST(TunerApp, ShippedEnglishFileHoldsTheBuiltInTexts) {
 
     CTunerApp app;
     app.ReadSettings();
-    for (const LangText& text : kAllTexts) {
-        EXPECT_EQ(app.GetLangText(text.key, "<missing>"), ExpandLineBreaks(text.english))
-            << "key " << text.key;
+    for (const auto& table : {std::span<const LangText>(kAllTexts),
+                              std::span<const LangText>(texts::kAllPageTexts)}) {
+        for (const LangText& text : table) {
+            EXPECT_EQ(app.GetLangText(text.key, "<missing>"), ExpandLineBreaks(text.english))
+                << "key " << text.key;
+        }
     }
 }
 

@@ -149,7 +149,7 @@ TEST_F(TunerWindowTest, MainWindowShowsTheLanguageTextsAndTheSkin) {
     EXPECT_TRUE(dlg->icon(true));
     EXPECT_TRUE(dlg->icon(false));
 
-    CSkin& skin = dlg->Skin();
+    auto& skin = *dlg->control<platform::skin::SkinControl>(IDC_SKIN);
     EXPECT_EQ(*skin.elementOf(dlg->handle()), "Main");
     for (unsigned button : {IDC_SET_SETTINGS, IDC_RESET_SETTINGS}) {
         EXPECT_EQ(*skin.elementOf(Item(*dlg, button).handle()), "Button");
@@ -261,7 +261,12 @@ TEST_F(TunerWindowTest, AboutBoxFromTheWindowMenu) {
         EXPECT_EQ(box.itemText(IDC_STATIC2), "Fassung");
         EXPECT_EQ(box.itemText(IDC_FILE_VERSION), "1, 0, 0, 1");
         EXPECT_EQ(box.itemText(IDC_LEGAL_COPYRIGHT), "Copyright (C) Quorvane");
-        EXPECT_NE(dlg->Skin().elementOf(box.handle()), nullptr);
+        // The box skins itself with its own control.
+        auto* skin = box.control<platform::skin::SkinControl>(IDC_ABOUT_SKIN);
+        ASSERT_NE(skin, nullptr);
+        EXPECT_NE(skin->elementOf(box.handle()), nullptr);
+        EXPECT_EQ(dlg->control<platform::skin::SkinControl>(IDC_SKIN)->elementOf(box.handle()),
+                  nullptr);
         ++shown;
         ui::user::pressKey(ui::key::Return);
     };

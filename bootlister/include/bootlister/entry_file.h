@@ -20,6 +20,12 @@ struct FileResult {
     explicit operator bool() const { return problem.empty(); }
 };
 
+// The text of entries 0 to count - 1: six lines each, ended by CR LF.
+std::string EntryFileText(const std::vector<StartupEntry>& entries, std::size_t count);
+// The entries of an entry file's text: six lines each (CR LF, LF or CR), in order; the last
+// entry has empty texts for the lines that are missing.
+std::vector<StartupEntry> ParseEntryFile(std::string_view bytes);
+
 // Writes entries 0 to count - 1 (at most the entries there are), replacing the file
 // atomically. An empty path writes nothing. Refused, with the file left as it was: an entry
 // with a line break in a text (the file could not give it back), a read-only file, a

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "bootlister/sources.h"
 #include "bootlister/startup_entry.h"
 #include "platform/registry.h"
+#include "platform/session.h"
 
 namespace bootlister {
 
@@ -35,6 +37,9 @@ struct ApplyResult {
     // Why SaveProf.pro could not be written or brought up to date.
     std::string fileProblem;
     std::vector<EntryFailure> failures;
+    // Log off and restart: what the system answered the request to end the session; empty
+    // when it was not asked because something could not be applied.
+    std::optional<platform::session::Status> sessionEnd;
 
     bool ok() const { return applied && fileProblem.empty() && failures.empty(); }
     // What to tell the user; empty when all went well.

@@ -31,6 +31,9 @@ enum class Field : std::size_t {
 };
 inline constexpr std::size_t kFieldCount = 12;
 
+// The setting's name as the wizard pages show it ("MTU", "RWIN", ...).
+std::string_view FieldName(Field field);
+
 // One value per setting.
 struct SettingsRecord {
     std::array<std::int32_t, kFieldCount> values{};
@@ -118,6 +121,12 @@ class SettingsModel {
     // The multiplier box lost the focus or the page is left: a valid product is kept, an
     // invalid one restores the recommended multiplier and RWIN.
     RwinCheck CheckMultiplier(std::string_view entry) const;
+
+    // The first chosen value that lies outside what the value rules and page checks allow
+    // (switches 0 or 1, TTL 1 to 255, SYN protection 0 to 2, RWIN from the MSS to
+    // 1073741823, the Internet Explorer counts at least 4 and 2, the rest at least 1); empty
+    // when every value may be written.
+    std::optional<Field> FirstOutOfRange() const;
 
     ConnectionType connectionType = ConnectionType::DialUp;
     SettingsRecord chosen;

@@ -1,11 +1,13 @@
-// The tuner's wrapper of the skinning control (control 1028 of the main window).
+// The tuner's wrapper of the skinning control: it calls the control hosted on a window
+// through automation, by the dispatch identifiers of the control's methods.
 #pragma once
 
-#include "platform/skin.h"
+#include "platform/skin_automation.h"
 
 namespace linktuner {
 
-// Bound to the dialog's skin control; its methods are the control's.
-class CSkin : public platform::skin::SkinControl {};
+// Attached to a window's skin control; its methods are the control's. A wizard page's skin
+// refresh goes through the skin object of the sheet first.
+class CSkin : public platform::skin::SkinAutomation {};
 
 }  // namespace linktuner

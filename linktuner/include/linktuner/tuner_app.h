@@ -38,6 +38,7 @@ struct LanguageEntry {
 };
 
 class CTunerDlg;
+class CMyPropertySheet;
 
 class CTunerApp {
   public:
@@ -84,6 +85,8 @@ class CTunerApp {
 
     // The main window while it runs.
     CTunerDlg* m_pMainWnd = nullptr;
+    // The tuning wizard while it runs.
+    CMyPropertySheet* m_pWizard = nullptr;
     std::string AppPath;
     std::string Language;
     WindowsFamily OsFamily = WindowsFamily::WindowsNt;

@@ -60,6 +60,7 @@ class CTunerAboutDlg : public platform::ui::Dialog {
 
   private:
     CTunerApp& m_app;
+    CSkin m_skin;
     platform::ui::Icon m_icon;
 };
 

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/skin.h"
+#include "platform/skin_automation.h"
 #include "platform/ui_dialog.h"
 #include "platform/testing/ui_test_support.h"
 
 namespace ui = platform::ui;
 namespace skin = platform::skin;
+namespace com = platform::com;
 
 namespace {
 
@@ -43,6 +45,51 @@ TEST_F(SkinTest, TemplateControlRecordsLoadApplyAndRefresh) {
     ui::pumpMessages();
     EXPECT_EQ(first->RefreshSkin(), 0);  // a skin object kept past its control still answers
     EXPECT_EQ(first->refreshCount(), 2);
+}
+
+// Through automation: calls by dispatch identifier reach the control with the window the
+// 32-bit handle names; the skinned window's object answers both of its interfaces.
+TEST_F(SkinTest, AutomationCallsReachTheControlByDispatchIdentifier) {
+    skin::registerControl();
+    ui::DialogTemplate t;
+    t.caption = "Skinned";
+    t.size = {100, 100};
+    t.controls = {ui::ControlTemplate(ui::ControlKind::Custom, 1034).ofClass(skin::kControlClass),
+                  ui::ControlTemplate(ui::ControlKind::Button, 1, "OK", {10, 10, 60, 30})};
+    ui::Dialog dlg(t);
+    ASSERT_TRUE(dlg.createModeless());
+    skin::SkinAutomation client;
+    EXPECT_FALSE(client.Attach(dlg.item(1)));
+    client.LoadSkin("ignored without a control");
+    ASSERT_TRUE(client.Attach(dlg.item(1034)));
+    auto* control = dlg.control<skin::SkinControl>(1034);
+
+    client.LoadSkin("C:\\Skins\\Title.skn");
+    client.ApplySkin(dlg.handle());
+    client.ApplySkinElement(dlg.item(1)->handle(), "Button");
+    client.RefreshSkinOf(dlg.handle(), true);
+    client.RefreshSkinOf(dlg.handle(), false);
+
+    EXPECT_EQ(control->skinFile(), "C:\\Skins\\Title.skn");
+    ASSERT_NE(control->elementOf(dlg.handle()), nullptr);
+    EXPECT_EQ(*control->elementOf(dlg.item(1)->handle()), "Button");
+    EXPECT_EQ(control->GetSkinWindow(dlg.handle())->refreshCount(), 2);
+
+    com::Ptr<com::Dispatch> object = client.GetSkinWindow(dlg.handle());
+    ASSERT_TRUE(object);
+    EXPECT_TRUE(object.as<skin::SkinObject>());
+    EXPECT_TRUE(object.as<skin::SkinWindowObject>());
+
+    // An unknown member and a control that is gone fail without touching anything.
+    com::Ptr<com::Dispatch> raw = skin::automationObject(control);
+    EXPECT_EQ(com::invoke(*raw, 0x60020002, com::invokeKind::method, {}).result,
+              com::hr::memberNotFound);
+    dlg.destroy();
+    ui::pumpMessages();
+    const com::Variant path = com::Variant::fromUtf8("x");
+    EXPECT_FALSE(com::invoke(*raw, skin::dispid::LoadSkin, com::invokeKind::method,
+                             std::span<const com::Variant>(&path, 1))
+                     .ok());
 }
 
 }  // namespace

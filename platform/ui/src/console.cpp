@@ -238,10 +238,33 @@ struct Screen {
 
     explicit Screen(Window& top) {
         text = "== " + plainCaption(top.text()) + " ==\n";
+        if (const Menu* bar = top.menuBar()) {
+            addMenuBar(*bar);
+        }
         addChildren(top);
     }
 
   private:
+    // One line per menu of the bar: its name, then its items.
+    void addMenuBar(const Menu& bar) {
+        for (int i = 0; i < bar.count(); ++i) {
+            const MenuItem* menu = bar.itemAt(i);
+            if (menu->separator) {
+                continue;
+            }
+            std::string shown = "menu " + plainCaption(menu->text) + ":";
+            const char* gap = " ";
+            for (int j = 0; menu->submenu && j < menu->submenu->count(); ++j) {
+                const MenuItem* item = menu->submenu->itemAt(j);
+                if (!item->separator) {
+                    shown += gap + plainCaption(item->text) + (item->grayed ? " (disabled)" : "");
+                    gap = " | ";
+                }
+            }
+            line(nullptr, shown, !menu->grayed);
+        }
+    }
+
     void addChildren(Window& parent) {
         auto* sheet = dynamic_cast<PropertySheet*>(&parent);
         if (sheet != nullptr) {
@@ -474,6 +497,28 @@ void chooseItem(Window& w, int index) {
     inject(e);
 }
 
+// The item of the window's menu bar named by its caption or command number; null when none.
+const MenuItem* menuItemNamed(const Menu& bar, std::string_view name) {
+    const std::string key = folded(name);
+    for (int i = 0; i < bar.count(); ++i) {
+        const Menu* menu = bar.itemAt(i)->submenu.get();
+        for (int j = 0; menu != nullptr && j < menu->count(); ++j) {
+            const MenuItem* item = menu->itemAt(j);
+            if (!item->separator && (folded(plainCaption(item->text)) == key ||
+                                     std::to_string(item->id) == key)) {
+                return item;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void chooseMenuCommand(Window& w, unsigned command) {
+    InputEvent e = eventFor(InputEvent::Kind::MenuCommand, w);
+    e.key = command;
+    inject(e);
+}
+
 // The close box of the window's caption.
 void closeBox(Window& w) {
     InputEvent e = eventFor(InputEvent::Kind::SystemCommand, w);
@@ -489,6 +534,7 @@ constexpr const char* kCommandHelp =
     "  type <control> <text>     replace the text of an edit box\n"
     "  select <control> <item>   choose an item of a list, by its text or number\n"
     "  tab <page>                show a page of the sheet\n"
+    "  menu <item>               choose an item of the menu bar, by its caption or number\n"
     "  close                     close the window, as its close box does\n"
     "  help                      show this list\n"
     "The end of the input closes the window.\n";
@@ -582,6 +628,8 @@ class ConsoleHost::Display {
             select(top, screen, name, item);
         } else if (verb == "tab") {
             showPage(screen, rest);
+        } else if (verb == "menu") {
+            chooseMenu(top, rest);
         } else if (verb == "close" && rest.empty()) {
             closeBox(top);
         } else {
@@ -731,6 +779,18 @@ class ConsoleHost::Display {
             return;
         }
         chooseItem(*c->window, index);
+    }
+
+    void chooseMenu(Window& top, std::string_view name) {
+        const MenuItem* item = top.menuBar() != nullptr ? menuItemNamed(*top.menuBar(), name)
+                                                        : nullptr;
+        if (item == nullptr) {
+            out_ << "No menu item \"" << name << "\" here.\n";
+        } else if (item->grayed) {
+            out_ << "\"" << name << "\" is disabled.\n";
+        } else {
+            chooseMenuCommand(top, item->id);
+        }
     }
 
     void showPage(const Screen& screen, std::string_view pageName) {

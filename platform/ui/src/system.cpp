@@ -890,6 +890,17 @@ void inject(const InputEvent& e) {
                 post(w->handle(), msg::ChooseItem, e.key, 0);
             }
             return;
+        case InputEvent::Kind::MenuCommand:
+            // Only an enabled command item of the bar's menus can be picked.
+            if (w != nullptr) {
+                Window* top = w->topLevel();
+                const MenuItem* item =
+                    top->menuBar() != nullptr ? top->menuBar()->find(e.key) : nullptr;
+                if (item != nullptr && !item->separator && !item->grayed && !item->submenu) {
+                    post(top->handle(), msg::Command, commandParam(e.key, 0), 0);
+                }
+            }
+            return;
     }
 }
 
@@ -1015,6 +1026,9 @@ void dropFiles(Window& w, std::vector<std::string> files) {
 void chooseItem(Window& w, int index) {
     deliver(withKey(event(InputEvent::Kind::ChooseItem, w.handle()), static_cast<unsigned>(index),
                     false));
+}
+void chooseMenuCommand(Window& w, unsigned command) {
+    deliver(withKey(event(InputEvent::Kind::MenuCommand, w.handle()), command, false));
 }
 
 }  // namespace user

@@ -506,6 +506,10 @@ Menu& Window::systemMenu() {
     return *systemMenu_;
 }
 
+void Window::setMenuBar(const Menu& menu) {
+    menuBar_ = std::make_unique<Menu>(menu);
+}
+
 void Window::resetSystemMenu() {
     systemMenu_ = std::make_unique<Menu>();
     systemMenu_->append(syscmd::Restore, "&Restore");

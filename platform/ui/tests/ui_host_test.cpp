@@ -328,6 +328,38 @@ TEST_F(ConsoleWindowTest, MessageBoxesTakeTheirAnswerFromTheSameInput) {
     EXPECT_NE(text.find("Command (help lists them): ", box), std::string::npos) << text;
 }
 
+// A dialog with a menu bar: its items are listed under the title and chosen by caption or
+// number; a disabled item is refused.
+TEST_F(ConsoleWindowTest, MenuBarItemsAreListedAndChosenAsCommands) {
+    COrderDlg dlg;
+    ui::Menu file;
+    file.append(41, "&Save");
+    file.appendSeparator();
+    file.append(42, "E&xit");
+    ui::Menu help;
+    help.append(43, "&About");
+    help.enable(43, ui::By::Command, false);
+    ui::Menu bar;
+    bar.appendPopup("&File", file);
+    bar.appendPopup("&Help", help);
+    int saved = 0;
+    dlg.onCommand(41, [&] { ++saved; });
+    dlg.onCommand(42, [&] { dlg.endDialog(42); });
+    dlg.onCommand(43, [&] { ADD_FAILURE() << "a disabled item was chosen"; });
+    dlg.setMenuBar(bar);
+    input.send("menu save\nmenu About\nmenu Print\nmenu 42\n");
+    EXPECT_EQ(dlg.runModal(), 42);
+    EXPECT_EQ(saved, 1);
+    const std::string text = out.str();
+    EXPECT_NE(text.find("== Order ==\n"
+                        "        menu File: Save | Exit\n"
+                        "        menu Help: About (disabled)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\"About\" is disabled.\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("No menu item \"Print\" here.\n"), std::string::npos) << text;
+}
+
 class CTimedOrderDlg : public COrderDlg {
   protected:
     bool onInitDialog() override {

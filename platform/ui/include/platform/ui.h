@@ -425,6 +425,10 @@ class Window {
     // The window menu of a top-level window (created with the default items on first use).
     Menu& systemMenu();
     void resetSystemMenu();
+    // The menu bar of a top-level window: a menu of popups whose items send msg::Command to
+    // the window when the user picks them. Null when the window has none.
+    Menu* menuBar() const { return menuBar_.get(); }
+    void setMenuBar(const Menu& menu);
 
     // The handlers of the window, run before the class's default behaviour; the newest
     // binding of a message wins, so a derived class overrides its base.
@@ -513,6 +517,7 @@ class Window {
     Bitmap surface_{};
     std::vector<draw::DrawRecord> lastPaint_{};
     std::unique_ptr<Menu> systemMenu_{};
+    std::unique_ptr<Menu> menuBar_{};
     std::vector<std::shared_ptr<Route>> routes_{};
     const WindowClass* windowClass_ = nullptr;
     Message* current_ = nullptr;
@@ -629,6 +634,7 @@ struct InputEvent {
         SystemCommand,     // a window-menu choice (`key` holds the command)
         DropFiles,         // files dropped on `window`
         ChooseItem,        // the user picks item `key` of a list-like control
+        MenuCommand,       // the user picks command `key` from the menu bar of `window`
     };
     Kind kind = Kind::MouseMove;
     WindowHandle window;  // the window under the pointer, or the target
@@ -669,6 +675,7 @@ void switchToOtherApplication();
 void chooseSystemCommand(Window& w, unsigned command);
 void dropFiles(Window& w, std::vector<std::string> files);
 void chooseItem(Window& w, int index);
+void chooseMenuCommand(Window& w, unsigned command);
 }  // namespace user
 
 }  // namespace platform::ui

@@ -25,7 +25,7 @@
 
 #include "platform/registry.h"
 
-namespace platform::inetconn {
+namespace platform::inet {
 
 inline constexpr std::string_view kInternetSettingsKey =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
@@ -35,18 +35,18 @@ inline constexpr std::string_view kConnectionsKey =
 inline constexpr std::string_view kLanRecord = "DefaultConnectionSettings";
 
 // Proxy type flags of a connection.
-namespace flag {
+namespace proxytype {
 inline constexpr std::uint32_t direct = 0x1;
 inline constexpr std::uint32_t proxy = 0x2;
 inline constexpr std::uint32_t autoProxyUrl = 0x4;
 inline constexpr std::uint32_t autoDetect = 0x8;
-}  // namespace flag
+}  // namespace proxytype
 
 // One connection's record.
 struct ConnectionRecord {
     std::uint32_t version = 0x46;
     std::uint32_t counter = 0;
-    std::uint32_t flags = flag::direct;
+    std::uint32_t flags = proxytype::direct;
     std::string proxyServer;
     std::string proxyBypass;
     std::string autoConfigUrl;
@@ -57,11 +57,11 @@ struct ConnectionRecord {
 };
 
 // Reads a record; empty when it is shorter than its fields say.
-std::optional<ConnectionRecord> parseRecord(std::string_view bytes);
-std::string renderRecord(const ConnectionRecord& record);
+std::optional<ConnectionRecord> parseConnectionRecord(std::string_view bytes);
+std::string formatConnectionRecord(const ConnectionRecord& record);
 
 // The options of one change; those left empty keep their values.
-struct Options {
+struct ConnectionOptions {
     std::optional<std::uint32_t> flags;
     std::optional<std::string> proxyServer;
     std::optional<std::string> proxyBypass;
@@ -71,16 +71,13 @@ struct Options {
 // Changes the options of a connection (an empty name: the LAN). A connection without a
 // record gets a new one. Fails, changing nothing, when a record cannot be read as one
 // (InvalidParameter) or the registry refuses the change (its status).
-registry::Status setOptions(std::string_view connection, const Options& options);
+registry::Status setConnectionOptions(std::string_view connection,
+                                      const ConnectionOptions& options);
 
 // The record of a connection (an empty name: the LAN); empty when it has none or it cannot
 // be read.
-std::optional<ConnectionRecord> readOptions(std::string_view connection);
+std::optional<ConnectionRecord> connectionOptions(std::string_view connection);
 
-// The notices that tell the programs keeping the settings in memory to read them again.
-// Every program of this machine reads them from the registry at each use, so there is
-// nothing to drop; the calls succeed.
-bool settingsChanged();
-bool refresh();
+// After a change, notifySettingsChanged (platform/inet.h) tells the running browsers.
 
-}  // namespace platform::inetconn
+}  // namespace platform::inet

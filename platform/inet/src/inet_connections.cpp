@@ -1,6 +1,6 @@
 #include "platform/inet_connections.h"
 
-namespace platform::inetconn {
+namespace platform::inet {
 
 namespace {
 
@@ -46,7 +46,7 @@ std::string recordName(std::string_view connection) {
 
 }  // namespace
 
-std::optional<ConnectionRecord> parseRecord(std::string_view bytes) {
+std::optional<ConnectionRecord> parseConnectionRecord(std::string_view bytes) {
     if (bytes.size() < 12) {
         return std::nullopt;
     }
@@ -63,7 +63,7 @@ std::optional<ConnectionRecord> parseRecord(std::string_view bytes) {
     return record;
 }
 
-std::string renderRecord(const ConnectionRecord& record) {
+std::string formatConnectionRecord(const ConnectionRecord& record) {
     std::string out;
     putLe32(out, record.version);
     putLe32(out, record.counter);
@@ -75,16 +75,16 @@ std::string renderRecord(const ConnectionRecord& record) {
     return out;
 }
 
-std::optional<ConnectionRecord> readOptions(std::string_view connection) {
+std::optional<ConnectionRecord> connectionOptions(std::string_view connection) {
     const reg::Key key = reg::root(reg::Root::CurrentUser).open(kConnectionsKey);
     reg::Value value;
     if (!key || key.readValue(recordName(connection), value) != reg::Status::Success) {
         return std::nullopt;
     }
-    return parseRecord(value.data);
+    return parseConnectionRecord(value.data);
 }
 
-reg::Status setOptions(std::string_view connection, const Options& options) {
+reg::Status setConnectionOptions(std::string_view connection, const ConnectionOptions& options) {
     const std::string name = recordName(connection);
     const reg::Key key = reg::root(reg::Root::CurrentUser).create(kConnectionsKey);
     if (!key) {
@@ -102,7 +102,7 @@ reg::Status setOptions(std::string_view connection, const Options& options) {
     reg::Value old;
     const reg::Status read = key.readValue(name, old);
     if (read == reg::Status::Success) {
-        std::optional<ConnectionRecord> parsed = parseRecord(old.data);
+        std::optional<ConnectionRecord> parsed = parseConnectionRecord(old.data);
         if (!parsed) {
             return reg::Status::InvalidParameter;
         }
@@ -123,14 +123,14 @@ reg::Status setOptions(std::string_view connection, const Options& options) {
     if (options.autoConfigUrl) {
         record.autoConfigUrl = *options.autoConfigUrl;
     }
-    if (reg::Status s = key.setValue(name, reg::ValueType::Binary, renderRecord(record));
+    if (reg::Status s = key.setValue(name, reg::ValueType::Binary, formatConnectionRecord(record));
         s != reg::Status::Success) {
         return s;
     }
     if (!settings) {
         return reg::Status::Success;
     }
-    if (reg::Status s = settings.setDword("ProxyEnable", (record.flags & flag::proxy) ? 1 : 0);
+    if (reg::Status s = settings.setDword("ProxyEnable", (record.flags & proxytype::proxy) ? 1 : 0);
         s != reg::Status::Success) {
         return s;
     }
@@ -149,12 +149,4 @@ reg::Status setOptions(std::string_view connection, const Options& options) {
     return reg::Status::Success;
 }
 
-bool settingsChanged() {
-    return true;
-}
-
-bool refresh() {
-    return true;
-}
-
-}  // namespace platform::inetconn
+}  // namespace platform::inet

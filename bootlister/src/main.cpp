@@ -1,0 +1,24 @@
+// bootlister.exe: the startup manager. It takes no command line; it shows its main form and
+// ends when the form is unloaded.
+#include <iostream>
+
+#include "bootlister/language.h"
+#include "bootlister/main_form.h"
+#include "platform/machine.h"
+
+int main() {
+    try {
+        const std::string folder = bootlister::ProgramFolderOfProcess();
+        if (folder.empty()) {
+            std::cerr << "bootlister: the program does not lie on a drive of the machine"
+                      << std::endl;
+            return 1;
+        }
+        bootlister::frmMain form(folder);
+        form.showModal();
+        return 0;
+    } catch (const platform::machine::MachineError& e) {
+        std::cerr << "bootlister: " << e.what() << std::endl;
+        return 1;
+    }
+}
