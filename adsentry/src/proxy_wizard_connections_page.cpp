@@ -11,9 +11,7 @@ namespace ui = platform::ui;
 using namespace wizard;
 
 CMyPropertyPage2::CMyPropertyPage2(CProxySettingSheet& sheet)
-    : ui::PropertyPage(ConnectionsPageTemplate()), m_sheet(sheet), m_list(*this) {
-    bindControl(kConnectionList, m_list);
-    bindControl(kSkin, m_skin);
+    : CCheckListPage(ConnectionsPageTemplate(), sheet, kConnectionList) {
     onCommand(kChooseLan, [this] {
         m_sheet.ChooseLan = isButtonChecked(kChooseLan) == 1 ? 1 : 0;
         RecomputeNext();
@@ -27,8 +25,6 @@ CMyPropertyPage2::CMyPropertyPage2(CProxySettingSheet& sheet)
         RecomputeNext();
     });
     onCommand(kChooseDialUp, [this] { OnDialUp(); });
-    onCommand(kCheckAll, [this] { OnCheckAll(true); });
-    onCommand(kUncheckAll, [this] { OnCheckAll(false); });
     // A release on the page itself takes the tick off a locked row the press gave it.
     on(ui::msg::LeftButtonUp, [this](ui::WParam, ui::LParam) -> ui::LResult {
         m_list.UntickIfLocked(m_list.selectedItem());
@@ -36,9 +32,8 @@ CMyPropertyPage2::CMyPropertyPage2(CProxySettingSheet& sheet)
     });
 }
 
-bool CMyPropertyPage2::IsRowLocked(int row) const {
-    const std::vector<int>& locked = m_sheet.m_connections.LockedTable();
-    return row >= 0 && static_cast<std::size_t>(row) < locked.size() && locked[row] != 0;
+const std::vector<int>& CMyPropertyPage2::LockedTable() const {
+    return m_sheet.m_connections.LockedTable();
 }
 
 bool CMyPropertyPage2::onInitDialog() {
@@ -106,11 +101,6 @@ void CMyPropertyPage2::OnDialUp() {
     RecomputeNext();
 }
 
-void CMyPropertyPage2::OnCheckAll(bool tick) {
-    m_ticked = m_list.CheckAll(tick);
-    RecomputeNext();
-}
-
 void CMyPropertyPage2::RecomputeNext() {
     const bool ie = m_sheet.ChooseLan || (m_sheet.ChooseDialUp && m_ticked != 0);
     const bool opera = m_sheet.ChooseOpera6 || m_sheet.ChooseOpera7;
@@ -127,10 +117,10 @@ void CMyPropertyPage2::RecomputeNext() {
 
 ui::LResult CMyPropertyPage2::onWizardNext() {
     std::vector<DialUpConnectionInfo>& records = m_sheet.m_connections.Connections();
+    CopyTicks(records);
     for (int row = 0; row < m_list.itemCount() && static_cast<std::size_t>(row) < records.size();
          ++row) {
-        records[row].name = m_list.itemText(row, 0);
-        records[row].checked = m_list.isChecked(row) ? 1 : 0;
+        records[static_cast<std::size_t>(row)].name = m_list.itemText(row, 0);
     }
     return m_sheet.ChooseNetscape ? kProfilesPage : kFinishPage;
 }

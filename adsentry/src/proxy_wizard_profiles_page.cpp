@@ -10,16 +10,10 @@ namespace ui = platform::ui;
 using namespace wizard;
 
 CMyPropertyPage3::CMyPropertyPage3(CProxySettingSheet& sheet)
-    : ui::PropertyPage(ProfilesPageTemplate()), m_sheet(sheet), m_list(*this) {
-    bindControl(kProfileList, m_list);
-    bindControl(kSkin, m_skin);
-    onCommand(kCheckAll, [this] { OnCheckAll(true); });
-    onCommand(kUncheckAll, [this] { OnCheckAll(false); });
-}
+    : CCheckListPage(ProfilesPageTemplate(), sheet, kProfileList) {}
 
-bool CMyPropertyPage3::IsRowLocked(int row) const {
-    const std::vector<int>& locked = m_sheet.m_profiles.LockedTable();
-    return row >= 0 && static_cast<std::size_t>(row) < locked.size() && locked[row] != 0;
+const std::vector<int>& CMyPropertyPage3::LockedTable() const {
+    return m_sheet.m_profiles.LockedTable();
 }
 
 bool CMyPropertyPage3::onInitDialog() {
@@ -51,21 +45,12 @@ bool CMyPropertyPage3::onSetActive() {
     return ui::PropertyPage::onSetActive();
 }
 
-void CMyPropertyPage3::OnCheckAll(bool tick) {
-    m_ticked = m_list.CheckAll(tick);
-    RecomputeNext();
-}
-
 void CMyPropertyPage3::RecomputeNext() {
     m_sheet.setWizardButtons(ui::wizard::Back | (m_ticked != 0 ? ui::wizard::Next : 0));
 }
 
 ui::LResult CMyPropertyPage3::onWizardNext() {
-    std::vector<NetscapeProfileInfo>& records = m_sheet.m_profiles.Profiles();
-    for (int row = 0; row < m_list.itemCount() && static_cast<std::size_t>(row) < records.size();
-         ++row) {
-        records[row].checked = m_list.isChecked(row) ? 1 : 0;
-    }
+    CopyTicks(m_sheet.m_profiles.Profiles());
     return kFinishPage;
 }
 

@@ -6,18 +6,8 @@ namespace adsentrybho {
 
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
+// The value of a hexadecimal digit, -1 for any other character.
+constexpr int (*hexValue)(char) = platform::com::detail::hexDigit;
 
 // Reads one hexadecimal number as the C library's scanning does: blanks, a sign and "0x" may
 // come first. False when no digit follows.

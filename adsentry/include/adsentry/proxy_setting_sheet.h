@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "adsentry/browser_config_app.h"
 #include "adsentry/browser_ie.h"
@@ -54,25 +55,29 @@ class CMyPropertyPage1 : public platform::ui::PropertyPage {
     bool m_finishOnly = false;
 };
 
-// Page 2: Internet Explorer's connection types and dial-up connections, and the Opera
-// version.
-class CMyPropertyPage2 : public platform::ui::PropertyPage, public CCheckListOwner {
+// A page with a check list of connections or profiles, its Check All and Uncheck All buttons
+// and the count of rows the user ticked.
+class CCheckListPage : public platform::ui::PropertyPage, public CCheckListOwner {
   public:
-    explicit CMyPropertyPage2(CProxySettingSheet& sheet);
+    CCheckListPage(platform::ui::DialogTemplate dialog, CProxySettingSheet& sheet,
+                   unsigned listId);
 
     bool IsRowLocked(int row) const override;
     void CountTick(int change) override { m_ticked += change; }
-    void RecomputeNext() override;
 
   protected:
-    bool onInitDialog() override;
-    bool onSetActive() override;
-    platform::ui::LResult onWizardNext() override;
-    platform::ui::LResult onWizardBack() override;
-
-  private:
-    void OnDialUp();
+    // The locked flags of the list's rows, from the sheet's list of connections or profiles.
+    virtual const std::vector<int>& LockedTable() const = 0;
+    // Check All and Uncheck All.
     void OnCheckAll(bool tick);
+    // Copies each row's tick into the checked flag of its record.
+    template <class Record>
+    void CopyTicks(std::vector<Record>& records) const {
+        for (int row = 0; row < m_list.itemCount() && static_cast<std::size_t>(row) < records.size();
+             ++row) {
+            records[static_cast<std::size_t>(row)].checked = m_list.isChecked(row) ? 1 : 0;
+        }
+    }
 
     CProxySettingSheet& m_sheet;
     CCheckListCtrl m_list;
@@ -80,30 +85,40 @@ class CMyPropertyPage2 : public platform::ui::PropertyPage, public CCheckListOwn
     int m_ticked = 0;
 };
 
-// Page 3: the Netscape/Mozilla profiles.
-class CMyPropertyPage3 : public platform::ui::PropertyPage, public CCheckListOwner {
+// Page 2: Internet Explorer's connection types and dial-up connections, and the Opera
+// version.
+class CMyPropertyPage2 : public CCheckListPage {
   public:
-    explicit CMyPropertyPage3(CProxySettingSheet& sheet);
+    explicit CMyPropertyPage2(CProxySettingSheet& sheet);
 
-    bool IsRowLocked(int row) const override;
-    void CountTick(int change) override { m_ticked += change; }
     void RecomputeNext() override;
 
   protected:
+    const std::vector<int>& LockedTable() const override;
+    bool onInitDialog() override;
+    bool onSetActive() override;
+    platform::ui::LResult onWizardNext() override;
+    platform::ui::LResult onWizardBack() override;
+
+  private:
+    void OnDialUp();
+};
+
+// Page 3: the Netscape/Mozilla profiles.
+class CMyPropertyPage3 : public CCheckListPage {
+  public:
+    explicit CMyPropertyPage3(CProxySettingSheet& sheet);
+
+    void RecomputeNext() override;
+
+  protected:
+    const std::vector<int>& LockedTable() const override;
     bool onInitDialog() override;
     bool onSetActive() override;
     platform::ui::LResult onWizardNext() override;
     platform::ui::LResult onWizardBack() override;
     // Reached with no profile to choose, Finish closes the wizard from here.
     bool onWizardFinish() override { return true; }
-
-  private:
-    void OnCheckAll(bool tick);
-
-    CProxySettingSheet& m_sheet;
-    CCheckListCtrl m_list;
-    platform::skin::SkinControl m_skin;
-    int m_ticked = 0;
 };
 
 // Page 4: Finish applies every choice.
