@@ -4,10 +4,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,22 +24,18 @@ class HostProcess {
     HostProcess(const platform::testing::TempMachine& machine, const std::string& program,
                 const std::string& name)
         : output_(machine.root() / (name + ".out")) {
-        int in[2];
-        EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
-        const int out = ::open(output_.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
-        std::fflush(stdout);
-        const int savedIn = ::dup(0);
-        const int savedOut = ::dup(1);
-        ::dup2(in[0], 0);
-        ::dup2(out, 1);
+        // The program's input is a pipe of the file system. The test holds it open (for
+        // reading and writing, which never waits for the other end) until it closes the
+        // program.
+        const std::filesystem::path input = machine.root() / (name + ".in");
+        EXPECT_EQ(::mkfifo(input.c_str(), 0600), 0);
+        input_ = ::open(input.c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_GE(input_, 0);
+        platform::process::StartOptions options;
+        options.standardInput = input;
+        options.standardOutput = output_;
         std::error_code error;
-        process_ = platform::process::startProgram(program, {}, error);
-        ::dup2(savedIn, 0);
-        ::dup2(savedOut, 1);
-        for (int fd : {savedIn, savedOut, in[0], out}) {
-            ::close(fd);
-        }
-        input_ = in[1];
+        process_ = platform::process::startProgram(program, {}, error, options);
         EXPECT_TRUE(process_.valid()) << program << ": " << error.message();
     }
     ~HostProcess() {

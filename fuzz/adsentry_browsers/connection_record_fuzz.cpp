@@ -10,9 +10,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     adsentry::ConnectionValuePointsAtBlocker(bytes);
-    if (auto record = platform::inet::parseRecord(bytes)) {
+    if (auto record = platform::inet::parseConnectionRecord(bytes)) {
         // A record that was read is written back byte for byte.
-        if (platform::inet::renderRecord(*record) != bytes) {
+        if (platform::inet::formatConnectionRecord(*record) != bytes) {
             __builtin_trap();
         }
     }
