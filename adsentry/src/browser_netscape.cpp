@@ -5,7 +5,7 @@
 #include "adsentry/browser_files.h"
 #include "adsentry/browser_prefs.h"
 #include "adsentry/browser_texts.h"
-#include "adsentry/os_version.h"
+#include "desktop/os_version.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
 
@@ -32,7 +32,7 @@ std::string CNetscapeProfileList::MozillaFolder() const {
     const machine::Machine& m = machine::current();
     const std::string windows = m.knownFolder(machine::KnownFolder::Windows);
     const std::string user = m.userName().substr(0, kUserNameLimit);
-    const COSVersionInfo os;
+    const desktop::COSVersionInfo os;
     if (os.IsWindows2000() || os.IsWindowsXP()) {
         return std::string(1, windows.front()) + ":\\Documents and Settings\\" + user +
                "\\Application Data\\Mozilla\\";

@@ -6,7 +6,7 @@
 #include "adsentry/browser_files.h"
 #include "adsentry/browser_opera_ini.h"
 #include "adsentry/browser_texts.h"
-#include "adsentry/os_version.h"
+#include "desktop/os_version.h"
 #include "browser_registry.h"
 #include "platform/machine.h"
 #include "platform/profile.h"
@@ -59,7 +59,7 @@ int COperaProxyConfig::LocateOperaIni() {
         } else {
             const machine::Machine& m = machine::current();
             const std::string windows = m.knownFolder(machine::KnownFolder::Windows);
-            const COSVersionInfo os;
+            const desktop::COSVersionInfo os;
             if (os.IsWindows2000() || os.IsWindowsXP() || os.IsNT4()) {
                 m_opera7File = std::string(1, windows.front()) + ":\\Documents and Settings\\" +
                                m.userName().substr(0, kUserNameLimit) +

@@ -22,7 +22,9 @@
 #include "adsentry/proxy_wizard_resource.h"
 #include "installed.h"
 #include "platform/testing/browser_fixtures.h"
+#include "platform/testing/scripted_host.h"
 #include "platform/testing/scripted_user.h"
+#include "platform/testing/user_input.h"
 #include "platform/ui_host.h"
 
 namespace adsentry::testing {

@@ -11,8 +11,10 @@
 #include "adsentry/proxy_wizard_resource.h"
 #include "platform/inet_connections.h"
 #include "platform/testing/browser_fixtures.h"
+#include "platform/testing/scripted_host.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/testing/temp_machine.h"
+#include "platform/testing/user_input.h"
 #include "platform/testing/ui_test_support.h"
 #include "proxy_app_fixture.h"
 

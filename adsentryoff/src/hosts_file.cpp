@@ -1,5 +1,5 @@
 // The hosts file as it was before the blocker's first run, put back from its copy mHosts.
-#include "adsentry/os_version.h"
+#include "desktop/os_version.h"
 #include "adsentryoff/uninstall_app.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
@@ -21,7 +21,7 @@ bool readable(const std::string& path) {
 std::string hostsPath() {
     const std::string windows =
         platform::machine::current().knownFolder(platform::machine::KnownFolder::Windows);
-    return windows + (adsentry::IsWindowsNT() ? "\\system32\\drivers\\etc\\hosts" : "\\hosts");
+    return windows + (desktop::IsWindowsNT() ? "\\system32\\drivers\\etc\\hosts" : "\\hosts");
 }
 
 // The blocker keeps the hosts file hidden and system, and read-only while it does not write.

@@ -4,6 +4,7 @@
 #include <array>
 #include <new>
 
+#include "platform/text.h"
 #include "proxyengine/engine.h"
 
 namespace proxyengine {
@@ -35,7 +36,7 @@ std::size_t ReadTag(std::string_view text, std::size_t start, std::string& tag) 
     if (close == std::string_view::npos) {
         return 0;
     }
-    tag = LowerCase(text.substr(start, close + 1 - start));
+    tag = platform::text::toLower(text.substr(start, close + 1 - start));
     return close + 1;
 }
 
@@ -154,7 +155,7 @@ GuardResult FilterBody(ResponseView& response, const GuardOptions& options,
                        const AfterScan& afterScan) {
     std::string lowered;
     try {
-        lowered = LowerCase(response.body);
+        lowered = platform::text::toLower(response.body);
     } catch (const std::bad_alloc&) {
         return GuardResult::Left;
     }
