@@ -90,10 +90,16 @@ bool LoadProxyState(CProxyConfigApp& app) {
     BrowserProxyState& state = app.ProxyState();
     ReadConfiguredFlags(state);
     DetectBrowsers(state);
-    state.IEProxySet = CIEConnectionList(app).IsIEProxySet() ? 1 : 0;
+    const CIEConnectionList connections(app);
+    state.IEProxySet = connections.IsIEProxySet() ? 1 : 0;
     if (!state.IEProxySet) {
         state.LanConfigured = 0;
-        state.DialUpConfigured = 0;
+        // Internet Settings' switch and server are the LAN's: dial-up connections chosen
+        // without the LAN leave them as they were, so such a choice stays configured while one
+        // of its connections still points at the blocker.
+        if (!connections.IsAnyDialUpConnectionProxySet()) {
+            state.DialUpConfigured = 0;
+        }
     }
     if (state.MozillaPresent) {
         state.NetscapeConfigured = CNetscapeProfileList(app).IsAnyProfileSet() ? 1 : 0;

@@ -21,6 +21,11 @@ constexpr std::string_view kLegacyValue = "SavedLegacySettings";
 constexpr std::size_t kValueBuffer = 256;
 constexpr unsigned char kDirectAndProxy = 3;
 
+bool isDialUpConnection(const std::string& name) {
+    // The key's default value names no connection.
+    return !name.empty() && name != kLanValue && name != kLegacyValue;
+}
+
 reg::Key internetSettings(reg::Access access) {
     return reg::root(reg::Root::CurrentUser).open(inet::kInternetSettingsKey, access);
 }
@@ -72,8 +77,7 @@ void CIEConnectionList::EnumDialUpConnections(ProxyListMode mode) {
     const reg::Key key = reg::root(reg::Root::CurrentUser).open(inet::kConnectionsKey);
     if (key) {
         for (const reg::Value& value : key.values()) {
-            // The key's default value names no connection.
-            if (value.name.empty() || value.name == kLanValue || value.name == kLegacyValue) {
+            if (!isDialUpConnection(value.name)) {
                 continue;
             }
             const bool set = IsConnectionProxySet(value.name);
@@ -193,6 +197,19 @@ bool CIEConnectionList::IsAnyConnectionProxySet() const {
     }
     for (const reg::Value& value : key.values()) {
         if (ConnectionValuePointsAtBlocker(value.data)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CIEConnectionList::IsAnyDialUpConnectionProxySet() const {
+    const reg::Key key = reg::root(reg::Root::CurrentUser).open(inet::kConnectionsKey);
+    if (!key) {
+        return false;
+    }
+    for (const reg::Value& value : key.values()) {
+        if (isDialUpConnection(value.name) && ConnectionValuePointsAtBlocker(value.data)) {
             return true;
         }
     }

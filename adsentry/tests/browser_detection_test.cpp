@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "adsentry/browser_detection.h"
+#include "adsentry/browser_ie.h"
 #include "platform/testing/browser_fixtures.h"
 #include "proxy_app_fixture.h"
 
@@ -50,6 +51,29 @@ TEST_F(DetectionTest, TheBrowsersSettingsOutweighTheRegistryCopy) {
     EXPECT_TRUE(LoadProxyState(app));
     EXPECT_EQ(app.state.MozillaPresent, 1);
     EXPECT_EQ(app.state.NetscapeConfigured, 1);
+}
+
+TEST_F(DetectionTest, DialUpConnectionsChosenWithoutTheLanStayConfigured) {
+    // Dial-up connections set alone leave Internet Settings' switch and server as they were.
+    fx::writeInternetSettings(false, "");
+    fx::writeConnectionRecord("My ISP", fx::connectionRecord(1, ""));
+    CIEConnectionList list(app);
+    list.EnumDialUpConnections(ProxyListMode::Set);
+    list.Connections()[0].checked = 1;
+    ASSERT_TRUE(list.SetIEProxy(false, true));
+
+    app.state = {};
+    EXPECT_TRUE(LoadProxyState(app));
+    EXPECT_EQ(app.state.DialUpConfigured, 1);
+    EXPECT_EQ(app.state.LanConfigured, 0);
+    EXPECT_EQ(app.state.IEProxySet, 0);
+
+    // Pointed elsewhere by the user, the connection no longer counts.
+    fx::writeConnectionRecord("My ISP", fx::connectionRecord(3, "cache.isp:3128"));
+    app.state = {};
+    EXPECT_FALSE(LoadProxyState(app));
+    EXPECT_EQ(app.state.DialUpConfigured, 0);
+    EXPECT_EQ(registryFlag(kDialUpConfiguredValue), 1);
 }
 
 TEST_F(DetectionTest, BrowsersArePresentOnlyWithTheirFiles) {

@@ -55,6 +55,8 @@ class CIEConnectionList {
     bool IsConnectionProxySet(std::string_view connection) const;
     // Some value of the Connections key, the LAN's included, points at the blocker.
     bool IsAnyConnectionProxySet() const;
+    // Some dial-up connection (not the LAN's values) points at the blocker.
+    bool IsAnyDialUpConnectionProxySet() const;
     // The proxy is switched on and ProxyServer names the blocker, or some connection does.
     bool IsIEProxySet() const;
 
