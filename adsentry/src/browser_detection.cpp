@@ -1,41 +1,22 @@
-// The browser proxy state of the application object: the configured flags and their
-// registry copy, which browsers are installed, and whether Internet Explorer uses the
-// blocker's proxy.
-#include <cstdint>
+#include "adsentry/browser_detection.h"
 
-#include "adsentry/app.h"
-#include "platform/fs.h"
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "adsentry/browser_files.h"
+#include "adsentry/browser_ie.h"
+#include "adsentry/browser_netscape.h"
+#include "adsentry/browser_opera.h"
+#include "browser_registry.h"
 #include "platform/registry.h"
 
 namespace adsentry {
-namespace {
 
 namespace reg = platform::registry;
 
-constexpr std::string_view kOperaKey = "Software\\Opera Software";
-constexpr std::string_view kMozillaKey = "Software\\Mozilla";
+namespace {
 
-// A file exists when a search for its exact path finds an entry.
-bool fileExists(const std::string& path) {
-    platform::fs::Finder finder;
-    platform::fs::FindData data;
-    const bool found = finder.first(path, data) == platform::fs::Error::None;
-    finder.close();
-    return found;
-}
-
-// A string value read into a buffer of 260 bytes; empty when it cannot be read.
-std::optional<std::string> readPath(const reg::Key& key, std::string_view name) {
-    char buffer[260];
-    std::uint32_t size = sizeof buffer;
-    if (key.queryValue(name, nullptr, buffer, &size) != reg::Status::Success) {
-        return std::nullopt;
-    }
-    const std::string_view text(buffer, size);
-    return std::string(text.substr(0, text.find('\0')));
-}
-
-// Copies a flag's registry value, read as a 4-byte number, when it can be read.
 void readFlag(const reg::Key& key, std::string_view name, int& flag) {
     std::uint32_t value = 0;
     std::uint32_t size = sizeof value;
@@ -46,75 +27,111 @@ void readFlag(const reg::Key& key, std::string_view name, int& flag) {
 
 }  // namespace
 
-void CAdsentryApp::LoadProxyState() {
-    BrowserProxyState& s = m_proxyState;
-    if (const reg::Key key =
-            reg::root(reg::Root::CurrentUser).open(kProxySettingKey, reg::Access::All)) {
-        readFlag(key, "Lan Is Configured", s.LanConfigured);
-        readFlag(key, "DialUp Is Configured", s.DialUpConfigured);
-        readFlag(key, "Netscape Is Configured", s.NetscapeConfigured);
-        readFlag(key, "Opera6 Is Configured", s.Opera6Configured);
-        readFlag(key, "Opera7 Is Configured", s.Opera7Configured);
+void ReadConfiguredFlags(BrowserProxyState& state) {
+    const reg::Key key = reg::root(reg::Root::CurrentUser).open(kProxySettingKey);
+    if (!key) {
+        return;
     }
-    DetectBrowsers();
-    s.IEProxySet = CIEConnectionList().IsIEProxySet() ? 1 : 0;
-    if (!s.IEProxySet) {
-        s.LanConfigured = 0;
-        s.DialUpConfigured = 0;
+    readFlag(key, kLanConfiguredValue, state.LanConfigured);
+    readFlag(key, kDialUpConfiguredValue, state.DialUpConfigured);
+    readFlag(key, kNetscapeConfiguredValue, state.NetscapeConfigured);
+    readFlag(key, kOpera6ConfiguredValue, state.Opera6Configured);
+    readFlag(key, kOpera7ConfiguredValue, state.Opera7Configured);
+}
+
+void DetectOpera(BrowserProxyState& state, bool commandLineV2) {
+    const reg::Key key = reg::root(reg::Root::CurrentUser).open(kOperaKey);
+    if (!key) {
+        return;
     }
-    // The Netscape/Mozilla profiles and Opera's settings files are examined by the browser
-    // proxy configuration; until it is there their flags keep what the registry says.
-    if (!s.AnyConfigured() && CatchingEnabled()) {
-        SetCatchingEnabled(false);
+    if (const auto opera6 = ReadPathValue(key, "Last CommandLine");
+        opera6 && BrowserFileExists(*opera6)) {
+        state.Opera6Present = 1;
+    }
+    if (const auto folder = ReadPathValue(key, "Last Directory2")) {
+        if (BrowserFileExists(*folder + "\\Opera.exe")) {
+            state.Opera7Present = 1;
+        }
+    } else if (commandLineV2) {
+        if (const auto opera7 = ReadPathValue(key, "Last CommandLine v2");
+            opera7 && BrowserFileExists(*opera7)) {
+            state.Opera7Present = 1;
+        }
     }
 }
 
-void CAdsentryApp::DetectBrowsers() {
-    DetectOpera();
-    DetectMozilla();
+void DetectMozilla(BrowserProxyState& state) {
+    const reg::Key key = reg::root(reg::Root::CurrentUser).open(kMozillaKey);
+    if (key && !key.subKeyNames().empty()) {
+        state.MozillaPresent = 1;
+    }
+}
+
+void DetectBrowsers(BrowserProxyState& state) {
+    DetectOpera(state);
+    DetectMozilla(state);
     const reg::Key key = reg::root(reg::Root::CurrentUser).create(kProxySettingKey);
     if (!key) {
         return;
     }
-    if (!m_proxyState.MozillaPresent) {
-        key.setDword("Netscape Is Configured", 0);
+    // Detection reports nothing; a copy that cannot be written is corrected at the next run.
+    if (!state.MozillaPresent) {
+        key.setDword(kNetscapeConfiguredValue, 0);
     }
-    if (!m_proxyState.Opera6Present) {
-        key.setDword("Opera6 Is Configured", 0);
+    if (!state.Opera6Present) {
+        key.setDword(kOpera6ConfiguredValue, 0);
     }
-    if (!m_proxyState.Opera7Present) {
-        key.setDword("Opera7 Is Configured", 0);
+    if (!state.Opera7Present) {
+        key.setDword(kOpera7ConfiguredValue, 0);
     }
 }
 
-void CAdsentryApp::DetectOpera() {
-    const reg::Key key = reg::root(reg::Root::CurrentUser).open(kOperaKey, reg::Access::All);
-    if (!key) {
-        return;
-    }
-    if (const auto opera6 = readPath(key, "Last CommandLine"); opera6 && fileExists(*opera6)) {
-        m_proxyState.Opera6Present = 1;
-    }
-    if (const auto folder = readPath(key, "Last Directory2")) {
-        if (fileExists(*folder + "\\Opera.exe")) {
-            m_proxyState.Opera7Present = 1;
+bool LoadProxyState(CProxyConfigApp& app) {
+    BrowserProxyState& state = app.ProxyState();
+    ReadConfiguredFlags(state);
+    DetectBrowsers(state);
+    const CIEConnectionList connections(app);
+    state.IEProxySet = connections.IsIEProxySet() ? 1 : 0;
+    if (!state.IEProxySet) {
+        state.LanConfigured = 0;
+        // Internet Settings' switch and server are the LAN's: dial-up connections chosen
+        // without the LAN leave them as they were, so such a choice stays configured while one
+        // of its connections still points at the blocker.
+        if (!connections.IsAnyDialUpConnectionProxySet()) {
+            state.DialUpConfigured = 0;
         }
-    } else if (const auto opera7 = readPath(key, "Last CommandLine v2");
-               opera7 && fileExists(*opera7)) {
-        m_proxyState.Opera7Present = 1;
     }
+    if (state.MozillaPresent) {
+        state.NetscapeConfigured = CNetscapeProfileList(app).IsAnyProfileSet() ? 1 : 0;
+    }
+    if (state.Opera6Present || state.Opera7Present) {
+        COperaProxyConfig(app, state.Opera6Present, state.Opera7Present).DetectOperaConfigured();
+    }
+    return state.AnyConfigured();
 }
 
-void CAdsentryApp::DetectMozilla() {
-    const reg::Key key = reg::root(reg::Root::CurrentUser).open(kMozillaKey, reg::Access::All);
-    if (key && !key.subKeyNames().empty()) {
-        m_proxyState.MozillaPresent = 1;
+void LoadUninstallProxyState(CProxyConfigApp& app) {
+    BrowserProxyState& state = app.ProxyState();
+    ReadConfiguredFlags(state);
+    DetectOpera(state, false);
+    DetectMozilla(state);
+    if (!state.LanConfigured && !state.DialUpConfigured) {
+        state.IEProxySet = CIEConnectionList(app).IsIEProxySet() ? 1 : 0;
     }
-}
-
-void CAdsentryApp::RunProxyWizard(platform::ui::Window* owner, bool setMode) {
-    if (m_proxyWizard) {
-        m_proxyWizard(owner, setMode);
+    if (!state.NetscapeConfigured && state.MozillaPresent) {
+        state.NetscapeConfigured = CNetscapeProfileList(app).IsAnyProfileSet() ? 1 : 0;
+    }
+    if ((state.Opera6Present && !state.Opera6Configured) ||
+        (state.Opera7Present && !state.Opera7Configured)) {
+        COperaProxyConfig opera(app, state.Opera6Present, state.Opera7Present);
+        if (opera.LocateOperaIni() == 0) {
+            if (state.Opera6Present) {
+                state.Opera6Configured = opera.OperaIniHasProxy(opera.Opera6File()) ? 1 : 0;
+            }
+            if (state.Opera7Present) {
+                state.Opera7Configured = opera.OperaIniHasProxy(opera.Opera7File()) ? 1 : 0;
+            }
+        }
     }
 }
 

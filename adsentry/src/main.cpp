@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "adsentry/app.h"
+#include "adsentry/proxy_wizard.h"
 #include "platform/machine.h"
 #include "platform/process.h"
 #include "platform/ui_dialog.h"
@@ -26,6 +27,9 @@ int run(sigset_t& endings) {
     platform::ui::resources().setImageFolder(platform::process::hostModulePath().parent_path() /
                                              "Bitmaps");
     adsentry::CAdsentryApp app;
+    app.SetProxyWizard([&app](platform::ui::Window* owner, bool setMode) {
+        adsentry::RunProxySettingSheet(app, owner, setMode);
+    });
     std::atomic<bool> finished{false};
     std::thread waiter([&app, &endings, &finished] {
         int signal = 0;

@@ -1,5 +1,6 @@
 // Which browsers are installed and which point at the blocker.
-#include "adsentry/browser_state.h"
+#include "adsentry/browser_app.h"
+#include "adsentry/browser_ie.h"
 #include "app_fixture.h"
 #include "platform/testing/browser_fixtures.h"
 
@@ -38,13 +39,14 @@ TEST_F(AppTest, InternetExplorerUsesTheBlockerOnlyWithItsExactText) {
          false},
         {"cut short", true, "other:80", pastTheEnd, false},
     };
+    CAdsentryProxyConfig config(*app);
     for (const Case& c : cases) {
         reg::root(reg::Root::CurrentUser).deleteTree(fixtures::kInternetSettingsKey);
         fixtures::writeInternetSettings(c.enable, c.server);
         if (!c.dialUp.empty()) {
             fixtures::writeConnectionRecord("My ISP", c.dialUp);
         }
-        EXPECT_EQ(CIEConnectionList().IsIEProxySet(), c.set) << c.name;
+        EXPECT_EQ(CIEConnectionList(config).IsIEProxySet(), c.set) << c.name;
     }
 }
 
@@ -71,31 +73,6 @@ TEST_F(AppTest, TheStateFollowsTheBrowsersAndSwitchesCatchingOff) {
     EXPECT_EQ(app->m_proxyState.LanConfigured, 1);
     EXPECT_EQ(app->m_proxyState.IEProxySet, 1);
     EXPECT_TRUE(app->CatchingEnabled());
-}
-
-TEST_F(AppTest, BrowsersArePresentOnlyWhenTheirFilesAndKeysAre) {
-    reg::Key opera = reg::root(reg::Root::CurrentUser).create("Software\\Opera Software");
-    // Opera 7's folder without Opera.exe: absent, and the other value is not consulted.
-    machine.writeFile("C:\\Opera7\\readme.txt", "");
-    machine.writeFile("C:\\Opera7b\\Opera.exe", "");
-    opera.setString("Last Directory2", "C:\\Opera7");
-    opera.setString("Last CommandLine v2", "C:\\Opera7b\\Opera.exe");
-    // A Mozilla key without subkeys: absent.
-    reg::root(reg::Root::CurrentUser).create("Software\\Mozilla");
-    proxySetting().setDword("Opera7 Is Configured", 1);
-    proxySetting().setDword("Netscape Is Configured", 1);
-    app->DetectBrowsers();
-    EXPECT_EQ(app->m_proxyState.Opera7Present, 0);
-    EXPECT_EQ(app->m_proxyState.MozillaPresent, 0);
-    EXPECT_EQ(proxySetting().getDword("Opera7 Is Configured", 7), 0u);
-    EXPECT_EQ(proxySetting().getDword("Netscape Is Configured", 7), 0u);
-
-    // Without Last Directory2 the command line counts; a profile key makes Mozilla present.
-    opera.deleteValue("Last Directory2");
-    reg::root(reg::Root::CurrentUser).create("Software\\Mozilla\\Mozilla 1.7");
-    app->DetectBrowsers();
-    EXPECT_EQ(app->m_proxyState.Opera7Present, 1);
-    EXPECT_EQ(app->m_proxyState.MozillaPresent, 1);
 }
 
 }  // namespace

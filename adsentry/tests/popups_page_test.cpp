@@ -113,7 +113,13 @@ TEST_F(PopupsPage, EverySwitchOfCatchingRunsTheCleanerOverTheConfiguredBrowsers)
     machine.writeFile("C:\\Program Files\\Opera7\\Opera.exe", "");
     reg::Key opera = reg::root(reg::Root::CurrentUser).create("Software\\Opera Software");
     opera.setString("Last Directory2", "C:\\Program Files\\Opera7");
-    reg::root(reg::Root::CurrentUser).create("Software\\Mozilla\\Mozilla 1.7");
+    // A Mozilla profile that points at the blocker keeps the Netscape flag.
+    platform::testing::installMozilla();
+    platform::testing::addMozillaProfile(
+        "default", "a1.slt",
+        "user_pref(\"network.proxy.http\", \"QuorvaneRevarIzivar\");\r\n"
+        "user_pref(\"network.proxy.http_port\", 8100);\r\n"
+        "user_pref(\"network.proxy.type\", 1);\r\n");
     run({[&] {
              EXPECT_TRUE(purgelib::calls().empty());  // not at start
              tickCatching();                           // unticking runs it too

@@ -131,13 +131,10 @@ class CAdsentryApp {
     // keeping its attributes. False when the hosts file cannot be located: message 19017 was
     // shown and the program must end.
     bool SwapHostsForBannerBlocking(bool blockingOn);
-    // Refreshes the browser proxy state; switches catching off when no browser points at the
-    // blocker.
+    // Refreshes the browser proxy state (registry flags, installed browsers, Internet
+    // Explorer's connections, Netscape/Mozilla profiles, Opera's files); switches catching off
+    // when no browser points at the blocker.
     void LoadProxyState();
-    // Raises the presence flags, then writes 0 to the registry flags of absent browsers.
-    void DetectBrowsers();
-    void DetectOpera();
-    void DetectMozilla();
     // Asks, once per run of the start-up, about the browsers that are present and do not
     // point at the blocker.
     void AskAboutUnconfiguredBrowsers();

@@ -1,4 +1,6 @@
-// Which browsers are installed and which of them point at the blocker's proxy.
+// Which browsers are installed and which of them point at the blocker's proxy: the state the
+// popup blocker and its uninstall helper keep in their application objects, and the fixed
+// names through which the browsers are pointed at the blocker.
 #pragma once
 
 #include <string_view>
@@ -11,8 +13,17 @@ inline constexpr std::string_view kBrowserProxyHost = "QuorvaneRevarIzivar";
 inline constexpr std::string_view kBrowserProxyPort = "8100";
 inline constexpr std::string_view kIEProxyServer = "http=QuorvaneRevarIzivar:8100";
 
-// The configured flags' registry copy, under the product key.
+// The configured flags' registry copy, under the product key of HKEY_CURRENT_USER.
 inline constexpr std::string_view kProxySettingKey = "Software\\Quorvane Popup Killer\\Proxy Setting";
+inline constexpr std::string_view kLanConfiguredValue = "Lan Is Configured";
+inline constexpr std::string_view kDialUpConfiguredValue = "DialUp Is Configured";
+inline constexpr std::string_view kNetscapeConfiguredValue = "Netscape Is Configured";
+inline constexpr std::string_view kOpera6ConfiguredValue = "Opera6 Is Configured";
+inline constexpr std::string_view kOpera7ConfiguredValue = "Opera7 Is Configured";
+
+// The browsers' own registry keys under HKEY_CURRENT_USER.
+inline constexpr std::string_view kOperaKey = "Software\\Opera Software";
+inline constexpr std::string_view kMozillaKey = "Software\\Mozilla";
 
 // The browser proxy state of the application object: the five configured flags (with their
 // registry copy), the three presence flags, and whether Internet Explorer's current settings
@@ -37,19 +48,8 @@ struct BrowserProxyState {
     bool AnyConfigured() const { return IEProxySet || AnyFlagSet(); }
 };
 
-// Internet Explorer's connections as far as the start-up needs them: whether the current
-// settings or one connection use the blocker's proxy.
-class CIEConnectionList {
-  public:
-    virtual ~CIEConnectionList() = default;
-
-    // The connection's settings value names the blocker's proxy with only the direct and
-    // proxy flags set.
-    bool IsConnectionProxySet(std::string_view connection) const;
-    // Some value of the Connections key (the LAN's included) does.
-    bool IsAnyConnectionProxySet() const;
-    // The proxy is switched on and ProxyServer names the blocker, or some connection does.
-    bool IsIEProxySet() const;
-};
+// Who lists the connections and profiles: the proxy wizard in its set mode or its reset
+// mode, or the uninstall helper, which resets whatever points at the blocker.
+enum class ProxyListMode { Set, Reset, Uninstall };
 
 }  // namespace adsentry

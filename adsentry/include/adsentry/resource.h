@@ -2,6 +2,7 @@
 // commands, timers and window messages.
 #pragma once
 
+#include "adsentry/helper_messages.h"
 #include "platform/ui.h"
 
 namespace adsentry {
@@ -94,10 +95,8 @@ inline constexpr unsigned kZoneNoteTimer = 1034;
 inline constexpr unsigned kCounterHideTimer = 8005;
 inline constexpr unsigned kMarkerScanTimer = 8013;
 
-// Window messages. The first two reach the hidden window from the helper programs; the
-// others are posted to the main sheet by its pages.
-inline constexpr platform::ui::MessageId WM_BROWSERS_CLOSED = 0x8016;
-inline constexpr platform::ui::MessageId WM_UNINSTALL_NOTIFY = 9000;
+// Window messages posted to the main sheet by its pages (the helper programs' messages to
+// the hidden window are in adsentry/helper_messages.h).
 inline constexpr platform::ui::MessageId MSG_CATCHING_CHANGED = 8008;
 inline constexpr platform::ui::MessageId MSG_LANGUAGE_CHANGED = 8009;
 inline constexpr platform::ui::MessageId MSG_TOPMOST_CHANGED = 8010;

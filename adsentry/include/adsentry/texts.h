@@ -4,14 +4,10 @@
 
 #include <string_view>
 
+#include "adsentry/lang_text.h"
 #include "adsentry/product.h"
 
 namespace adsentry {
-
-struct LangText {
-    std::string_view key;
-    std::string_view text;
-};
 
 namespace texts {
 
