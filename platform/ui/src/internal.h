@@ -148,6 +148,13 @@ struct WindowSystem {
         Point point;
         bool valid = false;
     } lastPress;
+    struct LastTrayPress {
+        WindowHandle window;
+        unsigned icon = 0;
+        MouseButton button = MouseButton::Left;
+        clock::Monotonic when;
+        bool valid = false;
+    } lastTrayPress;
     struct Drag {
         WindowHandle window;
         Point start;  // screen
