@@ -72,9 +72,12 @@ void closeBox(Window& w) {
     inject(e);
 }
 
-// Presses and releases a mouse button on a notification-area icon, `times` over.
+// Presses and releases a mouse button on a notification-area icon, `times` over; a command
+// is a gesture of its own, never the second half of the one before.
 void clickIcon(const tray::Entry& icon, MouseButton button, int times) {
     InputEvent e;
+    e.kind = InputEvent::Kind::TrayPointerLeave;
+    inject(e);
     e.window = icon.record.window;
     e.key = icon.record.id;
     e.button = button;

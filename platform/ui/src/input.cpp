@@ -290,6 +290,9 @@ void inject(const InputEvent& e) {
         case InputEvent::Kind::TrayButtonUp:
             trayButton(sys, e);
             return;
+        case InputEvent::Kind::TrayPointerLeave:
+            sys.lastTrayPress.valid = false;
+            return;
     }
 }
 

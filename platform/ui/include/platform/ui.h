@@ -646,6 +646,8 @@ struct InputEvent {
         // `window` (ui_tray.h).
         TrayButtonDown,
         TrayButtonUp,
+        // The pointer leaves the notification area: the next press on an icon is a first one.
+        TrayPointerLeave,
     };
     Kind kind = Kind::MouseMove;
     WindowHandle window;  // the window under the pointer, or the target
