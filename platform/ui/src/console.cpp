@@ -128,6 +128,9 @@ class ConsoleHost::Display {
                 // A hidden window stays as it is: its program lives in the notification area
                 // and ends when its user chooses to, not when the input does.
                 if (!top.isVisible()) {
+                    if (std::exchange(prompted_, false)) {
+                        out_ << "\n" << std::flush;
+                    }
                     return false;
                 }
                 if (!closed_.insert(top.handle().value).second) {
