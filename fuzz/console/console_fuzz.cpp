@@ -19,7 +19,7 @@ namespace {
 
 constexpr ui::MessageId kTrayMessage = ui::msg::User + 1;
 
-ui::DialogTemplate dialogTemplate() {
+ui::DialogTemplate fuzzTemplate() {
     using ui::ControlKind;
     using ui::ControlTemplate;
     ui::DialogTemplate t;
@@ -44,7 +44,7 @@ ui::DialogTemplate dialogTemplate() {
 
 class FuzzDialog : public ui::Dialog {
   public:
-    FuzzDialog() : ui::Dialog(dialogTemplate()) {
+    FuzzDialog() : ui::Dialog(fuzzTemplate()) {
         on(kTrayMessage, [this](ui::WParam, ui::LParam mouse) {
             if (mouse == ui::msg::RightButtonUp) {
                 ui::Menu menu;

@@ -110,6 +110,9 @@ class ModalOwner {
 };
 
 struct WindowSystem {
+    // A window the model made itself: deleted once destroyed.
+    static void ownByModel(Window& w) { w.setOwnedByModel(true); }
+
     struct Entry {
         Window* window = nullptr;
         MessageQueue* queue = nullptr;
