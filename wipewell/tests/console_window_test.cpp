@@ -62,3 +62,39 @@ TEST(ConsoleWindow, TheDriveOptionsDialogIsAnsweredOnTheConsole) {
 }
 
 }  // namespace
+
+namespace {
+
+// An interactive start shows the main sheet; an algorithm chosen on its first page is kept
+// when the user presses OK, and the end of the input closes the sheet as its close box does.
+TEST(ConsoleWindow, TheMainSheetIsShownAndItsChoiceKept) {
+    platform::testing::TempMachine machine;
+    std::filesystem::create_directories(machine.host(kProgramFolder) / "Lang");
+    std::filesystem::copy_file(QV_WIPEWELL_PROGRAM, machine.host(kProgram));
+    std::filesystem::copy_file(std::filesystem::path(QV_WIPEWELL_DATA) / "Lang" / "English.ini",
+                               machine.host(kProgramFolder) / "Lang" / "English.ini");
+    reg::Key profile =
+        reg::root(reg::Root::CurrentUser).create("Software\\Quorvane Grellon\\Shredder");
+    profile.setString("AppPath", kProgramFolder);
+
+    const consoletest::Outcome chosen = consoletest::runOnConsole(
+        machine, kProgram, "", "select 1001 German Standard, VSITR\nOK\n");
+    EXPECT_EQ(chosen.exitCode, 0) << chosen.output;
+    EXPECT_NE(chosen.output.find("== Quorvane Grellon ==\n"
+                                 "        pages: <Shred Options> | Shred Files | Shred Folders | "
+                                 "Shred Drive | Shred Recycle Bin | Scheduler\n"
+                                 "        -- Algorithm Selection --\n"),
+              std::string::npos)
+        << chosen.output;
+    EXPECT_NE(chosen.output.find("  1015  [ Edit ] (disabled)\n"), std::string::npos);
+    EXPECT_NE(chosen.output.find("each sector will be overwritten"), std::string::npos)
+        << "the chosen algorithm's description is shown";
+    EXPECT_EQ(profile.readDword("Method"), 4u);
+
+    const consoletest::Outcome ended = consoletest::runOnConsole(machine, kProgram, "", "");
+    EXPECT_EQ(ended.exitCode, 0) << ended.output;
+    EXPECT_NE(ended.output.find("          * German Standard, VSITR\n"), std::string::npos)
+        << ended.output;
+}
+
+}  // namespace
