@@ -117,6 +117,11 @@ void CMyPropertyPage2::OnBrowse() {
 
 void CMyPropertyPage2::OnShredNow() {
     CShredderApp& app = *GetShredderApp();
+    // A job runs already (its progress dialog's Cancel enabled the sheet again).
+    CShredderApp::JobScope job(app);
+    if (!job) {
+        return;
+    }
     if (paths().empty()) {
         Message("9021",
                 "There isn't any files to be shredded. Please, Specify the files first.",
@@ -126,10 +131,6 @@ void CMyPropertyPage2::OnShredNow() {
     if (Message("9032", "Shredded files cannot be recovered! Are you sure you want to do this?",
                 box::IconError | box::YesNo | box::DefaultButton2, "9064",
                 "WARNING!") != answer::Yes) {
-        return;
-    }
-    CShredderApp::JobScope job(app);
-    if (!job) {
         return;
     }
     app.m_bCancel = false;

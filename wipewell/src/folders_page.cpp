@@ -192,6 +192,11 @@ void CMyPropertyPage3::OnSubFolderOptions() {
 
 void CMyPropertyPage3::OnShredNow() {
     CShredderApp& app = *GetShredderApp();
+    // A job runs already (its progress dialog's Cancel enabled the sheet again).
+    CShredderApp::JobScope job(app);
+    if (!job) {
+        return;
+    }
     if (paths().empty()) {
         Message("9022",
                 "There isn't any folders to be shredded. Please, Specify the folders first.",
@@ -203,10 +208,6 @@ void CMyPropertyPage3::OnShredNow() {
                 "this?",
                 box::IconError | box::YesNo | box::DefaultButton2, "9064",
                 "WARNING!") != answer::Yes) {
-        return;
-    }
-    CShredderApp::JobScope job(app);
-    if (!job) {
         return;
     }
     app.m_bCancel = false;
