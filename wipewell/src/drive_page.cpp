@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "wipewell/shredder_app.h"
-#include "wipewell/task_command_lines.h"
+#include "wipewell/scheduler_client.h"
 
 namespace wipewell {
 
@@ -233,14 +233,13 @@ void CMyPropertyPage4::OnSchedule() {
     if (row < 0) {
         return;
     }
-    const std::string name = app.CreateShredTask();
+    const std::string name = app.CreateShredTask(this);
     if (name.empty()) {
         return;
     }
     const std::string root = DriveOfDisplayName(m_DriveList.itemText(row, 0)) + "\\";
-    if (auto line = DriveTaskCommandLine(name, app.GetProfileInt("Method", 0), m_nDriveMode, root)) {
-        app.CompleteShredTask(*line);
-    }
+    app.FinishShredTask(
+        name, DriveTaskCommandLine(name, app.GetProfileInt("Method", 0), m_nDriveMode, root), this);
 }
 
 }  // namespace wipewell

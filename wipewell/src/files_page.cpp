@@ -3,7 +3,7 @@
 #include "platform/machine.h"
 #include "platform/ui_host.h"
 #include "wipewell/shredder_app.h"
-#include "wipewell/task_command_lines.h"
+#include "wipewell/scheduler_client.h"
 #include "wipewell/texts.h"
 
 namespace wipewell {
@@ -186,11 +186,10 @@ void CMyPropertyPage2::OnSchedule() {
         ClearList();
         return;
     }
-    const std::string name = app.CreateShredTask();
+    const std::string name = app.CreateShredTask(this);
     if (!name.empty()) {
-        if (auto line = FilesTaskCommandLine(name, app.GetProfileInt("Method", 0), taken)) {
-            app.CompleteShredTask(*line);
-        }
+        app.FinishShredTask(name, FilesTaskCommandLine(name, app.GetProfileInt("Method", 0), taken),
+                            this);
     }
     ClearList();
 }

@@ -5,7 +5,7 @@
 #include "platform/ui_host.h"
 #include "wipewell/shredder_app.h"
 #include "wipewell/subfolder_options_dlg.h"
-#include "wipewell/task_command_lines.h"
+#include "wipewell/scheduler_client.h"
 #include "wipewell/texts.h"
 
 namespace wipewell {
@@ -272,16 +272,16 @@ void CMyPropertyPage3::OnSchedule() {
             taken.push_back(full);
         }
     }
-    const std::string name = app.CreateShredTask();
+    const std::string name = app.CreateShredTask(this);
     if (name.empty()) {
         ClearList();
         return;
     }
-    if (auto line = FoldersTaskCommandLine(name, app.GetProfileInt("Method", 0),
-                                           app.GetProfileInt("Folder", 0),
-                                           app.GetProfileInt("Remove", 0), taken)) {
-        app.CompleteShredTask(*line);
-    }
+    app.FinishShredTask(name,
+                        FoldersTaskCommandLine(name, app.GetProfileInt("Method", 0),
+                                               app.GetProfileInt("Folder", 0),
+                                               app.GetProfileInt("Remove", 0), taken),
+                        this);
     ClearList();
 }
 

@@ -1,7 +1,7 @@
 #include "wipewell/recycle_page.h"
 
 #include "wipewell/shredder_app.h"
-#include "wipewell/task_command_lines.h"
+#include "wipewell/scheduler_client.h"
 
 namespace wipewell {
 
@@ -63,13 +63,12 @@ void CMyPropertyPage5::OnShredNow() {
 
 void CMyPropertyPage5::OnSchedule() {
     CShredderApp& app = *GetShredderApp();
-    const std::string name = app.CreateShredTask();
+    const std::string name = app.CreateShredTask(this);
     if (name.empty()) {
         return;
     }
-    if (auto line = RecycleTaskCommandLine(name, app.GetProfileInt("Method", 0))) {
-        app.CompleteShredTask(*line);
-    }
+    app.FinishShredTask(name, RecycleBinTaskCommandLine(name, app.GetProfileInt("Method", 0)),
+                        this);
 }
 
 }  // namespace wipewell

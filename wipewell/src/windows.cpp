@@ -137,21 +137,6 @@ bool CShredderApp::RenewInstanceMutex() {
     return false;
 }
 
-// The scheduler client is not part of this version: with the scheduler counted as missing,
-// every Schedule button is disabled and these are never reached.
-int CShredderApp::ValidateTaskFile(const std::string&) {
-    return 1;
-}
-
-int CShredderApp::ValidateTaskFolder(const std::string&, bool) {
-    return 1;
-}
-
-std::string CShredderApp::CreateShredTask() {
-    return {};
-}
-
-void CShredderApp::CompleteShredTask(const std::string&) {}
 
 bool CShredderApp::ShowShellLibraryNotice() {
     CRecycleBinWarningDlg notice(nullptr);

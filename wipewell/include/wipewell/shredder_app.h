@@ -329,13 +329,17 @@ class CShredderApp {
     // (after telling the user) when another instance holds that name.
     bool RenewInstanceMutex();
 
-    // Scheduled tasks: the checks of a file or folder before it goes into a task (0 leave
-    // it out, 1 cancel the command, 2 take it), the task made under a name the user gives
-    // (empty when cancelled), and its command line set, saved and shown.
+
+    // --- scheduled shred tasks ---
+    // Asks for a new task's name and creates the task; the name, or "" when cancelled.
+    std::string CreateShredTask(platform::ui::Window* owner);
+    // Sets the new task's command line, saves it and shows its property sheet.
+    bool FinishShredTask(const std::string& name, const std::optional<std::string>& commandLine,
+                         platform::ui::Window* owner);
+    // The checks of an item before it goes into a task: 0 leave it out, 1 cancel the command,
+    // 2 take it.
     int ValidateTaskFile(const std::string& path);
     int ValidateTaskFolder(const std::string& folder, bool isSystem);
-    std::string CreateShredTask();
-    void CompleteShredTask(const std::string& commandLine);
     // The notice that the shell library lacks the recycle-bin functions; true when the user
     // asked not to see it again.
     bool ShowShellLibraryNotice();
