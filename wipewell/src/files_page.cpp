@@ -4,7 +4,6 @@
 #include "platform/ui_host.h"
 #include "wipewell/shredder_app.h"
 #include "wipewell/scheduler_client.h"
-#include "wipewell/texts.h"
 
 namespace wipewell {
 
@@ -117,50 +116,12 @@ void CMyPropertyPage2::OnBrowse() {
 
 void CMyPropertyPage2::OnShredNow() {
     CShredderApp& app = *GetShredderApp();
-    // A job runs already (its progress dialog's Cancel enabled the sheet again).
-    CShredderApp::JobScope job(app);
-    if (!job) {
-        return;
-    }
-    if (paths().empty()) {
-        Message("9021",
-                "There isn't any files to be shredded. Please, Specify the files first.",
-                box::IconError);
-        return;
-    }
-    if (Message("9032", "Shredded files cannot be recovered! Are you sure you want to do this?",
-                box::IconError | box::YesNo | box::DefaultButton2, "9064",
-                "WARNING!") != answer::Yes) {
-        return;
-    }
-    app.m_bCancel = false;
-    std::uint64_t total = 0;
-    for (const std::string& path : paths()) {
-        total += app.FileSize(path);
-    }
-    app.SetTotalRange(app.m_nMethod, total);
-
-    const std::vector<std::string> files = paths();
-    for (const std::string& entry : files) {
-        std::string full;
-        std::uint32_t attributes = 0;
-        int r = 2;
-        if (FullPathOf(entry, full, attributes)) {
-            r = app.OverwriteTarget(full, false, 0, false, nullptr, 0, 0);
-        }
-        if (r == 2) {
-            app.ShowMessageBox(FillPlaceholders(app.LangString("9034", "Error: Unable to access\n%s"),
-                                                {{"%s", entry}}),
-                               box::IconInformation | box::OkCancel, this);
-            break;
-        }
-        if (r == 1 || app.m_bCancel) {
-            break;
-        }
-    }
-    ClearList();
-    enable(true);
-    app.CloseProgressDialog();
+    ShredListed({"9021", "There isn't any files to be shredded. Please, Specify the files first.",
+                 "9032", "Shredded files cannot be recovered! Are you sure you want to do this?",
+                 [](const std::string& path) { return CShredderApp::FileSize(path); },
+                 [&app](const std::string& full, std::uint32_t) {
+                     return app.OverwriteTarget(full, false, 0, false, nullptr, 0, 0);
+                 }});
 }
 
 void CMyPropertyPage2::OnSchedule() {

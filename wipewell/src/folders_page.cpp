@@ -3,10 +3,10 @@
 #include "platform/fs.h"
 #include "platform/machine.h"
 #include "platform/ui_host.h"
+#include "wipewell/path_checks.h"
 #include "wipewell/shredder_app.h"
 #include "wipewell/subfolder_options_dlg.h"
 #include "wipewell/scheduler_client.h"
-#include "wipewell/texts.h"
 
 namespace wipewell {
 
@@ -31,21 +31,6 @@ int ReadOption(CShredderApp& app, std::string_view name) {
         return 0;
     }
     return value;
-}
-
-// Whether a folder holds nothing but "." and "..".
-bool IsEmptyFolder(const std::string& path) {
-    fs::Finder finder;
-    fs::FindData entry;
-    if (finder.first(path + "\\*.*", entry) != fs::Error::None) {
-        return false;
-    }
-    do {
-        if (entry.name != "." && entry.name != "..") {
-            return false;
-        }
-    } while (finder.next(entry) == fs::Error::None);
-    return true;
 }
 
 }  // namespace
@@ -192,59 +177,24 @@ void CMyPropertyPage3::OnSubFolderOptions() {
 
 void CMyPropertyPage3::OnShredNow() {
     CShredderApp& app = *GetShredderApp();
-    // A job runs already (its progress dialog's Cancel enabled the sheet again).
-    CShredderApp::JobScope job(app);
-    if (!job) {
-        return;
-    }
-    if (paths().empty()) {
-        Message("9022",
-                "There isn't any folders to be shredded. Please, Specify the folders first.",
-                box::IconError);
-        return;
-    }
-    if (Message("9023",
-                "Shredded files and folders cannot be recovered! Are you sure you want to do "
-                "this?",
-                box::IconError | box::YesNo | box::DefaultButton2, "9064",
-                "WARNING!") != answer::Yes) {
-        return;
-    }
-    app.m_bCancel = false;
-    std::uint64_t total = 0;
-    for (const std::string& path : paths()) {
-        total += app.GetFolderSize(path);
-    }
-    app.SetTotalRange(app.m_nMethod, total);
-
-    const std::vector<std::string> folders = paths();
-    for (const std::string& entry : folders) {
-        std::string full;
-        std::uint32_t attributes = 0;
-        int r = 2;
-        if (FullPathOf(entry, full, attributes)) {
-            r = app.ShredFolder(full, (attributes & platform::machine::attributes::system) != 0, 0);
-        }
-        if (r == 2) {
-            app.ShowMessageBox(FillPlaceholders(app.LangString("9034", "Error: Unable to access\n%s"),
-                                                {{"%s", entry}}),
-                               box::IconInformation | box::OkCancel, this);
-            break;
-        }
-        if (r == 1) {
-            break;
-        }
-        std::uint32_t now = 0;
-        if (fs::attributes(full, now) == fs::Error::None && IsFolder(now) && IsEmptyFolder(full)) {
-            app.RemoveFolderReported(full, box::IconInformation);
-        }
-        if (app.m_bCancel) {
-            break;
-        }
-    }
-    ClearList();
-    enable(true);
-    app.CloseProgressDialog();
+    ShredListed({"9022",
+                 "There isn't any folders to be shredded. Please, Specify the folders first.",
+                 "9023",
+                 "Shredded files and folders cannot be recovered! Are you sure you want to do "
+                 "this?",
+                 [&app](const std::string& path) { return app.GetFolderSize(path); },
+                 [&app](const std::string& full, std::uint32_t attributes) {
+                     const int r = app.ShredFolder(
+                         full, (attributes & platform::machine::attributes::system) != 0, 0);
+                     // A folder left with nothing in it goes too; one that still holds
+                     // something (a protected or skipped sub-folder) stays.
+                     std::uint32_t now = 0;
+                     if (r == 0 && fs::attributes(full, now) == fs::Error::None && IsFolder(now) &&
+                         IsFolderEmpty(full)) {
+                         app.RemoveFolderReported(full, box::IconInformation);
+                     }
+                     return r;
+                 }});
 }
 
 void CMyPropertyPage3::OnSchedule() {

@@ -4,6 +4,7 @@
 
 #include "platform/fs.h"
 #include "wipewell/shredder_app.h"
+#include "wipewell/texts.h"
 
 namespace wipewell {
 
@@ -57,6 +58,48 @@ int CPathListPage::Message(std::string_view key, std::string_view text, unsigned
     CShredderApp& app = *GetShredderApp();
     return app.ShowMessageBox(app.LangString(key, text), style, this,
                               captionKey.empty() ? std::string() : app.LangString(captionKey, caption));
+}
+
+void CPathListPage::ShredListed(const ShredJob& job) {
+    CShredderApp& app = *GetShredderApp();
+    // A job runs already (its progress dialog's Cancel enabled the sheet again).
+    CShredderApp::JobScope scope(app);
+    if (!scope) {
+        return;
+    }
+    if (m_Paths.empty()) {
+        Message(job.emptyKey, job.empty, box::IconError);
+        return;
+    }
+    if (Message(job.askKey, job.ask, box::IconError | box::YesNo | box::DefaultButton2, "9064",
+                "WARNING!") != answer::Yes) {
+        return;
+    }
+    app.m_bCancel = false;
+    std::uint64_t total = 0;
+    for (const std::string& path : m_Paths) {
+        total += job.sizeOf(path);
+    }
+    app.SetTotalRange(app.m_nMethod, total);
+
+    const std::vector<std::string> entries = m_Paths;
+    for (const std::string& entry : entries) {
+        std::string full;
+        std::uint32_t attributes = 0;
+        const int r = FullPathOf(entry, full, attributes) ? job.shred(full, attributes) : 2;
+        if (r == 2) {
+            app.ShowMessageBox(FillPlaceholders(app.LangString("9034", "Error: Unable to access\n%s"),
+                                                {{"%s", entry}}),
+                               box::IconInformation | box::OkCancel, this);
+            break;
+        }
+        if (r == 1 || app.m_bCancel) {
+            break;
+        }
+    }
+    ClearList();
+    enable(true);
+    app.CloseProgressDialog();
 }
 
 void CPathListPage::OnRemoveItem() {

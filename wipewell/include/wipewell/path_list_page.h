@@ -2,6 +2,8 @@
 // or browsing, without duplicates, with Remove Item and Remove All, emptied after a job.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +42,17 @@ class CPathListPage : public platform::ui::PropertyPage {
     static bool FullPathOf(const std::string& path, std::string& full, std::uint32_t& attributes);
     int Message(std::string_view key, std::string_view text, unsigned style,
                 std::string_view captionKey = {}, std::string_view caption = {});
+
+    // Shred Now of a list page: a job of every listed entry in order, after the question
+    // `askKey`/`ask` ("WARNING!"). `sizeOf` sizes an entry for the Total bar; `shred` shreds
+    // one by its full path and attributes: 0 go on, 1 stop, 2 unreachable (message 9034 ends
+    // the job). The list is emptied afterwards, whatever the outcome.
+    struct ShredJob {
+        std::string_view emptyKey, empty, askKey, ask;
+        std::function<std::uint64_t(const std::string&)> sizeOf;
+        std::function<int(const std::string& full, std::uint32_t attributes)> shred;
+    };
+    void ShredListed(const ShredJob& job);
 
   private:
     void OnRemoveItem();
