@@ -140,6 +140,16 @@ TEST_F(MainSheetTest, AboutBoxLink) {
     about.destroy();
 }
 
+TEST_F(MainSheetTest, LiveUpdateStartsTheUpdater) {
+    CMyPropertySheet& sheet = OpenSheet();
+    host.answerShellExecute(42);
+    ui::user::click(*sheet.page(0)->item(1038));
+    const auto calls = host.callsOf(ui::HostCall::Kind::ShellExecute);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].text, "Update.exe");
+    EXPECT_EQ(calls[0].caption, "open");
+}
+
 TEST_F(MainSheetTest, HelpOpensTheHelpFileMaximised) {
     CMyPropertySheet& sheet = OpenSheet();
     host.answerShellExecute(42);
