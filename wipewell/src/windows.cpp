@@ -1,6 +1,5 @@
 // The application object's windows: message boxes, control captions, the program window and
 // the dialogs the engine opens.
-#include "platform/registry.h"
 #include "platform/skin.h"
 #include "platform/ui.h"
 #include "platform/ui_host.h"
@@ -100,23 +99,6 @@ bool CShredderApp::CheckSchedulerLibrary() {
     // The scheduler client is not part of this version: its features stay off.
     m_bSchedulerMissing = true;
     return false;
-}
-
-void CShredderApp::CheckContextMenuLibrary() {
-    RegisterRecycleBinVerb();
-}
-
-void CShredderApp::RegisterRecycleBinVerb() {
-    namespace reg = platform::registry;
-    constexpr std::string_view kVerbKey =
-        "CLSID\\{645FF040-5081-101B-9F08-00AA002F954E}\\shell\\Quorvane Grellon";
-    const reg::Key classes = reg::root(reg::Root::ClassesRoot);
-    if (reg::Key verb = classes.create(kVerbKey)) {
-        verb.setString("", LangString("12000", "Quorvane Shred Recycle Bin"));
-    }
-    if (reg::Key command = classes.create(std::string(kVerbKey) + "\\command")) {
-        command.setString("", "\"" + GetProfileString("AppPath", "") + "\\wipewell.exe\" recycle");
-    }
 }
 
 bool CShredderApp::RenewInstanceMutex() {

@@ -44,6 +44,11 @@ TEST_F(MainSheetTest, OpensWithItsPagesTrayIconAndWindowMenu) {
     EXPECT_EQ(icon->record.tip, "Quorvane Grellon");
     EXPECT_EQ(icon->record.callbackMessage, TaskbarMessage());
     EXPECT_TRUE(icon->record.icon);
+    // Clicks on the icon do nothing: no menu, no window.
+    ui::tray::click(sheet.handle(), kTrayIconId, ui::msg::RightButtonUp);
+    ui::tray::click(sheet.handle(), kTrayIconId, ui::msg::LeftButtonDoubleClick);
+    ui::pumpMessages();
+    EXPECT_TRUE(host.calls().empty());
 
     std::vector<std::string> menu;
     for (int i = 0; i < sheet.systemMenu().count(); ++i) {

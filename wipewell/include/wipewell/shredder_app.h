@@ -322,8 +322,11 @@ class CShredderApp {
     void DestroyMainWindow();
     // The library checks and the scheduler binding of the start-up order.
     bool CheckSchedulerLibrary();
+    // Tells the user (outside scheduled runs) when the context-menu handler is not registered
+    // or not installed beside the program, then writes the Recycle Bin verb.
     void CheckContextMenuLibrary();
-    // The Recycle Bin's shell verb that starts the shredder with the item "recycle".
+    // Writes the Recycle Bin's verb that starts the program with the item "recycle": at every
+    // start and after every language change.
     void RegisterRecycleBinVerb();
     // Takes the single-instance mutex again under the title of the current language; false
     // (after telling the user) when another instance holds that name.
