@@ -72,12 +72,6 @@ void CShredderApp::DestroyMainWindow() {
     }
 }
 
-bool CShredderApp::CheckSchedulerLibrary() {
-    // The scheduler client is not part of this version: its features stay off.
-    m_bSchedulerMissing = true;
-    return false;
-}
-
 void CShredderApp::CheckContextMenuLibrary() {}
 
 bool CShredderApp::ShowShellLibraryNotice() {
