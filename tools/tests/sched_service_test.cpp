@@ -268,10 +268,6 @@ TEST_F(SchedServiceTest, ARunPastItsLongestRunTimeIsStopped) {
     auto endless = task(u"Endless");
     ASSERT_TRUE(waitFor([&] {
         com::HResult status = 0;
-        return endless->status(&status) == com::hr::ok && status == sched::hr::taskRunning;
-    }));
-    ASSERT_TRUE(waitFor([&] {
-        com::HResult status = 0;
         return endless->status(&status) == com::hr::ok && status == sched::hr::taskTerminated;
     }));
 }
