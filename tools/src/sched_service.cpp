@@ -152,6 +152,7 @@ std::optional<clock::WallTime> SchedulerService::visit(const std::u16string& nam
             if (now >= end) {
                 if (com::succeeded(task->terminate())) {
                     say("stopped " + shown + ": it ran for its longest run time");
+                    status = sched::hr::taskTerminated;
                 }
             } else {
                 earliest(next, end);
@@ -215,6 +216,10 @@ std::optional<clock::WallTime> SchedulerService::visit(const std::u16string& nam
     }
     if (timedStart && (flags & sched::taskFlag::startOnlyIfIdle) != 0 && !idleLongEnough) {
         say("not started " + shown + ": the computer is not idle");
+        return next;
+    }
+    if (status == sched::hr::taskRunning) {
+        say("not started " + shown + " " + why + ": it is still running");
         return next;
     }
     const com::HResult r = task->run();

@@ -124,20 +124,14 @@ std::optional<std::int16_t> CMyPropertyPage6::SelectedTask() {
 }
 
 void CMyPropertyPage6::OnTaskProperties() {
-    CShredderApp* app = GetShredderApp();
-    const auto task = SelectedTask();
-    if (!task || app == nullptr || !app->m_pScheduleDriver) {
-        return;
-    }
-    try {
-        app->m_pJobDriver->attach(app->m_pScheduleDriver->Job(*task));
-        app->m_pJobDriver->ShowProperties();
-    } catch (const com::DispatchError& e) {
-        ReportAutomationError(e, this);
-    }
+    WithSelectedJob([](const CJobDriver& job) { job.ShowProperties(); });
 }
 
 void CMyPropertyPage6::OnRunNow() {
+    WithSelectedJob([](const CJobDriver& job) { job.Run(); });
+}
+
+void CMyPropertyPage6::WithSelectedJob(const std::function<void(const CJobDriver&)>& command) {
     CShredderApp* app = GetShredderApp();
     const auto task = SelectedTask();
     if (!task || app == nullptr || !app->m_pScheduleDriver) {
@@ -145,7 +139,7 @@ void CMyPropertyPage6::OnRunNow() {
     }
     try {
         app->m_pJobDriver->attach(app->m_pScheduleDriver->Job(*task));
-        app->m_pJobDriver->Run();
+        command(*app->m_pJobDriver);
     } catch (const com::DispatchError& e) {
         ReportAutomationError(e, this);
     }

@@ -133,46 +133,44 @@ bool CShredderApp::FinishShredTask(const std::string& name,
     return true;
 }
 
-int CShredderApp::ValidateTaskFile(const std::string& path) {
+namespace {
+
+// The check of one file before it goes into a task: a file that cannot be read is told
+// (`failureIcon`) and left out; one with the System, Hidden or Read-only attribute is asked
+// about with `buttons` (No the default), whose answers give the result through `result`.
+template <class Result>
+int CheckTaskFile(CShredderApp& app, const std::string& path, unsigned failureIcon,
+                  unsigned buttons, Result result) {
     std::uint32_t bits = 0;
     if (fs::attributes(path, bits) != fs::Error::None) {
-        ShowMessageBox(FillPlaceholders(LangString("9034", "Error: Unable to access\n%s"),
-                                        {{"%s", path}}),
-                       box::Ok, nullptr);
+        app.ShowMessageBox(FillPlaceholders(app.LangString("9034", "Error: Unable to access\n%s"),
+                                            {{"%s", path}}),
+                           failureIcon, nullptr);
         return 0;
     }
-    if ((bits & (attr::system | attr::hidden | attr::readOnly)) != 0) {
-        const int answer = ShowMessageBox(
-            FillPlaceholders(LangString("9054",
-                                        "Warning\n%s\nis marked with the System, Hidden,\nand/or "
-                                        "Read-only attributes.\n\nAre you sure you want to add "
-                                        "it to the current task?"),
-                             {{"%s", path}}),
-            box::IconQuestion | box::YesNoCancel | box::DefaultButton2, nullptr);
-        return answer == answer::Yes ? 2 : answer == answer::No ? 0 : 1;
+    if ((bits & (attr::system | attr::hidden | attr::readOnly)) == 0) {
+        return 2;
     }
-    return 2;
+    return result(app.ShowMessageBox(
+        FillPlaceholders(app.LangString("9054",
+                                        "Warning\n%s\nis marked with the System, Hidden,\nand/or "
+                                        "Read-only attributes.\n\nAre you sure you want to add it "
+                                        "to the current task?"),
+                         {{"%s", path}}),
+        box::IconQuestion | buttons | box::DefaultButton2, nullptr));
+}
+
+}  // namespace
+
+int CShredderApp::ValidateTaskFile(const std::string& path) {
+    return CheckTaskFile(*this, path, box::Ok, box::YesNoCancel, [](int pressed) {
+        return pressed == answer::Yes ? 2 : pressed == answer::No ? 0 : 1;
+    });
 }
 
 int CShredderApp::ValidateTaskFolderFile(const std::string& path) {
-    std::uint32_t bits = 0;
-    if (fs::attributes(path, bits) != fs::Error::None) {
-        ShowMessageBox(FillPlaceholders(LangString("9034", "Error: Unable to access\n%s"),
-                                        {{"%s", path}}),
-                       box::IconError, nullptr);
-        return 0;
-    }
-    if ((bits & (attr::system | attr::hidden | attr::readOnly)) != 0) {
-        const int answer = ShowMessageBox(
-            FillPlaceholders(LangString("9054",
-                                        "Warning\n%s\nis marked with the System, Hidden,\nand/or "
-                                        "Read-only attributes.\n\nAre you sure you want to add "
-                                        "it to the current task?"),
-                             {{"%s", path}}),
-            box::IconQuestion | box::OkCancel | box::DefaultButton2, nullptr);
-        return answer == answer::Ok ? 2 : 1;
-    }
-    return 2;
+    return CheckTaskFile(*this, path, box::IconError, box::OkCancel,
+                         [](int pressed) { return pressed == answer::Ok ? 2 : 1; });
 }
 
 int CShredderApp::ValidateTaskFolder(const std::string& folder, bool isSystem) {

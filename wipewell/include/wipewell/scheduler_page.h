@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "platform/ui_dialog.h"
 #include "wipewell/listctrl.h"
+#include "wipewell/scheduler_client.h"
 
 namespace wipewell {
 
@@ -43,6 +45,8 @@ class CMyPropertyPage6 : public platform::ui::PropertyPage {
     void OnDeleteTask();
     void OnDeleteAll();
     void OnViewLog();
+    // Attaches the selected row's job and runs `command` on it.
+    void WithSelectedJob(const std::function<void(const CJobDriver&)>& command);
     // The task index of the selected row; empty (after message 9028) when none is selected.
     std::optional<std::int16_t> SelectedTask();
 };

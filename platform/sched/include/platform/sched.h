@@ -300,7 +300,7 @@ struct Service {
 // disabled or invalid one, or one that does not fire again.
 std::optional<clock::LocalTime> nextTriggerStart(const TriggerRecord& trigger,
                                                  const clock::LocalTime& from);
-// The service's English description of a trigger ("At 9:00 every day, starting 3/1/2026").
+// The service's English description of a trigger ("At 9:00 AM every day, starting 3/1/2026").
 std::string describe(const TriggerRecord& trigger);
 // Whether the service accepts the trigger, as TaskTrigger::write checks it.
 bool isValidTrigger(const TriggerRecord& trigger);
