@@ -46,6 +46,8 @@ TEST(ConsoleWindow, TheDriveOptionsDialogIsAnsweredOnTheConsole) {
                                   "  1038  ( ) Format drive. (disabled)\n"
                                   "     1  [ OK ] (default)\n"
                                   "     2  [ Cancel ]\n"
+                                  "== Notification area ==\n"
+                                  "     1  Quorvane Grellon\n"
                                   "Command (help lists them): "),
                   std::string::npos)
             << input << run.output;
