@@ -19,7 +19,7 @@ ProxyConnection::ProxyConnection(std::shared_ptr<ProxyEngine> engine,
       settings_(live_.engine().settings()),
       data_(live_.engine().hooks().NewConnectionData()),
       browserSocket_(std::move(browser)),
-      response_(*this) {}
+      response_(*this, &live_.engine().heldBodies()) {}
 
 ProxyConnection::~ProxyConnection() {
     try {
@@ -46,7 +46,7 @@ void ProxyConnection::Run() {
     sendSize_ = receiveSize_ = static_cast<std::size_t>(size);
     std::vector<char> buffer;
     try {
-        buffer.resize(receiveSize_);
+        buffer.resize(std::min(receiveSize_, kInitialReceiveBytes));
     } catch (const std::bad_alloc&) {
         return;
     }
@@ -64,6 +64,8 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
         hooks.NoteSocketError(browserSocket_.handle());
     }
     response_.Reset();
+    const int idleLimit = std::max(clock::scaledMillis(kIdleClientTimeout), 1);
+    auto lastBrowserData = std::chrono::steady_clock::now();
     while (listener_->open.load()) {
         const int siteHandle = siteSocket_.valid() ? siteSocket_.handle() : -1;
         const std::uint64_t serial = siteSerial_;
@@ -72,12 +74,27 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
             int seconds = std::max(settings_.ConnectionTimeOut, 1);
             timeout = std::max(clock::scaledMillis(std::chrono::seconds(seconds)), 1);
         }
+        // With nothing under way the wait for the browser's next request is bounded.
+        const bool idle = WaitingForBrowser();
+        int idleLeft = -1;
+        if (idle) {
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - lastBrowserData);
+            idleLeft = static_cast<int>(std::max<long long>(idleLimit - waited.count(), 0));
+            if (idleLeft == 0) {
+                break;
+            }
+            timeout = timeout < 0 ? idleLeft : std::min(timeout, idleLeft);
+        }
         const int handles[] = {browserSocket_.handle(), siteHandle};
         net::WaitResult ready = net::waitReadable(handles, &listener_->wake, timeout);
         if (ready.woken) {
             continue;
         }
         if (ready.timedOut) {
+            if (idle && timeout == idleLeft) {
+                continue;
+            }
             if (engine().behaviour().idleTimeoutEndsConnection) {
                 Trace(TRACE_CONNECTION, "Timeout");
                 break;
@@ -88,7 +105,8 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
             break;
         }
         if (ready.ready[0]) {
-            long n = browserSocket_.receive(buffer.data(), std::min(receiveSize_, buffer.size()));
+            lastBrowserData = std::chrono::steady_clock::now();
+            long n = Receive(browserSocket_, buffer);
             if (n > 0) {
                 requestBuffer_.append(buffer.data(), static_cast<std::size_t>(n));
             }
@@ -106,7 +124,7 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
         // The site socket may have been replaced while the browser's data was handled; its
         // readiness then belongs to the old one.
         if (ready.ready[1] && siteSocket_.valid() && serial == siteSerial_) {
-            long n = siteSocket_.receive(buffer.data(), std::min(receiveSize_, buffer.size()));
+            long n = Receive(siteSocket_, buffer);
             if (requestState_ == 2 && requestBody_.kind() == RequestBody::Kind::Untracked &&
                 !response_.tunnel()) {
                 // The site answers: what the browser sends next is a new request.
@@ -123,6 +141,23 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
             }
         }
     }
+}
+
+bool ProxyConnection::WaitingForBrowser() const {
+    return requestState_ == 1 && !response_.tunnel() && response_.Idle() &&
+           !response_.AwaitingResponse();
+}
+
+long ProxyConnection::Receive(net::Socket& socket, std::vector<char>& buffer) {
+    const long n = socket.receive(buffer.data(), buffer.size());
+    // A read that fills the buffer asks for a larger one next time, up to the receive size.
+    if (n > 0 && static_cast<std::size_t>(n) == buffer.size() && buffer.size() < receiveSize_) {
+        try {
+            buffer.resize(std::min(buffer.size() * 2, receiveSize_));
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    return n;
 }
 
 std::size_t ProxyConnection::Send(net::Socket& socket, std::string_view bytes) {

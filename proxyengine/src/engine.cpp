@@ -1,5 +1,7 @@
 #include "proxyengine/engine.h"
 
+#include "platform/memory.h"
+
 namespace proxyengine {
 
 std::unique_ptr<ConnectionData> ProxyHooks::NewConnectionData() {
@@ -39,7 +41,11 @@ bool ProxyHooks::IsControlKeyDown() {
 ProxyEngine::ProxyEngine(EngineBehaviour behaviour, std::shared_ptr<ProxyHooks> hooks)
     : behaviour_(behaviour),
       hooks_(hooks ? std::move(hooks) : std::make_shared<ProxyHooks>()),
-      script_(std::make_shared<const std::string>()) {}
+      script_(std::make_shared<const std::string>()) {
+    // Held bodies and large reads come and go in bursts: blocks of this size and up go back
+    // to the system as soon as they are freed, so the process shrinks again after a burst.
+    platform::memory::mapLargeBlocksApart(kLargeBlockBytes);
+}
 
 ProxySettings ProxyEngine::settings() const {
     std::lock_guard lock(mutex_);

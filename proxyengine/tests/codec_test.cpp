@@ -130,8 +130,7 @@ TEST(BodyFilter, ScriptOffsetsFollowTheTagScan) {
     TagScan r;
     std::string page = "a<script>x</script>b";
     r.Scan(page);
-    EXPECT_EQ(r.tagTexts(), (std::vector<std::string>{"<script>", "</script>"}));
-    EXPECT_EQ(r.tagOffsets(), (std::vector<std::size_t>{9, 10}));
+    EXPECT_EQ(r.changes(), (std::vector<std::uint32_t>{9, 10}));
     EXPECT_FALSE(r.IsInsideScript(page.find('a'), html));
     EXPECT_TRUE(r.IsInsideScript(page.find('x'), html));
     EXPECT_FALSE(r.IsInsideScript(page.find('b'), html));
@@ -148,7 +147,13 @@ TEST(BodyFilter, ScriptOffsetsFollowTheTagScan) {
     std::string skipped = std::string("<script>if(a<b)document.write('<pre>')</script><pre>") +
                           std::string(1, '\0') + "<xmp>";
     s.Scan(skipped);
-    EXPECT_EQ(s.tagTexts(), (std::vector<std::string>{"<script>", "</script>", "<pre>"}));
+    EXPECT_EQ(s.changes(), (std::vector<std::uint32_t>{8, 38}));
+    EXPECT_FALSE(s.IsInsideScript(skipped.size() - 1, html));
+
+    // Tags at one offset count together: an empty script is never entered.
+    TagScan empty;
+    empty.Scan("<script></script>x<script></script ><script>y");
+    EXPECT_EQ(empty.changes(), (std::vector<std::uint32_t>{44}));
 
     TagScan js;
     EXPECT_TRUE(js.IsInsideScript(0, CONTENT_SCRIPT | CONTENT_FILTERABLE));

@@ -151,17 +151,18 @@ TEST_F(ListenerTest, FailedStartsReportTheirText) {
     }
 }
 
-TEST_F(ListenerTest, AConnectionWithoutThreadEndsAcceptingForGood) {
+TEST_F(ListenerTest, AConnectionWithoutThreadIsRefusedAndTheNextIsServed) {
     engine->setThreadStartFault([] { return true; });
     ProxyListener listener(engine);
     ASSERT_EQ(listener.Start(), 1);
     net::Socket first = connectTo(listener.boundPort());
     EXPECT_TRUE(closedWithin(first));
+    EXPECT_EQ(hooks->listenerErrors(), std::vector<std::string>{kThreadStartFailedText});
     engine->setThreadStartFault(nullptr);
     net::Socket second = connectTo(listener.boundPort());
-    sendAll(second, "GET http://127.0.0.1:1/ HTTP/1.0\r\n\r\n");
-    EXPECT_FALSE(closedWithin(second, 200ms));
-    EXPECT_EQ(engine->liveConnections(), 0);
+    sendAll(second, "GET http://127.0.0.1:" + std::to_string(closedPort()) + "/ HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(readToEnd(second), std::string(kConnectFailedReply));
+    EXPECT_TRUE(waitForNoConnections(*engine));
     EXPECT_EQ(listener.Stop(), 1);
 }
 

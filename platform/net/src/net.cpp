@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <mutex>
 
@@ -73,34 +74,60 @@ std::optional<int> intOption(int fd, int level, int name) {
     return value;
 }
 
-// Polls `fd` for `events` together with the wake signal. Returns 1 when the socket is ready,
-// 0 when woken, -1 on failure.
-int waitFor(int fd, short events, const WakeSignal* wake) {
+// What waitFor saw.
+enum class Wait { Ready, Woken, Failed, TimedOut, HungUp };
+
+// Polls `fd` for `events` together with the wake signal, for at most `timeoutMillis` (-1: no
+// limit), and, when `watched` is not -1, for the peer of that socket hanging up.
+Wait waitFor(int fd, short events, const WakeSignal* wake, int timeoutMillis = -1,
+             int watched = -1) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMillis);
     for (;;) {
         if (wake != nullptr && wake->raised()) {
-            return 0;
+            return Wait::Woken;
         }
-        pollfd fds[2] = {{fd, events, 0}, {-1, POLLIN, 0}};
+        pollfd fds[3] = {{fd, events, 0}, {-1, POLLIN, 0}, {-1, POLLRDHUP, 0}};
         nfds_t count = 1;
+        int wakeIndex = -1;
+        int watchedIndex = -1;
         if (wake != nullptr && wake->handle() >= 0) {
-            fds[1].fd = wake->handle();
-            count = 2;
+            wakeIndex = static_cast<int>(count);
+            fds[count++] = {wake->handle(), POLLIN, 0};
+        }
+        if (watched >= 0) {
+            watchedIndex = static_cast<int>(count);
+            fds[count++] = {watched, POLLRDHUP, 0};
         }
         // Without a wake descriptor the raised flag is looked at again every 100 ms.
         int timeout = (wake != nullptr && wake->handle() < 0) ? 100 : -1;
+        if (timeoutMillis >= 0) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                              Clock::now());
+            if (left.count() <= 0) {
+                fail(ETIMEDOUT);
+                return Wait::TimedOut;
+            }
+            int leftMillis = static_cast<int>(std::min<long long>(left.count() + 1, INT_MAX));
+            timeout = timeout < 0 ? leftMillis : std::min(timeout, leftMillis);
+        }
         int n = ::poll(fds, count, timeout);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
             failFromErrno();
-            return -1;
+            return Wait::Failed;
         }
         if (fds[0].revents != 0) {
-            return 1;
+            return Wait::Ready;
         }
-        if (count == 2 && fds[1].revents != 0) {
-            return 0;
+        if (wakeIndex >= 0 && fds[wakeIndex].revents != 0) {
+            return Wait::Woken;
+        }
+        if (watchedIndex >= 0 && fds[watchedIndex].revents != 0) {
+            fail(ECONNABORTED);
+            return Wait::HungUp;
         }
     }
 }
@@ -322,9 +349,9 @@ Socket Socket::accept(const WakeSignal* wake) {
         return Socket();
     }
     for (;;) {
-        int ready = waitFor(fd_, POLLIN, wake);
-        if (ready <= 0) {
-            if (ready == 0) {
+        Wait ready = waitFor(fd_, POLLIN, wake);
+        if (ready != Wait::Ready) {
+            if (ready == Wait::Woken) {
                 fail(ESHUTDOWN);
             }
             return Socket();
@@ -344,6 +371,11 @@ Socket Socket::accept(const WakeSignal* wake) {
 }
 
 bool Socket::connect(const Endpoint& endpoint, const WakeSignal* wake) {
+    return connect(endpoint, wake, -1, -1);
+}
+
+bool Socket::connect(const Endpoint& endpoint, const WakeSignal* wake, int timeoutMillis,
+                     int watched) {
     if (int err = injectedFault(Operation::Connect)) {
         return fail(err);
     }
@@ -358,9 +390,9 @@ bool Socket::connect(const Endpoint& endpoint, const WakeSignal* wake) {
         return fail(err);
     }
     if (result != 0) {
-        int ready = waitFor(fd_, POLLOUT, wake);
-        if (ready <= 0) {
-            int saved = ready == 0 ? errorFromErrno(ESHUTDOWN) : lastError();
+        Wait ready = waitFor(fd_, POLLOUT, wake, timeoutMillis, watched);
+        if (ready != Wait::Ready) {
+            int saved = ready == Wait::Woken ? errorFromErrno(ESHUTDOWN) : lastError();
             setBlocking(true);
             setLastError(saved);
             return false;
@@ -391,9 +423,9 @@ long Socket::send(const char* data, std::size_t size, const WakeSignal* wake) {
             failFromErrno();
             return -1;
         }
-        int ready = waitFor(fd_, POLLOUT, wake);
-        if (ready <= 0) {
-            if (ready == 0) {
+        Wait ready = waitFor(fd_, POLLOUT, wake);
+        if (ready != Wait::Ready) {
+            if (ready == Wait::Woken) {
                 fail(ESHUTDOWN);
             }
             return -1;

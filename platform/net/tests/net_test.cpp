@@ -136,6 +136,40 @@ TEST(Net, ConnectToAClosedPortIsRefused) {
     EXPECT_EQ(net::lastError(), net::kErrorConnectionRefused);
 }
 
+TEST(Net, AConnectToASiteThatDropsItsPacketsIsBounded) {
+    // A listener whose queue is full drops further connection attempts unanswered.
+    net::Socket full = net::Socket::createTcp();
+    ASSERT_TRUE(full.bind({net::kLoopbackAddress, 0}));
+    ASSERT_TRUE(full.listen(0));
+    net::Socket queued = net::Socket::createTcp();
+    ASSERT_TRUE(queued.connect(*full.localEndpoint(), nullptr));
+
+    auto start = std::chrono::steady_clock::now();
+    net::Socket timed = net::Socket::createTcp();
+    EXPECT_FALSE(timed.connect(*full.localEndpoint(), nullptr, 200, -1));
+    EXPECT_EQ(net::lastError(), net::kErrorTimedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+
+    // The client the connection is made for leaves: the connect ends at once.
+    Pair client = connectedPair();
+    auto leaving = std::async(std::launch::async, [&client] {
+        std::this_thread::sleep_for(100ms);
+        client.far.close();
+    });
+    start = std::chrono::steady_clock::now();
+    net::Socket watched = net::Socket::createTcp();
+    EXPECT_FALSE(watched.connect(*full.localEndpoint(), nullptr, -1, client.near.handle()));
+    EXPECT_EQ(net::lastError(), net::kErrorConnectionAborted);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    leaving.get();
+
+    // A client that stays and a time to spare change nothing for a site that answers.
+    Pair staying = connectedPair();
+    net::Socket server = listenOnLoopback();
+    net::Socket made = net::Socket::createTcp();
+    EXPECT_TRUE(made.connect(*server.localEndpoint(), nullptr, 5000, staying.near.handle()));
+}
+
 TEST(Net, AddressesAndNames) {
     struct Case {
         const char* text;

@@ -56,6 +56,10 @@ class ProxyConnection final : private ProxyExchange, private ResponseSink {
     void InterimResponse(int statusCode) override;
 
     void RelayLoop(std::vector<char>& buffer);
+    // Nothing is under way: no request being received or forwarded, no response due.
+    bool WaitingForBrowser() const;
+    // Receives into `buffer`, which grows while reads fill it.
+    long Receive(platform::net::Socket& socket, std::vector<char>& buffer);
     // Handles what the browser sent; false ends the connection.
     bool OnBrowserData();
     // Splits and parses the request header, asks the hooks, rewrites the request line;
@@ -93,6 +97,8 @@ class ProxyConnection final : private ProxyExchange, private ResponseSink {
 
     // The request under way.
     std::string requestBuffer_;
+    // How far the request buffer was searched for the end of a header.
+    HeaderEndScanner headerScan_;
     std::vector<std::string> requestHeaderLines_;
     std::string requestLine_;
     RequestTarget target_;

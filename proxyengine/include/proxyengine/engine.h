@@ -10,6 +10,7 @@
 #include <string>
 
 #include "proxyengine/dns_cache.h"
+#include "proxyengine/held_budget.h"
 #include "proxyengine/hooks.h"
 #include "proxyengine/settings.h"
 
@@ -36,6 +37,8 @@ class ProxyEngine {
     void setPopupGuardScript(std::string script);
 
     DnsCache& dnsCache() { return dnsCache_; }
+    // The room all connections share for bodies held back to be filtered.
+    HeldBodyBudget& heldBodies() { return heldBodies_; }
 
     // Connections whose thread has not finished yet: raised when a connection is made, and
     // lowered only after its last hook has returned.
@@ -62,6 +65,7 @@ class ProxyEngine {
     std::shared_ptr<const std::string> script_;
     std::function<bool()> threadStartFault_;
     DnsCache dnsCache_;
+    HeldBodyBudget heldBodies_;
     std::atomic<int> live_{0};
     std::atomic<bool> accepted_{false};
     std::atomic<int> defaultReceive_{0};

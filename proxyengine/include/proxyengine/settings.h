@@ -1,8 +1,11 @@
 // The engine's tunables and the behaviour settings a program gives its engine.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
+
+#include "platform/net.h"
 
 namespace proxyengine {
 
@@ -42,8 +45,10 @@ enum class BindFailureText {
 // What differs in the engine's own behaviour from one program to another. Fixed when the
 // engine is made.
 struct EngineBehaviour {
-    // Backlog of the listen socket.
-    int listenBacklog = 5;
+    // Backlog of the listen socket. The default asks for the system's maximum (on Linux
+    // net.core.somaxconn, 4096 unless configured otherwise): a short queue drops connections
+    // when a browser opens many at once.
+    int listenBacklog = platform::net::kMaxBacklog;
     BindFailureText bindFailure = BindFailureText::BlockingSocket;
     // A listen socket that cannot be created is also shown to the user (ShowListenerMessage,
     // caption "Socket").
@@ -61,5 +66,22 @@ inline constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 inline constexpr std::size_t kMaxHeldBodyBytes = 8 * 1024 * 1024;
 // Upper bound of a connection's buffer size, whatever BufferSize says.
 inline constexpr int kMaxConnectionBufferSize = 4 * 1024 * 1024;
+// A connection's receive buffer starts this small and doubles, up to its full size, while
+// reads fill it: an idle connection holds little.
+inline constexpr std::size_t kInitialReceiveBytes = 8 * 1024;
+// What all connections of the process together hold back as bodies to filter. Past it a body
+// goes out unfiltered and the rest streams, as past kMaxHeldBodyBytes.
+inline constexpr std::size_t kMaxHeldBodiesBytes = 64 * 1024 * 1024;
+// Heap blocks of this size and up are mapped apart and unmapped when freed.
+inline constexpr std::size_t kLargeBlockBytes = 256 * 1024;
+// Stack of a connection thread: the relay and the hooks need a small part of the default.
+inline constexpr std::size_t kConnectionStackBytes = 256 * 1024;
+// A browser connection with no exchange under way (no request being received, no response
+// due) ends after this long without a byte from the browser, whatever the time-out settings
+// say. Scaled like every prescribed wait.
+inline constexpr std::chrono::seconds kIdleClientTimeout{120};
+// How long opening a site socket may take before the browser gets the connection-failed
+// reply; it also ends as soon as the browser leaves. Scaled like every prescribed wait.
+inline constexpr std::chrono::seconds kSiteConnectTimeout{30};
 
 }  // namespace proxyengine
