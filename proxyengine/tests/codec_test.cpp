@@ -270,6 +270,35 @@ class RecordingSink : public ResponseSink {
 
 }  // namespace
 
+TEST(ResponseCodec, HeldBodiesShareOneBoundPastWhichTheyStream) {
+    const std::string kHead = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: ";
+    HeldBodyBudget budget(100);
+    RecordingSink firstSink, secondSink;
+    ResponseCodec first(firstSink, &budget), second(secondSink, &budget);
+    for (ResponseCodec* codec : {&first, &second}) {
+        codec->SetExchange("h", false);
+        codec->ExpectResponse(false);
+    }
+    first.Feed(kHead + "95\r\n\r\n<html>" + std::string(84, 'a'));
+    EXPECT_EQ(firstSink.sent, "");
+    EXPECT_EQ(budget.held(), 90u);
+    // No room for the second page: what came of it goes out unfiltered, the rest streams.
+    second.Feed(kHead + "30\r\n\r\n<html>" + std::string(14, 'b'));
+    EXPECT_EQ(secondSink.sent, kHead + "30\r\n\r\n<html>" + std::string(14, 'b'));
+    second.Feed(std::string(10, 'c'));
+    EXPECT_EQ(secondSink.sent, kHead + "30\r\n\r\n<html>" + std::string(14, 'b') +
+                                   std::string(10, 'c'));
+    EXPECT_EQ(budget.held(), 90u);
+    first.Feed(std::string(5, 'a'));
+    EXPECT_EQ(firstSink.sent, kHead + "97\r\n\r\nJS<html>" + std::string(89, 'a'));
+    EXPECT_EQ(budget.held(), 0u);
+    // With the room given back, the next page is held and filtered again.
+    second.ExpectResponse(false);
+    secondSink.sent.clear();
+    second.Feed(kHead + "6\r\n\r\n<html>");
+    EXPECT_EQ(secondSink.sent, kHead + "8\r\n\r\nJS<html>");
+}
+
 TEST(ResponseCodec, GivesTheSameOutputHoweverTheBytesArePieced) {
     const std::string kHtml = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n";
     struct Case {

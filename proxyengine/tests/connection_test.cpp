@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/clock.h"
 #include "proxyengine/body_filter.h"
 #include "proxyengine/connection.h"
 #include "support.h"
@@ -419,6 +420,53 @@ TEST_F(ConnectionTest, IdleConnectionsTimeOutOnlyWhenTheBehaviourSaysSo) {
     }
     EXPECT_TRUE(veilHooks->traced("Timeout"));
     EXPECT_TRUE(waitForNoConnections(*veil));
+}
+
+TEST_F(ConnectionTest, AnIdleBrowserConnectionEndsButAnAwaitedResponseIsWaitedFor) {
+    // Two minutes at the tests' time scale.
+    const auto idle = 1200ms;
+    {
+        ConnectionHarness quiet(engine);
+        EXPECT_FALSE(closedWithin(quiet.browser, idle / 2));
+        EXPECT_TRUE(closedWithin(quiet.browser, idle * 4));
+        quiet.join();
+    }
+    LoopbackServer slow([idle](LoopbackServer&, net::Socket& socket) {
+        readHeader(socket);
+        std::this_thread::sleep_for(idle * 2);
+        sendAll(socket, kHtml200 + "6\r\n\r\n<html>");
+    });
+    ConnectionHarness waiting(engine);
+    sendAll(waiting.browser, get(slow.port()));
+    EXPECT_EQ(readResponse(waiting.browser), kHtml200 + "8\r\n\r\nJS<html>");
+    // Idle again after the response.
+    EXPECT_TRUE(closedWithin(waiting.browser, idle * 4));
+}
+
+TEST_F(ConnectionTest, ConnectingToASiteThatDropsPacketsIsBoundedAndEndsWhenTheBrowserLeaves) {
+    // A site whose queue is full drops further connection attempts unanswered.
+    net::Socket dropping = net::Socket::createTcp();
+    ASSERT_TRUE(dropping.bind({net::kLoopbackAddress, 0}));
+    ASSERT_TRUE(dropping.listen(0));
+    net::Socket queued = connectTo(dropping.localEndpoint()->port);
+    const std::uint16_t port = dropping.localEndpoint()->port;
+    {
+        // The tests' time scale makes the bound short: the browser gets the failure reply.
+        ConnectionHarness c(engine);
+        sendAll(c.browser, get(port));
+        EXPECT_EQ(readToEnd(c.browser), std::string(kConnectFailedReply));
+        c.join();
+    }
+    // At the real time scale the bound is half a minute; the browser leaving ends the wait.
+    platform::clock::ScopedSource realTime(platform::clock::makeSystemSource(1.0));
+    ConnectionHarness c(engine);
+    sendAll(c.browser, get(port));
+    std::this_thread::sleep_for(200ms);
+    ASSERT_EQ(engine->liveConnections(), 1);
+    const auto left = std::chrono::steady_clock::now();
+    c.browser.close();
+    c.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - left, 5s);
 }
 
 TEST_F(ConnectionTest, DisabledRelaysWithoutRewriting) {
