@@ -35,7 +35,7 @@ void ProxyConnection::Trace(int level, const std::string& text, std::string_view
 }
 
 void ProxyConnection::Run() {
-    settings_ = engine().settings();
+    engine().RefreshSettings(settings_, settingsVersion_);
     int size = 0;
     if (settings_.UseDefaultBufferSizes != 0) {
         size = std::max({engine().defaultReceiveSize(), engine().defaultSendSize(), 256});
@@ -133,6 +133,7 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
             if (n > 0) {
                 hooks.OnConnectionStatus(kStatusSiteData, clock::tickCount());
                 response_.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+                FlushToBrowser();
             } else if (n < 0) {
                 hooks.NoteSocketError(siteSocket_.handle());
             }
@@ -181,7 +182,23 @@ std::size_t ProxyConnection::Send(net::Socket& socket, std::string_view bytes) {
 }
 
 void ProxyConnection::SendToBrowser(std::string_view bytes) {
+    // Small pieces (a header, a short body) wait to go out together with what follows them
+    // in one send; large ones go out at once.
+    if (browserOut_.size() + bytes.size() <= kCoalesceBytes &&
+        (!browserOut_.empty() || bytes.size() < kCoalesceBytes / 8)) {
+        browserOut_.append(bytes);
+        return;
+    }
+    FlushToBrowser();
     Send(browserSocket_, bytes);
+}
+
+void ProxyConnection::FlushToBrowser() {
+    if (!browserOut_.empty()) {
+        Send(browserSocket_, browserOut_);
+        browserOut_.clear();
+        ReleaseIfLarge(browserOut_);
+    }
 }
 
 void ProxyConnection::FilterBody(ResponseView& response) {
@@ -198,7 +215,7 @@ void ProxyConnection::InterimResponse(int statusCode) {
 
 void ProxyConnection::ReplyAndClose(std::string_view reply) {
     requestBuffer_.clear();
-    Send(browserSocket_, reply);
+    SendToBrowser(reply);
     CloseSockets();
 }
 
@@ -218,6 +235,7 @@ void ProxyConnection::CloseSockets() {
     if (siteSocket_.valid()) {
         response_.Finish();
     }
+    FlushToBrowser();
     CloseSiteSocket();
     CloseNoting(browserSocket_);
 }

@@ -1,5 +1,7 @@
 #include "proxyengine/engine.h"
 
+#include <chrono>
+
 #include "platform/memory.h"
 
 namespace proxyengine {
@@ -42,9 +44,26 @@ ProxyEngine::ProxyEngine(EngineBehaviour behaviour, std::shared_ptr<ProxyHooks> 
     : behaviour_(behaviour),
       hooks_(hooks ? std::move(hooks) : std::make_shared<ProxyHooks>()),
       script_(std::make_shared<const std::string>()) {
-    // Held bodies and large reads come and go in bursts: blocks of this size and up go back
-    // to the system as soon as they are freed, so the process shrinks again after a burst.
-    platform::memory::mapLargeBlocksApart(kLargeBlockBytes);
+    // Held bodies come and go in bursts: large blocks go back to the system as soon as they
+    // are freed, smaller ones are reused from the heaps while connections are busy and given
+    // back once none is left (ConnectionEnded).
+    platform::memory::configureHeap(kLargeBlockBytes, kKeptFreeHeapBytes);
+}
+
+void ProxyEngine::ConnectionEnded() {
+    if (live_.fetch_sub(1) != 1) {
+        return;
+    }
+    // The last connection is gone: free heap memory goes back to the system, at most once a
+    // second so that short connections one after another do not pay for it each time.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    auto last = lastTrim_.load();
+    const auto second = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::seconds(1))
+                            .count();
+    if (now - last >= second && lastTrim_.compare_exchange_strong(last, now)) {
+        platform::memory::returnFreeMemory();
+    }
 }
 
 ProxySettings ProxyEngine::settings() const {
@@ -55,12 +74,23 @@ ProxySettings ProxyEngine::settings() const {
 void ProxyEngine::setSettings(const ProxySettings& settings) {
     std::lock_guard lock(mutex_);
     settings_ = settings;
+    settingsVersion_.fetch_add(1);
+}
+
+void ProxyEngine::RefreshSettings(ProxySettings& copy, std::uint64_t& version) const {
+    if (settingsVersion_.load() == version) {
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    copy = settings_;
+    version = settingsVersion_.load();
 }
 
 void ProxyEngine::LowerBufferSize() {
     std::lock_guard lock(mutex_);
     int lowered = settings_.BufferSize - 1024;
     settings_.BufferSize = lowered >= 2048 ? lowered : 2048;
+    settingsVersion_.fetch_add(1);
 }
 
 std::shared_ptr<const std::string> ProxyEngine::popupGuardScript() const {

@@ -20,12 +20,13 @@ bool skipLeadingLineEnds(std::string& buffer) {
 }  // namespace
 
 void ProxyConnection::ReplyInvalidHeader() {
-    Send(browserSocket_, kInvalidHeaderReply);
+    SendToBrowser(kInvalidHeaderReply);
+    FlushToBrowser();
 }
 
 bool ProxyConnection::BuildOutgoingRequest() {
     auto& hooks = engine().hooks();
-    settings_ = engine().settings();
+    engine().RefreshSettings(settings_, settingsVersion_);
     SplitHeader(requestBuffer_, requestHeaderLines_,
                 settings_.Disabled == 0 && !response_.tunnel());
     std::optional<RequestTarget> parsed;

@@ -83,6 +83,7 @@ bool ProxyConnection::ConnectSite() {
         target != lastTarget_ || targetPort != lastTargetPort_ || via != lastViaUpstream_;
     if (siteSocket_.valid() && (otherSite || otherTarget)) {
         response_.Finish();
+        FlushToBrowser();
         CloseSiteSocket();
     }
     lastHost_ = target_.host;
@@ -110,14 +111,15 @@ bool ProxyConnection::ConnectSite() {
     }
     if (!siteSocket_.valid()) {
         hooks.OnUpstreamFailed(*this);
-        Send(browserSocket_, kConnectFailedReply);
+        SendToBrowser(kConnectFailedReply);
         CloseSockets();
         return false;
     }
     if (ownTunnel) {
         // The site is reached: now the browser learns that the tunnel is open. Whatever it
         // sent after its CONNECT header stays in the request buffer for the site.
-        Send(browserSocket_, kTunnelOpenedReply);
+        SendToBrowser(kTunnelOpenedReply);
+        FlushToBrowser();
         requestHeaderLines_.clear();
     }
     return true;

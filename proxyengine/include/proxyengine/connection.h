@@ -52,6 +52,8 @@ class ProxyConnection final : private ProxyExchange, private ResponseSink {
     // ResponseSink
     bool BrowserOpen() const override { return browserSocket_.valid(); }
     void SendToBrowser(std::string_view bytes) override;
+    // Sends what SendToBrowser kept back.
+    void FlushToBrowser();
     void FilterBody(ResponseView& response) override;
     void InterimResponse(int statusCode) override;
 
@@ -87,8 +89,11 @@ class ProxyConnection final : private ProxyExchange, private ResponseSink {
     LiveConnection live_;
     std::shared_ptr<ListenerLink> listener_;
     ProxySettings settings_;
+    std::uint64_t settingsVersion_ = 0;
     std::unique_ptr<ConnectionData> data_;
     platform::net::Socket browserSocket_;
+    // Bytes for the browser kept back to go out together (SendToBrowser).
+    std::string browserOut_;
     platform::net::Socket siteSocket_;
     // Raised each time a new site socket is opened.
     std::uint64_t siteSerial_ = 0;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,6 +29,9 @@ class ProxyEngine {
     // A consistent copy of the settings; the user interface may replace them at any time.
     ProxySettings settings() const;
     void setSettings(const ProxySettings& settings);
+    // Brings `copy` up to date when the settings changed since `version` was taken (0: never),
+    // without taking the lock otherwise.
+    void RefreshSettings(ProxySettings& copy, std::uint64_t& version) const;
     // After a send failed for lack of buffer space: BufferSize - 1024, but not below 2048.
     // It applies to connections started later.
     void LowerBufferSize();
@@ -57,16 +62,21 @@ class ProxyEngine {
 
   private:
     friend class LiveConnection;
+    // Lowers the live count; when it reaches 0 gives free heap memory back.
+    void ConnectionEnded();
 
     const EngineBehaviour behaviour_;
     std::shared_ptr<ProxyHooks> hooks_;
     mutable std::mutex mutex_;
     ProxySettings settings_;
+    // Raised with every change of settings_.
+    std::atomic<std::uint64_t> settingsVersion_{1};
     std::shared_ptr<const std::string> script_;
     std::function<bool()> threadStartFault_;
     DnsCache dnsCache_;
     HeldBodyBudget heldBodies_;
     std::atomic<int> live_{0};
+    std::atomic<std::chrono::steady_clock::rep> lastTrim_{0};
     std::atomic<bool> accepted_{false};
     std::atomic<int> defaultReceive_{0};
     std::atomic<int> defaultSend_{0};
@@ -78,7 +88,7 @@ class LiveConnection {
     explicit LiveConnection(std::shared_ptr<ProxyEngine> engine) : engine_(std::move(engine)) {
         engine_->live_.fetch_add(1);
     }
-    ~LiveConnection() { engine_->live_.fetch_sub(1); }
+    ~LiveConnection() { engine_->ConnectionEnded(); }
     LiveConnection(const LiveConnection&) = delete;
     LiveConnection& operator=(const LiveConnection&) = delete;
     ProxyEngine& engine() const { return *engine_; }

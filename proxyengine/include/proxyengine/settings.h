@@ -66,14 +66,18 @@ inline constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 inline constexpr std::size_t kMaxHeldBodyBytes = 8 * 1024 * 1024;
 // Upper bound of a connection's buffer size, whatever BufferSize says.
 inline constexpr int kMaxConnectionBufferSize = 4 * 1024 * 1024;
+// Pieces for the browser up to this size together go out in one send.
+inline constexpr std::size_t kCoalesceBytes = 128 * 1024;
 // A connection's receive buffer starts this small and doubles, up to its full size, while
 // reads fill it: an idle connection holds little.
 inline constexpr std::size_t kInitialReceiveBytes = 8 * 1024;
 // What all connections of the process together hold back as bodies to filter. Past it a body
 // goes out unfiltered and the rest streams, as past kMaxHeldBodyBytes.
 inline constexpr std::size_t kMaxHeldBodiesBytes = 64 * 1024 * 1024;
-// Heap blocks of this size and up are mapped apart and unmapped when freed.
+// Heap blocks of this size and up are mapped apart and unmapped when freed; each heap keeps
+// up to kKeptFreeHeapBytes free for reuse while connections are busy.
 inline constexpr std::size_t kLargeBlockBytes = 256 * 1024;
+inline constexpr std::size_t kKeptFreeHeapBytes = 4 * 1024 * 1024;
 // Stack of a connection thread: the relay and the hooks need a small part of the default.
 inline constexpr std::size_t kConnectionStackBytes = 256 * 1024;
 // A browser connection with no exchange under way (no request being received, no response

@@ -6,11 +6,13 @@
 
 namespace platform::memory {
 
-// From now on every heap block of at least `bytes` is mapped from the system on its own and
-// unmapped as soon as it is freed. (The allocator would otherwise raise that threshold after
-// each large block freed and keep later large blocks in its heaps, where freed memory stays
-// resident.)
-void mapLargeBlocksApart(std::size_t bytes);
+// From now on every heap block of at least `largeBlockBytes` is mapped from the system on its
+// own and unmapped as soon as it is freed, and each heap keeps up to `keptFreeBytes` of free
+// memory at its top for the next blocks instead of giving it back at once. (The allocator
+// would otherwise raise the first threshold after each large block freed and keep later large
+// blocks in its heaps, where freed memory stays resident; a small second one makes every
+// free that shrinks a heap a system call that stalls every thread of the process.)
+void configureHeap(std::size_t largeBlockBytes, std::size_t keptFreeBytes);
 
 // Hands free heap memory of every thread's heap back to the system.
 void returnFreeMemory();
