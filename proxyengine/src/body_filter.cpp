@@ -132,19 +132,29 @@ bool TagScan::IsInsideScript(std::size_t offset, ContentClass contentClass) cons
     return (after - changes_.begin()) % 2 == 1;
 }
 
-GuardResult InjectPopupGuard(std::string& body, std::string_view lowered,
-                             ContentClass contentClass, const GuardOptions& options) {
+namespace {
+
+// Whether a page gets the page script: it holds "<html>" or "<body", or else "<scr" past its
+// first byte and not right after a quote. `find` looks for a lower-case text in the page.
+template <typename Find>
+bool takesScript(std::string_view page, const Find& find) {
+    if (find("<html>") != std::string_view::npos || find("<body") != std::string_view::npos) {
+        return true;
+    }
+    std::size_t script = find("<scr");
+    return script != std::string_view::npos && script != 0 && page[script - 1] != '\'' &&
+           page[script - 1] != '"';
+}
+
+template <typename Find>
+GuardResult injectInto(std::string& body, ContentClass contentClass, const GuardOptions& options,
+                       const Find& find) {
     if (options.disabled || !options.enabled || !(contentClass & CONTENT_FILTERABLE) ||
         (contentClass & CONTENT_SCRIPT) || options.controlDown) {
         return GuardResult::Left;
     }
-    if (lowered.find("<html>") == std::string_view::npos &&
-        lowered.find("<body") == std::string_view::npos) {
-        std::size_t script = lowered.find("<scr");
-        if (script == std::string_view::npos || script == 0 || lowered[script - 1] == '\'' ||
-            lowered[script - 1] == '"') {
-            return GuardResult::Left;
-        }
+    if (!takesScript(body, find)) {
+        return GuardResult::Left;
     }
     if (!options.script || options.script->empty()) {
         return GuardResult::NoScript;
@@ -162,20 +172,35 @@ GuardResult InjectPopupGuard(std::string& body, std::string_view lowered,
     return GuardResult::Injected;
 }
 
+}  // namespace
+
+GuardResult InjectPopupGuard(std::string& body, std::string_view lowered,
+                             ContentClass contentClass, const GuardOptions& options) {
+    return injectInto(body, contentClass, options,
+                      [lowered](std::string_view text) { return lowered.find(text); });
+}
+
 GuardResult FilterBody(ResponseView& response, const GuardOptions& options,
                        const AfterScan& afterScan) {
-    std::string lowered;
-    try {
-        lowered = LowerCase(response.body);
-    } catch (const std::bad_alloc&) {
-        return GuardResult::Left;
-    }
+    GuardResult result = GuardResult::Left;
     if (afterScan) {
+        // The scan and the step after it read a lower-cased copy.
+        std::string lowered;
+        try {
+            lowered = LowerCase(response.body);
+        } catch (const std::bad_alloc&) {
+            return GuardResult::Left;
+        }
         TagScan tags;
         tags.Scan(lowered);
         afterScan(tags, response.body);
+        result = InjectPopupGuard(response.body, lowered, response.contentClass, options);
+    } else {
+        // Nothing else reads a lower-cased copy: the page is searched ignoring case instead.
+        const std::string& body = response.body;
+        result = injectInto(response.body, response.contentClass, options,
+                            [&body](std::string_view text) { return FindNoCase(body, text); });
     }
-    GuardResult result = InjectPopupGuard(response.body, lowered, response.contentClass, options);
     if (result == GuardResult::Injected) {
         FixContentLength(response.headerLines, response.body.size());
     }

@@ -48,22 +48,17 @@ ProxyEngine::ProxyEngine(EngineBehaviour behaviour, std::shared_ptr<ProxyHooks> 
     // are freed, smaller ones are reused from the heaps while connections are busy and given
     // back once none is left (ConnectionEnded).
     platform::memory::configureHeap(kLargeBlockBytes, kKeptFreeHeapBytes);
+    heldBodies_.setOnDrained([this] { ReturnFreeMemory(); });
 }
 
 void ProxyEngine::ConnectionEnded() {
-    if (live_.fetch_sub(1) != 1) {
-        return;
+    if (live_.fetch_sub(1) == 1) {
+        ReturnFreeMemory();
     }
-    // The last connection is gone: free heap memory goes back to the system, at most once a
-    // second so that short connections one after another do not pay for it each time.
-    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    auto last = lastTrim_.load();
-    const auto second = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                            std::chrono::seconds(1))
-                            .count();
-    if (now - last >= second && lastTrim_.compare_exchange_strong(last, now)) {
-        platform::memory::returnFreeMemory();
-    }
+}
+
+void ProxyEngine::ReturnFreeMemory() {
+    trimmer_.Request();
 }
 
 ProxySettings ProxyEngine::settings() const {

@@ -9,7 +9,16 @@ bool HeldBodyBudget::Take(std::size_t bytes) {
             return false;
         }
     } while (!held_.compare_exchange_weak(held, held + bytes));
+    if (held + bytes >= kLargeHeldBodyBytes) {
+        large_.store(true);
+    }
     return true;
+}
+
+void HeldBodyBudget::Give(std::size_t bytes) {
+    if (held_.fetch_sub(bytes) == bytes && large_.exchange(false) && onDrained_) {
+        onDrained_();
+    }
 }
 
 bool HeldBytes::Cover(std::size_t total) {

@@ -135,6 +135,27 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
+std::size_t FindNoCase(std::string_view text, std::string_view needle) {
+    if (needle.empty()) {
+        return 0;
+    }
+    const char first = needle.front();
+    const bool letter = first >= 'a' && first <= 'z';
+    for (std::size_t at = 0; at + needle.size() <= text.size(); ++at) {
+        if (!letter) {
+            // Jump to the next place the first byte occurs.
+            at = text.find(first, at);
+            if (at == std::string_view::npos || at + needle.size() > text.size()) {
+                return std::string_view::npos;
+            }
+        }
+        if (EqualsNoCase(text.substr(at, needle.size()), needle)) {
+            return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
 bool IsField(std::string_view loweredLine, std::string_view name) {
     if (loweredLine.substr(0, name.size()) != name) {
         return false;

@@ -175,8 +175,8 @@ void AcceptThreadProc(std::shared_ptr<ProxyEngine> engine,
             if (!started) {
                 // No thread for this connection: only it is refused, and the listener goes
                 // on accepting.
-                browser->close();
                 engine->hooks().ReportListenerError(kThreadStartFailedText);
+                browser->close();
             }
         }
         socket.reset();

@@ -317,6 +317,13 @@ bool ResponseCodec::TakeHeader() {
         }
     }
     delivery_ = (head_.contentClass & CONTENT_FILTERABLE) ? Delivery::Held : Delivery::Streamed;
+    if (delivery_ == Delivery::Held && framing_ == Framing::Length && body_.empty() &&
+        head_.contentLength <= static_cast<std::int64_t>(kMaxHeldBodyBytes)) {
+        // Room for the whole body and for a page script put in front of it, so that neither
+        // the body's growth nor the script moves it to new memory. Pages are touched only as
+        // the body fills them.
+        body_.reserve(static_cast<std::size_t>(head_.contentLength) + kScriptRoomBytes);
+    }
     return true;
 }
 
@@ -428,7 +435,11 @@ void ResponseCodec::StopHolding() {
 }
 
 void ResponseCodec::CompleteDechunk() {
-    body_ += dechunkedBody_;
+    if (body_.empty()) {
+        body_.swap(dechunkedBody_);
+    } else {
+        body_ += dechunkedBody_;
+    }
     dechunkedBody_.clear();
     head_.chunked = false;
     const std::string length = "Content-Length: " + std::to_string(body_.size()) + "\n";

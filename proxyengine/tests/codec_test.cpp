@@ -178,6 +178,10 @@ TEST(BodyFilter, InjectsThePageScriptIntoHtmlPages) {
         {"<script>only</script>", false, nullptr},
         {"plain text without markup", false, nullptr},
     };
+    // Without a step after the scan the page is searched ignoring case; with one, in its
+    // lower-cased copy: the same pages get the script.
+    const AfterScan step = [](const TagScan&, std::string&) {};
+    for (const AfterScan& afterScan : {AfterScan(), step})
     for (const Case& c : cases) {
         GuardOptions options;
         options.enabled = true;
@@ -186,7 +190,7 @@ TEST(BodyFilter, InjectsThePageScriptIntoHtmlPages) {
         std::string body = c.body;
         std::vector<std::string> lines = {"HTTP/1.1 200 OK\r\n", "Content-Length: 1\r\n\r\n"};
         ResponseView view{body, lines, CONTENT_HTML | CONTENT_FILTERABLE};
-        FilterBody(view, options);
+        FilterBody(view, options, afterScan);
         std::string expected = c.expected ? c.expected : c.body;
         EXPECT_EQ(body, expected) << c.body;
         EXPECT_EQ(lines[1],

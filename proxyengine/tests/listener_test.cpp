@@ -1,5 +1,6 @@
 // The listener on 127.0.0.1: start, stop, restart, failures and the accept thread.
 #include "proxyengine/listener.h"
+#include "proxyengine/heap_trimmer.h"
 
 #include <gtest/gtest.h>
 
@@ -210,4 +211,29 @@ TEST_F(ListenerTest, StopReturnsOnlyAfterTheLastHookAndTheCountDropsAfterIt) {
     EXPECT_TRUE(slow->lastHookDone.load());
     EXPECT_EQ(slow->liveDuringLastHook.load(), 1);
     EXPECT_EQ(engine->liveConnections(), 0);
+}
+
+TEST(HeapTrimmer, RequestsWithinTheDelayShareOneTrim) {
+    HeapTrimmer trimmer(50ms);
+    trimmer.Request();
+    trimmer.Request();
+    std::this_thread::sleep_for(20ms);
+    trimmer.Request();
+    for (int i = 0; i < 100 && trimmer.trims() == 0; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(trimmer.trims(), 1);
+    trimmer.Request();
+    for (int i = 0; i < 100 && trimmer.trims() == 1; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(trimmer.trims(), 2);
+    // A trim still scheduled when the trimmer goes is dropped without waiting for it.
+    auto start = std::chrono::steady_clock::now();
+    {
+        HeapTrimmer later(10s);
+        later.Request();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }

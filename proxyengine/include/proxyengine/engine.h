@@ -12,6 +12,7 @@
 #include <string>
 
 #include "proxyengine/dns_cache.h"
+#include "proxyengine/heap_trimmer.h"
 #include "proxyengine/held_budget.h"
 #include "proxyengine/hooks.h"
 #include "proxyengine/settings.h"
@@ -64,6 +65,8 @@ class ProxyEngine {
     friend class LiveConnection;
     // Lowers the live count; when it reaches 0 gives free heap memory back.
     void ConnectionEnded();
+    // Gives free heap memory back to the system a moment later.
+    void ReturnFreeMemory();
 
     const EngineBehaviour behaviour_;
     std::shared_ptr<ProxyHooks> hooks_;
@@ -74,12 +77,13 @@ class ProxyEngine {
     std::shared_ptr<const std::string> script_;
     std::function<bool()> threadStartFault_;
     DnsCache dnsCache_;
-    HeldBodyBudget heldBodies_;
     std::atomic<int> live_{0};
-    std::atomic<std::chrono::steady_clock::rep> lastTrim_{0};
     std::atomic<bool> accepted_{false};
     std::atomic<int> defaultReceive_{0};
     std::atomic<int> defaultSend_{0};
+    // Before the budget whose draining asks it for a trim, so that it outlives the budget.
+    HeapTrimmer trimmer_;
+    HeldBodyBudget heldBodies_;
 };
 
 // Counts one connection as live for its lifetime.

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 
 #include "proxyengine/settings.h"
 
@@ -12,15 +13,20 @@ namespace proxyengine {
 class HeldBodyBudget {
   public:
     explicit HeldBodyBudget(std::size_t limit = kMaxHeldBodiesBytes) : limit_(limit) {}
+    // Called (on the thread that gave the last bytes back) whenever nothing is held any more
+    // after at least kLargeHeldBodyBytes were held at once. Set before any body is held.
+    void setOnDrained(std::function<void()> onDrained) { onDrained_ = std::move(onDrained); }
     // Takes `bytes` more; false (and nothing taken) when that would pass the limit.
     bool Take(std::size_t bytes);
-    void Give(std::size_t bytes) { held_.fetch_sub(bytes); }
+    void Give(std::size_t bytes);
     std::size_t held() const { return held_.load(); }
     std::size_t limit() const { return limit_; }
 
   private:
     const std::size_t limit_;
     std::atomic<std::size_t> held_{0};
+    std::atomic<bool> large_{false};
+    std::function<void()> onDrained_;
 };
 
 // What one held body has taken from a budget (none: unbounded); given back when released.

@@ -74,10 +74,17 @@ inline constexpr std::size_t kInitialReceiveBytes = 8 * 1024;
 // What all connections of the process together hold back as bodies to filter. Past it a body
 // goes out unfiltered and the rest streams, as past kMaxHeldBodyBytes.
 inline constexpr std::size_t kMaxHeldBodiesBytes = 64 * 1024 * 1024;
-// Heap blocks of this size and up are mapped apart and unmapped when freed; each heap keeps
-// up to kKeptFreeHeapBytes free for reuse while connections are busy.
-inline constexpr std::size_t kLargeBlockBytes = 256 * 1024;
-inline constexpr std::size_t kKeptFreeHeapBytes = 4 * 1024 * 1024;
+// A held body of known length gets this much room beyond it for the page script.
+inline constexpr std::size_t kScriptRoomBytes = 16 * 1024;
+// Heap blocks of this size and up (larger than any held body) are mapped apart and unmapped
+// when freed; each heap keeps up to kKeptFreeHeapBytes free at its top for reuse while
+// connections are busy. (Fresh memory costs a page fault for every page touched.) Free heap
+// memory goes back to the system a second after the last connection ends or the last held
+// body of a burst of large ones is gone.
+inline constexpr std::size_t kLargeBlockBytes = 32 * 1024 * 1024;
+inline constexpr std::size_t kKeptFreeHeapBytes = 32 * 1024 * 1024;
+// A held body at least this large counts as large.
+inline constexpr std::size_t kLargeHeldBodyBytes = 256 * 1024;
 // Stack of a connection thread: the relay and the hooks need a small part of the default.
 inline constexpr std::size_t kConnectionStackBytes = 256 * 1024;
 // A browser connection with no exchange under way (no request being received, no response
