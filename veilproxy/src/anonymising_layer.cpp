@@ -194,4 +194,16 @@ bool CAnonymisingHooks::SoundEnabled(pe::ProxyExchange&) {
     return false;
 }
 
+void CAnonymisingHooks::ReportListenerError(const std::string& text) {
+    if (state_->listenerError) {
+        state_->listenerError(text);
+    }
+}
+
+void CAnonymisingHooks::ShowListenerMessage(const std::string& text, const std::string& caption) {
+    if (state_->listenerMessage) {
+        state_->listenerMessage(text, caption);
+    }
+}
+
 }  // namespace veilproxy

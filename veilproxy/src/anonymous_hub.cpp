@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/atomic_file.h"
+#include "platform/inet.h"
 #include "platform/machine.h"
 #include "proxyengine/connection.h"
 
@@ -93,6 +94,11 @@ int AnonymousHub::nextStartIndex() const {
 }
 
 bool AnonymousHub::Select(proxyengine::ProxyEngine& engine, const std::string& listFile) {
+    if (!platform::inet::connectedState().connected) {
+        std::lock_guard lock(mutex_);
+        state_.available = false;
+        return false;
+    }
     const std::vector<std::string> lines = ReadHubList(listFile);
     const int count = static_cast<int>(lines.size());
     int start = 0;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/inet.h"
 #include "platform/machine.h"
 #include "platform/registry.h"
 #include "veilproxy/file_utils.h"
@@ -125,11 +126,13 @@ void SetIEProxy(std::string_view host, int port) {
     settings.SetDWordValue("ProxyEnable", 1);
     settings.SetStringValue("ProxyServer", server);
     rewriteConnections(true, server);
+    platform::inet::notifySettingsChanged();
 }
 
 void ResetIEProxy() {
     CRegistryKey{std::string(kInternetSettings)}.SetDWordValue("ProxyEnable", 0);
     rewriteConnections(false, "");
+    platform::inet::notifySettingsChanged();
 }
 
 std::string FindMozillaPrefs() {

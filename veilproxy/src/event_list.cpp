@@ -14,6 +14,14 @@ void CEventList::Append(EventRecord record) {
            (records_.size() > kMaxEvents || textBytes_ > kMaxTextBytes)) {
         textBytes_ -= TextBytes(*records_.front());
         records_.pop_front();
+        ++dropped_;
+    }
+}
+
+void CEventList::RemoveAt(std::size_t index) {
+    if (index < records_.size()) {
+        textBytes_ -= TextBytes(*records_[index]);
+        records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(index));
     }
 }
 

@@ -1,8 +1,11 @@
 #include "veilproxy/file_utils.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
+#include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "platform/atomic_file.h"
 #include "platform/fs.h"
@@ -45,6 +48,17 @@ void deleteForGood(const std::string& path, std::uint32_t attributes) {
     }
 }
 
+// A link (to a file or a folder) is removed as a link: what it names is never touched.
+bool removeIfLink(const std::string& path) {
+    std::optional<std::filesystem::path> host = machine::current().toHost(path);
+    std::error_code ec;
+    if (!host || !std::filesystem::is_symlink(*host, ec)) {
+        return false;
+    }
+    std::filesystem::remove(*host, ec);
+    return true;
+}
+
 void deleteTree(const std::string& folder) {
     fs::Finder finder;
     fs::FindData entry;
@@ -54,6 +68,9 @@ void deleteTree(const std::string& folder) {
             continue;
         }
         const std::string path = join(folder, entry.name);
+        if (removeIfLink(path)) {
+            continue;
+        }
         if (entry.attributes & machine::attributes::directory) {
             deleteTree(path);
         } else {
@@ -187,6 +204,13 @@ void EmptyFolder(std::string_view folder, std::string_view pattern) {
     }
     const std::size_t cut = combined.find_last_of("\\/");
     const std::string base = combined.substr(0, cut);
+    // A folder that is itself a link names another place: that is not the folder given.
+    if (std::optional<std::filesystem::path> host = machine::current().toHost(base)) {
+        std::error_code ec;
+        if (std::filesystem::is_symlink(*host, ec)) {
+            return;
+        }
+    }
     fs::Finder finder;
     fs::FindData entry;
     std::vector<fs::FindData> entries;
@@ -198,6 +222,9 @@ void EmptyFolder(std::string_view folder, std::string_view pattern) {
     }
     for (const fs::FindData& found : entries) {
         const std::string path = join(base, found.name);
+        if (removeIfLink(path)) {
+            continue;
+        }
         if (found.attributes & machine::attributes::directory) {
             deleteTree(path);
         } else {
@@ -247,6 +274,18 @@ bool FileExists(std::string_view path) {
     fs::File file;
     fs::Error e = file.open(path, {fs::access::read, fs::share::read | fs::share::write});
     return e != fs::Error::FileNotFound && e != fs::Error::PathNotFound;
+}
+
+int CompareNoCase(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const int x = std::tolower(static_cast<unsigned char>(a[i]));
+        const int y = std::tolower(static_cast<unsigned char>(b[i]));
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 bool StartsWithNoCase(std::string_view prefix, std::string_view text) {

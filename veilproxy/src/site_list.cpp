@@ -43,4 +43,10 @@ SiteRecord& CSiteList::Append(SiteRecord record) {
     return *records_.back();
 }
 
+void CSiteList::RemoveAt(std::size_t index) {
+    if (index < records_.size()) {
+        records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+}
+
 }  // namespace veilproxy

@@ -280,6 +280,8 @@ bool CTrayIcon::RemoveIcon() {
     }
     if (ownWindow_) {
         ownWindow_->KillTimer(kFrameTimer);
+    } else if (ui::Window* w = ui::fromHandle(window_)) {
+        w->killTimer(kFrameTimer);  // the caller's window runs the frame timer
     }
     ui::TrayIconRecord rec;
     rec.window = window_;

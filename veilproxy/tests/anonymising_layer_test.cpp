@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/inet.h"
+
 #include "platform/testing/temp_machine.h"
 #include "proxyengine/connection.h"
 #include "support.h"
@@ -175,6 +177,14 @@ TEST_F(LayerTest, HubSelectionCyclesOverTheListAndSkipsWhatCannotBeUsed) {
     setHubList(dead + "\n");
     EXPECT_FALSE(hub.Select(*engine, state->hubListFile));
     EXPECT_FALSE(hub.available());
+
+    // Off line, no hub is tried at all.
+    setHubList("127.0.0.1:" + std::to_string(first.port()) + "\n");
+    ASSERT_FALSE(platform::inet::setConnected(false));
+    EXPECT_FALSE(hub.Select(*engine, state->hubListFile));
+    EXPECT_FALSE(hub.available());
+    ASSERT_FALSE(platform::inet::setConnected(true));
+    EXPECT_TRUE(hub.Select(*engine, state->hubListFile));
 
     EXPECT_EQ(ParseHubLine("[::1]:8118").value().host, "[::1]");
     EXPECT_EQ(ParseHubLine("proxy.example:3128").value().port, 3128);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/inet.h"
+
 #include "platform/registry.h"
 #include "platform/testing/browser_fixtures.h"
 #include "platform/testing/temp_machine.h"
@@ -24,6 +26,8 @@ TEST(BrowserProxy, InternetExplorerRecordsAreRewrittenInPlace) {
 
     SetIEProxy("127.0.0.1", 8100);
     SetIEProxy("127.0.0.1", 8100);
+    // Running browsers are told each time.
+    EXPECT_EQ(platform::inet::recordedNotices().size(), 2u);
     reg::Key settings = reg::root(reg::Root::CurrentUser).open(fx::kInternetSettingsKey);
     EXPECT_EQ(settings.getDword("ProxyEnable"), 1u);
     EXPECT_EQ(settings.getString("ProxyServer"), "127.0.0.1:8100");
@@ -41,6 +45,7 @@ TEST(BrowserProxy, InternetExplorerRecordsAreRewrittenInPlace) {
     EXPECT_EQ(fx::readConnectionRecord("Broken"), (std::vector<std::uint8_t>{1, 2, 3}));
 
     ResetIEProxy();
+    EXPECT_EQ(platform::inet::recordedNotices().size(), 3u);
     EXPECT_EQ(settings.getDword("ProxyEnable"), 0u);
     EXPECT_EQ(settings.getString("ProxyServer"), "127.0.0.1:8100");
     auto reset = fx::readConnectionRecord("My ISP");

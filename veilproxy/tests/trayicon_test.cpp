@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/ui_test_support.h"
+#include "platform/ui_dialog.h"
 #include "veilproxy/trayicon.h"
 
 namespace ui = platform::ui;
@@ -100,6 +101,26 @@ TEST_F(TrayIconTest, OneFramePerRowStillBlinks) {
     ui::WindowHandle window = icon.window();
     icon.RemoveIcon();
     EXPECT_FALSE(ui::tray::find(window, 1).has_value());
+}
+
+TEST_F(TrayIconTest, RemovingTheIconStopsTheFrameTimerOfACallersWindow) {
+    ui::DialogTemplate t;
+    t.size = {10, 10};
+    ui::Dialog owner(t);
+    ASSERT_TRUE(owner.createModeless());
+    int ticks = 0;
+    owner.on(ui::msg::Timer, [&ticks](ui::WParam, ui::LParam) {
+        ++ticks;
+        return 0;
+    });
+    CTrayIcon icon(&module, 1, 1, owner.handle());
+    icon.SetFrame(0, 0, 128, 500);
+    icon.Update(0, 3);
+    ui::runFor(600ms);
+    EXPECT_EQ(ticks, 1);
+    icon.RemoveIcon();
+    ui::runFor(2s);
+    EXPECT_EQ(ticks, 1);
 }
 
 TEST_F(TrayIconTest, DeletingTheObjectDestroysItsHiddenWindow) {

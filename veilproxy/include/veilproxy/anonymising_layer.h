@@ -38,6 +38,9 @@ struct CSurferState {
     BlockContent blockImage;
     // Seconds since 1970; the wall clock unless a test sets another.
     std::function<std::uint32_t()> now;
+    // Where the listener's failures go: its error text, and the message box it asks for.
+    std::function<void(const std::string&)> listenerError;
+    std::function<void(const std::string&, const std::string&)> listenerMessage;
 };
 
 // The engine's fixed tunables in the anonymous surfer: port 8100, a 240-second time-out
@@ -79,6 +82,8 @@ class CAnonymisingHooks : public proxyengine::ProxyHooks {
                             proxyengine::ResponseView& response) override;
     bool PopupGuardEnabled(proxyengine::ProxyExchange& exchange) override;
     bool SoundEnabled(proxyengine::ProxyExchange& exchange) override;
+    void ReportListenerError(const std::string& text) override;
+    void ShowListenerMessage(const std::string& text, const std::string& caption) override;
 
     CSurferState& state() const { return *state_; }
 

@@ -32,7 +32,12 @@ class CEventList {
 
     void Append(EventRecord record);
     void Clear();
+    // Removes and destroys the event at `index` (nothing outside the list).
+    void RemoveAt(std::size_t index);
     std::size_t size() const { return records_.size(); }
+    // How many of the oldest events the bound has dropped so far: a reader that keeps
+    // indices knows from a change that they have moved.
+    std::uint64_t dropped() const { return dropped_; }
     const std::deque<std::unique_ptr<EventRecord>>& records() const { return records_; }
 
   private:
@@ -40,6 +45,7 @@ class CEventList {
 
     std::deque<std::unique_ptr<EventRecord>> records_;
     std::size_t textBytes_ = 0;
+    std::uint64_t dropped_ = 0;
 };
 
 }  // namespace veilproxy

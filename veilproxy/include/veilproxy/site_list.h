@@ -67,6 +67,15 @@ class CSiteList {
     SiteRecord* FindByHost(std::string_view host);
     SiteRecord& Append(SiteRecord record);
     void Clear() { records_.clear(); }
+    // Removes and destroys the record at `index` (nothing outside the list).
+    void RemoveAt(std::size_t index);
+    // Removes and destroys every record that `remove` picks.
+    template <class Pred>
+    void RemoveIf(Pred remove) {
+        std::erase_if(records_, [&remove](const std::unique_ptr<SiteRecord>& r) {
+            return remove(*r);
+        });
+    }
     std::size_t size() const { return records_.size(); }
     const std::vector<std::unique_ptr<SiteRecord>>& records() const { return records_; }
 

@@ -1,0 +1,26 @@
+// The language box of the main dialog: every language file of the program's Language folder
+// by name, with its flag when a bitmap of the same name lies beside it. Choosing one makes it
+// the current language and re-localises every window of the program.
+#pragma once
+
+#include "platform/ui_controls.h"
+#include "veilproxy/surfer_context.h"
+
+namespace veilproxy {
+
+class CLanguageCombo : public platform::ui::ImageCombo {
+  public:
+    explicit CLanguageCombo(CSurferContext& context);
+    // Lists the language files again and selects the current language.
+    void Fill();
+
+  protected:
+    void onAttach() override;
+
+  private:
+    void Chosen();
+    CSurferContext& context_;
+    platform::ui::ImageList images_{16, 16};
+};
+
+}  // namespace veilproxy

@@ -1,0 +1,229 @@
+#include "veilproxy/events_page.h"
+
+#include <memory>
+
+#include "veilproxy/file_utils.h"
+#include "veilproxy/resources.h"
+#include "veilproxy/text_table.h"
+
+namespace veilproxy {
+
+bool CEventsPage::s_ascending = true;
+
+namespace {
+
+constexpr unsigned IDC_EVENT_LIST = 1013;
+constexpr unsigned IDC_CLEAR_EVENTS = 1014;
+constexpr int kColumnSlots[3] = {13, 24, 25};
+constexpr int kColumnWidths[3] = {130, 130, 75};
+
+std::string TypeText(int type) {
+    return type >= 0 && type <= 4 ? Texts().Text(26 + type) : std::string();
+}
+
+// The edits show the texts with the system's line ends.
+std::string WithCrLf(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
+            out += '\r';
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---- the event dialogs ----
+
+CEventInfoDlg::CEventInfoDlg(const EventRecord& event, ui::Window* parent, unsigned templateId)
+    : CDialogSkin1(templateId, parent), event_(event) {
+    bindControl(ui::id::Ok, buttons_[0]);
+    bindControl(ui::id::Cancel, buttons_[1]);
+}
+
+bool CEventInfoDlg::onInitDialog() {
+    CDialogSkin1::onInitDialog();
+    setText(Texts().Text(59));
+    const std::pair<unsigned, int> texts[] = {
+        {1015, 13}, {1017, 61}, {ui::id::Ok, 67}, {ui::id::Cancel, 68}};
+    for (const auto& [id, slot] : texts) {
+        setItemText(id, Texts().Text(slot));
+    }
+    setItemText(1016, event_.site);
+    setItemText(1018, event_.requestLine);
+    return true;
+}
+
+CEventDetailsDlg::CEventDetailsDlg(const EventRecord& event, ui::Window* parent)
+    : CEventInfoDlg(event, parent, IDD_EVENT_DETAILS) {
+    // The two header edits keep the system's own colours.
+    on(ui::msg::ControlColor, [this](ui::WParam, ui::LParam l) {
+        auto* request = reinterpret_cast<ui::ControlColorRequest*>(l);
+        if (request->control != nullptr &&
+            (request->control->id() == 1020 || request->control->id() == 1022)) {
+            return callDefault();
+        }
+        ui::LResult r = callDefault();
+        ColourStaticTransparent(*request);
+        return r;
+    });
+}
+
+bool CEventDetailsDlg::onInitDialog() {
+    CEventInfoDlg::onInitDialog();
+    setItemText(1019, Texts().Text(63));
+    setItemText(1021, Texts().Text(62));
+    setItemText(1020, WithCrLf(event_.before));
+    setItemText(1022, WithCrLf(event_.after));
+    return true;
+}
+
+// ---- the page ----
+
+CEventsPage::CEventsPage(CSurferContext& context) : CSurferPage(IDD_EVENTS), context_(context) {
+    bindControl(IDC_EVENT_LIST, list_);
+    bindControl(IDC_CLEAR_EVENTS, clear_);
+    SortOnColumnClick(sortColumn_, s_ascending, [this] {
+        std::lock_guard lock(context_.state->listLock);
+        Sort();
+    });
+    onCommand(IDC_CLEAR_EVENTS, [this] { ClearAll(); });
+    onCommand(ID_EVENT_DELETE, [this] { Delete(); });
+    onCommand(ID_EVENT_INFORMATION, [this] { Information(); });
+}
+
+bool CEventsPage::onInitDialog() {
+    ui::Dialog::onInitDialog();
+    setUserData(kLocalisedWindowMarker);
+    SetUpReport(list_, true);
+    list_.Configure(IDR_EVENT_MENU, ID_EVENT_INFORMATION, ID_EVENT_DELETE);
+    for (int c = 0; c < 3; ++c) {
+        list_.insertColumn(c, {Texts().Text(kColumnSlots[c]), kColumnWidths[c]});
+    }
+    RefreshOnTimer(
+        kRefreshTimer, 3000,
+        [this] {
+            std::lock_guard lock(context_.state->listLock);
+            return context_.state->eventsChanged;
+        },
+        [this] { Refresh(); });
+    sortColumn_ = 2;
+    s_ascending = true;
+    shown_ = 0;
+    return true;
+}
+
+void CEventsPage::Relocalise() {
+    setItemText(IDC_CLEAR_EVENTS, Texts().Text(23));
+    for (int c = 0; c < 3 && c < list_.columnCount(); ++c) {
+        list_.setColumnText(c, Texts().Text(kColumnSlots[c]));
+    }
+    Rebuild();
+}
+
+void CEventsPage::Rebuild() {
+    {
+        std::lock_guard lock(context_.state->listLock);
+        shown_ = 0;
+        context_.state->eventsChanged = true;
+    }
+    Refresh();
+}
+
+void CEventsPage::Refresh() {
+    std::lock_guard lock(context_.state->listLock);
+    CEventList& events = context_.state->events;
+    context_.state->eventsChanged = false;
+    // Rows hold indices: once the bound dropped old events they all moved.
+    if (events.dropped() != dropped_ || shown_ > events.size()) {
+        dropped_ = events.dropped();
+        shown_ = 0;
+    }
+    if (shown_ == 0) {
+        list_.deleteAllItems();
+    }
+    const std::uint32_t now = context_.Now();
+    for (std::size_t i = shown_; i < events.size(); ++i) {
+        const EventRecord& e = *events.records()[i];
+        const int row = list_.insertItem(list_.itemCount(), e.site, static_cast<std::intptr_t>(i));
+        list_.setItemText(row, 1, TypeText(e.type));
+        list_.setItemText(row, 2, FormatListTime(e.time, now));
+    }
+    shown_ = events.size();
+    Sort();
+}
+
+// Holds the list lock.
+void CEventsPage::Sort() {
+    const auto& records = context_.state->events.records();
+    const int column = sortColumn_;
+    const bool ascending = s_ascending;
+    list_.sortItems([&records, column, ascending](std::intptr_t a, std::intptr_t b) {
+        if (static_cast<std::size_t>(a) >= records.size() ||
+            static_cast<std::size_t>(b) >= records.size()) {
+            return 0;
+        }
+        const EventRecord& x = *records[static_cast<std::size_t>(a)];
+        const EventRecord& y = *records[static_cast<std::size_t>(b)];
+        int result = 0;
+        if (column == 0) {
+            result = CompareNoCase(x.site, y.site);
+        } else if (column == 1) {
+            result = x.type < y.type ? -1 : (x.type > y.type ? 1 : 0);
+        } else if (column == 2) {
+            result = a < b ? -1 : (a > b ? 1 : 0);
+        }
+        if (!ascending) {
+            result = -result;
+        }
+        return result != 0 ? result : (a < b ? -1 : (a > b ? 1 : 0));
+    });
+}
+
+void CEventsPage::ClearAll() {
+    {
+        std::lock_guard lock(context_.state->listLock);
+        context_.state->events.Clear();
+    }
+    Rebuild();
+}
+
+void CEventsPage::Delete() {
+    const int row = list_.selectedItem();
+    if (row < 0) {
+        return;
+    }
+    {
+        std::lock_guard lock(context_.state->listLock);
+        context_.state->events.RemoveAt(static_cast<std::size_t>(list_.itemData(row)));
+    }
+    Rebuild();
+}
+
+void CEventsPage::Information() {
+    const int row = list_.selectedItem();
+    if (row < 0) {
+        return;
+    }
+    // A copy: the list may drop the event while the dialog shows.
+    EventRecord event;
+    {
+        std::lock_guard lock(context_.state->listLock);
+        const std::size_t index = static_cast<std::size_t>(list_.itemData(row));
+        if (index >= context_.state->events.size()) {
+            return;
+        }
+        event = *context_.state->events.records()[index];
+    }
+    std::unique_ptr<CEventInfoDlg> dlg;
+    if (event.type == 4) {
+        dlg = std::make_unique<CEventDetailsDlg>(event, topLevel());
+    } else {
+        dlg = std::make_unique<CEventInfoDlg>(event, topLevel());
+    }
+    dlg->runModal();
+}
+
+}  // namespace veilproxy

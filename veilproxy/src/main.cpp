@@ -1,0 +1,58 @@
+// veilproxy: the anonymous surfer. It takes no command line. It runs hidden with its tray
+// icon until the user chooses Exit from the tray menu; Ctrl+C (SIGINT), SIGTERM or SIGHUP end
+// it as the end of the session does: the browsers are taken back and the options saved, the
+// autostart value stays. The program's pictures lie in the Bitmaps folder beside it.
+#include <pthread.h>
+#include <signal.h>
+
+#include <iostream>
+#include <thread>
+
+#include "platform/machine.h"
+#include "platform/process.h"
+#include "platform/ui_dialog.h"
+#include "veilproxy/main_dialog.h"
+
+namespace {
+
+int run(sigset_t& endings) {
+    platform::ui::resources().setImageFolder(platform::process::hostModulePath().parent_path() /
+                                             "Bitmaps");
+    veilproxy::CVeilproxyApp app;
+    std::atomic<bool> done{false};
+    std::thread waiter([&app, &endings, &done] {
+        int signal = 0;
+        sigwait(&endings, &signal);
+        if (!done) {
+            app.RequestEnd();
+        }
+    });
+    int code = 1;
+    try {
+        code = app.InitInstance();
+    } catch (const platform::machine::MachineError& e) {
+        std::cerr << "veilproxy: " << e.what() << std::endl;
+    }
+    done = true;
+    pthread_kill(waiter.native_handle(), SIGTERM);
+    waiter.join();
+    return code;
+}
+
+}  // namespace
+
+int main() {
+    // The ending signals are blocked in every thread; one thread waits for them.
+    sigset_t endings;
+    sigemptyset(&endings);
+    sigaddset(&endings, SIGINT);
+    sigaddset(&endings, SIGTERM);
+    sigaddset(&endings, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &endings, nullptr);
+    try {
+        return run(endings);
+    } catch (const platform::machine::MachineError& e) {
+        std::cerr << "veilproxy: " << e.what() << std::endl;
+        return 1;
+    }
+}

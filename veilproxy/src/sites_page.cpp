@@ -1,0 +1,310 @@
+#include "veilproxy/sites_page.h"
+
+#include "veilproxy/file_utils.h"
+#include "veilproxy/resources.h"
+#include "veilproxy/text_table.h"
+#include "veilproxy/url_cache.h"
+
+namespace veilproxy {
+
+bool CSitesPage::s_ascending = true;
+
+namespace {
+
+constexpr unsigned IDC_SITE_LIST = 1002;
+constexpr unsigned kButtonIds[5] = {1011, 1010, 1009, 1008, 1007};
+constexpr int kButtonSlots[5] = {8, 9, 10, 11, 12};
+constexpr int kColumnWidths[4] = {115, 40, 75, 120};
+
+int OptionCount(const SiteRecord& s) {
+    return (s.BlockWholeSite != 0) + (s.BlockImages != 0) + (s.BlockPopups != 0) +
+           (s.BlockUserInfo != 0) + (s.RouteViaHub != 0);
+}
+
+template <class T>
+int Compare(const T& a, const T& b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+}  // namespace
+
+std::string SiteSummary(const SiteRecord& site) {
+    if (site.followsDefaults) {
+        return Texts().Text(17) + ".";
+    }
+    if (site.BlockWholeSite) {
+        return Texts().Text(18) + ".";
+    }
+    std::string text;
+    const std::pair<int, int> options[] = {{site.BlockImages, 19},
+                                           {site.BlockPopups, 20},
+                                           {site.BlockUserInfo, 21},
+                                           {site.RouteViaHub, 22}};
+    for (const auto& [on, slot] : options) {
+        if (on) {
+            text += (text.empty() ? "" : "-") + Texts().Text(slot);
+        }
+    }
+    return (text.empty() ? "Nothing" : text) + ".";
+}
+
+// ---- the blocking-options dialog ----
+
+CBlockingOptionsDlg::CBlockingOptionsDlg(ui::Window* parent)
+    : CDialogSkin1(IDD_BLOCKING_OPTIONS, parent) {
+    bindControl(ui::id::Ok, buttons_[0]);
+    bindControl(ui::id::Cancel, buttons_[1]);
+    const std::pair<unsigned, int CBlockingOptionsDlg::*> boxes[] = {
+        {1005, &CBlockingOptionsDlg::m_followsDefaults}, {1006, &CBlockingOptionsDlg::m_wholeSite},
+        {1007, &CBlockingOptionsDlg::m_images},          {1008, &CBlockingOptionsDlg::m_popups},
+        {1009, &CBlockingOptionsDlg::m_userInfo},        {1010, &CBlockingOptionsDlg::m_hub}};
+    for (const auto& [id, member] : boxes) {
+        onCommand(id, [this, id, member] {
+            this->*member = isButtonChecked(id);
+            if (id == 1005 || id == 1006) {
+                ApplyEnablingRule();
+            }
+        });
+    }
+}
+
+bool CBlockingOptionsDlg::onInitDialog() {
+    CDialogSkin1::onInitDialog();
+    setText(Texts().Text(60));
+    const std::pair<unsigned, int> texts[] = {{1005, 64}, {1012, 65}, {1006, 66},
+                                              {1007, 46}, {1008, 47}, {1009, 48},
+                                              {1010, 49}, {ui::id::Ok, 67}, {ui::id::Cancel, 68}};
+    for (const auto& [id, slot] : texts) {
+        setItemText(id, Texts().Text(slot));
+    }
+    checkButton(1005, m_followsDefaults);
+    checkButton(1006, m_wholeSite);
+    checkButton(1007, m_images);
+    checkButton(1008, m_popups);
+    checkButton(1009, m_userInfo);
+    checkButton(1010, m_hub);
+    ApplyEnablingRule();
+    return true;
+}
+
+void CBlockingOptionsDlg::ApplyEnablingRule() {
+    const bool defaults = isButtonChecked(1005) != 0;
+    const bool whole = isButtonChecked(1006) != 0;
+    enableItem(1006, !defaults);
+    enableItem(1012, !defaults);
+    for (unsigned id : {1007u, 1008u, 1009u, 1010u}) {
+        enableItem(id, !defaults && !whole);
+    }
+}
+
+// ---- the page ----
+
+CSitesPage::CSitesPage(CSurferContext& context) : CSurferPage(IDD_SITES), context_(context) {
+    bindControl(IDC_SITE_LIST, list_);
+    for (int i = 0; i < 5; ++i) {
+        bindControl(kButtonIds[i], buttons_[static_cast<std::size_t>(i)]);
+    }
+    SortOnColumnClick(sortColumn_, s_ascending, [this] {
+        std::lock_guard lock(context_.state->listLock);
+        Sort();
+    });
+    onCommand(ID_SITE_BLOCKING_OPTIONS, [this] { BlockingOptions(); });
+    onCommand(ID_SITE_HIDE, [this] { Hide(); });
+    onCommand(ID_SITE_DELETE, [this] { Delete(); });
+    auto all = [this](auto change) {
+        return [this, change] {
+            {
+                std::lock_guard lock(context_.state->listLock);
+                change(context_.state->sites);
+            }
+            Changed();
+        };
+    };
+    onCommand(1011, all([](CSiteList& sites) {
+                  for (const auto& r : sites.records()) r->hidden = 0;
+              }));
+    onCommand(1010, all([](CSiteList& sites) {
+                  for (const auto& r : sites.records()) r->hidden = 1;
+              }));
+    onCommand(1009, all([](CSiteList& sites) {
+                  for (const auto& r : sites.records()) {
+                      if (r->followsDefaults) r->hidden = 1;
+                  }
+              }));
+    onCommand(1008, all([](CSiteList& sites) { sites.Clear(); }));
+    onCommand(1007, all([](CSiteList& sites) {
+                  sites.RemoveIf([](const SiteRecord& r) { return r.followsDefaults != 0; });
+              }));
+}
+
+bool CSitesPage::onInitDialog() {
+    ui::Dialog::onInitDialog();
+    setUserData(kLocalisedWindowMarker);
+    SetUpReport(list_, true);
+    list_.Configure(IDR_SITE_MENU, ID_SITE_BLOCKING_OPTIONS, ID_SITE_DELETE);
+    const int slots[4] = {13, 14, 15, 16};
+    for (int c = 0; c < 4; ++c) {
+        list_.insertColumn(c, {Texts().Text(slots[c]), kColumnWidths[c]});
+    }
+    RefreshOnTimer(
+        kRefreshTimer, 3000,
+        [this] {
+            std::lock_guard lock(context_.state->listLock);
+            return context_.state->sitesChanged;
+        },
+        [this] { Refresh(); });
+    sortColumn_ = 2;
+    s_ascending = true;
+    return true;
+}
+
+void CSitesPage::Relocalise() {
+    for (int i = 0; i < 5; ++i) {
+        setItemText(kButtonIds[i], Texts().Text(kButtonSlots[i]));
+    }
+    const int slots[4] = {13, 14, 15, 16};
+    for (int c = 0; c < 4 && c < list_.columnCount(); ++c) {
+        list_.setColumnText(c, Texts().Text(slots[c]));
+    }
+    Changed();
+}
+
+void CSitesPage::Changed() {
+    {
+        std::lock_guard lock(context_.state->listLock);
+        context_.state->sitesChanged = true;
+    }
+    Refresh();
+}
+
+void CSitesPage::Refresh() {
+    std::lock_guard lock(context_.state->listLock);
+    context_.state->sitesChanged = false;
+    list_.deleteAllItems();
+    const auto& records = context_.state->sites.records();
+    const std::uint32_t now = context_.Now();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const SiteRecord& site = *records[i];
+        if (site.hidden) {
+            continue;
+        }
+        const int row = list_.insertItem(list_.itemCount(), site.site, static_cast<std::intptr_t>(i));
+        list_.setItemText(row, 1, std::to_string(site.hits));
+        list_.setItemText(row, 2, FormatListTime(site.lastAccess, now));
+        list_.setItemText(row, 3, SiteSummary(site));
+    }
+    Sort();
+}
+
+// Holds the list lock.
+void CSitesPage::Sort() {
+    const auto& records = context_.state->sites.records();
+    const int column = sortColumn_;
+    const bool ascending = s_ascending;
+    list_.sortItems([&records, column, ascending](std::intptr_t a, std::intptr_t b) {
+        if (static_cast<std::size_t>(a) >= records.size() ||
+            static_cast<std::size_t>(b) >= records.size()) {
+            return 0;
+        }
+        const SiteRecord& x = *records[static_cast<std::size_t>(a)];
+        const SiteRecord& y = *records[static_cast<std::size_t>(b)];
+        int result = 0;
+        switch (column) {
+            case 0:
+                result = CompareNoCase(x.site, y.site);
+                break;
+            case 1:
+                result = Compare(x.hits, y.hits);
+                break;
+            case 2:
+                result = Compare(x.lastAccess, y.lastAccess);
+                break;
+            case 3:
+                result = Compare(OptionCount(x), OptionCount(y));
+                break;
+        }
+        if (!ascending) {
+            result = -result;
+        }
+        return result != 0 ? result : Compare(x.lastAccess, y.lastAccess);
+    });
+}
+
+SiteRecord* CSitesPage::Selected(std::size_t& index) {
+    const int row = list_.selectedItem();
+    if (row < 0) {
+        return nullptr;
+    }
+    index = static_cast<std::size_t>(list_.itemData(row));
+    const auto& records = context_.state->sites.records();
+    return index < records.size() ? records[index].get() : nullptr;
+}
+
+void CSitesPage::BlockingOptions() {
+    CBlockingOptionsDlg dlg(topLevel());
+    SiteRecord* site = nullptr;
+    std::string name;
+    {
+        std::lock_guard lock(context_.state->listLock);
+        std::size_t index = 0;
+        site = Selected(index);
+        if (site == nullptr) {
+            return;
+        }
+        dlg.m_followsDefaults = site->followsDefaults;
+        dlg.m_wholeSite = site->BlockWholeSite;
+        dlg.m_hub = site->RouteViaHub;
+        dlg.m_popups = site->BlockPopups;
+        dlg.m_images = site->BlockImages;
+        dlg.m_userInfo = site->BlockUserInfo;
+        name = site->site;
+    }
+    // The connection threads go on while the dialog shows; only this page removes records,
+    // so the record is still there afterwards.
+    if (dlg.runModal() != ui::id::Ok) {
+        return;
+    }
+    bool refetch = false;
+    {
+        std::lock_guard lock(context_.state->listLock);
+        site->followsDefaults = dlg.m_followsDefaults;
+        site->BlockWholeSite = dlg.m_wholeSite;
+        site->RouteViaHub = dlg.m_hub;
+        site->BlockPopups = dlg.m_popups;
+        site->BlockImages = dlg.m_images;
+        site->BlockUserInfo = dlg.m_userInfo;
+        refetch = site->BlockWholeSite || site->BlockPopups || site->BlockImages;
+    }
+    if (refetch) {
+        // The site's pages and images come through the proxy again.
+        DeleteAllTemporaryFiles(name);
+    }
+    Changed();
+}
+
+void CSitesPage::Hide() {
+    {
+        std::lock_guard lock(context_.state->listLock);
+        std::size_t index = 0;
+        SiteRecord* site = Selected(index);
+        if (site == nullptr) {
+            return;
+        }
+        site->hidden = 1;
+    }
+    Changed();
+}
+
+void CSitesPage::Delete() {
+    {
+        std::lock_guard lock(context_.state->listLock);
+        std::size_t index = 0;
+        if (Selected(index) == nullptr) {
+            return;
+        }
+        context_.state->sites.RemoveAt(index);
+    }
+    Changed();
+}
+
+}  // namespace veilproxy

@@ -1,0 +1,168 @@
+// veilproxy.exe as its user runs it: a temporary machine laid down by the setup tool, the
+// program started from its folder there, the browsers pointed at it and taken back, the
+// options saved when the session ends, a second start, and a port already taken.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/inet.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/testing/browser_fixtures.h"
+#include "platform/testing/temp_machine.h"
+#include "support.h"
+#include "veilproxy/options_file.h"
+
+namespace {
+
+namespace reg = platform::registry;
+namespace fx = platform::testing;
+using namespace std::chrono_literals;
+
+constexpr const char* kFolder = "C:\\Program Files\\Quorvane\\Anonymous Surfer";
+constexpr const char* kProgram = "C:\\Program Files\\Quorvane\\Anonymous Surfer\\veilproxy.exe";
+constexpr std::uint16_t kPort = 8100;
+constexpr auto kLimit = 60s;
+
+class InstalledSurfer : public ::testing::Test {
+  protected:
+    InstalledSurfer()
+        : hub_([this](testsupport::LoopbackServer&, platform::net::Socket&) { ++hubProbes_; }) {
+        std::error_code error;
+        platform::process::Process setup = platform::process::start(
+            QV_SETUP_PROGRAM, {"--root", machine.root().string()}, error);
+        EXPECT_EQ(setup.valid() ? setup.wait() : -1, 0) << "the setup tool failed";
+        machine.writeFile(std::string(kFolder) + "\\Block\\AnonPS.txt",
+                          "127.0.0.1:" + std::to_string(hub_.port()) + "\r\n");
+        fx::writeInternetSettings(false, "");
+        fx::writeConnectionRecord("My ISP", fx::connectionRecord(1, "isp:80"));
+        prefs_ = fx::addMozillaProfile("default", "a1b2.slt", "user_pref(\"x\", 1);\n");
+        opera_ = fx::addOperaProfile("Opera7", "[Proxy]\nUse HTTP=0\n");
+    }
+
+    platform::process::Process start() {
+        platform::process::StartOptions options;
+        options.environment = {{"QUORVANE_TIME_SCALE", "0.01"}};
+        std::error_code error;
+        platform::process::Process p =
+            platform::process::start(machine.host(kProgram), {}, error, options);
+        EXPECT_TRUE(p.valid()) << error.message();
+        return p;
+    }
+
+    // Starts the program and waits until its proxy takes connections.
+    platform::process::Process startListening() {
+        platform::process::Process p = start();
+        const auto deadline = std::chrono::steady_clock::now() + kLimit;
+        while (std::chrono::steady_clock::now() < deadline && p.running()) {
+            if (testsupport::connectTo(kPort).valid()) {
+                return p;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        ADD_FAILURE() << "veilproxy does not listen on 127.0.0.1:" << kPort;
+        return p;
+    }
+
+    static int endSession(platform::process::Process& p) {
+        ::kill(p.id(), SIGTERM);
+        std::optional<int> code = p.waitFor(kLimit);
+        if (!code) {
+            p.terminate();
+        }
+        return code.value_or(-1);
+    }
+
+    std::optional<std::string> autostart() const {
+        reg::Key run = reg::root(reg::Root::LocalMachine)
+                           .open("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
+        return run ? run.readString("QuorvaneAnonymousServer") : std::nullopt;
+    }
+    std::uint32_t ieProxyEnable() const {
+        return reg::root(reg::Root::CurrentUser)
+            .open(fx::kInternetSettingsKey)
+            .readDword("ProxyEnable")
+            .value_or(99);
+    }
+    bool browsersSet() const {
+        const std::string prefs = fx::readMachineFile(prefs_);
+        return ieProxyEnable() == 1 &&
+               fx::readConnectionRecord("My ISP")[8] == 3 &&
+               prefs.find("user_pref(\"network.proxy.type\", 1);") != std::string::npos &&
+               prefs.find("user_pref(\"network.proxy.http_port\", 8100);") != std::string::npos &&
+               fx::readMachineFile(opera_).find("Use HTTP=1") != std::string::npos;
+    }
+    bool browsersReset() const {
+        return ieProxyEnable() == 0 && fx::readConnectionRecord("My ISP")[8] == 1 &&
+               fx::readMachineFile(prefs_).find("user_pref(\"network.proxy.type\", 0);") !=
+                   std::string::npos &&
+               fx::readMachineFile(opera_).find("Use HTTP=0") != std::string::npos;
+    }
+
+    fx::TempMachine machine;
+    testsupport::LoopbackServer hub_;
+    std::atomic<int> hubProbes_{0};
+    std::string prefs_;
+    std::string opera_;
+};
+
+TEST_F(InstalledSurfer, StartsHiddenServesAndEndsWithTheBrowsersTakenBack) {
+    ASSERT_FALSE(testsupport::connectTo(kPort).valid()) << "port 8100 is taken on this machine";
+    auto origin = testsupport::scriptedOrigin(
+        {"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nhi"}, false);
+    platform::process::Process surfer = startListening();
+
+    // Start-up: the autostart value (quoted), a hub sought, the browsers set and told.
+    EXPECT_EQ(autostart(), "\"" + std::string(kProgram) + "\"");
+    EXPECT_GE(hubProbes_.load(), 1);
+    EXPECT_TRUE(browsersSet());
+    EXPECT_FALSE(platform::inet::recordedNotices().empty());
+
+    auto page = testsupport::runCurl({"--noproxy", "", "-x", "http://127.0.0.1:8100",
+                                      "http://127.0.0.1:" + std::to_string(origin->port()) + "/"});
+    EXPECT_EQ(page.exitCode, 0);
+    EXPECT_EQ(page.body, "hi");
+
+    // A second start changes nothing and leaves the first serving.
+    platform::process::Process second = start();
+    std::optional<int> secondCode = second.waitFor(kLimit);
+    EXPECT_EQ(secondCode, 0);
+    EXPECT_TRUE(surfer.running());
+    EXPECT_TRUE(browsersSet());
+    EXPECT_TRUE(machine.readFile(std::string(kFolder) + "\\Options.opt").empty());
+
+    // The session ends: browsers back, options saved with the site seen, autostart kept.
+    EXPECT_EQ(endSession(surfer), 0);
+    EXPECT_TRUE(browsersReset());
+    EXPECT_EQ(autostart(), "\"" + std::string(kProgram) + "\"");
+    veilproxy::COptions options;
+    veilproxy::CSiteList sites;
+    auto loaded = veilproxy::LoadOptions(std::string(kFolder) + "\\Options.opt", options, sites);
+    ASSERT_EQ(loaded.status, veilproxy::LoadStatus::Loaded) << loaded.error;
+    ASSERT_EQ(sites.size(), 1u);
+    EXPECT_EQ(sites.records()[0]->site, "127.0.0.1");
+    EXPECT_EQ(sites.records()[0]->hits, 1);
+}
+
+TEST_F(InstalledSurfer, APortAlreadyTakenEndsTheProgramWithBrowsersResetAndOptionsSaved) {
+    platform::net::Socket taken = platform::net::Socket::createTcp();
+    taken.setReuseAddress(true);
+    ASSERT_TRUE(taken.bind({platform::net::kLoopbackAddress, kPort}) && taken.listen(1))
+        << "port 8100 is taken on this machine";
+    platform::process::Process surfer = start();
+    const auto deadline = std::chrono::steady_clock::now() + kLimit;
+    while (surfer.running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_FALSE(surfer.running());
+    // The exit code, where this process still learns it, tells the failure.
+    const std::optional<int> code = surfer.waitFor(1s);
+    EXPECT_TRUE(!code || *code == 1) << *code;
+    EXPECT_TRUE(browsersReset());
+    EXPECT_GE(platform::inet::recordedNotices().size(), 2u);
+    EXPECT_FALSE(machine.readFile(std::string(kFolder) + "\\Options.opt").empty());
+}
+
+}  // namespace
