@@ -44,10 +44,9 @@ ProxyEngine::ProxyEngine(EngineBehaviour behaviour, std::shared_ptr<ProxyHooks> 
     : behaviour_(behaviour),
       hooks_(hooks ? std::move(hooks) : std::make_shared<ProxyHooks>()),
       script_(std::make_shared<const std::string>()) {
-    // Held bodies come and go in bursts: large blocks go back to the system as soon as they
-    // are freed, smaller ones are reused from the heaps while connections are busy and given
-    // back once none is left (ConnectionEnded).
-    platform::memory::configureHeap(kLargeBlockBytes, kKeptFreeHeapBytes);
+    // Held bodies come and go in bursts: freed memory is reused from the heap while
+    // connections are busy and given back a moment after the burst (ReturnFreeMemory).
+    platform::memory::configureHeap(kLargeBlockBytes, kKeptFreeHeapBytes, kHeaps);
     heldBodies_.setOnDrained([this] { ReturnFreeMemory(); });
 }
 

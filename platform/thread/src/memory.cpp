@@ -25,10 +25,13 @@ std::uint64_t statusValue(const std::string& name) {
 
 }  // namespace
 
-void configureHeap(std::size_t largeBlockBytes, std::size_t keptFreeBytes) {
-    auto clamp = [](std::size_t bytes) { return static_cast<int>(bytes > INT_MAX ? INT_MAX : bytes); };
+void configureHeap(std::size_t largeBlockBytes, std::size_t keptFreeBytes, int heaps) {
+    auto clamp = [](std::size_t bytes) {
+        return static_cast<int>(bytes > INT_MAX ? INT_MAX : bytes);
+    };
     ::mallopt(M_MMAP_THRESHOLD, clamp(largeBlockBytes));
     ::mallopt(M_TRIM_THRESHOLD, clamp(keptFreeBytes));
+    ::mallopt(M_ARENA_MAX, heaps > 0 ? heaps : 1);
 }
 
 void returnFreeMemory() {

@@ -57,7 +57,7 @@ TEST(Memory, LargeBlocksFreedAfterABurstLeaveNothingResident) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address checker's allocator keeps freed blocks in quarantine";
 #endif
-    platform::memory::configureHeap(256 * 1024, 1024 * 1024);
+    platform::memory::configureHeap(256 * 1024, 1024 * 1024, 1);
     const std::uint64_t before = platform::memory::residentBytes();
     ASSERT_GT(before, 0u);
     // One very large block first (after which the allocator would otherwise keep large blocks

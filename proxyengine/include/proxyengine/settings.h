@@ -83,6 +83,9 @@ inline constexpr std::size_t kScriptRoomBytes = 16 * 1024;
 // body of a burst of large ones is gone.
 inline constexpr std::size_t kLargeBlockBytes = 32 * 1024 * 1024;
 inline constexpr std::size_t kKeptFreeHeapBytes = 32 * 1024 * 1024;
+// All threads share one heap, the one whose free memory can all be given back. (Connection
+// threads spend their time in system calls; the heap's lock is not what they wait for.)
+inline constexpr int kHeaps = 1;
 // A held body at least this large counts as large.
 inline constexpr std::size_t kLargeHeldBodyBytes = 256 * 1024;
 // Stack of a connection thread: the relay and the hooks need a small part of the default.

@@ -7,12 +7,14 @@
 namespace platform::memory {
 
 // From now on every heap block of at least `largeBlockBytes` is mapped from the system on its
-// own and unmapped as soon as it is freed, and each heap keeps up to `keptFreeBytes` of free
-// memory at its top for the next blocks instead of giving it back at once. (The allocator
-// would otherwise raise the first threshold after each large block freed and keep later large
-// blocks in its heaps, where freed memory stays resident; a small second one makes every
-// free that shrinks a heap a system call that stalls every thread of the process.)
-void configureHeap(std::size_t largeBlockBytes, std::size_t keptFreeBytes);
+// own and unmapped as soon as it is freed, each heap keeps up to `keptFreeBytes` of free
+// memory at its top for the next blocks instead of giving it back at once, and all threads
+// share at most `heaps` heaps. (The allocator would otherwise raise the first threshold after
+// each large block freed and keep later large blocks in its heaps; a small second one makes
+// every free that shrinks a heap a system call that stalls every thread of the process; and
+// returnFreeMemory can give back the free top of the first heap only.) Call it before other
+// threads allocate.
+void configureHeap(std::size_t largeBlockBytes, std::size_t keptFreeBytes, int heaps);
 
 // Hands free heap memory of every thread's heap back to the system.
 void returnFreeMemory();
