@@ -124,6 +124,9 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
         // The site socket may have been replaced while the browser's data was handled; its
         // readiness then belongs to the old one.
         if (ready.ready[1] && siteSocket_.valid() && serial == siteSerial_) {
+            if (RelayLargeBody()) {
+                continue;
+            }
             long n = Receive(siteSocket_, buffer);
             if (requestState_ == 2 && requestBody_.kind() == RequestBody::Kind::Untracked &&
                 !response_.tunnel()) {
@@ -142,6 +145,37 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
             }
         }
     }
+}
+
+bool ProxyConnection::RelayLargeBody() {
+    const std::uint64_t passable = browserOut_.empty() ? response_.PassThroughBytes() : 0;
+    if (passable < kRelayMinBytes) {
+        relay_.reset();
+        return false;
+    }
+    if (!relay_) {
+        relay_ = std::make_unique<net::Relay>(kRelayPipeBytes);
+    }
+    if (!relay_->valid()) {
+        relay_.reset();
+        return false;
+    }
+    if (requestState_ == 2 && requestBody_.kind() == RequestBody::Kind::Untracked) {
+        // The site answers: what the browser sends next is a new request.
+        requestState_ = 1;
+    }
+    const long n = relay_->Move(siteSocket_, browserSocket_,
+                                static_cast<std::size_t>(std::min<std::uint64_t>(passable, kRelayPipeBytes)),
+                                &listener_->wake);
+    if (n > 0) {
+        engine().hooks().OnConnectionStatus(kStatusSiteData, clock::tickCount());
+        response_.PassedThrough(static_cast<std::size_t>(n));
+        FlushToBrowser();
+        return true;
+    }
+    // The site's end or a failure: the ordinary receive reports it.
+    relay_.reset();
+    return false;
 }
 
 bool ProxyConnection::WaitingForBrowser() const {

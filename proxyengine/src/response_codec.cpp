@@ -196,6 +196,24 @@ void ResponseCodec::Feed(std::string_view bytes) {
     Process();
 }
 
+std::uint64_t ResponseCodec::PassThroughBytes() const {
+    if (state_ != 2 || delivery_ != Delivery::Streamed || tunnel_ || rawRelay_ ||
+        !input_.empty()) {
+        return 0;
+    }
+    if (framing_ == Framing::Length) {
+        return static_cast<std::uint64_t>(std::max<std::int64_t>(head_.contentLength - bodyBytes_, 0));
+    }
+    return framing_ == Framing::UntilClose ? UINT64_MAX : 0;
+}
+
+void ResponseCodec::PassedThrough(std::size_t count) {
+    bodyBytes_ += static_cast<std::int64_t>(count);
+    if (framing_ == Framing::Length && bodyBytes_ >= head_.contentLength) {
+        Finish();
+    }
+}
+
 std::size_t ResponseCodec::StreamBody(std::string_view bytes) {
     if (state_ != 2 || delivery_ != Delivery::Streamed || tunnel_ || rawRelay_ ||
         !sink_.BrowserOpen() ||

@@ -469,6 +469,36 @@ TEST_F(ConnectionTest, ConnectingToASiteThatDropsPacketsIsBoundedAndEndsWhenTheB
     EXPECT_LT(std::chrono::steady_clock::now() - left, 5s);
 }
 
+TEST_F(ConnectionTest, LargeStreamedBodiesPassWholeAndTheNextResponseFollows) {
+    std::string image(700 * 1024, '\x7f');
+    for (std::size_t i = 0; i < image.size(); i += 997) {
+        image[i] = static_cast<char>(i % 251);
+    }
+    const std::string gif = "HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\nContent-Length: ";
+    const std::string first = gif + std::to_string(image.size()) + "\r\n\r\n" + image;
+    const std::string second = kHtml200 + "6\r\n\r\n<html>";
+    // Both responses arrive in one stream, so the first body's end must be kept to.
+    LoopbackServer origin([&](LoopbackServer&, net::Socket& socket) {
+        readHeader(socket);
+        readHeader(socket);
+        sendAll(socket, first + second);
+        readHeader(socket);
+        sendAll(socket, gif.substr(0, gif.find("Content-Length")) + "\r\n" + image);
+    });
+    ConnectionHarness c(engine);
+    sendAll(c.browser, get(origin.port(), "/a") + get(origin.port(), "/b"));
+    // Compared as a whole, without printing a large body.
+    const std::string expected = first + kHtml200 + "8\r\n\r\nJS<html>";
+    const std::string got = readExactly(c.browser, expected.size());
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+    // A body that ends with the connection.
+    sendAll(c.browser, get(origin.port(), "/c"));
+    const std::string rest = readToEnd(c.browser);
+    EXPECT_EQ(rest.size(), gif.find("Content-Length") + 2 + image.size());
+    EXPECT_TRUE(rest == gif.substr(0, gif.find("Content-Length")) + "\r\n" + image);
+}
+
 TEST_F(ConnectionTest, DisabledRelaysWithoutRewriting) {
     useSettings([](ProxySettings& s) { s.Disabled = 1; });
     auto origin = scriptedOrigin({kHtml200 + "6\r\n\r\n<html>"});

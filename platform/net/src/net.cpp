@@ -6,6 +6,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -449,6 +451,113 @@ long Socket::receive(char* data, std::size_t size) {
         failFromErrno();
         return -1;
     }
+}
+
+Relay::Relay(std::size_t capacity) {
+    if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        failFromErrno();
+        pipe_[0] = pipe_[1] = -1;
+        return;
+    }
+    // A larger pipe moves more in each call; the system may refuse, which only costs calls.
+    ::fcntl(pipe_[1], F_SETPIPE_SZ, static_cast<int>(std::min<std::size_t>(capacity, INT_MAX)));
+}
+
+Relay::~Relay() {
+    for (int fd : pipe_) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+}
+
+void Relay::Drain() {
+    char scrap[4096];
+    while (::read(pipe_[0], scrap, sizeof scrap) > 0) {
+    }
+}
+
+namespace {
+
+// Holds back the SIGPIPE that a splice into a socket whose peer is gone raises (there is no
+// flag that asks a splice not to), and discards it.
+class PipeSignalHeld {
+  public:
+    PipeSignalHeld() {
+        sigemptyset(&pipeSignal_);
+        sigaddset(&pipeSignal_, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &pipeSignal_, &previous_);
+    }
+    ~PipeSignalHeld() {
+        sigset_t pending;
+        if (::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) &&
+            !sigismember(&previous_, SIGPIPE)) {
+            const timespec none{0, 0};
+            while (::sigtimedwait(&pipeSignal_, nullptr, &none) < 0 && errno == EINTR) {
+            }
+        }
+        ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    PipeSignalHeld(const PipeSignalHeld&) = delete;
+    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+  private:
+    sigset_t pipeSignal_;
+    sigset_t previous_;
+};
+
+}  // namespace
+
+long Relay::Move(Socket& from, Socket& to, std::size_t max, const WakeSignal* wake) {
+    if (int err = injectedFault(Operation::Receive)) {
+        fail(err);
+        return -1;
+    }
+    ssize_t taken = 0;
+    for (;;) {
+        taken = ::splice(from.handle(), nullptr, pipe_[1], nullptr, max,
+                         SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+        if (taken >= 0) {
+            break;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        failFromErrno();
+        return -1;
+    }
+    if (taken == 0) {
+        return 0;
+    }
+    std::size_t left = static_cast<std::size_t>(taken);
+    // A splice into a blocking socket would wait without the wake signal: `to` does not block
+    // meanwhile, and waits below as Socket::send does.
+    const int flags = ::fcntl(to.handle(), F_GETFL);
+    if (flags >= 0 && !(flags & O_NONBLOCK)) {
+        ::fcntl(to.handle(), F_SETFL, flags | O_NONBLOCK);
+    }
+    const PipeSignalHeld held;
+    while (left > 0) {
+        ssize_t sent = ::splice(pipe_[0], nullptr, to.handle(), nullptr, left,
+                                SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+        if (sent > 0) {
+            left -= static_cast<std::size_t>(sent);
+            continue;
+        }
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent < 0 && errno == EAGAIN && to.valid() &&
+            waitFor(to.handle(), POLLOUT, wake) == Wait::Ready) {
+            continue;
+        }
+        Drain();
+        break;
+    }
+    if (flags >= 0 && !(flags & O_NONBLOCK)) {
+        ::fcntl(to.handle(), F_SETFL, flags);
+    }
+    return static_cast<long>(taken);
 }
 
 std::optional<Endpoint> Socket::localEndpoint() const {

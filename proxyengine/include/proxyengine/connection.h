@@ -58,6 +58,9 @@ class ProxyConnection final : private ProxyExchange, private ResponseSink {
     void InterimResponse(int statusCode) override;
 
     void RelayLoop(std::vector<char>& buffer);
+    // Moves what the site sent straight to the browser, socket to socket, while the rest of a
+    // large streamed body is due; false when the bytes must be received and fed instead.
+    bool RelayLargeBody();
     // Nothing is under way: no request being received or forwarded, no response due.
     bool WaitingForBrowser() const;
     // Receives into `buffer`, which grows while reads fill it.
@@ -95,6 +98,8 @@ class ProxyConnection final : private ProxyExchange, private ResponseSink {
     // Bytes for the browser kept back to go out together (SendToBrowser).
     std::string browserOut_;
     platform::net::Socket siteSocket_;
+    // The pipe RelayLargeBody moves bytes through, kept while a large body passes.
+    std::unique_ptr<platform::net::Relay> relay_;
     // Raised each time a new site socket is opened.
     std::uint64_t siteSerial_ = 0;
     std::size_t sendSize_ = 8192;

@@ -68,6 +68,12 @@ class ResponseCodec {
 
     // Takes bytes from the site and passes on what can go to the browser.
     void Feed(std::string_view bytes);
+    // How many of the next bytes from the site would pass to the browser untouched (the rest
+    // of a streamed body whose end is known, or all of one that ends with the connection), so
+    // that they may go straight from socket to socket; 0 when they must come through Feed.
+    std::uint64_t PassThroughBytes() const;
+    // `count` such bytes went to the browser without coming through Feed.
+    void PassedThrough(std::size_t count);
     // The site is done with this response (closed, or another site comes next): a held
     // response is completed and sent.
     void Finish();

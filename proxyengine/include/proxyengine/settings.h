@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/net.h"
@@ -66,6 +67,10 @@ inline constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 inline constexpr std::size_t kMaxHeldBodyBytes = 8 * 1024 * 1024;
 // Upper bound of a connection's buffer size, whatever BufferSize says.
 inline constexpr int kMaxConnectionBufferSize = 4 * 1024 * 1024;
+// The rest of a streamed body at least this large moves from site to browser through a pipe,
+// never copied into the process, in steps of up to kRelayPipeBytes.
+inline constexpr std::uint64_t kRelayMinBytes = 64 * 1024;
+inline constexpr std::size_t kRelayPipeBytes = 1024 * 1024;
 // Pieces for the browser up to this size together go out in one send.
 inline constexpr std::size_t kCoalesceBytes = 128 * 1024;
 // A connection's receive buffer starts this small and doubles, up to its full size, while

@@ -154,6 +154,31 @@ class Socket {
     int fd_ = -1;
 };
 
+// Moves bytes from one socket to another through a kernel pipe, so that they are never
+// copied into the process.
+class Relay {
+  public:
+    // A pipe of `capacity` bytes where the system allows it (its default size otherwise);
+    // invalid when no pipe could be made.
+    explicit Relay(std::size_t capacity);
+    ~Relay();
+    Relay(const Relay&) = delete;
+    Relay& operator=(const Relay&) = delete;
+    bool valid() const { return pipe_[0] >= 0; }
+
+    // Takes up to `max` bytes that `from` holds now (a pipe's worth at most) and sends them
+    // all to `to`, waiting while `to` cannot take more, as Socket::send does. Returns the
+    // number taken from `from` (> 0; those `to` failed to take are dropped, as after a failed
+    // send), 0 at the end of `from`'s stream, -1 when taking from `from` failed (lastError).
+    long Move(Socket& from, Socket& to, std::size_t max, const WakeSignal* wake);
+
+  private:
+    // Empties the pipe after `to` failed.
+    void Drain();
+
+    int pipe_[2] = {-1, -1};
+};
+
 // Result of waitReadable: which handles are readable (or closed or failed, which a receive
 // then reports), whether the wake signal was raised, whether the time ran out.
 struct WaitResult {
