@@ -64,8 +64,7 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
         hooks.NoteSocketError(browserSocket_.handle());
     }
     response_.Reset();
-    const int idleLimit = std::max(clock::scaledMillis(kIdleClientTimeout), 1);
-    auto lastBrowserData = std::chrono::steady_clock::now();
+    IdleClock idleClock;
     while (listener_->open.load()) {
         const int siteHandle = siteSocket_.valid() ? siteSocket_.handle() : -1;
         const std::uint64_t serial = siteSerial_;
@@ -75,16 +74,12 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
             timeout = std::max(clock::scaledMillis(std::chrono::seconds(seconds)), 1);
         }
         // With nothing under way the wait for the browser's next request is bounded.
-        const bool idle = WaitingForBrowser();
-        int idleLeft = -1;
-        if (idle) {
-            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - lastBrowserData);
-            idleLeft = static_cast<int>(std::max<long long>(idleLimit - waited.count(), 0));
-            if (idleLeft == 0) {
-                break;
-            }
-            timeout = timeout < 0 ? idleLeft : std::min(timeout, idleLeft);
+        const int idleLeft = idleClock.MillisLeft(WaitingForBrowser());
+        if (idleLeft == 0) {
+            break;
+        }
+        if (idleLeft > 0 && (timeout < 0 || idleLeft < timeout)) {
+            timeout = idleLeft;
         }
         const int handles[] = {browserSocket_.handle(), siteHandle};
         net::WaitResult ready = net::waitReadable(handles, &listener_->wake, timeout);
@@ -92,7 +87,7 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
             continue;
         }
         if (ready.timedOut) {
-            if (idle && timeout == idleLeft) {
+            if (timeout == idleLeft) {
                 continue;
             }
             if (engine().behaviour().idleTimeoutEndsConnection) {
@@ -105,7 +100,7 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
             break;
         }
         if (ready.ready[0]) {
-            lastBrowserData = std::chrono::steady_clock::now();
+            idleClock.Restart();
             long n = Receive(browserSocket_, buffer);
             if (n > 0) {
                 requestBuffer_.append(buffer.data(), static_cast<std::size_t>(n));
@@ -145,6 +140,20 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
             }
         }
     }
+}
+
+ProxyConnection::IdleClock::IdleClock()
+    : limit_(std::max(clock::scaledMillis(kIdleClientTimeout), 1)),
+      since_(std::chrono::steady_clock::now()) {}
+
+int ProxyConnection::IdleClock::MillisLeft(bool idle) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!idle) {
+        since_ = now;
+        return -1;
+    }
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - since_);
+    return static_cast<int>(std::max<long long>(limit_ - waited.count(), 0));
 }
 
 bool ProxyConnection::RelayLargeBody() {

@@ -4,6 +4,7 @@
 // hooks see the connection only as a ProxyExchange.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -56,6 +57,21 @@ class ProxyConnection final : private ProxyExchange, private ResponseSink {
     void FlushToBrowser();
     void FilterBody(ResponseView& response) override;
     void InterimResponse(int statusCode) override;
+
+    // How long a connection has had nothing under way (kIdleClientTimeout).
+    class IdleClock {
+      public:
+        IdleClock();
+        // With `idle`, the milliseconds left of the idle time (0: it is over); -1 otherwise,
+        // and the idle time starts again.
+        int MillisLeft(bool idle);
+        // The browser sent something: the idle time starts again.
+        void Restart() { since_ = std::chrono::steady_clock::now(); }
+
+      private:
+        const int limit_;
+        std::chrono::steady_clock::time_point since_;
+    };
 
     void RelayLoop(std::vector<char>& buffer);
     // Moves what the site sent straight to the browser, socket to socket, while the rest of a
