@@ -525,7 +525,8 @@ TEST_F(ConnectionTest, NoBufferSpaceLowersTheBufferSize) {
         return ENOBUFS;
     });
     sendAll(c.browser, get(origin->port()));
-    for (int i = 0; i < 500 && !fired->load(); ++i) {
+    // The failed send is seen first, the size lowered right after.
+    for (int i = 0; i < 500 && (!fired->load() || engine->settings().BufferSize == 3000); ++i) {
         std::this_thread::sleep_for(2ms);
     }
     net::clearFaults();
