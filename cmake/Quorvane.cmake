@@ -2,6 +2,16 @@
 
 add_compile_options(-Wall -Wextra)
 
+# ThreadSanitizer build of the threaded code (.ci/tsan); not together with QV_SANITIZE.
+option(QV_TSAN "Build with ThreadSanitizer" OFF)
+if(QV_TSAN)
+    if(QV_SANITIZE)
+        message(FATAL_ERROR "QV_TSAN and QV_SANITIZE cannot be used together")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 if(QV_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                         -fno-sanitize-recover=undefined)

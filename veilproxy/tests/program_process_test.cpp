@@ -45,10 +45,13 @@ class InstalledSurfer : public ::testing::Test {
     platform::process::Process start() {
         platform::process::StartOptions options;
         options.environment = {{"QUORVANE_TIME_SCALE", "0.01"}};
+        // Run as from a desktop: no console whose input a message box could wait on.
+        options.standardInput = "/dev/null";
         std::error_code error;
         platform::process::Process p =
             platform::process::start(machine.host(kProgram), {}, error, options);
         EXPECT_TRUE(p.valid()) << error.message();
+        started_.push_back(p.id());
         return p;
     }
 
@@ -66,9 +69,19 @@ class InstalledSurfer : public ::testing::Test {
         return p;
     }
 
+    // Waits in real time: the engine's test support scales this process's clock down, and
+    // with it every scaled wait such as Process::waitFor.
+    static std::optional<int> waitForEnd(platform::process::Process& p) {
+        const auto deadline = std::chrono::steady_clock::now() + kLimit;
+        while (p.running() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(20ms);
+        }
+        return p.running() ? std::nullopt : std::optional<int>(p.wait());
+    }
+
     static int endSession(platform::process::Process& p) {
         ::kill(p.id(), SIGTERM);
-        std::optional<int> code = p.waitFor(kLimit);
+        std::optional<int> code = waitForEnd(p);
         if (!code) {
             p.terminate();
         }
@@ -101,6 +114,14 @@ class InstalledSurfer : public ::testing::Test {
                fx::readMachineFile(opera_).find("Use HTTP=0") != std::string::npos;
     }
 
+    // A program a failed test left running would hold the test's output open.
+    ~InstalledSurfer() override {
+        for (int pid : started_) {
+            ::kill(pid, SIGKILL);
+        }
+    }
+
+    std::vector<int> started_;
     fx::TempMachine machine;
     testsupport::LoopbackServer hub_;
     std::atomic<int> hubProbes_{0};
@@ -127,7 +148,7 @@ TEST_F(InstalledSurfer, StartsHiddenServesAndEndsWithTheBrowsersTakenBack) {
 
     // A second start changes nothing and leaves the first serving.
     platform::process::Process second = start();
-    std::optional<int> secondCode = second.waitFor(kLimit);
+    std::optional<int> secondCode = waitForEnd(second);
     EXPECT_EQ(secondCode, 0);
     EXPECT_TRUE(surfer.running());
     EXPECT_TRUE(browsersSet());
@@ -152,14 +173,11 @@ TEST_F(InstalledSurfer, APortAlreadyTakenEndsTheProgramWithBrowsersResetAndOptio
     ASSERT_TRUE(taken.bind({platform::net::kLoopbackAddress, kPort}) && taken.listen(1))
         << "port 8100 is taken on this machine";
     platform::process::Process surfer = start();
-    const auto deadline = std::chrono::steady_clock::now() + kLimit;
-    while (surfer.running() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(20ms);
+    const std::optional<int> code = waitForEnd(surfer);
+    if (!code) {
+        surfer.terminate();
     }
-    ASSERT_FALSE(surfer.running());
-    // The exit code, where this process still learns it, tells the failure.
-    const std::optional<int> code = surfer.waitFor(1s);
-    EXPECT_TRUE(!code || *code == 1) << *code;
+    ASSERT_EQ(code, 1) << "a taken port ends the program with a failure";
     EXPECT_TRUE(browsersReset());
     EXPECT_GE(platform::inet::recordedNotices().size(), 2u);
     EXPECT_FALSE(machine.readFile(std::string(kFolder) + "\\Options.opt").empty());

@@ -8,40 +8,15 @@
 #include <cstring>
 #include <string>
 
+#include "platform/calendar.h"
 #include "platform/com_dispatch.h"
 
 namespace platform::com {
 
 namespace {
 
-// Days from 1 January 1970 of a proleptic Gregorian date (month 1 to 12).
-std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
-    y -= m <= 2 ? 1 : 0;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<std::int64_t>(y - era * 400);
-    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void civilFromDays(std::int64_t z, int& year, int& month, int& day) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-}
-
-bool isLeap(int y) {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
 // Day 0 of automation dates: 30 December 1899.
-const std::int64_t kEpoch = daysFromCivil(1899, 12, 30);
+const std::int64_t kEpoch = clock::dayNumber(1899, 12, 30);
 constexpr double kMinDate = -657434.0;  // 1 January 100
 constexpr double kMaxDate = 2958466.0;  // 1 January 10000, excluded
 
@@ -568,7 +543,7 @@ std::optional<double> toAutomationDate(const clock::LocalTime& t) {
         t.minute > 59 || t.second < 0 || t.second > 59) {
         return std::nullopt;
     }
-    std::int64_t days = daysFromCivil(t.year, t.month, t.day) - kEpoch;
+    std::int64_t days = clock::dayNumber(t.year, t.month, t.day) - kEpoch;
     double timeOfDay = (t.hour * 3600.0 + t.minute * 60.0 + t.second) / 86400.0;
     return composeDate(days, timeOfDay);
 }
@@ -585,17 +560,14 @@ bool fromAutomationDate(double date, clock::LocalTime& t) {
         ++days;
     }
     std::int64_t civil = days + kEpoch;
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    civilFromDays(civil, year, month, day);
-    if (year < 100 || year > 9999) {
+    const clock::Date civilDate = clock::dateOfDay(civil);
+    if (civilDate.year < 100 || civilDate.year > 9999) {
         return false;
     }
     t = clock::LocalTime{};
-    t.year = year;
-    t.month = month;
-    t.day = day;
+    t.year = civilDate.year;
+    t.month = civilDate.month;
+    t.day = civilDate.day;
     t.dayOfWeek = dayOfWeek(days);
     t.hour = static_cast<int>(seconds / 3600);
     t.minute = static_cast<int>(seconds / 60 % 60);
@@ -615,7 +587,7 @@ std::optional<double> dateSerial(int year, int month, int day) {
     if (y < 100 || y > 9999) {
         return std::nullopt;
     }
-    std::int64_t days = daysFromCivil(y, m, 1) - kEpoch + (static_cast<std::int64_t>(day) - 1);
+    std::int64_t days = clock::dayNumber(static_cast<int>(y), m, 1) - kEpoch + (static_cast<std::int64_t>(day) - 1);
     double d = static_cast<double>(days);
     if (!validDate(d)) {
         return std::nullopt;
@@ -628,24 +600,22 @@ double timeSerial(int hour, int minute, int second) {
 }
 
 std::int64_t dayNumber(int year, int month, int day) {
-    return daysFromCivil(year, month, day) - kEpoch;
+    return clock::dayNumber(year, month, day) - kEpoch;
 }
 
 void calendarDate(std::int64_t number, int& year, int& month, int& day) {
-    civilFromDays(number + kEpoch, year, month, day);
+    const clock::Date date = clock::dateOfDay(number + kEpoch);
+    year = date.year;
+    month = date.month;
+    day = date.day;
 }
 
 int dayOfWeek(std::int64_t number) {
-    // Day 0 was a Saturday.
-    return static_cast<int>(((number % 7) + 7 + 6) % 7);
+    return clock::dayOfWeek(number + kEpoch);
 }
 
 int daysInMonth(int year, int month) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12) {
-        return 0;
-    }
-    return month == 2 && isLeap(year) ? 29 : kDays[month - 1];
+    return clock::daysInMonth(year, month);
 }
 
 }  // namespace platform::com

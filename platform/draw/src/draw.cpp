@@ -379,6 +379,10 @@ std::optional<Bitmap> readBmp(std::string_view b, std::string* error) {
         return std::nullopt;
     }
     std::uint32_t masks[4] = {0, 0, 0, 0};
+    // Whether the header declares an alpha channel. A declared one holds even when every
+    // pixel is transparent; the spare byte of a plain 32-bit file counts only when some pixel
+    // uses it, as many writers leave it zero.
+    bool declaredAlpha = false;
     if (compression == 3 || compression == 6) {  // bit fields (with alpha)
         std::size_t at = headerSize >= 52 ? 54 : 14 + headerSize;
         int count = compression == 6 || headerSize >= 56 ? 4 : 3;
@@ -389,6 +393,7 @@ std::optional<Bitmap> readBmp(std::string_view b, std::string* error) {
         for (int i = 0; i < count; ++i) {
             masks[i] = le32(b, at + 4 * i);
         }
+        declaredAlpha = masks[3] != 0;
         if (headerSize == 40) {
             paletteAt += 12;
         }
@@ -469,7 +474,7 @@ std::optional<Bitmap> readBmp(std::string_view b, std::string* error) {
             out.setPixel(x, y, c);
         }
     }
-    if (anyAlpha) {
+    if (anyAlpha || declaredAlpha) {
         for (int y = 0; y < out.height(); ++y) {
             for (int x = 0; x < out.width(); ++x) {
                 if (raw[static_cast<std::size_t>(y) * width + x] < 128) {

@@ -62,6 +62,27 @@ TEST(Bmp, WritesAndReadsBackWithTransparency) {
     ASSERT_TRUE(withAlpha);
     EXPECT_NE(withAlpha->pixel(0, 0) & draw::kTransparentPixel, 0u);
     EXPECT_EQ(withAlpha->pixel(2, 1), rgb(200, 100, 50));
+    // Every pixel transparent: the declared alpha channel holds though no pixel uses it.
+    draw::Bitmap clear(2, 2, rgb(9, 8, 7) | draw::kTransparentPixel);
+    auto clearBack = draw::readBmp(draw::writeBmp(clear));
+    ASSERT_TRUE(clearBack);
+    EXPECT_EQ(clearBack->pixels(), clear.pixels());
+}
+
+TEST(Bmp, APlain32BitFileWithAnUnusedAlphaByteIsOpaque) {
+    // 1x1, 32 bits, no bit fields: blue 3, green 2, red 1 and a zero spare byte.
+    std::string file = "BM";
+    auto put = [&file](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            file.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        }
+    };
+    put(58, 4), put(0, 4), put(54, 4), put(40, 4), put(1, 4), put(1, 4), put(1, 2), put(32, 2);
+    put(0, 4), put(4, 4), put(0, 4), put(0, 4), put(0, 4), put(0, 4);
+    put(0x00010203, 4);
+    auto bmp = draw::readBmp(file);
+    ASSERT_TRUE(bmp);
+    EXPECT_EQ(bmp->pixel(0, 0), rgb(1, 2, 3));
 }
 
 TEST(Bmp, RefusesDamagedFiles) {

@@ -50,7 +50,16 @@ void appendComponents(std::vector<std::string>& parts, std::string_view rest) {
 
 }  // namespace
 
+namespace {
+thread_local std::uint64_t t_noCaseComparisons = 0;
+}  // namespace
+
+std::uint64_t noCaseComparisons() {
+    return t_noCaseComparisons;
+}
+
 bool equalNoCase(std::string_view a, std::string_view b) {
+    ++t_noCaseComparisons;
     if (a.size() != b.size()) {
         return false;
     }

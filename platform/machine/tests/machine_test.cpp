@@ -1,6 +1,7 @@
 #include "platform/machine.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -67,6 +68,22 @@ TEST(Machine, ReadsVersionUserAndDrives) {
     EXPECT_EQ(mc.drive('D')->fileSystem, "FAT32");
     EXPECT_EQ(mc.toHost("D:\\file"), std::nullopt);  // no file access on an image drive
     EXPECT_EQ(mc.knownFolder(KnownFolder::Desktop), "C:\\WINDOWS\\Desktop");
+}
+
+TEST(Machine, OnlyRegularFilesAreReadAsDriveImages) {
+    TempMachine m;
+    // A FIFO without a writer would hold every program of the machine at its start.
+    ASSERT_EQ(::mkfifo((m.root() / "pipe.img").c_str(), 0600), 0);
+    std::filesystem::create_directories(m.root() / "folder.img");
+    writeIni(m.root(),
+             "[Drive C]\nFolder=drive_c\n[Drive E]\nImage=pipe.img\n[Drive F]\nImage=/dev/zero\n"
+             "[Drive G]\nImage=folder.img\n[Drive H]\nImage=missing.img\n");
+    machine::reset();
+    const machine::Machine& mc = machine::current();
+    for (char letter : {'E', 'F', 'G', 'H'}) {
+        ASSERT_NE(mc.drive(letter), nullptr) << letter;
+        EXPECT_EQ(mc.drive(letter)->fileSystem, "RAW") << letter;
+    }
 }
 
 TEST(Machine, DamagedMachineIniNamesFileAndLine) {

@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -157,6 +158,15 @@ Process startWith(const fs::path& program, const std::vector<std::string>& args,
             return result;
         }
         ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    }
+    if (!options.standardInput.empty()) {
+        ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, options.standardInput.c_str(),
+                                           O_RDONLY, 0);
+    }
+    if (!options.standardOutput.empty()) {
+        ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
+                                           options.standardOutput.c_str(),
+                                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
     pid_t pid = -1;
     int rc = ::posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, argvPointers.data(),

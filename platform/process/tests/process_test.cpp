@@ -1,4 +1,5 @@
 #include "platform/process.h"
+#include "platform/process_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,26 @@ TEST_F(ProcessTest, WaitingWithATimeOutAndTerminating) {
     proc::Process quick = proc::start(kHelper, {"sleep", "1"}, ec);
     ASSERT_TRUE(quick);
     EXPECT_EQ(quick.waitFor(std::chrono::seconds(60)), 0);
+}
+
+TEST_F(ProcessTest, ProcessesAreProbedAndEndedByTheirId) {
+    std::error_code ec;
+    proc::Process p = proc::start(kHelper, {"sleep", "60000"}, ec);
+    ASSERT_TRUE(p) << ec.message();
+    const std::optional<std::uint64_t> started = proc::startTimeOf(p.id());
+    ASSERT_TRUE(started);
+    EXPECT_EQ(proc::startTimeOf(p.id()), started);
+    EXPECT_TRUE(proc::startTimeOf(::getpid()));
+    EXPECT_TRUE(proc::terminateProcess(p.id()));
+    // Seen ended, and still there to be collected by its owner.
+    EXPECT_EQ(proc::exitCodeOnceEnded(p.id()), 128 + 9);
+    EXPECT_EQ(p.wait(), 128 + 9);
+    EXPECT_FALSE(proc::startTimeOf(p.id()));
+    for (std::int64_t id : {std::int64_t{0}, std::int64_t{-1}}) {
+        EXPECT_FALSE(proc::startTimeOf(id));
+        EXPECT_FALSE(proc::terminateProcess(id));
+        EXPECT_FALSE(proc::exitCodeOnceEnded(id));
+    }
 }
 
 TEST(ModulePath, NamesTheFileOfTheProgram) {

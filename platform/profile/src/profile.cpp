@@ -152,14 +152,25 @@ WriteResult checkNames(std::string_view file, std::string_view section, std::str
 }  // namespace
 
 IniFile IniFile::read(std::string_view file) {
-    IniFile result;
     const Location where = locate(file);
     std::string bytes;
-    result.error_ = readBytes(where, bytes, result.exists_, result.errorText_);
+    bool exists = false;
+    std::string message;
+    std::error_code error = readBytes(where, bytes, exists, message);
+    IniFile result = fromText(bytes);
+    result.exists_ = exists;
+    result.error_ = error;
+    result.errorText_ = std::move(message);
+    return result;
+}
+
+IniFile IniFile::fromText(std::string_view bytes) {
+    IniFile result;
     ini::Document document = ini::parse(bytes);
     Section* current = nullptr;
     for (ini::Line& line : document.lines) {
         if (line.kind == ini::Line::Kind::Section) {
+            result.index_.emplace(foldedName(line.name), result.sections_.size());
             result.sections_.push_back(Section{line.name, {}});
             current = &result.sections_.back();
         } else if (line.kind == ini::Line::Kind::Entry && current != nullptr) {
@@ -169,13 +180,19 @@ IniFile IniFile::read(std::string_view file) {
     return result;
 }
 
-const IniFile::Section* IniFile::find(std::string_view section) const {
-    for (const Section& s : sections_) {
-        if (machine::equalNoCase(s.name, ini::trim(section))) {
-            return &s;
+std::string IniFile::foldedName(std::string_view name) {
+    std::string folded(ini::trim(name));
+    for (char& c : folded) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
         }
     }
-    return nullptr;
+    return folded;
+}
+
+const IniFile::Section* IniFile::find(std::string_view section) const {
+    auto it = index_.find(foldedName(section));
+    return it == index_.end() ? nullptr : &sections_[it->second];
 }
 
 std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const {
@@ -191,9 +208,9 @@ std::optional<std::string> IniFile::value(std::string_view section, std::string_
 
 std::vector<std::string> IniFile::sections() const {
     std::vector<std::string> names;
-    for (const Section& s : sections_) {
-        if (find(s.name) == &s) {
-            names.push_back(s.name);
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+        if (index_.at(foldedName(sections_[i].name)) == i) {
+            names.push_back(sections_[i].name);
         }
     }
     return names;

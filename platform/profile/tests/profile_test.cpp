@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/atomic_file.h"
+#include "platform/detail/machine_internal.h"
 #include "platform/machine.h"
 #include "platform/testing/temp_machine.h"
 
@@ -173,4 +174,23 @@ TEST_F(Profile, ConcurrentWritersLoseNoKey) {
     a.join();
     b.join();
     EXPECT_EQ(profile::keyNames(kFile, "S").size(), 50u);
+}
+
+TEST_F(Profile, ListsManySectionsInLinearTime) {
+    const std::size_t count = 40000;
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += "[Section" + std::to_string(i) + "]\r\nKey=" + std::to_string(i) + "\r\n";
+    }
+    text += "[SECTION7]\r\nKey=again\r\n";
+    m.writeFile(kFile, text);
+    const std::uint64_t before = machine::noCaseComparisons();
+    std::vector<std::string> names = profile::sectionNames(kFile);
+    // Comparing each section with the ones before it would take 800 million comparisons.
+    EXPECT_LT(machine::noCaseComparisons() - before, count);
+    ASSERT_EQ(names.size(), count);
+    EXPECT_EQ(names[7], "Section7");
+    EXPECT_EQ(names.back(), "Section39999");
+    EXPECT_EQ(profile::readString(kFile, "section7", "key", ""), "7");
+    EXPECT_EQ(profile::IniFile::fromText(text).value("  SECTION39999 ", "KEY"), "39999");
 }

@@ -25,6 +25,8 @@ namespace {
 
 constexpr std::size_t kMaxKeyName = 255;
 constexpr std::size_t kMaxValueName = 16383;
+// What every hive of the store may hold.
+const HiveLimits kLimits;
 
 // Rights that change something; a read-only hive refuses handles that ask for any of them.
 constexpr std::uint32_t kWriteRights = 0x0002 | 0x0004 | 0x0020 | 0x10000 | 0x40000 | 0x80000;
@@ -310,6 +312,13 @@ struct StoreState {
         ::fstat(fd, &st);
         hive.stamp = stampOf(st);
         ::close(fd);
+        if (static_cast<std::uint64_t>(st.st_size) > kLimits.maxBytes) {
+            hive.failure = Status::RegistryCorrupt;
+            report(hive, "registry: damaged hive file " + hive.file.string() +
+                             ", line 1: the file is larger than " +
+                             std::to_string(kLimits.maxBytes) + " bytes; the file is left as it is");
+            return hive.failure;
+        }
         std::string text;
         std::error_code ec;
         // The file may have been replaced since the fstat above; then the stamp no longer
@@ -320,7 +329,7 @@ struct StoreState {
                    "registry: cannot read hive file " + hive.file.string() + ": " + ec.message());
             return hive.failure;
         }
-        std::string error = parseHive(text, hive.rootName, hive.root);
+        std::string error = parseHive(text, hive.rootName, hive.root, kLimits);
         if (!error.empty()) {
             hive.failure = Status::RegistryCorrupt;
             report(hive, "registry: damaged hive file " + hive.file.string() + ", " + error +
@@ -360,7 +369,18 @@ struct StoreState {
         if (Status s = apply(hive.root, changed); s != Status::Success || !changed) {
             return s;
         }
-        if (auto error = replaceFile(hive.file, serializeHive(hive.root, hive.rootName))) {
+        std::string text = serializeHive(hive.root, hive.rootName);
+        std::string full = checkLimits(hive.root, kLimits);
+        if (full.empty() && text.size() > kLimits.maxBytes) {
+            full = "the hive file would be larger than " + std::to_string(kLimits.maxBytes) +
+                   " bytes";
+        }
+        if (!full.empty()) {
+            hive.loaded = false;  // the tree in memory holds the refused change
+            report(hive, "registry: hive file " + hive.file.string() + " not changed: " + full);
+            return Status::RegistryIoFailed;
+        }
+        if (auto error = replaceFile(hive.file, text)) {
             hive.loaded = false;
             report(hive, "registry: cannot write hive file " + hive.file.string() + ": " +
                              error.message());
@@ -626,6 +646,10 @@ struct KeyOps {
         if (Status s = store.refresh(*t.hive); s != Status::Success) {
             return failed(s);
         }
+        if (t.path.size() > detail::kLimits.maxDepth) {
+            // No key lies that deep, nor may one be made there.
+            return failed(create ? Status::InvalidParameter : Status::FileNotFound);
+        }
         std::size_t own = t.path.size() - names.size();
         // The part of `full` that precedes the names inside the hive (the user under
         // HKEY_USERS) is kept as given; the rest takes the stored case.
@@ -682,13 +706,9 @@ struct KeyOps {
 
     static Status findValue(const Key& key, std::string_view name, StoredValue& out) {
         return withKey(key, Access::QueryValue, Operation::Query, name, [&](const Node* node) {
-            if (node != nullptr) {
-                for (const StoredValue& v : node->values) {
-                    if (detail::sameName(v.name, name)) {
-                        out = v;
-                        return Status::Success;
-                    }
-                }
+            if (const StoredValue* v = node != nullptr ? node->findValue(name) : nullptr) {
+                out = *v;
+                return Status::Success;
             }
             return Status::FileNotFound;
         });
@@ -696,10 +716,10 @@ struct KeyOps {
 
     static Status valueAt(const Key& key, std::uint32_t index, StoredValue& out) {
         return withKey(key, Access::QueryValue, Operation::Enumerate, {}, [&](const Node* node) {
-            if (node == nullptr || index >= node->values.size()) {
+            if (node == nullptr || index >= node->values().size()) {
                 return Status::NoMoreItems;
             }
-            out = node->values[index];
+            out = node->values()[index];
             return Status::Success;
         });
     }
@@ -871,14 +891,7 @@ Status Key::setValue(std::string_view name, ValueType type, std::string_view byt
     }
     auto typeNumber = static_cast<std::uint32_t>(type);
     return KeyOps::write(*this, true, [&](Node& node, bool& changed) {
-        if (StoredValue* v = node.findValue(name)) {
-            changed = v->type != typeNumber || v->data != bytes;
-            v->type = typeNumber;
-            v->data.assign(bytes);
-        } else {
-            node.values.push_back(StoredValue{std::string(name), typeNumber, std::string(bytes)});
-            changed = true;
-        }
+        changed = node.setValue(name, typeNumber, bytes);
         return Status::Success;
     });
 }
@@ -903,13 +916,9 @@ Status Key::deleteValue(std::string_view name) const {
         return s;
     }
     return KeyOps::write(*this, false, [&](Node& node, bool& changed) {
-        auto it = std::find_if(node.values.begin(), node.values.end(), [&](const StoredValue& v) {
-            return detail::sameName(v.name, name);
-        });
-        if (it == node.values.end()) {
+        if (!node.eraseValue(name)) {
             return Status::FileNotFound;
         }
-        node.values.erase(it);
         changed = true;
         return Status::Success;
     });
@@ -1005,7 +1014,7 @@ std::vector<Value> Key::values() const {
     std::vector<Value> out;
     KeyOps::withKey(*this, Access::QueryValue, Operation::Enumerate, {}, [&](const Node* node) {
         if (node != nullptr) {
-            for (const StoredValue& v : node->values) {
+            for (const StoredValue& v : node->values()) {
                 out.push_back(Value{v.name, static_cast<ValueType>(v.type), v.data});
             }
         }
@@ -1090,6 +1099,9 @@ namespace {
 
 std::mutex g_currentMutex;
 std::shared_ptr<Store> g_current;
+// Stores replaced by a machine reset or another store stay alive, so a reference that a
+// thread still holds from current() stays valid.
+std::vector<std::shared_ptr<Store>> g_retired;
 std::function<std::shared_ptr<Store>()> g_provider;
 bool g_hooked = false;
 
@@ -1100,6 +1112,14 @@ std::shared_ptr<Store> machineStore() {
     return std::make_shared<Store>(m.root() / "registry", m.userName());
 }
 
+// Replaces the current store; the caller holds g_currentMutex.
+void replaceCurrent(std::shared_ptr<Store> store) {
+    if (g_current) {
+        g_retired.push_back(std::move(g_current));
+    }
+    g_current = std::move(store);
+}
+
 }  // namespace
 
 Store& current() {
@@ -1108,7 +1128,7 @@ Store& current() {
         // A new machine root brings its own registry.
         machine::addResetHook([] {
             std::lock_guard hookLock(g_currentMutex);
-            g_current.reset();
+            replaceCurrent(nullptr);
         });
         g_hooked = true;
     }
@@ -1120,13 +1140,13 @@ Store& current() {
 
 void setCurrent(std::shared_ptr<Store> store) {
     std::lock_guard lock(g_currentMutex);
-    g_current = std::move(store);
+    replaceCurrent(std::move(store));
 }
 
 void setCurrentProvider(std::function<std::shared_ptr<Store>()> provider) {
     std::lock_guard lock(g_currentMutex);
     g_provider = std::move(provider);
-    g_current.reset();
+    replaceCurrent(nullptr);
 }
 
 }  // namespace platform::registry

@@ -2,6 +2,7 @@
 
 #include "platform/detail/file_name.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -155,23 +156,12 @@ void appendData(std::string& out, const StoredValue& value) {
     }
 }
 
-void appendNode(std::string& out, const Node& node, std::string& path) {
-    out += '\n';
-    out += '[';
-    out += path;
-    out += "]\n";
-    for (const StoredValue& value : node.values) {
+void appendValues(std::string& out, const Node& node) {
+    for (const StoredValue& value : node.values()) {
         appendQuoted(out, value.name);
         out += " = ";
         appendData(out, value);
         out += '\n';
-    }
-    for (const auto& [name, child] : node.children) {
-        std::size_t mark = path.size();
-        path += '\\';
-        appendKeyName(path, name);
-        appendNode(out, *child, path);
-        path.resize(mark);
     }
 }
 
@@ -387,13 +377,34 @@ bool parseData(LineParser& p, StoredValue& value) {
     return p.finish();
 }
 
-// Splits a section's path into key names below the root; empty string on success.
-std::string parseSection(std::string_view inner, std::string_view rootName,
-                         std::vector<std::string>& names) {
-    names.clear();
+// The path of a key line: the full form names the hive's root first; the short form names a
+// level of the key line before it (0 is the root) and the names below that key.
+struct SectionPath {
+    bool relative = false;
+    std::size_t level = 0;
+    std::vector<std::string> names;
+};
+
+bool allDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Splits a key line's path; empty string on success.
+std::string parseSection(std::string_view inner, std::string_view rootName, SectionPath& out) {
+    out.names.clear();
     std::size_t slash = inner.find('\\');
     std::string_view first = inner.substr(0, slash);
-    if (!sameName(first, rootName)) {
+    out.relative = allDigits(first);
+    if (out.relative) {
+        auto [ptr, ec] = std::from_chars(first.data(), first.data() + first.size(), out.level);
+        if (ec != std::errc() || ptr != first.data() + first.size()) {
+            return "the key level " + std::string(first) + " is too large";
+        }
+        if (slash == std::string_view::npos) {
+            return "a key line with a level must name a key below it";
+        }
+    } else if (!sameName(first, rootName)) {
         return "the key path must start with " + std::string(rootName);
     }
     while (slash != std::string_view::npos) {
@@ -417,7 +428,7 @@ std::string parseSection(std::string_view inner, std::string_view rootName,
         if (name.empty() || name.size() > kMaxKeyName || name.find('\\') != std::string::npos) {
             return "a key name must have 1 to 255 bytes and no backslash";
         }
-        names.push_back(std::move(name));
+        out.names.push_back(std::move(name));
     }
     return {};
 }
@@ -434,7 +445,16 @@ std::string_view trim(std::string_view s) {
 
 }  // namespace
 
+namespace {
+thread_local std::uint64_t t_comparisons = 0;
+}  // namespace
+
+std::uint64_t nameComparisons() {
+    return t_comparisons;
+}
+
 int compareNames(std::string_view a, std::string_view b) {
+    ++t_comparisons;
     std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
         unsigned char x = fold(static_cast<unsigned char>(a[i]));
@@ -446,13 +466,74 @@ int compareNames(std::string_view a, std::string_view b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+namespace {
+
+// Takes the subtrees apart one key at a time, so that no destructor recurses.
+void dismantle(std::map<std::string, std::unique_ptr<Node>, NameLess>& children) {
+    std::vector<std::unique_ptr<Node>> pending;
+    for (auto& entry : children) {
+        pending.push_back(std::move(entry.second));
+    }
+    children.clear();
+    while (!pending.empty()) {
+        std::unique_ptr<Node> node = std::move(pending.back());
+        pending.pop_back();
+        for (auto& entry : node->children) {
+            pending.push_back(std::move(entry.second));
+        }
+        node->children.clear();
+    }
+}
+
+}  // namespace
+
+Node::~Node() {
+    dismantle(children);
+}
+
 StoredValue* Node::findValue(std::string_view name) {
-    for (StoredValue& v : values) {
-        if (sameName(v.name, name)) {
-            return &v;
+    auto it = valueIndex_.find(name);
+    return it == valueIndex_.end() ? nullptr : &values_[it->second];
+}
+
+const StoredValue* Node::findValue(std::string_view name) const {
+    auto it = valueIndex_.find(name);
+    return it == valueIndex_.end() ? nullptr : &values_[it->second];
+}
+
+bool Node::setValue(std::string_view name, std::uint32_t type, std::string_view data,
+                    bool* added) {
+    if (added != nullptr) {
+        *added = false;
+    }
+    if (StoredValue* v = findValue(name)) {
+        bool changed = v->type != type || v->data != data;
+        v->type = type;
+        v->data.assign(data);
+        return changed;
+    }
+    valueIndex_.emplace(std::string(name), values_.size());
+    values_.push_back(StoredValue{std::string(name), type, std::string(data)});
+    if (added != nullptr) {
+        *added = true;
+    }
+    return true;
+}
+
+bool Node::eraseValue(std::string_view name) {
+    auto it = valueIndex_.find(name);
+    if (it == valueIndex_.end()) {
+        return false;
+    }
+    std::size_t at = it->second;
+    valueIndex_.erase(it);
+    values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(at));
+    for (auto& entry : valueIndex_) {
+        if (entry.second > at) {
+            --entry.second;
         }
     }
-    return nullptr;
+    return true;
 }
 
 Node* Node::child(std::string_view name) {
@@ -460,8 +541,11 @@ Node* Node::child(std::string_view name) {
     return it == children.end() ? nullptr : it->second.get();
 }
 
-Node& Node::ensureChild(std::string_view name) {
+Node& Node::ensureChild(std::string_view name, bool* created) {
     auto it = children.find(name);
+    if (created != nullptr) {
+        *created = it == children.end();
+    }
     if (it == children.end()) {
         it = children.emplace(std::string(name), std::make_unique<Node>()).first;
     }
@@ -477,23 +561,99 @@ Node* Node::find(const std::vector<std::string>& path, std::size_t from) {
 }
 
 void Node::clear() {
-    values.clear();
-    children.clear();
+    values_.clear();
+    valueIndex_.clear();
+    dismantle(children);
 }
 
 std::string serializeHive(const Node& root, std::string_view rootName) {
     std::string out(kHiveSignature);
-    out += '\n';
+    out += "\n\n[";
     std::string path(rootName);
-    appendNode(out, root, path);
+    out += path;
+    out += "]\n";
+    appendValues(out, root);
+    // Depth-first in sorted order, without recursion. `path` holds the full path of the
+    // innermost key written in the full form.
+    struct Frame {
+        const Node* node;
+        std::map<std::string, std::unique_ptr<Node>, NameLess>::const_iterator next;
+        std::size_t pathMark;  // size of `path` before this key's name was added
+        bool fullForm;         // this key's line gave its full path
+    };
+    std::vector<Frame> stack{{&root, root.children.begin(), 0, true}};
+    std::string name;
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.node->children.end()) {
+            if (top.fullForm && stack.size() > 1) {
+                path.resize(top.pathMark);
+            }
+            stack.pop_back();
+            continue;
+        }
+        const auto& [childName, child] = *top.next;
+        ++top.next;
+        const std::size_t parentDepth = stack.size() - 1;
+        name.clear();
+        appendKeyName(name, childName);
+        Frame frame{child.get(), child->children.begin(), path.size(), false};
+        out += "\n[";
+        if (top.fullForm && path.size() + 1 + name.size() <= kFullPathLimit) {
+            path += '\\';
+            path += name;
+            out += path;
+            frame.fullForm = true;
+        } else {
+            out += std::to_string(parentDepth);
+            out += '\\';
+            out += name;
+        }
+        out += "]\n";
+        appendValues(out, *child);
+        stack.push_back(frame);
+    }
     return out;
 }
 
-std::string parseHive(std::string_view text, std::string_view rootName, Node& root) {
+std::string checkLimits(const Node& root, const HiveLimits& limits) {
+    std::size_t keys = 0;
+    std::size_t values = root.values().size();
+    std::vector<std::pair<const Node*, std::size_t>> pending{{&root, 0}};
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (depth > limits.maxDepth) {
+            return "keys are nested deeper than " + std::to_string(limits.maxDepth) + " levels";
+        }
+        for (const auto& entry : node->children) {
+            ++keys;
+            values += entry.second->values().size();
+            pending.emplace_back(entry.second.get(), depth + 1);
+        }
+        if (keys > limits.maxKeys) {
+            return "the hive would hold more than " + std::to_string(limits.maxKeys) + " keys";
+        }
+        if (values > limits.maxValues) {
+            return "the hive would hold more than " + std::to_string(limits.maxValues) +
+                   " values";
+        }
+    }
+    return {};
+}
+
+std::string parseHive(std::string_view text, std::string_view rootName, Node& root,
+                      const HiveLimits& limits) {
     root.clear();
-    Node* current = nullptr;
+    if (text.size() > limits.maxBytes) {
+        return "line 1: the file is larger than " + std::to_string(limits.maxBytes) + " bytes";
+    }
+    // The keys of the last key line, from the root down: what a short key line refers to.
+    std::vector<Node*> chain;
+    std::size_t keys = 0;
+    std::size_t values = 0;
     std::size_t lineNumber = 0;
-    std::vector<std::string> names;
+    SectionPath section;
     while (!text.empty()) {
         ++lineNumber;
         std::size_t end = text.find('\n');
@@ -521,17 +681,33 @@ std::string parseHive(std::string_view text, std::string_view rootName, Node& ro
             if (line.back() != ']' || line.size() < 2) {
                 return failure("a key line must end with ']'");
             }
-            std::string error = parseSection(line.substr(1, line.size() - 2), rootName, names);
+            std::string error = parseSection(line.substr(1, line.size() - 2), rootName, section);
             if (!error.empty()) {
                 return failure(error);
             }
-            current = &root;
-            for (const std::string& name : names) {
-                current = &current->ensureChild(name);
+            if (!section.relative) {
+                chain.assign(1, &root);
+            } else if (chain.empty() || section.level >= chain.size()) {
+                return failure("the key line before has no level " +
+                               std::to_string(section.level));
+            } else {
+                chain.resize(section.level + 1);
+            }
+            for (const std::string& name : section.names) {
+                if (chain.size() > limits.maxDepth) {
+                    return failure("keys are nested deeper than " +
+                                   std::to_string(limits.maxDepth) + " levels");
+                }
+                bool created = false;
+                chain.push_back(&chain.back()->ensureChild(name, &created));
+                if (created && ++keys > limits.maxKeys) {
+                    return failure("the hive holds more than " + std::to_string(limits.maxKeys) +
+                                   " keys");
+                }
             }
             continue;
         }
-        if (current == nullptr) {
+        if (chain.empty()) {
             return failure("a value before the first key line");
         }
         LineParser p(line);
@@ -542,11 +718,11 @@ std::string parseHive(std::string_view text, std::string_view rootName, Node& ro
         if (value.name.size() > kMaxValueName) {
             return failure("a value name is longer than 16383 bytes");
         }
-        if (StoredValue* existing = current->findValue(value.name)) {
-            existing->type = value.type;
-            existing->data = std::move(value.data);
-        } else {
-            current->values.push_back(std::move(value));
+        bool added = false;
+        chain.back()->setValue(value.name, value.type, value.data, &added);
+        if (added && ++values > limits.maxValues) {
+            return failure("the hive holds more than " + std::to_string(limits.maxValues) +
+                           " values");
         }
     }
     if (lineNumber == 0) {

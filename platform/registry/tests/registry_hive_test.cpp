@@ -1,9 +1,12 @@
 // The hive file as a person writes or damages it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/atomic_file.h"
 #include "platform/registry.h"
 #include "platform/testing/temp_folder.h"
+#include "registry_hive.h"
 
 namespace reg = platform::registry;
 using reg::Root;
@@ -120,6 +123,143 @@ TEST_F(HiveFileTest, WrittenFilesReadBackAndStayReadable) {
         fresh.root(Root::LocalMachine).open("software\\50%\\line\nbreak").readValue("multi", v),
         Status::Success);
     EXPECT_EQ(v.data, std::string("a\0\0b\0\0", 6));
+}
+
+}  // namespace
+
+namespace {
+
+namespace detail = platform::registry::detail;
+
+const std::string kHead = "QUORVANE REGISTRY HIVE 1\n[HKEY_LOCAL_MACHINE]\n";
+
+// A key line `levels` keys deep, every key named `name`, in the full form.
+std::string deepLine(std::size_t levels, const std::string& name = "a") {
+    std::string line = "[HKEY_LOCAL_MACHINE";
+    for (std::size_t i = 0; i < levels; ++i) {
+        line += "\\" + name;
+    }
+    return line + "]\n";
+}
+
+// `levels` short key lines, each one key below the one before.
+std::string shortChain(std::size_t levels) {
+    std::string text;
+    for (std::size_t i = 0; i < levels; ++i) {
+        text += "[" + std::to_string(i) + "\\k]\n";
+    }
+    return text;
+}
+
+TEST(HiveText, DeepHivesAreDamagedWithTheirLineNotACrash) {
+    struct Case {
+        std::string text;
+        std::string expected;  // empty: read
+    };
+    const Case cases[] = {
+        {kHead + deepLine(512), ""},
+        {kHead + deepLine(513), "line 3: keys are nested deeper than 512 levels"},
+        {kHead + deepLine(100000), "line 3: keys are nested deeper than 512 levels"},
+        {kHead + shortChain(512), ""},
+        {kHead + shortChain(100000), "line 515: keys are nested deeper than 512 levels"},
+        {kHead + "[0\\a]\n[3\\b]\n", "line 4: the key line before has no level 3"},
+        {"QUORVANE REGISTRY HIVE 1\n[0\\a]\n", "line 2: the key line before has no level 0"},
+        {kHead + "[7]\n", "line 3: a key line with a level must name a key below it"},
+        {kHead + "[99999999999999999999999\\a]\n", "line 3: the key level"},
+    };
+    for (const Case& c : cases) {
+        detail::Node root;
+        std::string error = detail::parseHive(c.text, "HKEY_LOCAL_MACHINE", root);
+        if (c.expected.empty()) {
+            EXPECT_EQ(error, "");
+        } else {
+            EXPECT_EQ(error.rfind(c.expected, 0), 0u) << error;
+            EXPECT_TRUE(root.children.empty());
+        }
+    }
+}
+
+TEST(HiveText, ShortKeyLinesReadBelowTheKeyLineBefore) {
+    detail::Node root;
+    ASSERT_EQ(detail::parseHive(kHead +
+                                    "[HKEY_LOCAL_MACHINE\\Software\\Vendor]\n"
+                                    "[2\\Product\\Options]\n"
+                                    "\"Level\" = dword 3\n"
+                                    "[1\\Other%25]\n"
+                                    "[0\\Top]\n",
+                                "HKEY_LOCAL_MACHINE", root),
+              "");
+    detail::Node* options = root.find({"software", "vendor", "product", "options"});
+    ASSERT_NE(options, nullptr);
+    ASSERT_NE(options->findValue("level"), nullptr);
+    EXPECT_NE(root.find({"Software", "Other%"}), nullptr);
+    EXPECT_NE(root.find({"Top"}), nullptr);
+}
+
+TEST(HiveText, WhatAHiveHoldsIsBounded) {
+    detail::HiveLimits small;
+    small.maxKeys = 3;
+    small.maxValues = 2;
+    small.maxBytes = 200;
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {kHead + "[0\\a\\b\\c]\n", ""},
+        {kHead + "[0\\a\\b\\c]\n[0\\d]\n", "line 4: the hive holds more than 3 keys"},
+        {kHead + "\"x\" = dword 1\n\"X\" = dword 2\n\"y\" = dword 3\n", ""},
+        {kHead + "\"x\" = dword 1\n[0\\a]\n\"y\" = dword 2\n\"z\" = dword 3\n",
+         "line 6: the hive holds more than 2 values"},
+        {kHead + "# " + std::string(200, '-') + "\n", "line 1: the file is larger than 200 bytes"},
+    };
+    for (const Case& c : cases) {
+        detail::Node root;
+        EXPECT_EQ(detail::parseHive(c.text, "HKEY_LOCAL_MACHINE", root, small), c.expected);
+    }
+    detail::Node root;
+    ASSERT_EQ(detail::parseHive(kHead + "[0\\a\\b\\c]\n", "HKEY_LOCAL_MACHINE", root, small), "");
+    root.ensureChild("d");
+    EXPECT_EQ(detail::checkLimits(root, small), "the hive would hold more than 3 keys");
+}
+
+TEST(HiveText, ManyValuesOfOneKeyParseInLinearTime) {
+    const std::size_t count = 80000;
+    std::string text = kHead;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += "\"value" + std::to_string(i) + "\" = dword " + std::to_string(i) + "\n";
+    }
+    detail::Node root;
+    const std::uint64_t before = detail::nameComparisons();
+    ASSERT_EQ(detail::parseHive(text, "HKEY_LOCAL_MACHINE", root), "");
+    // An index finds each name in a few dozen comparisons; a scan of the earlier values
+    // would need billions.
+    EXPECT_LT(detail::nameComparisons() - before, count * 64);
+    ASSERT_EQ(root.values().size(), count);
+    EXPECT_EQ(root.values()[count - 1].name, "value79999");
+    ASSERT_NE(root.findValue("VALUE4711"), nullptr);
+    EXPECT_EQ(root.findValue("VALUE4711")->data, std::string("\x67\x12\0\0", 4));
+}
+
+TEST_F(HiveFileTest, ADeepTreeIsWrittenInSpaceThatGrowsWithIt) {
+    // 512 levels of 200-byte names: as full paths, 26 MB of key lines.
+    const std::string name(200, 'n');
+    std::string path = name;
+    for (int i = 1; i < 512; ++i) {
+        path += "\\" + name;
+    }
+    reg::Key deepest = store.root(Root::LocalMachine).create(path);
+    ASSERT_TRUE(deepest) << store.problem();
+    ASSERT_EQ(deepest.setDword("Here", 1), Status::Success);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(store.hiveFile(Root::LocalMachine), ec);
+    EXPECT_LT(size, 2 * path.size());
+    reg::Store fresh(temp.path(), "alice");
+    EXPECT_EQ(fresh.root(Root::LocalMachine).open(path).getDword("here"), 1u) << fresh.problem();
+    // Nothing may lie deeper than 512 levels.
+    EXPECT_EQ(deepest.create("one more").status(), Status::InvalidParameter);
+    EXPECT_EQ(deepest.open("one more").status(), Status::FileNotFound);
+    EXPECT_EQ(store.root(Root::ClassesRoot).create(path).status(), Status::InvalidParameter);
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 // Several processes (and several stores in one process) sharing one registry.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/machine.h"
 #include "platform/testing/temp_folder.h"
+#include "platform/testing/temp_machine.h"
 
 namespace reg = platform::registry;
 using reg::Root;
@@ -70,6 +74,56 @@ TEST(RegistrySharing, ReadersSeeEveryChangeOfAnotherWriter) {
                                        "\"Edited\" = sz \"by hand\"\n"));
     EXPECT_EQ(readKey.open("Software").getString("Edited"), "by hand");
     EXPECT_EQ(writeKey.getString("Edited"), "by hand");
+}
+
+TEST(RegistrySharing, OneStoreServesSeveralThreadsAtOnce) {
+    platform::testing::TempFolder temp;
+    reg::Store store(temp.path(), "alice");
+    const int threads = 4;
+    const int count = 25;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&store, t] {
+            const std::string own = "thread" + std::to_string(t);
+            for (int i = 0; i < count; ++i) {
+                reg::Key key = store.root(Root::CurrentUser).create("Software\\Shared");
+                EXPECT_EQ(key.setDword(own + "_" + std::to_string(i), static_cast<std::uint32_t>(i)),
+                          Status::Success);
+                EXPECT_EQ(key.getDword(own + "_" + std::to_string(i), 999),
+                          static_cast<std::uint32_t>(i));
+                store.root(Root::CurrentUser).open("Software").subKeyNames();
+                key.values();
+            }
+            reg::Key shared = store.root(Root::CurrentUser).open("Software\\Shared", reg::Access::All);
+            EXPECT_EQ(shared.deleteValue(own + "_0"), Status::Success);
+        });
+    }
+    for (std::thread& w : workers) {
+        w.join();
+    }
+    EXPECT_EQ(store.root(Root::CurrentUser).open("Software\\Shared").values().size(),
+              static_cast<std::size_t>(threads * (count - 1)));
+}
+
+TEST(RegistrySharing, TheProcessStoreOutlivesAMachineResetOnAnotherThread) {
+    platform::testing::TempMachine machine;
+    std::atomic<bool> done{false};
+    std::thread resetter([&done] {
+        while (!done) {
+            platform::machine::reset();
+        }
+    });
+    for (int i = 0; i < 100; ++i) {
+        // The store handed out stays usable though a reset replaces it meanwhile.
+        reg::Store& store = reg::current();
+        for (int j = 0; j < 10; ++j) {
+            EXPECT_EQ(store.userName(), "Tester");
+            EXPECT_EQ(store.root(Root::CurrentUser).open("Software").status(),
+                      Status::FileNotFound);
+        }
+    }
+    done = true;
+    resetter.join();
 }
 
 }  // namespace

@@ -1,17 +1,10 @@
 // The task scheduler service: scheduler, work items, triggers and the enumerator.
 #include "platform/sched.h"
 
-#include <signal.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -21,6 +14,7 @@
 #include "platform/com_variant.h"
 #include "platform/machine.h"
 #include "platform/process.h"
+#include "platform/process_probe.h"
 #include "platform/ui_host.h"
 #include "sched_internal.h"
 
@@ -233,53 +227,10 @@ HResult writeWorkItem(const std::filesystem::path& file, const WorkItem& item) {
     return ec ? fromError(ec) : com::hr::ok;
 }
 
-// The start time the system gives a process (clock ticks since boot), which tells a
-// process from a later one with the same id; empty when no such process exists.
-std::optional<std::uint64_t> processStart(std::int64_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    if (!std::getline(in, stat)) {
-        return std::nullopt;
-    }
-    // The command name in parentheses may hold blanks; the fields after it do not.
-    std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) {
-        return std::nullopt;
-    }
-    std::istringstream fields(stat.substr(close + 1));
-    std::string field;
-    // Field 22 of the line is the start time; field 3 is the first after the name.
-    for (int i = 3; i <= 22 && fields >> field; ++i) {
-        if (i == 22) {
-            std::uint64_t ticks = 0;
-            std::istringstream(field) >> ticks;
-            return ticks;
-        }
-    }
-    return std::nullopt;
-}
-
-// Waits until the child `pid` has ended, leaving it to be collected; its exit code (128 plus
-// the signal number when a signal ended it), or empty when it cannot be waited for.
-std::optional<int> exitCodeOnceEnded(std::int64_t pid) {
-    siginfo_t info{};
-    for (;;) {
-        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == 0) {
-            if (info.si_code == CLD_EXITED) {
-                return info.si_status;
-            }
-            return 128 + info.si_status;
-        }
-        if (errno != EINTR) {
-            return std::nullopt;
-        }
-    }
-}
-
 // Whether the program a run record names still runs (or has ended and not yet been
 // recorded by the process that started it).
 bool stillRunning(const RunRecord& run) {
-    return run.running() && processStart(run.pid) == run.processStart;
+    return run.running() && process::startTimeOf(run.pid) == run.processStart;
 }
 
 // Changes the run record of a saved work item under the service's lock.
@@ -586,7 +537,7 @@ class TaskObject : public com::Implements<Task, PersistFile> {
             return why;
         }
         std::int64_t pid = started.id();
-        std::uint64_t start = processStart(pid).value_or(0);
+        std::uint64_t start = process::startTimeOf(pid).value_or(0);
         HResult recorded = updateRun(*store_, host_, [&](RunRecord& run) {
             run = RunRecord{};
             run.hasRun = true;
@@ -599,7 +550,7 @@ class TaskObject : public com::Implements<Task, PersistFile> {
         // after its end is recorded, so whoever reads the record meanwhile still finds it
         // running rather than ended without an exit code.
         std::thread([store = store_, file = host_, program = std::move(started), pid]() mutable {
-            std::optional<int> ended = exitCodeOnceEnded(pid);
+            std::optional<int> ended = process::exitCodeOnceEnded(pid);
             int code = ended ? *ended : program.wait();
             updateRun(*store, file, [&](RunRecord& run) {
                 if (run.pid == pid) {
@@ -621,7 +572,7 @@ class TaskObject : public com::Implements<Task, PersistFile> {
             return hr::taskNotRunning;
         }
         updateRun(*store_, host_, [&](RunRecord& record) { record.terminated = true; });
-        if (::kill(static_cast<pid_t>(run.pid), SIGKILL) != 0) {
+        if (!process::terminateProcess(run.pid)) {
             return hr::taskNotRunning;
         }
         return com::hr::ok;

@@ -3,69 +3,200 @@
 #include <cstdio>
 #include <limits>
 
+#include <unordered_set>
+#include <utility>
+
+#include "platform/calendar.h"
 #include "platform/com_string.h"
-#include "platform/com_variant.h"
 #include "sched_internal.h"
 
 namespace platform::sched::detail {
 
 namespace {
 
-constexpr std::int64_t kMinutesPerDay = 24 * 60;
+using clock::dayOfWeek;
+using clock::daysInMonth;
+using clock::floorDiv;
+using clock::kMinutesPerDay;
 
 bool validDate(int year, int month, int day) {
     return year >= 1601 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
-           day <= com::daysInMonth(year, month);
+           day <= daysInMonth(year, month);
 }
 
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
+std::int64_t dayOf(int year, int month, int day) {
+    return clock::dayNumber(year, month, day);
 }
 
-bool firesOn(const TriggerRecord& t, std::int64_t day, std::int64_t begin) {
-    int year = 0;
-    int month = 0;
-    int date = 0;
+// Whether a monthly trigger fires on a date of a month its months allow.
+bool firesOnDate(const TriggerRecord& t, int year, int month, int date, std::int64_t day) {
+    if (t.type == TriggerType::MonthlyDate) {
+        return ((t.data.days() >> (date - 1)) & 1) != 0;
+    }
+    if (((t.data.daysOfTheWeek() >> dayOfWeek(day)) & 1) == 0) {
+        return false;
+    }
+    if (t.data.whichWeek() == 5) {
+        return date + 7 > daysInMonth(year, month);
+    }
+    return (date - 1) / 7 + 1 == t.data.whichWeek();
+}
+
+// A monthly pattern repeats within nine years (a 29 February may wait eight).
+constexpr int kMonthsToSearch = 12 * 9 + 1;
+
+// The first day at or after `from` (forward) or the last day at or before it (backward) on
+// which a monthly trigger fires, walking month by month.
+std::optional<std::int64_t> monthlyFireDay(const TriggerRecord& t, std::int64_t from,
+                                           bool forward) {
+    const clock::Date start = clock::dateOfDay(from);
+    int year = start.year;
+    int month = start.month;
+    for (int i = 0; i < kMonthsToSearch; ++i) {
+        if (((t.data.months() >> (month - 1)) & 1) != 0) {
+            const int last = daysInMonth(year, month);
+            const int first = i == 0 ? start.day : (forward ? 1 : last);
+            for (int date = first; forward ? date <= last : date >= 1; date += forward ? 1 : -1) {
+                const std::int64_t day = dayOf(year, month, date);
+                if (firesOnDate(t, year, month, date, day)) {
+                    return day;
+                }
+            }
+        }
+        month += forward ? 1 : -1;
+        if (month > 12) {
+            month = 1;
+            ++year;
+        } else if (month < 1) {
+            month = 12;
+            --year;
+        }
+    }
+    return std::nullopt;
+}
+
+// The first day at or after `from` on which the trigger fires (its first day `begin` or
+// later); empty when it never fires again.
+std::optional<std::int64_t> nextFireDay(const TriggerRecord& t, std::int64_t from,
+                                        std::int64_t begin) {
+    from = std::max(from, begin);
     switch (t.type) {
         case TriggerType::Once:
-            return day == begin;
-        case TriggerType::Daily:
-            return (day - begin) % t.data.daysInterval() == 0;
+            return from == begin ? std::optional(begin) : std::nullopt;
+        case TriggerType::Daily: {
+            const std::int64_t period = t.data.daysInterval();
+            return begin + (from - begin + period - 1) / period * period;
+        }
         case TriggerType::Weekly: {
-            std::int64_t weekOf = day - com::dayOfWeek(day);
-            std::int64_t firstWeek = begin - com::dayOfWeek(begin);
-            return ((weekOf - firstWeek) / 7) % t.data.weeksInterval() == 0 &&
-                   ((t.data.daysOfTheWeek() >> com::dayOfWeek(day)) & 1) != 0;
+            const std::int64_t firstWeek = begin - dayOfWeek(begin);
+            const std::int64_t every = t.data.weeksInterval();
+            std::int64_t week = (from - firstWeek) / 7;
+            for (int pass = 0; pass < 2; ++pass) {
+                if (week % every == 0) {
+                    const std::int64_t sunday = firstWeek + 7 * week;
+                    for (std::int64_t day = std::max(from, sunday); day < sunday + 7; ++day) {
+                        if (((t.data.daysOfTheWeek() >> dayOfWeek(day)) & 1) != 0) {
+                            return day;
+                        }
+                    }
+                }
+                week = (week / every + 1) * every;
+            }
+            return std::nullopt;
         }
         case TriggerType::MonthlyDate:
-            com::calendarDate(day, year, month, date);
-            return ((t.data.months() >> (month - 1)) & 1) != 0 &&
-                   ((t.data.days() >> (date - 1)) & 1) != 0;
-        case TriggerType::MonthlyDayOfWeek: {
-            com::calendarDate(day, year, month, date);
-            if (((t.data.months() >> (month - 1)) & 1) == 0 ||
-                ((t.data.daysOfTheWeek() >> com::dayOfWeek(day)) & 1) == 0) {
-                return false;
-            }
-            if (t.data.whichWeek() == 5) {
-                return date + 7 > com::daysInMonth(year, month);
-            }
-            return (date - 1) / 7 + 1 == t.data.whichWeek();
-        }
+        case TriggerType::MonthlyDayOfWeek:
+            return monthlyFireDay(t, from, true);
         default:
-            return false;
+            return std::nullopt;
     }
 }
 
-clock::LocalTime fromMinute(std::int64_t minute) {
-    std::int64_t day = floorDiv(minute, kMinutesPerDay);
-    auto ofDay = static_cast<int>(minute - day * kMinutesPerDay);
-    clock::LocalTime t;
-    com::calendarDate(day, t.year, t.month, t.day);
-    t.dayOfWeek = com::dayOfWeek(day);
-    t.hour = ofDay / 60;
-    t.minute = ofDay % 60;
-    return t;
+// The last day at or before `to` (and not before `begin`) on which the trigger fires.
+std::optional<std::int64_t> previousFireDay(const TriggerRecord& t, std::int64_t to,
+                                            std::int64_t begin) {
+    if (to < begin) {
+        return std::nullopt;
+    }
+    switch (t.type) {
+        case TriggerType::Once:
+            return begin;
+        case TriggerType::Daily: {
+            const std::int64_t period = t.data.daysInterval();
+            return begin + (to - begin) / period * period;
+        }
+        case TriggerType::Weekly: {
+            const std::int64_t firstWeek = begin - dayOfWeek(begin);
+            const std::int64_t every = t.data.weeksInterval();
+            std::int64_t week = (to - firstWeek) / 7;
+            for (int pass = 0; pass < 2 && week >= 0; ++pass) {
+                if (week % every == 0) {
+                    const std::int64_t sunday = firstWeek + 7 * week;
+                    for (std::int64_t day = std::min(to, sunday + 6); day >= std::max(sunday, begin);
+                         --day) {
+                        if (((t.data.daysOfTheWeek() >> dayOfWeek(day)) & 1) != 0) {
+                            return day;
+                        }
+                    }
+                }
+                week = floorDiv(week - 1, every) * every;
+            }
+            return std::nullopt;
+        }
+        case TriggerType::MonthlyDate:
+        case TriggerType::MonthlyDayOfWeek: {
+            std::optional<std::int64_t> day = monthlyFireDay(t, to, false);
+            return day && *day >= begin ? day : std::nullopt;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+std::int64_t greatestCommonDivisor(std::int64_t a, std::int64_t b) {
+    while (b != 0) {
+        a = std::exchange(b, a % b);
+    }
+    return a;
+}
+
+// The earliest repetition at or after `now` of the runs that started before `now` and may
+// still repeat: runs of earlier days, latest first. Runs whose start minutes are alike
+// modulo the interval repeat on the same minutes, so of those only the latest counts; the
+// search ends when every such class was met, when a repetition falls on `now` itself, or
+// after one Gregorian cycle of runs.
+std::optional<std::int64_t> repetitionInProgress(const TriggerRecord& t, std::int64_t now,
+                                                 std::int64_t begin, std::int64_t end) {
+    const std::int64_t startOfDay = t.startHour * 60 + t.startMinute;
+    const std::int64_t interval = t.minutesInterval;
+    const std::int64_t duration = t.minutesDuration;
+    // Days whose run started before now and whose repetition ends after it.
+    const std::int64_t earliest = floorDiv(now - startOfDay - duration, kMinutesPerDay) + 1;
+    const std::int64_t latest = std::min(end, floorDiv(now - 1 - startOfDay, kMinutesPerDay));
+    const std::int64_t classes = interval / greatestCommonDivisor(interval, kMinutesPerDay);
+    constexpr std::int64_t kMaxRuns = 146097;
+    std::unordered_set<std::int64_t> seen;
+    std::optional<std::int64_t> best;
+    std::optional<std::int64_t> day = previousFireDay(t, latest, begin);
+    for (std::int64_t runs = 0; day && *day >= earliest && runs < kMaxRuns; ++runs) {
+        const std::int64_t base = *day * kMinutesPerDay + startOfDay;
+        if (seen.insert((base % interval + interval) % interval).second) {
+            const std::int64_t steps = (now - base + interval - 1) / interval;
+            if (steps * interval < duration) {
+                const std::int64_t candidate = base + steps * interval;
+                if (!best || candidate < *best) {
+                    best = candidate;
+                }
+            }
+        } else if (t.type == TriggerType::Daily) {
+            break;  // the days of a daily trigger cycle through the classes in order
+        }
+        if ((best && *best == now) || static_cast<std::int64_t>(seen.size()) == classes) {
+            break;
+        }
+        day = previousFireDay(t, *day - 1, begin);
+    }
+    return best;
 }
 
 std::u16string ascii(const char* text) {
@@ -128,8 +259,7 @@ bool validTrigger(const TriggerRecord& t) {
     }
     if ((t.flags & triggerFlag::hasEndDate) != 0 &&
         (!validDate(t.endYear, t.endMonth, t.endDay) ||
-         com::dayNumber(t.endYear, t.endMonth, t.endDay) <
-             com::dayNumber(t.beginYear, t.beginMonth, t.beginDay))) {
+         dayOf(t.endYear, t.endMonth, t.endDay) < dayOf(t.beginYear, t.beginMonth, t.beginDay))) {
         return false;
     }
     if (t.minutesInterval > 0 && t.minutesInterval >= t.minutesDuration) {
@@ -169,55 +299,33 @@ std::optional<clock::LocalTime> nextStart(const TriggerRecord& t, const clock::L
     if (!timed(t) || (t.flags & triggerFlag::disabled) != 0 || !validTrigger(t)) {
         return std::nullopt;
     }
-    std::int64_t today = com::dayNumber(now.year, now.month, now.day);
-    std::int64_t nowMinute = today * kMinutesPerDay + now.hour * 60 + now.minute +
-                             (now.second > 0 || now.millisecond > 0 ? 1 : 0);
-    std::int64_t begin = com::dayNumber(t.beginYear, t.beginMonth, t.beginDay);
-    std::int64_t end = (t.flags & triggerFlag::hasEndDate) != 0
-                           ? com::dayNumber(t.endYear, t.endMonth, t.endDay)
-                           : std::numeric_limits<std::int64_t>::max();
-    std::int64_t startOfDay = t.startHour * 60 + t.startMinute;
-    bool repeats = t.minutesInterval > 0 && t.minutesDuration > 0;
-    // A repetition that began on an earlier day may still be going on.
-    std::int64_t reach = repeats ? (startOfDay + t.minutesDuration) / kMinutesPerDay + 1 : 0;
-    std::int64_t first = std::max(begin, today - reach);
-    // Every pattern recurs within its interval plus nine years (a 29 February).
-    std::int64_t period = 1;
-    if (t.type == TriggerType::Daily) {
-        period = t.data.daysInterval();
-    } else if (t.type == TriggerType::Weekly) {
-        period = 7 * std::int64_t{t.data.weeksInterval()};
-    }
-    std::int64_t last = std::min(end, std::max(first, today) + period + 366 * 9);
+    const std::int64_t today = dayOf(now.year, now.month, now.day);
+    const std::int64_t nowMinute = today * kMinutesPerDay + now.hour * 60 + now.minute +
+                                   (now.second > 0 || now.millisecond > 0 ? 1 : 0);
+    const std::int64_t begin = dayOf(t.beginYear, t.beginMonth, t.beginDay);
+    const std::int64_t end = (t.flags & triggerFlag::hasEndDate) != 0
+                                 ? dayOf(t.endYear, t.endMonth, t.endDay)
+                                 : std::numeric_limits<std::int64_t>::max();
+    const std::int64_t startOfDay = t.startHour * 60 + t.startMinute;
 
     std::optional<std::int64_t> best;
-    for (std::int64_t day = first; day <= last; ++day) {
-        std::int64_t base = day * kMinutesPerDay + startOfDay;
-        if (best && base >= *best) {
-            break;
-        }
-        if (!firesOn(t, day, begin)) {
-            continue;
-        }
-        std::int64_t candidate = base;
-        if (base < nowMinute) {
-            if (!repeats) {
-                continue;
-            }
-            std::int64_t steps = (nowMinute - base + t.minutesInterval - 1) / t.minutesInterval;
-            if (steps * t.minutesInterval >= t.minutesDuration) {
-                continue;
-            }
-            candidate = base + steps * t.minutesInterval;
-        }
-        if (!best || candidate < *best) {
-            best = candidate;
+    // The first run that starts at or after now.
+    const std::int64_t firstDay = floorDiv(nowMinute - startOfDay + kMinutesPerDay - 1,
+                                           kMinutesPerDay);
+    if (std::optional<std::int64_t> day = nextFireDay(t, firstDay, begin); day && *day <= end) {
+        best = *day * kMinutesPerDay + startOfDay;
+    }
+    // A repetition of an earlier run may come first.
+    if (t.minutesInterval > 0 && t.minutesDuration > 0) {
+        if (std::optional<std::int64_t> repeat = repetitionInProgress(t, nowMinute, begin, end);
+            repeat && (!best || *repeat < *best)) {
+            best = repeat;
         }
     }
     if (!best) {
         return std::nullopt;
     }
-    return fromMinute(*best);
+    return clock::localTimeOfMinute(*best);
 }
 
 std::u16string describeTrigger(const TriggerRecord& t) {

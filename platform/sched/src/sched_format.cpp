@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "platform/calendar.h"
 #include "platform/com_string.h"
 #include "platform/com_variant.h"
 #include "sched_internal.h"
@@ -144,7 +145,7 @@ bool parseTime(std::string_view text, clock::LocalTime& t) {
     if (!com::toAutomationDate(t)) {
         return false;
     }
-    t.dayOfWeek = com::dayOfWeek(com::dayNumber(t.year, t.month, t.day));
+    t.dayOfWeek = clock::dayOfWeek(clock::dayNumber(t.year, t.month, t.day));
     return true;
 }
 

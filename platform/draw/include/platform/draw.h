@@ -227,7 +227,9 @@ class DeviceContext {
 };
 
 // BMP files: uncompressed 1, 4, 8, 16, 24 and 32 bits per pixel (bit-field masks allowed),
-// bottom-up or top-down. A 32-bit file with alpha marks pixels of alpha below 128 transparent.
+// bottom-up or top-down. A 32-bit file with alpha marks pixels of alpha below 128 transparent:
+// a file whose header declares an alpha mask always, a plain 32-bit file only when some pixel
+// has a non-zero alpha byte (otherwise that byte is unused and the bitmap opaque).
 std::optional<Bitmap> readBmp(std::string_view bytes, std::string* error = nullptr);
 std::optional<Bitmap> loadBmpFile(const std::filesystem::path& path, std::string* error = nullptr);
 // A 24-bit bottom-up file (32-bit with alpha when the bitmap has transparent pixels).

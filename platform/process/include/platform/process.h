@@ -31,6 +31,10 @@ struct StartOptions {
     std::string systemWorkingFolder;
     // Variables set in the child on top of this process's environment.
     std::vector<std::pair<std::string, std::string>> environment;
+    // Host files that become the child's standard input and output (output created or
+    // emptied); empty: this process's own.
+    std::filesystem::path standardInput;
+    std::filesystem::path standardOutput;
 };
 
 // A started program. Destroying the object neither waits for nor stops the program; once it

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::profile {
@@ -37,6 +38,8 @@ struct Entry {
 class IniFile {
   public:
     static IniFile read(std::string_view file);
+    // A profile file from its text (no file behind it: exists() is false).
+    static IniFile fromText(std::string_view bytes);
 
     bool exists() const { return exists_; }
     const std::error_code& error() const { return error_; }
@@ -56,11 +59,14 @@ class IniFile {
         std::vector<Entry> entries;
     };
     std::vector<Section> sections_;
+    // The first section of each name, by its name in upper case.
+    std::unordered_map<std::string, std::size_t> index_;
     bool exists_ = false;
     std::error_code error_;
     std::string errorText_;
 
     const Section* find(std::string_view section) const;
+    static std::string foldedName(std::string_view name);
 };
 
 // The value, or `defaultValue` when the file, the section or the key is missing; either

@@ -31,6 +31,19 @@
 //   the machine hive, HKEY_CURRENT_USER in a user hive) and the key names below it, joined by
 //   backslashes. In key names, '%', control bytes and bytes above 0x7e are written as %XX.
 //   Keys missing above a section are implied; every key is written, empty ones too.
+// - A section line may instead start with a number N: "[N\name\...]" names the key `name`
+//   (and those after it) below the key at level N of the section line before it, where level 0
+//   is the root and level 1 the first key name of that line. The writer uses this short form
+//   for keys whose full path would be longer than 512 bytes, so a deep tree is written in
+//   space that grows with its size:
+//     [HKEY_LOCAL_MACHINE\Deep\...\Level40]
+//     [40\Level41]
+//     [41\Level42]
+//     [40\Sibling]
+// - Limits: keys nest at most 512 levels below the root; a hive holds at most 1,048,576 keys
+//   and 1,048,576 values, in a file of at most 64 MiB. A file beyond them is damaged (below);
+//   a change that would take a hive beyond them fails with RegistryIoFailed, and opening or
+//   creating a key deeper than 512 levels fails with FileNotFound or InvalidParameter.
 // - A value line gives the name in double quotes ("" is the default value), '=', and the
 //   data. sz, expand_sz: the text plus one terminating zero byte; multi_sz: each text plus a
 //   zero byte, then one more zero byte; dword: four bytes, little endian; binary: the bytes.
@@ -303,8 +316,9 @@ class Store {
 // The process's registry: the registry of the process's machine (hives in <root>/registry,
 // HKEY_CURRENT_USER the machine user's), made on first use and made anew after the machine
 // is reset. setCurrent installs another store until the next reset; a provider installed
-// with setCurrentProvider makes the store in place of the machine's. Throws MachineError when
-// the machine cannot be loaded.
+// with setCurrentProvider makes the store in place of the machine's. A store that is replaced
+// stays alive until the process ends, so a reference from current() that another thread
+// still uses stays valid. Throws MachineError when the machine cannot be loaded.
 Store& current();
 void setCurrent(std::shared_ptr<Store> store);
 void setCurrentProvider(std::function<std::shared_ptr<Store>()> provider);

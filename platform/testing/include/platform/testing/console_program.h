@@ -1,12 +1,9 @@
 // Runs a program installed on a temporary machine as its user would from a console: its
-// standard input a pipe that holds the given lines and then ends, its standard output a file.
+// standard input a file that holds the given lines and then ends, its standard output a file.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,25 +24,15 @@ struct Outcome {
 inline Outcome runOnConsole(const platform::testing::TempMachine& machine, std::string_view program,
                             std::string_view commandLine, std::string_view input,
                             const platform::process::StartOptions& options = {}) {
+    const std::filesystem::path inFile = machine.root() / "console-input.txt";
     const std::filesystem::path outFile = machine.root() / "console.txt";
-    int in[2];
-    EXPECT_EQ(::pipe(in), 0);
-    EXPECT_EQ(::write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    ::close(in[1]);
-    const int out = ::open(outFile.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-    std::fflush(stdout);
-    const int savedIn = ::dup(0);
-    const int savedOut = ::dup(1);
-    ::dup2(in[0], 0);
-    ::dup2(out, 1);
+    std::ofstream(inFile, std::ios::binary) << input;
+    platform::process::StartOptions redirected = options;
+    redirected.standardInput = inFile;
+    redirected.standardOutput = outFile;
     std::error_code error;
     platform::process::Process child =
-        platform::process::startProgramWithCommandLine(program, commandLine, error, options);
-    ::dup2(savedIn, 0);
-    ::dup2(savedOut, 1);
-    for (int fd : {savedIn, savedOut, in[0], out}) {
-        ::close(fd);
-    }
+        platform::process::startProgramWithCommandLine(program, commandLine, error, redirected);
     Outcome run;
     EXPECT_TRUE(child.valid()) << error.message();
     if (child.valid()) {
