@@ -46,7 +46,8 @@ net::Socket openSocket(ProxyEngine& engine, const ProxySettings& settings, const
         socket.setSendBufferSize(sendSize);
         socket.setReceiveBufferSize(receiveSize);
     }
-    const int limit = std::max(platform::clock::scaledMillis(kSiteConnectTimeout), 1);
+    const int limit = std::max(platform::clock::scaledMillis(kSiteConnectTimeout),
+                               static_cast<int>(kSiteConnectFloor.count()));
     if (!socket.connect({address, static_cast<std::uint16_t>(port)}, wake, limit, client)) {
         return net::Socket();
     }

@@ -104,16 +104,17 @@ Wait waitFor(int fd, short events, const WakeSignal* wake, int timeoutMillis = -
         // Without a wake descriptor the raised flag is looked at again every 100 ms.
         int timeout = (wake != nullptr && wake->handle() < 0) ? 100 : -1;
         if (timeoutMillis >= 0) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                              Clock::now());
-            if (left.count() <= 0) {
-                fail(ETIMEDOUT);
-                return Wait::TimedOut;
-            }
-            int leftMillis = static_cast<int>(std::min<long long>(left.count() + 1, INT_MAX));
+            // Whatever is left, rounded up: the sockets are looked at once more when it is
+            // over, and the wait times out only when nothing is ready then.
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            int leftMillis = static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
             timeout = timeout < 0 ? leftMillis : std::min(timeout, leftMillis);
         }
         int n = ::poll(fds, count, timeout);
+        if (n == 0 && timeoutMillis >= 0 && Clock::now() >= deadline) {
+            fail(ETIMEDOUT);
+            return Wait::TimedOut;
+        }
         if (n < 0) {
             if (errno == EINTR) {
                 continue;

@@ -100,7 +100,9 @@ inline constexpr std::size_t kConnectionStackBytes = 256 * 1024;
 // say. Scaled like every prescribed wait.
 inline constexpr std::chrono::seconds kIdleClientTimeout{120};
 // How long opening a site socket may take before the browser gets the connection-failed
-// reply; it also ends as soon as the browser leaves. Scaled like every prescribed wait.
+// reply; it also ends as soon as the browser leaves. Scaled like every prescribed wait, but
+// never below kSiteConnectFloor, which even a site on this machine may need.
 inline constexpr std::chrono::seconds kSiteConnectTimeout{30};
+inline constexpr std::chrono::milliseconds kSiteConnectFloor{1000};
 
 }  // namespace proxyengine
