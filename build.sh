@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The two commands of the README:
 #   ./build.sh run    builds the suite and runs the main job on a machine root of its own
-#   ./build.sh test   builds the suite with sanitizers and runs every test
+#   ./build.sh test   builds the suite with sanitizers and runs every test (QV_WERROR=ON makes
+#                     compiler warnings errors, as CI does)
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
@@ -31,7 +32,8 @@ run)
     ;;
 test)
     need_packages
-    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
+    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON \
+        -DQV_WERROR="${QV_WERROR:-OFF}"
     cmake --build build/test -j "$jobs"
     cd build/test
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} \

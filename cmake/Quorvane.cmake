@@ -1,6 +1,12 @@
 # Shared build settings and helpers of the suite.
 
-add_compile_options(-Wall -Wextra)
+include(GoogleTest)
+
+# The warnings every target of the suite is built with; QV_WERROR makes them errors (CI turns
+# it on). qv_apply_warnings() gives the target to every target of the suite's folders.
+option(QV_WERROR "Treat compiler warnings as errors" OFF)
+add_library(qv_warnings INTERFACE)
+target_compile_options(qv_warnings INTERFACE -Wall -Wextra $<$<BOOL:${QV_WERROR}>:-Werror>)
 
 # ThreadSanitizer build of the threaded code (.ci/tsan); not together with QV_SANITIZE.
 option(QV_TSAN "Build with ThreadSanitizer" OFF)
@@ -18,19 +24,43 @@ if(QV_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# qv_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
-# One GoogleTest binary run as one CTest test; the tests inside it run in one process.
+# qv_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>]
+#             [RESOURCE_LOCK <names...>])
+# One GoogleTest binary; each of its tests is a CTest test of its own, named
+# <name>.<Suite>.<Test>, so `ctest -R` selects a binary or a single test. Tests run in
+# parallel; those that hold something of the whole machine (a fixed port) name it in
+# RESOURCE_LOCK, and CTest runs no two tests holding the same name at once.
 function(qv_add_test name)
     if(NOT QV_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QV_BUILD_DIR=${CMAKE_BINARY_DIR}"
-        LABELS "${ARG_LABELS}")
+    set(properties ENVIRONMENT "QV_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    if(ARG_LABELS)
+        list(APPEND properties LABELS "${ARG_LABELS}")
+    endif()
+    if(ARG_RESOURCE_LOCK)
+        list(APPEND properties RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+    endif()
+    gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST
+                         PROPERTIES ${properties})
+endfunction()
+
+# Gives qv_warnings to every compiled target defined in `folder` and the folders below it.
+function(qv_apply_warnings folder)
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT type STREQUAL "UTILITY")
+            target_link_libraries(${target} PRIVATE qv_warnings)
+        endif()
+    endforeach()
+    get_property(folders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    foreach(sub IN LISTS folders)
+        qv_apply_warnings(${sub})
+    endforeach()
 endfunction()
 
 find_package(Threads REQUIRED)

@@ -12,7 +12,7 @@
 
 #include "platform/process.h"
 #include "platform/testing/temp_machine.h"
-#include "support.h"
+#include "proxyengine/testing/support.h"
 
 namespace adsentry::testing {
 

@@ -6,7 +6,7 @@
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/net.h"
-#include "support.h"
+#include "proxyengine/testing/support.h"
 
 namespace adsentry::testing {
 namespace {

@@ -7,6 +7,7 @@
 #include "installed.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 
 namespace adsentry::testing {
 namespace {
@@ -23,14 +24,8 @@ std::string settingsFile() {
 
 // The value of the first header line of that name.
 std::string headerValue(const std::string& headers, const std::string& name) {
-    std::string lower = headers;
-    for (char& c : lower) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    std::string wanted = "\n" + name + ":";
-    for (char& c : wanted) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+    const std::string lower = platform::text::toLower(headers);
+    const std::string wanted = platform::text::toLower("\n" + name + ":");
     const std::size_t at = lower.find(wanted);
     if (at == std::string::npos) {
         return "(none)";

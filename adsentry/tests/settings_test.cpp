@@ -6,7 +6,7 @@
 #include "platform/fs.h"
 #include "platform/machine.h"
 #include "platform/profile.h"
-#include "support.h"
+#include "proxyengine/testing/support.h"
 
 namespace adsentry::testing {
 namespace {

@@ -6,6 +6,7 @@
 #include "platform/draw.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
+#include "platform/text.h"
 #include "platform/ui_host.h"
 
 namespace bootlister {
@@ -14,11 +15,6 @@ namespace ui = platform::ui;
 namespace fs = platform::fs;
 
 namespace {
-
-bool EndsWithNoCase(std::string_view name, std::string_view extension) {
-    return name.size() >= extension.size() &&
-           platform::machine::equalNoCase(name.substr(name.size() - extension.size()), extension);
-}
 
 // The plain files of a folder, in directory order.
 std::vector<std::string> FilesOf(const std::string& folder) {
@@ -53,7 +49,7 @@ bool frmMain::FillLanguageCombo() {
         const std::vector<std::string> files = FilesOf(folder);
         flags_.clear();
         for (const std::string& name : files) {
-            if (EndsWithNoCase(name, ".bmp")) {
+            if (platform::text::endsWithNoCase(name, ".bmp")) {
                 flags_.add(LoadPicture(folder + name));
             }
         }
@@ -62,7 +58,7 @@ bool frmMain::FillLanguageCombo() {
         }
         int position = 0;
         for (const std::string& name : files) {
-            if (!EndsWithNoCase(name, ".ini")) {
+            if (!platform::text::endsWithNoCase(name, ".ini")) {
                 continue;
             }
             anyLanguage = true;
@@ -71,7 +67,7 @@ bool frmMain::FillLanguageCombo() {
             entry.image = position < flags_.count() ? position : -1;
             entry.selectedImage = entry.image;
             const int index = combo.insertItem(entry);
-            if (platform::machine::equalNoCase(name, language_.language())) {
+            if (platform::text::equalNoCase(name, language_.language())) {
                 combo.setCurrentSelection(index);
             }
             ++position;

@@ -4,6 +4,7 @@
 
 #include "platform/machine.h"
 #include "platform/process.h"
+#include "platform/text.h"
 
 namespace bootlister {
 
@@ -26,7 +27,7 @@ void SkinForm(platform::skin::SkinAutomation& skin, ui::Window& form,
 }
 
 void SetLayoutFor(ui::Window& form, std::string_view language) {
-    if (platform::machine::equalNoCase(language, "Arabic.ini")) {
+    if (platform::text::equalNoCase(language, "Arabic.ini")) {
         form.modifyExStyle(0, kLayoutRightToLeft);
     } else {
         form.modifyExStyle(kLayoutRightToLeft, 0);

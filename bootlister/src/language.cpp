@@ -8,6 +8,7 @@
 #include "platform/machine.h"
 #include "platform/process.h"
 #include "platform/profile.h"
+#include "platform/text.h"
 
 namespace bootlister {
 namespace {
@@ -18,33 +19,9 @@ namespace qclock = platform::clock;
 // The read buffer of a caption holds 500 characters with the terminating zero.
 constexpr std::size_t kCaptionBuffer = 500;
 
-std::string_view trimBlanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 bool plainFileName(std::string_view name) {
     return !name.empty() && name.find_first_of("\\/:") == std::string_view::npos &&
            platform::machine::isValidName(name) && name != "." && name != "..";
-}
-
-// The system's short date and time formats of the default (English, United States) locale:
-// "3/7/2024" and "2:05:09 PM".
-std::string shortDate(const qclock::LocalTime& t) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%d/%d/%d", t.month, t.day, t.year);
-    return text;
-}
-
-std::string shortTime(const qclock::LocalTime& t) {
-    const int hour = t.hour % 12 == 0 ? 12 : t.hour % 12;
-    char text[32];
-    std::snprintf(text, sizeof text, "%d:%02d:%02d %s", hour, t.minute, t.second,
-                  t.hour < 12 ? "AM" : "PM");
-    return text;
 }
 
 }  // namespace
@@ -77,7 +54,7 @@ std::string LanguagePack::SetCaptionfromINI(int key, std::string_view fallback) 
         if (!ini.error()) {
             std::optional<std::string> value = ini.value(kLanguageSection, std::to_string(key));
             std::string_view text = value ? std::string_view(*value) : fallback;
-            return std::string(trimBlanks(text.substr(0, kCaptionBuffer - 1)));
+            return std::string(platform::text::trim(text.substr(0, kCaptionBuffer - 1), " "));
         }
         description = ini.errorText();
         number = ini.error().value();
@@ -93,7 +70,9 @@ void LanguagePack::LogError(std::string_view text) const {
     try {
         const qclock::LocalTime now = qclock::localNow();
         const std::string line =
-            "\r\nDate: " + shortDate(now) + "Time: " + shortTime(now) + std::string(text) + "\r\n";
+            "\r\nDate: " + platform::text::shortDate(now.year, now.month, now.day) +
+            "Time: " + platform::text::timeOfDay(now.hour, now.minute, now.second) +
+            std::string(text) + "\r\n";
         fs::File log;
         fs::OpenOptions options;
         options.access = fs::access::write;

@@ -13,6 +13,7 @@
 #include "platform/skin.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/testing/ui_test_support.h"
+#include "platform/testing/user_input.h"
 
 namespace bootlister {
 namespace {

@@ -9,6 +9,7 @@
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/skin.h"
+#include "platform/text.h"
 #include "platform/ui_host.h"
 
 namespace linktuner {
@@ -32,7 +33,7 @@ std::string ReadPathSetting(const reg::Key& key, std::string_view name) {
 }
 
 bool EndsWithIni(std::string_view name) {
-    return name.size() > 4 && platform::machine::equalNoCase(name.substr(name.size() - 4), ".ini");
+    return name.size() > 4 && platform::text::equalNoCase(name.substr(name.size() - 4), ".ini");
 }
 
 }  // namespace

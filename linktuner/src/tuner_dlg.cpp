@@ -6,6 +6,7 @@
 #include "platform/machine.h"
 #include "platform/skin.h"
 #include "platform/ui_host.h"
+#include "platform/ui_menu.h"
 
 namespace linktuner {
 

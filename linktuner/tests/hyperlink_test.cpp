@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/testing/ui_test_support.h"
 #include "linktuner/hyperlink.h"
 #include "platform/registry.h"
+#include "platform/testing/scripted_host.h"
 #include "platform/testing/temp_machine.h"
+#include "platform/testing/ui_test_support.h"
+#include "platform/testing/user_input.h"
 #include "platform/ui_dialog.h"
 
 namespace ui = platform::ui;

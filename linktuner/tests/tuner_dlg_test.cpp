@@ -6,11 +6,13 @@
 #include <deque>
 #include <functional>
 
-#include "platform/testing/ui_test_support.h"
 #include "linktuner/resource.h"
 #include "linktuner/tuning_registry.h"
+#include "platform/testing/scripted_host.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/testing/temp_machine.h"
+#include "platform/testing/ui_test_support.h"
+#include "platform/testing/user_input.h"
 #include "registry_fixtures.h"
 
 namespace linktuner {

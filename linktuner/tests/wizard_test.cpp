@@ -16,6 +16,7 @@
 #include "platform/testing/scripted_user.h"
 #include "platform/testing/temp_machine.h"
 #include "platform/testing/ui_test_support.h"
+#include "platform/testing/user_input.h"
 #include "registry_fixtures.h"
 
 namespace linktuner {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <new>
 
+#include "platform/text.h"
 #include "proxyengine/engine.h"
 
 namespace proxyengine {
@@ -36,7 +37,7 @@ std::size_t ReadTag(std::string_view text, std::size_t start, std::string& tag) 
     if (close == std::string_view::npos) {
         return 0;
     }
-    tag = LowerCase(text.substr(start, close + 1 - start));
+    tag = platform::text::toLower(text.substr(start, close + 1 - start));
     return close + 1;
 }
 
@@ -134,6 +135,21 @@ bool TagScan::IsInsideScript(std::size_t offset, ContentClass contentClass) cons
 
 namespace {
 
+// Where the lower-case `needle`, which begins with a character other than a letter, first
+// occurs in `text` ignoring case; npos when nowhere.
+std::size_t findNoCase(std::string_view text, std::string_view needle) {
+    for (std::size_t at = text.find(needle.front()); at != std::string_view::npos;
+         at = text.find(needle.front(), at + 1)) {
+        if (at + needle.size() > text.size()) {
+            break;
+        }
+        if (platform::text::equalNoCase(text.substr(at, needle.size()), needle)) {
+            return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
 // Whether a page gets the page script: it holds "<html>" or "<body", or else "<scr" past its
 // first byte and not right after a quote. `find` looks for a lower-case text in the page.
 template <typename Find>
@@ -187,7 +203,7 @@ GuardResult FilterBody(ResponseView& response, const GuardOptions& options,
         // The scan and the step after it read a lower-cased copy.
         std::string lowered;
         try {
-            lowered = LowerCase(response.body);
+            lowered = platform::text::toLower(response.body);
         } catch (const std::bad_alloc&) {
             return GuardResult::Left;
         }
@@ -199,7 +215,7 @@ GuardResult FilterBody(ResponseView& response, const GuardOptions& options,
         // Nothing else reads a lower-cased copy: the page is searched ignoring case instead.
         const std::string& body = response.body;
         result = injectInto(response.body, response.contentClass, options,
-                            [&body](std::string_view text) { return FindNoCase(body, text); });
+                            [&body](std::string_view text) { return findNoCase(body, text); });
     }
     if (result == GuardResult::Injected) {
         FixContentLength(response.headerLines, response.body.size());

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/text.h"
+
 namespace proxyengine {
 namespace {
-
-char lowerByte(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
@@ -18,7 +16,7 @@ int hexValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
-    c = lowerByte(c);
+    c = platform::text::lower(c);
     if (c >= 'a' && c <= 'f') {
         return c - 'a' + 10;
     }
@@ -97,63 +95,13 @@ void TerminateHeader(std::string& text) {
 }
 
 bool IsBodilessMethod(std::string_view requestLine) {
-    std::string head(requestLine.substr(0, 9));
-    for (char& c : head) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
+    const std::string head = platform::text::toUpper(requestLine.substr(0, 9));
     for (const char* method : {"GET", "HEAD", "PUT", "DELETE"}) {
         if (head.find(method) != std::string::npos) {
             return true;
         }
     }
     return false;
-}
-
-std::string LowerCase(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered) {
-        c = lowerByte(c);
-    }
-    return lowered;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerByte(a[i]) != lowerByte(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
-std::size_t FindNoCase(std::string_view text, std::string_view needle) {
-    if (needle.empty()) {
-        return 0;
-    }
-    const char first = needle.front();
-    const bool letter = first >= 'a' && first <= 'z';
-    for (std::size_t at = 0; at + needle.size() <= text.size(); ++at) {
-        if (!letter) {
-            // Jump to the next place the first byte occurs.
-            at = text.find(first, at);
-            if (at == std::string_view::npos || at + needle.size() > text.size()) {
-                return std::string_view::npos;
-            }
-        }
-        if (EqualsNoCase(text.substr(at, needle.size()), needle)) {
-            return at;
-        }
-    }
-    return std::string_view::npos;
 }
 
 bool IsField(std::string_view loweredLine, std::string_view name) {
@@ -249,7 +197,7 @@ std::string FormatChunk(std::string_view data) {
 
 void FixContentLength(std::vector<std::string>& lines, std::uint64_t size) {
     for (auto& line : lines) {
-        if (IsField(LowerCase(line), "content-length")) {
+        if (IsField(platform::text::toLower(line), "content-length")) {
             line = "Content-Length: " + std::to_string(size) + "\n";
             return;
         }

@@ -1,5 +1,6 @@
 // The browser side of a connection: the request header, the hooks that decide about the
 // request, and the request body on its way to the site.
+#include "platform/text.h"
 #include "proxyengine/connection.h"
 
 namespace proxyengine {
@@ -45,7 +46,7 @@ bool ProxyConnection::BuildOutgoingRequest() {
     }
     response_.SetTunnel(target_.tunnel);
     requestState_ = (target_.tunnel || requestBody_.pending()) ? 2 : 1;
-    requestIsHead_ = EqualsNoCase(target_.method, "head");
+    requestIsHead_ = platform::text::equalNoCase(target_.method, "head");
     response_.SetExchange(target_.host, settings_.Disabled != 0);
 
     if (!hooks.ApplySitePolicy(*this)) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
+
 namespace proxyengine {
 
 namespace {
@@ -47,7 +49,7 @@ bool SplitHeader(std::string& buffer, std::vector<std::string>& lines, bool drop
         std::string_view line(buffer.data() + start, next - start);
         bool dropped = false;
         if (dropGzipOffers) {
-            std::string lowered = LowerCase(line);
+            std::string lowered = platform::text::toLower(line);
             dropped = lowered.find("accept-encoding:") != std::string::npos &&
                       lowered.find("gzip") != std::string::npos;
         }
@@ -68,14 +70,14 @@ std::optional<RequestTarget> ParseRequestLine(std::string_view line) {
     RequestTarget target;
     target.method = tokens[0];
     target.version = tokens[2];
-    if (EqualsNoCase(target.method, "connect")) {
+    if (platform::text::equalNoCase(target.method, "connect")) {
         target.tunnel = true;
         target.hostPort = tokens[1];
     } else {
         std::string url = tokens[1];
         // Only absolute "http://" URLs can be served: an origin-form path names no host, and
         // an "https://" URL would have to be fetched encrypted.
-        if (!StartsWithNoCase(url, "http://")) {
+        if (!platform::text::startsWithNoCase(url, "http://")) {
             return std::nullopt;
         }
         url.erase(0, 7);
@@ -118,7 +120,7 @@ bool RequestBody::Start(const std::vector<std::string>& headerLines, std::string
     std::optional<std::int64_t> length;
     bool chunkedBody = false;
     for (const auto& line : headerLines) {
-        std::string lowered = LowerCase(line);
+        std::string lowered = platform::text::toLower(line);
         if (IsField(lowered, "content-length")) {
             auto value = ParseContentLength(FieldValue(line));
             if (!value || (length && *length != *value)) {

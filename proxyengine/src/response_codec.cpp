@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
 #include "proxyengine/request_codec.h"
 
 namespace proxyengine {
@@ -49,7 +50,7 @@ void classifyLine(const std::string& lowered, ResponseHead& head) {
 }
 
 int readStatus(const std::string& statusLine) {
-    const std::string first = LowerCase(statusLine);
+    const std::string first = platform::text::toLower(statusLine);
     const std::size_t version = first.find("http/");
     const std::size_t blank =
         version == std::string::npos ? std::string::npos : first.find(' ', version);
@@ -74,7 +75,7 @@ int readStatus(const std::string& statusLine) {
 ResponseHead ReadResponseHead(const std::vector<std::string>& lines) {
     ResponseHead head;
     for (const auto& line : lines) {
-        classifyLine(LowerCase(line), head);
+        classifyLine(platform::text::toLower(line), head);
     }
     if (head.contentClass == 0) {
         head.contentClass = CONTENT_HTML;
@@ -464,7 +465,7 @@ void ResponseCodec::CompleteDechunk() {
     bool replaced = false;
     std::vector<std::string> lines;
     for (auto& line : heldHeaderLines_) {
-        std::string lowered = LowerCase(line);
+        std::string lowered = platform::text::toLower(line);
         if (!replaced && IsField(lowered, "transfer-encoding")) {
             lines.push_back(length);
             replaced = true;

@@ -2,12 +2,14 @@
 // a fake upstream proxy on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "proxyengine/body_filter.h"
 #include "proxyengine/connection.h"
-#include "support.h"
+#include "proxyengine/testing/support.h"
 
 using namespace proxyengine;
 using namespace testsupport;
@@ -29,7 +31,7 @@ std::string readResponse(net::Socket& socket) {
         if (end == std::string::npos) {
             return false;
         }
-        std::string lowered = LowerCase(bytes.substr(0, end));
+        std::string lowered = platform::text::toLower(bytes.substr(0, end));
         std::size_t at = lowered.find("content-length:");
         if (at == std::string::npos) {
             return true;
@@ -383,13 +385,19 @@ TEST_F(ConnectionTest, UpstreamProxyGetsAbsoluteUrlsAndConnectAsReceived) {
 
 TEST_F(ConnectionTest, ClosingTheListenerEndsTheConnectionAndFlushesWhatIsHeld) {
     net::WakeSignal release;
-    LoopbackServer origin([&release](LoopbackServer&, net::Socket& socket) {
+    std::atomic<bool> sent{false};
+    LoopbackServer origin([&release, &sent](LoopbackServer&, net::Socket& socket) {
         readHeader(socket);
         sendAll(socket, "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html>part");
+        sent = true;
         net::waitReadable({}, &release, -1);
     });
     ConnectionHarness c(engine);
     sendAll(c.browser, get(origin.port()));
+    // The engine holds the part once it has read it: give it the time after the origin sent.
+    for (auto waited = 0ms; !sent && waited < kPatience; waited += 5ms) {
+        std::this_thread::sleep_for(5ms);
+    }
     std::this_thread::sleep_for(50ms);
     c.closeListener();
     EXPECT_EQ(readToEnd(c.browser),
@@ -560,10 +568,11 @@ class PolicyHooks : public RecordingHooks {
     }
     void StripRequestHeaders(ProxyExchange& c) override {
         auto& lines = c.requestHeaderLines();
-        lines.erase(
-            std::remove_if(lines.begin(), lines.end(),
-                           [](const std::string& l) { return StartsWithNoCase(l, "cookie:"); }),
-            lines.end());
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const std::string& l) {
+                                       return platform::text::startsWithNoCase(l, "cookie:");
+                                   }),
+                    lines.end());
     }
 };
 

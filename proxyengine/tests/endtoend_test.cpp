@@ -7,8 +7,9 @@
 #include <filesystem>
 #include <random>
 
+#include "platform/text.h"
 #include "proxyengine/listener.h"
-#include "support.h"
+#include "proxyengine/testing/support.h"
 
 using namespace proxyengine;
 using namespace testsupport;
@@ -96,7 +97,8 @@ TEST_F(EndToEndTest, CurlFetchesPagesWithThePageScript) {
               std::string::npos);
     ASSERT_EQ(origin->requests().size(), 1u);
     EXPECT_EQ(origin->requests()[0].rfind("GET /page.html HTTP/1.1\r\n", 0), 0u);
-    EXPECT_EQ(LowerCase(origin->requests()[0]).find("accept-encoding"), std::string::npos);
+    EXPECT_EQ(platform::text::toLower(origin->requests()[0]).find("accept-encoding"),
+              std::string::npos);
 }
 
 TEST_F(EndToEndTest, CurlFetchesBinariesAndChunkedBodiesUnchanged) {

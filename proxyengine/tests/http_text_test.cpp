@@ -41,14 +41,6 @@ TEST(HttpText, AHeaderArrivingInPiecesEndsWhereTheWholeOneDoes) {
     EXPECT_EQ(scanner.Find("\n\n"), 2u);
 }
 
-TEST(HttpText, FindIgnoringCase) {
-    EXPECT_EQ(FindNoCase("a<HtMl>", "<html>"), 1u);
-    EXPECT_EQ(FindNoCase("<html", "<html>"), std::string_view::npos);
-    EXPECT_EQ(FindNoCase("x<b<BODY", "<body"), 3u);
-    EXPECT_EQ(FindNoCase("SCRIPT", "script"), 0u);
-    EXPECT_EQ(FindNoCase("", "<scr"), std::string_view::npos);
-}
-
 TEST(HttpText, SplitTokensStopsAtLineEndAndSkipsEmptyPieces) {
     std::vector<std::string> tokens;
     EXPECT_EQ(SplitTokens("GET  http://a/ HTTP/1.0\r\nHost: a", " \r\n", tokens), 3);

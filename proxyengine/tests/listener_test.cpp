@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "support.h"
+#include "proxyengine/testing/support.h"
 
 using namespace proxyengine;
 using namespace testsupport;

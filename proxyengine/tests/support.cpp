@@ -1,4 +1,4 @@
-#include "support.h"
+#include "proxyengine/testing/support.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "proxyengine/body_filter.h"
 #include "proxyengine/http_text.h"
 
@@ -217,7 +218,7 @@ std::unique_ptr<LoopbackServer> bodyReadingOrigin() {
             }
             std::string header = bytes.substr(0, end);
             std::string rest = bytes.substr(end);
-            std::string lowered = LowerCase(header);
+            std::string lowered = platform::text::toLower(header);
             std::string body;
             if (lowered.find("expect: 100-continue") != std::string::npos) {
                 sendAll(socket, "HTTP/1.1 100 Continue\r\n\r\n");

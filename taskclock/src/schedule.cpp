@@ -3,16 +3,11 @@
 
 #include "classes.h"
 #include "members.h"
+#include "platform/text.h"
 
 namespace taskclock {
 
 namespace {
-
-bool sameKey(std::u16string_view a, std::u16string_view b) {
-    auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](auto x, auto y) { return fold(x) == fold(y); });
-}
 
 constexpr std::u16string_view kJobExtension = u".job";
 
@@ -117,7 +112,7 @@ HResult Schedule::Refresh() {
                 0, file.size() >= kJobExtension.size() ? file.size() - kJobExtension.size() : 0));
             job->SetName(name);
             bool listed = std::any_of(jobs_.begin(), jobs_.end(), [&](const Entry& e) {
-                return e.key && sameKey(*e.key, name);
+                return e.key && platform::text::equalNoCase(*e.key, name);
             });
             if (!listed) {
                 jobs_.push_back(Entry{job, name});

@@ -8,14 +8,21 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/com.h"
 #include "platform/com_dispatch.h"
 #include "platform/com_server.h"
 #include "platform/registry.h"
 #include "platform/sched.h"
+#include "platform/sched_sheet.h"
+#include "platform/testing/scripted_host.h"
+#include "platform/testing/scripted_user.h"
 #include "platform/testing/temp_machine.h"
+#include "platform/ui_dialog.h"
 #include "platform/ui_host.h"
 #include "raised.h"
 #include "taskclock/taskclock.h"
@@ -103,8 +110,17 @@ class ClientTest : public ::testing::Test {
         return machine_.readFile("C:\\WINDOWS\\Tasks\\" + name + ".job");
     }
 
+    // The user presses a button of the property sheet the library shows.
+    static std::function<void()> pressOnSheet(std::string title, unsigned button) {
+        return [title = std::move(title), button] {
+            auto* sheet = dynamic_cast<ui::PropertySheet*>(ui::findWindow(title));
+            ASSERT_NE(sheet, nullptr) << title;
+            sheet->pressButton(button);
+        };
+    }
+
     platform::testing::TempMachine machine_;
-    // The sheets the library shows appear in this process's host.
+    // The boxes the library shows appear in this process's host, its sheets in its windows.
     ui::ScriptedHost host_{[](const std::string& what) { ADD_FAILURE() << what; }};
     ui::ScopedHost scopedHost_{host_};
     std::shared_ptr<com::Library> library_;
@@ -165,8 +181,11 @@ TEST_F(ClientTest, CreatesListsRunsAndDeletesAJob) {
     created.put(id::job::applicationName, text(u"C:\\Program Files\\Quorvane\\helper.exe"));
     created.put(id::job::commandLine, text(u"report \"/s\" \"Shred Nightly\" \"/O2\""));
     created.call(id::job::save, {text(u"")});
-    host_.answerWorkItemProperties(std::nullopt);  // the user closes the sheet with Cancel
-    created.call(id::job::showProperties);
+    {
+        // The user closes the sheet with Cancel.
+        platform::testing::ScriptedUser user({pressOnSheet("Shred Nightly", ui::id::Cancel)});
+        created.call(id::job::showProperties);
+    }
 
     std::int16_t index = find(u"Shred Nightly");
     ASSERT_NE(index, 0);
@@ -200,26 +219,32 @@ TEST_F(ClientTest, ShowPropertiesSavesWhatTheUserChangedOnOk) {
     job.put(id::job::applicationName, text(u"C:\\Program Files\\Quorvane\\helper.exe"));
     job.put(id::job::commandLine, text(u"\"/s\" \"Weekly\" \"/O2\""));
     job.call(id::job::save, {text(u"")});
-    host_.answerWorkItemProperties(
-        [](ui::WorkItemValues& values) { values.comment = "Shreds the temporary files"; });
-    EXPECT_EQ(job.call(id::job::showProperties).type(), com::VarType::Empty);
-
-    ASSERT_EQ(host_.propertySheets().size(), 1u);
-    const ui::WorkItemPropertiesRequest& sheet = host_.propertySheets()[0];
-    EXPECT_EQ(sheet.owner, ui::WindowHandle{});
-    EXPECT_EQ(sheet.name, "Weekly");
-    EXPECT_EQ(sheet.creator, "Quorvane Grellon");
-    EXPECT_EQ(sheet.values.applicationName, "C:\\Program Files\\Quorvane\\helper.exe");
-    EXPECT_EQ(sheet.values.parameters, "\"/s\" \"Weekly\" \"/O2\"");
-    EXPECT_TRUE(sheet.triggers.empty());
+    std::vector<std::string> shown;
+    {
+        platform::testing::ScriptedUser user({[&] {
+            auto* sheet = dynamic_cast<ui::PropertySheet*>(ui::findWindow("Weekly"));
+            ASSERT_NE(sheet, nullptr);
+            ui::PropertyPage* task = sheet->activePage();
+            for (unsigned id :
+                 {sched::sheet::run, sched::sheet::parameters, sched::sheet::createdBy}) {
+                shown.push_back(task->itemText(id));
+            }
+            task->setItemText(sched::sheet::comments, "Shreds the temporary files");
+            sheet->pressButton(ui::id::Ok);
+        }});
+        EXPECT_EQ(job.call(id::job::showProperties).type(), com::VarType::Empty);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"C:\\Program Files\\Quorvane\\helper.exe",
+                                               "\"/s\" \"Weekly\" \"/O2\"", "Quorvane Grellon"}));
     const std::string saved = taskFile("Weekly");
     EXPECT_NE(saved.find("Comment=Shreds the temporary files\n"), std::string::npos) << saved;
     EXPECT_EQ(job.get(id::job::comment).stringView(), u"Shreds the temporary files");
 
     // Edit takes a parent, which it does not use; Cancel leaves the task file as it is.
-    host_.answerWorkItemProperties(std::nullopt);
-    job.call(id::job::edit, {Variant::fromDispatch(schedule_.get())});
-    EXPECT_EQ(host_.propertySheets().size(), 2u);
+    {
+        platform::testing::ScriptedUser user({pressOnSheet("Weekly", ui::id::Cancel)});
+        job.call(id::job::edit, {Variant::fromDispatch(schedule_.get())});
+    }
     EXPECT_EQ(taskFile("Weekly"), saved);
 }
 
@@ -232,7 +257,7 @@ TEST_F(ClientTest, PropertySheetFailuresPassThroughUnchanged) {
               std::make_pair(denied, std::string("Access is denied.")));
     EXPECT_EQ(error([&] { job.call(id::job::edit, {Variant::fromDispatch(nullptr)}); }).first,
               denied);
-    EXPECT_TRUE(host_.calls().empty());
+    EXPECT_TRUE(host_.calls().empty());  // no message box, and no sheet (it would find no user)
     EXPECT_EQ(taskFile("Refused"), before);
 }
 

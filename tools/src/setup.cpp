@@ -12,6 +12,7 @@
 #include "platform/atomic_file.h"
 #include "platform/com_server.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 
 namespace tools::setup {
 namespace {
@@ -24,7 +25,7 @@ namespace com = platform::com;
 template <typename Table, typename Value>
 bool lookup(const Table& table, std::string_view name, Value& value) {
     for (const auto& [entry, v] : table) {
-        if (machine::equalNoCase(entry, name)) {
+        if (platform::text::equalNoCase(entry, name)) {
             value = v;
             return true;
         }
@@ -79,15 +80,6 @@ std::string osName(const machine::OsVersion& os) {
         name += " " + os.servicePack;
     }
     return name;
-}
-
-std::string trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const std::size_t last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
 }
 
 // A DWORD in decimal or 0x hex.
@@ -182,13 +174,7 @@ class Record {
     }
 
   private:
-    static std::string key(const std::string& path) {
-        std::string k = path;
-        for (char& c : k) {
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        }
-        return k;
-    }
+    static std::string key(const std::string& path) { return platform::text::toUpper(path); }
 
     std::filesystem::path file_;
     std::map<std::string, std::string> digests_;
@@ -419,8 +405,9 @@ void parseRegistryItem(Item& item, const Fail& fail) {
     if (equals == std::string::npos) {
         fail("expected \"KEY\\VALUE = DATA\"");
     }
-    const std::string name = trimmed(std::string_view(item.destination).substr(0, equals));
-    item.data = trimmed(std::string_view(item.destination).substr(equals + 1));
+    const std::string_view destination = item.destination;
+    const std::string name(platform::text::trim(destination.substr(0, equals)));
+    item.data = std::string(platform::text::trim(destination.substr(equals + 1)));
     const std::size_t slash = name.rfind('\\');
     if (slash == std::string::npos || slash == 0 || slash + 1 == name.size()) {
         fail("expected \"KEY\\VALUE = DATA\"");

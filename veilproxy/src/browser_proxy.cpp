@@ -5,6 +5,7 @@
 #include "platform/inet.h"
 #include "platform/machine.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "veilproxy/file_utils.h"
 #include "veilproxy/registry_key.h"
 
@@ -36,8 +37,8 @@ void rewriteConnections(bool useProxy, std::string_view server) {
     key.EnumValues();
     for (const auto& value : key.m_Values) {
         const std::string name = value->GetName();
-        if (platform::machine::equalNoCase(name, "DefaultConnectionSettings") ||
-            platform::machine::equalNoCase(name, "SavedLegacySettings")) {
+        if (platform::text::equalNoCase(name, "DefaultConnectionSettings") ||
+            platform::text::equalNoCase(name, "SavedLegacySettings")) {
             continue;
         }
         std::uint8_t* data = nullptr;

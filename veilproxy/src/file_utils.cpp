@@ -10,6 +10,7 @@
 #include "platform/atomic_file.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
+#include "platform/text.h"
 
 namespace veilproxy {
 namespace {
@@ -128,9 +129,7 @@ std::vector<std::string> splitLines(std::string_view bytes) {
     return lines;
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    return machine::equalNoCase(a, b);
-}
+using platform::text::equalNoCase;
 
 using Edit = std::function<std::vector<std::string>(const std::vector<std::string>&)>;
 
@@ -187,8 +186,7 @@ std::string viewOf(const std::string& line, bool normalise) {
 // section prefix and is not the section's own header.
 bool endsSection(std::string_view section, std::string_view sectionPrefix,
                  const std::string& line) {
-    return !section.empty() && StartsWithNoCase(sectionPrefix, line) &&
-           !equalsNoCase(line, section);
+    return !section.empty() && StartsWithNoCase(sectionPrefix, line) && !equalNoCase(line, section);
 }
 
 bool isComment(std::string_view commentPrefix, const std::string& line) {
@@ -289,19 +287,11 @@ int CompareNoCase(std::string_view a, std::string_view b) {
 }
 
 bool StartsWithNoCase(std::string_view prefix, std::string_view text) {
-    return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
+    return platform::text::startsWithNoCase(text, prefix);
 }
 
 void NormalizeIniLine(std::string& line) {
-    std::size_t first = 0;
-    while (first < line.size() && isBlank(line[first])) {
-        ++first;
-    }
-    std::size_t last = line.size();
-    while (last > first && isBlank(line[last - 1])) {
-        --last;
-    }
-    line = line.substr(first, last - first);
+    line = std::string(platform::text::trim(line, platform::text::kWhitespace));
 
     const std::size_t eq = line.find('=');
     if (eq != std::string::npos && eq > 0 && eq < line.size() - 1) {
@@ -344,7 +334,7 @@ void FindLinesInSection(std::string_view file, std::string_view section,
             continue;
         }
         if (!inSection) {
-            inSection = equalsNoCase(line, section);
+            inSection = equalNoCase(line, section);
             continue;
         }
         const bool sectionLine = !section.empty() && StartsWithNoCase(sectionPrefix, line);
@@ -354,7 +344,7 @@ void FindLinesInSection(std::string_view file, std::string_view section,
             }
             continue;
         }
-        if (!equalsNoCase(line, excludeLine)) {
+        if (!equalNoCase(line, excludeLine)) {
             lines.push_back(line);
         }
     }
@@ -373,9 +363,9 @@ EditResult ReplaceLineInSection(std::string_view file, std::string_view section,
             if (isComment(commentPrefix, line)) {
                 out.push_back(line);
             } else if (!inSection) {
-                inSection = equalsNoCase(view, section);
+                inSection = equalNoCase(view, section);
                 out.push_back(line);
-            } else if (!replaced && equalsNoCase(view, oldLine)) {
+            } else if (!replaced && equalNoCase(view, oldLine)) {
                 out.emplace_back(newLine);
                 replaced = true;
             } else {
@@ -401,7 +391,7 @@ EditResult InsertLineInSection(std::string_view file, std::string_view section,
             if (isComment(commentPrefix, line)) {
                 out.push_back(line);
             } else if (!inSection) {
-                inSection = !section.empty() && equalsNoCase(view, section);
+                inSection = !section.empty() && equalNoCase(view, section);
                 out.push_back(line);
             } else if (!inserted) {
                 out.emplace_back(newLine);

@@ -3,6 +3,7 @@
 #include "platform/draw.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
+#include "platform/text.h"
 #include "veilproxy/file_utils.h"
 #include "veilproxy/text_table.h"
 
@@ -44,7 +45,7 @@ void CLanguageCombo::Fill() {
         }
         const std::size_t dot = entry.name.find('.');
         if (dot == std::string::npos ||
-            !platform::machine::equalNoCase(entry.name.substr(dot + 1), "ini")) {
+            !platform::text::equalNoCase(entry.name.substr(dot + 1), "ini")) {
             continue;
         }
         const std::string name = entry.name.substr(0, dot);
@@ -60,7 +61,7 @@ void CLanguageCombo::Fill() {
             }
         }
         insertItem(item);
-        if (platform::machine::equalNoCase(name, context_.options.language)) {
+        if (platform::text::equalNoCase(name, context_.options.language)) {
             current = inserted;
         }
         ++inserted;

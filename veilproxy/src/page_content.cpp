@@ -4,6 +4,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/machine.h"
+#include "platform/text.h"
 #include "proxyengine/http_text.h"
 
 namespace veilproxy {
@@ -61,7 +62,7 @@ bool ReadFileBytes(std::string& bytes, const std::string& path) {
 }
 
 bool NamesImage(std::string_view requestLine) {
-    const std::string lowered = proxyengine::LowerCase(requestLine);
+    const std::string lowered = platform::text::toLower(requestLine);
     for (std::string_view extension : kImageExtensions) {
         if (lowered.find(extension) != std::string::npos) {
             return true;
@@ -71,7 +72,7 @@ bool NamesImage(std::string_view requestLine) {
 }
 
 std::string BlockReplyHeader(const BlockContent& content) {
-    const std::string path = proxyengine::LowerCase(content.path);
+    const std::string path = platform::text::toLower(content.path);
     if (path.find(".htm") != std::string::npos) {
         return "HTTP/1.0 200 OK\nPragma: no-cache\nLast-Modified: Fri Aug 10, 1999 12:00:00 am "
                "GMT\nExpires: Fri Jan 15, 1999 12:00:00 am GMT\nConnection: close\nContent-Type: "

@@ -3,23 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/text.h"
+
 namespace veilproxy {
 
 namespace reg = platform::registry;
-
-namespace {
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 std::optional<reg::Root> ParseRootKey(std::string_view rootName) {
     struct Name {
@@ -38,7 +26,7 @@ std::optional<reg::Root> ParseRootKey(std::string_view rootName) {
         {"HKEY_USERS", reg::Root::Users},
         {"HKU", reg::Root::Users},
     };
-    std::string name = upper(rootName);
+    std::string name = platform::text::toUpper(rootName);
     for (const Name& n : kNames) {
         if (name == n.text) {
             return n.root;

@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/machine.h"
+#include "platform/text.h"
 
 namespace veilproxy {
 
@@ -35,7 +36,7 @@ std::string FormatListTime(std::uint32_t time, std::uint32_t now) {
     };
     const platform::clock::LocalTime t = local(time);
     const std::string day = date(t);
-    if (!platform::machine::equalNoCase(day, date(local(now)))) {
+    if (!platform::text::equalNoCase(day, date(local(now)))) {
         return day;
     }
     char text[32];

@@ -8,7 +8,7 @@
 
 #include "platform/testing/temp_machine.h"
 #include "proxyengine/connection.h"
-#include "support.h"
+#include "proxyengine/testing/support.h"
 #include "veilproxy/header_filter.h"
 
 using namespace veilproxy;

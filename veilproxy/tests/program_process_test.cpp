@@ -12,7 +12,7 @@
 #include "platform/registry.h"
 #include "platform/testing/browser_fixtures.h"
 #include "platform/testing/temp_machine.h"
-#include "support.h"
+#include "proxyengine/testing/support.h"
 #include "veilproxy/options_file.h"
 
 namespace {

@@ -1,7 +1,9 @@
 // The shaded list on a page: colours by position, and the commands it gives its owner.
 #include <gtest/gtest.h>
 
+#include "platform/testing/scripted_host.h"
 #include "platform/testing/ui_test_support.h"
+#include "platform/testing/user_input.h"
 #include "platform/ui_dialog.h"
 #include "veilproxy/shadedlist.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/ui_test_support.h"
+#include "platform/testing/user_input.h"
 #include "veilproxy/skin.h"
 
 namespace ui = platform::ui;

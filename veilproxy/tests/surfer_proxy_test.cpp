@@ -10,8 +10,9 @@
 #include <fstream>
 
 #include "platform/testing/temp_machine.h"
+#include "platform/text.h"
 #include "proxyengine/listener.h"
-#include "support.h"
+#include "proxyengine/testing/support.h"
 #include "veilproxy/anonymising_layer.h"
 
 using namespace veilproxy;
@@ -102,7 +103,7 @@ TEST(SurferProxy, CurlReachesTheOriginThroughTinyproxyWithoutIdentifyingHeaders)
     EXPECT_EQ(result.body, std::string(kPopupGuardScript) + "<html>hi</html>");
 
     ASSERT_EQ(origin->requests().size(), 1u);
-    const std::string request = pe::LowerCase(origin->requests()[0]);
+    const std::string request = platform::text::toLower(origin->requests()[0]);
     EXPECT_NE(request.find("via:"), std::string::npos) << request;
     EXPECT_NE(request.find("tinyproxy"), std::string::npos) << request;
     EXPECT_NE(request.find("x-kept: yes"), std::string::npos) << request;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/ui_test_support.h"
+#include "platform/testing/user_input.h"
 #include "veilproxy/tabs.h"
 
 namespace ui = platform::ui;

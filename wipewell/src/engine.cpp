@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
+#include "platform/text.h"
 #include "platform/ui.h"
 #include "wipewell/path_checks.h"
 #include "wipewell/progress_dlg.h"
@@ -373,10 +374,7 @@ int CShredderApp::ShredItem(const std::string& item) {
     }
     const std::string path = parsed->text();
     if (parsed->isRoot()) {
-        std::string root = path;
-        for (char& c : root) {
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        }
+        const std::string root = platform::text::toUpper(path);
         bool fixed = false;
         for (const std::string& slot : m_FixedDrives) {
             fixed = fixed || (!slot.empty() && slot == root);

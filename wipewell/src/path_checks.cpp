@@ -7,6 +7,7 @@
 
 #include "platform/fs.h"
 #include "platform/machine.h"
+#include "platform/text.h"
 
 namespace wipewell {
 
@@ -103,7 +104,7 @@ bool IsFolderEmpty(const std::string& folder) {
 bool SameFolder(const std::string& a, const std::string& b) {
     std::optional<machine::WindowsPath> pa = machine::parsePath(a);
     std::optional<machine::WindowsPath> pb = machine::parsePath(b);
-    if (pa && pb && machine::equalNoCase(pa->text(), pb->text())) {
+    if (pa && pb && platform::text::equalNoCase(pa->text(), pb->text())) {
         return true;
     }
     std::optional<std::filesystem::path> ha = HostOf(a);

@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "adsentry/os_version.h"
+#include "desktop/os_version.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
+#include "platform/text.h"
 #include "wipewell/shredder_app.h"
 
 namespace wipewell {
@@ -134,7 +135,7 @@ bool CShredderApp::BuildFixedDriveTable() {
                 static_cast<float>(static_cast<double>(space.availableToUser) / (1 << 30));
         }
         m_DriveList.push_back(record);
-        if (machine::equalNoCase(fileSystem, "NTFS")) {
+        if (platform::text::equalNoCase(fileSystem, "NTFS")) {
             m_DriveIsNtfs[i] = true;
             anyNtfs = true;
         }
@@ -160,7 +161,7 @@ void CShredderApp::BuildProtectedFolderList() {
 bool CShredderApp::HasRecycleBinApi() {
     // The shell library of Windows 95 and NT 4 (version 4.00) lacks the recycle-bin
     // functions; every later shell (4.71 and up) has them.
-    adsentry::COSVersionInfo os;
+    desktop::COSVersionInfo os;
     return !os.IsWindows95() && !os.IsNT4();
 }
 

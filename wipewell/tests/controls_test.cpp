@@ -1,8 +1,10 @@
 // The shredder's auto-width list view and hyperlink, driven on a dialog.
 #include <gtest/gtest.h>
 
-#include "platform/testing/ui_test_support.h"
+#include "platform/testing/scripted_host.h"
 #include "platform/testing/temp_machine.h"
+#include "platform/testing/ui_test_support.h"
+#include "platform/testing/user_input.h"
 #include "platform/ui_dialog.h"
 #include "wipewell/hyperlink.h"
 #include "wipewell/listctrl.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/skin.h"
+#include "platform/testing/user_input.h"
 #include "platform/ui.h"
 #include "platform/ui_controls.h"
 #include "shred_fixture.h"

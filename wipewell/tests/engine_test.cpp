@@ -6,6 +6,7 @@
 
 #include "platform/fs.h"
 #include "platform/registry.h"
+#include "platform/testing/scripted_host.h"
 #include "platform/ui.h"
 #include "shred_fixture.h"
 #include "wipewell/algorithms.h"

@@ -13,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "platform/testing/scripted_host.h"
 #include "platform/testing/temp_machine.h"
 #include "platform/ui.h"
 #include "platform/ui_host.h"

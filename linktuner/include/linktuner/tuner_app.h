@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "adsentry/os_version.h"
+#include "desktop/os_version.h"
 #include "linktuner/lang_texts.h"
 #include "platform/ui.h"
 
@@ -90,7 +90,7 @@ class CTunerApp {
     std::string AppPath;
     std::string Language;
     WindowsFamily OsFamily = WindowsFamily::WindowsNt;
-    adsentry::COSVersionInfo OsVersion;
+    desktop::COSVersionInfo OsVersion;
     // Set by modem detection; never cleared while the program runs.
     std::int32_t ModemBoost = 0;
 };

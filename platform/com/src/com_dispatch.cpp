@@ -252,19 +252,6 @@ HResult finishCall(HResult result, const Arguments& args, std::u16string_view so
     return hr::exception;
 }
 
-bool sameName(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c; };
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (fold(a[i]) != fold(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace detail
 
 }  // namespace platform::com

@@ -10,6 +10,7 @@
 
 #include "platform/calendar.h"
 #include "platform/com_dispatch.h"
+#include "platform/text.h"
 
 namespace platform::com {
 
@@ -37,29 +38,10 @@ double roundEven(double v) {
 }
 
 std::string trim(std::string_view text) {
-    std::size_t b = 0;
-    std::size_t e = text.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) {
-        ++b;
-    }
-    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) {
-        --e;
-    }
-    return std::string(text.substr(b, e - b));
+    return std::string(platform::text::trim(text, platform::text::kWhitespace));
 }
 
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
+using platform::text::equalNoCase;
 
 std::optional<double> parseNumber(std::string_view text) {
     std::string t = trim(text);
@@ -183,19 +165,14 @@ std::string formatDate(double d) {
     if (!fromAutomationDate(d, t)) {
         return formatNumber(d);
     }
-    char text[64];
     std::string out;
     bool hasDate = !(t.year == 1899 && t.month == 12 && t.day == 30);
     bool hasTime = t.hour != 0 || t.minute != 0 || t.second != 0;
     if (hasDate) {
-        std::snprintf(text, sizeof text, "%d/%d/%d", t.month, t.day, t.year);
-        out = text;
+        out = platform::text::shortDate(t.year, t.month, t.day);
     }
     if (hasTime || !hasDate) {
-        int h12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
-        std::snprintf(text, sizeof text, "%s%d:%02d:%02d %s", hasDate ? " " : "", h12, t.minute,
-                      t.second, t.hour < 12 ? "AM" : "PM");
-        out += text;
+        out += (hasDate ? " " : "") + platform::text::timeOfDay(t.hour, t.minute, t.second);
     }
     return out;
 }

@@ -9,6 +9,7 @@
 
 #include "fs_internal.h"
 #include "platform/detail/machine_internal.h"
+#include "platform/text.h"
 
 namespace platform::fs {
 
@@ -292,10 +293,6 @@ void markCreated(const std::filesystem::path& host, std::uint32_t requested) {
 
 namespace {
 
-char upper(char c) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
-
 // "*" any run, "?" one character or none at the end of the name or before a dot.
 bool matchFrom(std::string_view pattern, std::string_view name) {
     std::size_t p = 0;
@@ -320,7 +317,7 @@ bool matchFrom(std::string_view pattern, std::string_view name) {
                 ++p;
                 continue;
             }
-            if (n < name.size() && upper(c) == upper(name[n])) {
+            if (n < name.size() && text::upper(c) == text::upper(name[n])) {
                 ++p;
                 ++n;
                 continue;

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "fs_internal.h"
+#include "platform/text.h"
 
 namespace platform::fs {
 
@@ -377,11 +378,7 @@ Error Finder::first(std::string_view pattern, FindData& data) {
         }
     }
     auto upperLess = [](const FindData& a, const FindData& b) {
-        return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(),
-                                            b.name.end(), [](char x, char y) {
-                                                return std::toupper(static_cast<unsigned char>(x)) <
-                                                       std::toupper(static_cast<unsigned char>(y));
-                                            });
+        return text::lessNoCase(a.name, b.name);
     };
     std::sort(entries_.begin() + static_cast<std::ptrdiff_t>(dotEntries), entries_.end(),
               upperLess);

@@ -6,6 +6,7 @@
 
 #include "fs_internal.h"
 #include "platform/detail/machine_internal.h"
+#include "platform/text.h"
 
 namespace platform::fs {
 namespace {
@@ -120,7 +121,7 @@ Error volumeInformation(std::string_view root, VolumeInfo& info) {
     info.fileSystem = drive->fileSystem;
     info.maxComponentLength = 255;
     // Case-preserved and Unicode names; NTFS adds persistent access lists.
-    info.flags = 0x2 | 0x4 | (machine::equalNoCase(drive->fileSystem, "NTFS") ? 0x8 : 0);
+    info.flags = 0x2 | 0x4 | (platform::text::equalNoCase(drive->fileSystem, "NTFS") ? 0x8 : 0);
     return Error::None;
 }
 

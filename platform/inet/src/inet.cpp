@@ -10,6 +10,7 @@
 #include "platform/atomic_file.h"
 #include "platform/machine.h"
 #include "platform/process.h"
+#include "platform/text.h"
 
 namespace platform::inet {
 namespace {
@@ -18,13 +19,8 @@ std::filesystem::path inetFolder() {
     return machine::current().root() / "inet";
 }
 
-std::string trimmed(std::string_view text) {
-    const std::size_t begin = text.find_first_not_of(" \t\r");
-    if (begin == std::string_view::npos) {
-        return {};
-    }
-    const std::size_t end = text.find_last_not_of(" \t\r");
-    return std::string(text.substr(begin, end - begin + 1));
+std::string_view trimmed(std::string_view text) {
+    return text::trim(text, " \t\r");
 }
 
 }  // namespace
@@ -38,7 +34,7 @@ ConnectedState connectedState() {
         if (eq == std::string::npos || line.front() == ';') {
             continue;
         }
-        if (machine::equalNoCase(trimmed(line.substr(0, eq)), "Connected")) {
+        if (text::equalNoCase(trimmed(line.substr(0, eq)), "Connected")) {
             state.connected = trimmed(line.substr(eq + 1)) != "0";
         }
     }

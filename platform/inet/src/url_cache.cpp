@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
+#include "platform/text.h"
 
 namespace platform::inet {
 namespace {
@@ -27,10 +28,6 @@ std::uint32_t nowSeconds() {
     return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(
                                           clock::now().time_since_epoch())
                                           .count());
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && mc::equalNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 // Reads the index; a missing one is empty.
@@ -72,7 +69,7 @@ bool inside(std::string_view path, std::string_view folder) {
         return false;
     }
     for (std::size_t i = 0; i < f->parts.size(); ++i) {
-        if (!mc::equalNoCase(p->parts[i], f->parts[i])) {
+        if (!platform::text::equalNoCase(p->parts[i], f->parts[i])) {
             return false;
         }
     }
@@ -126,10 +123,7 @@ std::string cleanName(std::string_view text) {
 }
 
 std::string lowerUser() {
-    std::string user = mc::current().userName();
-    std::transform(user.begin(), user.end(), user.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return user;
+    return platform::text::toLower(mc::current().userName());
 }
 
 // Writes the content into the folder under base[n].ext with the first free n.
@@ -177,7 +171,7 @@ std::vector<CacheEntry> cacheEntries(std::string_view pattern, CacheStatus* stat
         *status = s;
     }
     std::erase_if(entries, [pattern](const CacheEntry& e) {
-        return !pattern.empty() && !startsWithNoCase(e.url, pattern);
+        return !pattern.empty() && !platform::text::startsWithNoCase(e.url, pattern);
     });
     return entries;
 }
@@ -264,7 +258,7 @@ CacheEntry commitPage(std::string_view url, std::string_view content) {
 CacheEntry commitCookie(std::string_view host, std::string_view path, std::string_view content) {
     const std::string user = lowerUser();
     std::string site(host);
-    if (startsWithNoCase(site, "www.")) {
+    if (platform::text::startsWithNoCase(site, "www.")) {
         site = site.substr(4);
     }
     CacheEntry entry;

@@ -1,24 +1,14 @@
 #include "platform/detail/ini_text.h"
 
 #include "platform/machine.h"
+#include "platform/text.h"
 
 namespace platform::ini {
-
-std::string_view trim(std::string_view text) {
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 Line classify(std::string raw) {
     Line line;
     line.raw = std::move(raw);
-    std::string_view text = trim(line.raw);
+    std::string_view text = platform::text::trim(line.raw);
     if (text.empty()) {
         line.kind = Line::Kind::Blank;
     } else if (text.front() == ';') {
@@ -30,7 +20,7 @@ Line classify(std::string raw) {
         if (close != std::string_view::npos) {
             inner = inner.substr(0, close);
         }
-        line.name = std::string(trim(inner));
+        line.name = std::string(platform::text::trim(inner));
     } else {
         line.kind = Line::Kind::Entry;
         std::size_t eq = text.find('=');
@@ -38,8 +28,8 @@ Line classify(std::string raw) {
             line.name = std::string(text);
         } else {
             line.hasEquals = true;
-            line.name = std::string(trim(text.substr(0, eq)));
-            line.value = std::string(trim(text.substr(eq + 1)));
+            line.name = std::string(platform::text::trim(text.substr(0, eq)));
+            line.value = std::string(platform::text::trim(text.substr(eq + 1)));
         }
     }
     return line;
@@ -97,7 +87,7 @@ std::string render(const Document& document) {
 std::size_t findSection(const Document& document, std::string_view section) {
     for (std::size_t i = 0; i < document.lines.size(); ++i) {
         const Line& line = document.lines[i];
-        if (line.kind == Line::Kind::Section && machine::equalNoCase(line.name, section)) {
+        if (line.kind == Line::Kind::Section && platform::text::equalNoCase(line.name, section)) {
             return i;
         }
     }
@@ -116,7 +106,7 @@ std::size_t findKey(const Document& document, std::size_t header, std::string_vi
     std::size_t end = sectionEnd(document, header);
     for (std::size_t i = header + 1; i < end; ++i) {
         const Line& line = document.lines[i];
-        if (line.kind == Line::Kind::Entry && machine::equalNoCase(line.name, key)) {
+        if (line.kind == Line::Kind::Entry && platform::text::equalNoCase(line.name, key)) {
             return i;
         }
     }

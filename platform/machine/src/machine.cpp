@@ -14,9 +14,10 @@
 #include <map>
 #include <mutex>
 
+#include "platform/atomic_file.h"
 #include "platform/detail/ini_text.h"
 #include "platform/detail/machine_internal.h"
-#include "platform/atomic_file.h"
+#include "platform/text.h"
 
 namespace platform::machine {
 
@@ -52,14 +53,6 @@ std::uint32_t fnv1a(std::string_view text, std::uint32_t seed = 2166136261u) {
         h = (h ^ c) * 16777619u;
     }
     return h;
-}
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
 }
 
 struct DriveTypeName {
@@ -110,7 +103,7 @@ class MachineImpl : public Machine {
     const std::vector<Drive>& drives() const override { return drives_; }
 
     const Drive* drive(char letter) const override {
-        char up = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+        char up = text::upper(letter);
         for (const Drive& d : drives_) {
             if (d.letter == up) {
                 return &d;
@@ -226,12 +219,8 @@ std::string MachineImpl::knownFolder(KnownFolder folder) const {
 
 std::string MachineImpl::recycleFolder(char letter) const {
     const Drive* d = drive(letter);
-    std::string root =
-        d != nullptr
-            ? d->rootPath()
-            : std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))) +
-                  ":\\";
-    if (d != nullptr && equalNoCase(d->fileSystem, "NTFS")) {
+    std::string root = d != nullptr ? d->rootPath() : std::string(1, text::upper(letter)) + ":\\";
+    if (d != nullptr && text::equalNoCase(d->fileSystem, "NTFS")) {
         if (familyOf(os_) == Family::Nt6) {
             return root + "$Recycle.Bin\\" + sid_ + "\\";
         }
@@ -259,7 +248,7 @@ class IniLoader {
                 case ini::Line::Kind::Comment:
                     continue;
                 case ini::Line::Kind::Section:
-                    section = lower(line.name);
+                    section = text::toLower(line.name);
                     currentDrive = nullptr;
                     if (section.rfind("drive ", 0) == 0) {
                         currentDrive = startDrive(line.name.substr(6), seen);
@@ -309,7 +298,7 @@ class IniLoader {
     }
 
     void systemKey(const std::string& key, const std::string& value) {
-        const std::string k = lower(key);
+        const std::string k = text::toLower(key);
         if (k == "platformid") {
             m_.os_.platformId = number<std::uint32_t>(key, value);
             if (m_.os_.platformId != 1 && m_.os_.platformId != 2) {
@@ -341,14 +330,14 @@ class IniLoader {
     }
 
     Drive* startDrive(const std::string& letterText, std::map<char, bool>& seen) {
-        std::string_view text = ini::trim(letterText);
+        std::string_view text = platform::text::trim(letterText);
         if (!text.empty() && text.back() == ':') {
             text.remove_suffix(1);
         }
         if (text.size() != 1 || !std::isalpha(static_cast<unsigned char>(text[0]))) {
             fail("\"" + letterText + "\" is not a drive letter");
         }
-        char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        char letter = platform::text::upper(text[0]);
         if (seen[letter]) {
             fail("drive " + std::string(1, letter) + ": is listed twice");
         }
@@ -366,7 +355,7 @@ class IniLoader {
     }
 
     void driveKey(Drive& d, const std::string& key, const std::string& value) {
-        const std::string k = lower(key);
+        const std::string k = text::toLower(key);
         if (k == "folder" || k == "image") {
             if (value.empty()) {
                 fail(key + " is empty");
@@ -376,8 +365,9 @@ class IniLoader {
             }
             (k == "folder" ? d.folder : d.image) = hostPath(value);
         } else if (k == "type") {
-            auto found = std::find_if(std::begin(kDriveTypes), std::end(kDriveTypes),
-                                      [&](const auto& t) { return equalNoCase(t.name, value); });
+            auto found =
+                std::find_if(std::begin(kDriveTypes), std::end(kDriveTypes),
+                             [&](const auto& t) { return text::equalNoCase(t.name, value); });
             if (found == std::end(kDriveTypes)) {
                 fail("unknown drive type \"" + value +
                      "\" (fixed, removable, remote, cdrom or ramdisk)");

@@ -6,13 +6,10 @@
 
 #include "platform/detail/machine_internal.h"
 #include "platform/machine.h"
+#include "platform/text.h"
 
 namespace platform::machine {
 namespace {
-
-char upper(char c) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
 
 bool isSeparator(char c) {
     return c == '\\' || c == '/';
@@ -49,27 +46,6 @@ void appendComponents(std::vector<std::string>& parts, std::string_view rest) {
 }
 
 }  // namespace
-
-namespace {
-thread_local std::uint64_t t_noCaseComparisons = 0;
-}  // namespace
-
-std::uint64_t noCaseComparisons() {
-    return t_noCaseComparisons;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    ++t_noCaseComparisons;
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upper(a[i]) != upper(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool isValidName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") {
@@ -127,14 +103,14 @@ std::optional<WindowsPath> parsePathOn(const Machine* machine, std::string_view 
             }
             result.device = std::string(name);
             if (name.size() == 2 && isDriveLetter(name[0]) && name[1] == ':') {
-                result.device[0] = upper(name[0]);
+                result.device[0] = text::upper(name[0]);
             }
             return result;
         }
         return std::nullopt;  // network paths are not part of this machine
     }
     if (path.size() >= 2 && isDriveLetter(path[0]) && path[1] == ':') {
-        result.drive = upper(path[0]);
+        result.drive = text::upper(path[0]);
         appendComponents(result.parts, path.substr(2));
         return result;
     }
@@ -185,7 +161,7 @@ std::optional<std::filesystem::path> mapToHost(const Drive& drive, const Windows
             std::filesystem::directory_iterator it(host, ec);
             for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
                 std::string name = it->path().filename().string();
-                if (equalNoCase(name, part) && isValidName(name) &&
+                if (text::equalNoCase(name, part) && isValidName(name) &&
                     (found.empty() || name < found)) {
                     found = name;
                 }

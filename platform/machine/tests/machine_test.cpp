@@ -200,8 +200,6 @@ TEST(Machine, NamesInvalidOnTheDesktopSystem) {
                             "tab\tname", "trailing.", "trailing "}) {
         EXPECT_FALSE(machine::isValidName(bad)) << bad;
     }
-    EXPECT_TRUE(machine::equalNoCase("Program Files", "PROGRAM files"));
-    EXPECT_FALSE(machine::equalNoCase("abc", "abcd"));
 }
 
 TEST(Machine, KnownFoldersFollowTheRelease) {

@@ -11,6 +11,7 @@
 #include "platform/detail/machine_internal.h"
 #include "platform/atomic_file.h"
 #include "platform/machine.h"
+#include "platform/text.h"
 
 namespace platform::profile {
 namespace {
@@ -134,8 +135,8 @@ WriteResult modify(std::string_view file, const std::function<bool(ini::Document
 }
 
 WriteResult checkNames(std::string_view file, std::string_view section, std::string_view key) {
-    std::string_view s = ini::trim(section);
-    std::string_view k = ini::trim(key);
+    std::string_view s = platform::text::trim(section);
+    std::string_view k = platform::text::trim(key);
     if (s.empty() || hasLineEnd(section) || section.find(']') != std::string_view::npos) {
         return failure(
             errc(std::errc::invalid_argument),
@@ -181,13 +182,7 @@ IniFile IniFile::fromText(std::string_view bytes) {
 }
 
 std::string IniFile::foldedName(std::string_view name) {
-    std::string folded(ini::trim(name));
-    for (char& c : folded) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return folded;
+    return platform::text::toUpper(platform::text::trim(name));
 }
 
 const IniFile::Section* IniFile::find(std::string_view section) const {
@@ -198,7 +193,7 @@ const IniFile::Section* IniFile::find(std::string_view section) const {
 std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const {
     if (const Section* s = find(section)) {
         for (const Entry& e : s->entries) {
-            if (machine::equalNoCase(e.key, ini::trim(key))) {
+            if (platform::text::equalNoCase(e.key, platform::text::trim(key))) {
                 return e.value;
             }
         }
@@ -233,7 +228,7 @@ int readInt(std::string_view file, std::string_view section, std::string_view ke
     if (!value) {
         return defaultValue;
     }
-    std::string_view text = ini::trim(*value);
+    std::string_view text = platform::text::trim(*value);
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
         negative = text.front() == '-';
@@ -279,19 +274,19 @@ WriteResult writeString(std::string_view file, std::string_view section, std::st
             errc(std::errc::invalid_argument),
             std::string(file) + ": the value of \"" + std::string(key) + "\" holds a line end");
     }
-    const std::string trimmedValue(ini::trim(value));
+    const std::string trimmedValue(platform::text::trim(value));
     return modify(file, [&](ini::Document& document) {
-        std::size_t header = ini::findSection(document, ini::trim(section));
+        std::size_t header = ini::findSection(document, platform::text::trim(section));
         if (header == ini::npos) {
             if (!document.lines.empty() && document.lines.back().kind != ini::Line::Kind::Blank) {
                 document.lines.push_back(ini::classify(""));
             }
-            document.lines.push_back(ini::classify("[" + std::string(ini::trim(section)) + "]"));
+            document.lines.push_back(ini::classify("[" + std::string(platform::text::trim(section)) + "]"));
             document.lines.push_back(
-                ini::classify(std::string(ini::trim(key)) + "=" + trimmedValue));
+                ini::classify(std::string(platform::text::trim(key)) + "=" + trimmedValue));
             return true;
         }
-        std::size_t at = ini::findKey(document, header, ini::trim(key));
+        std::size_t at = ini::findKey(document, header, platform::text::trim(key));
         if (at != ini::npos) {
             ini::Line& line = document.lines[at];
             line = ini::classify(line.name + "=" + trimmedValue);
@@ -305,18 +300,18 @@ WriteResult writeString(std::string_view file, std::string_view section, std::st
             --insert;
         }
         document.lines.insert(document.lines.begin() + static_cast<std::ptrdiff_t>(insert),
-                              ini::classify(std::string(ini::trim(key)) + "=" + trimmedValue));
+                              ini::classify(std::string(platform::text::trim(key)) + "=" + trimmedValue));
         return true;
     });
 }
 
 WriteResult removeKey(std::string_view file, std::string_view section, std::string_view key) {
     return modify(file, [&](ini::Document& document) {
-        std::size_t header = ini::findSection(document, ini::trim(section));
+        std::size_t header = ini::findSection(document, platform::text::trim(section));
         if (header == ini::npos) {
             return false;
         }
-        std::size_t at = ini::findKey(document, header, ini::trim(key));
+        std::size_t at = ini::findKey(document, header, platform::text::trim(key));
         if (at == ini::npos) {
             return false;
         }
@@ -327,7 +322,7 @@ WriteResult removeKey(std::string_view file, std::string_view section, std::stri
 
 WriteResult removeSection(std::string_view file, std::string_view section) {
     return modify(file, [&](ini::Document& document) {
-        std::size_t header = ini::findSection(document, ini::trim(section));
+        std::size_t header = ini::findSection(document, platform::text::trim(section));
         if (header == ini::npos) {
             return false;
         }

@@ -5,9 +5,9 @@
 #include <thread>
 
 #include "platform/atomic_file.h"
-#include "platform/detail/machine_internal.h"
 #include "platform/machine.h"
 #include "platform/testing/temp_machine.h"
+#include "platform/text.h"
 
 namespace profile = platform::profile;
 namespace machine = platform::machine;
@@ -184,10 +184,10 @@ TEST_F(Profile, ListsManySectionsInLinearTime) {
     }
     text += "[SECTION7]\r\nKey=again\r\n";
     m.writeFile(kFile, text);
-    const std::uint64_t before = machine::noCaseComparisons();
+    const std::uint64_t before = platform::text::noCaseComparisons();
     std::vector<std::string> names = profile::sectionNames(kFile);
     // Comparing each section with the ones before it would take 800 million comparisons.
-    EXPECT_LT(machine::noCaseComparisons() - before, count);
+    EXPECT_LT(platform::text::noCaseComparisons() - before, count);
     ASSERT_EQ(names.size(), count);
     EXPECT_EQ(names[7], "Section7");
     EXPECT_EQ(names.back(), "Section39999");

@@ -12,9 +12,10 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "platform/detail/file_name.h"
 #include "platform/atomic_file.h"
+#include "platform/detail/file_name.h"
 #include "platform/machine.h"
+#include "platform/text.h"
 #include "registry_hive.h"
 
 namespace fs = std::filesystem;
@@ -105,13 +106,7 @@ std::string joinPath(Root root, const std::vector<std::string>& names) {
 
 // User hive file names: the user name in lower case, escaped.
 std::string encodeUserName(std::string_view user) {
-    std::string lower(user);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return platform::detail::escapeFileName(lower);
+    return platform::detail::escapeFileName(text::toLower(user));
 }
 
 const std::vector<std::string>& viewPrefix(Root root) {

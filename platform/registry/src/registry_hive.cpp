@@ -12,10 +12,6 @@ namespace {
 constexpr std::size_t kMaxKeyName = 255;
 constexpr std::size_t kMaxValueName = 16383;
 
-unsigned char fold(unsigned char c) {
-    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
-}
-
 const char kHex[] = "0123456789abcdef";
 
 void appendHexByte(std::string& out, unsigned char c) {
@@ -433,41 +429,6 @@ std::string parseSection(std::string_view inner, std::string_view rootName, Sect
     return {};
 }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
-}  // namespace
-
-namespace {
-thread_local std::uint64_t t_comparisons = 0;
-}  // namespace
-
-std::uint64_t nameComparisons() {
-    return t_comparisons;
-}
-
-int compareNames(std::string_view a, std::string_view b) {
-    ++t_comparisons;
-    std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char x = fold(static_cast<unsigned char>(a[i]));
-        unsigned char y = fold(static_cast<unsigned char>(b[i]));
-        if (x != y) {
-            return x < y ? -1 : 1;
-        }
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-namespace {
-
 // Takes the subtrees apart one key at a time, so that no destructor recurses.
 void dismantle(std::map<std::string, std::unique_ptr<Node>, NameLess>& children) {
     std::vector<std::unique_ptr<Node>> pending;
@@ -673,7 +634,7 @@ std::string parseHive(std::string_view text, std::string_view rootName, Node& ro
             }
             continue;
         }
-        line = trim(line);
+        line = text::trim(line);
         if (line.empty() || line.front() == '#') {
             continue;
         }

@@ -9,19 +9,20 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace platform::registry::detail {
 
-// Compares names as the registry does: without regard to ASCII case.
-int compareNames(std::string_view a, std::string_view b);
-// How many names this thread has compared so far (tests bound the work of a parse by it).
-std::uint64_t nameComparisons();
+// Names compare as the registry compares them: without regard to ASCII case.
 inline bool sameName(std::string_view a, std::string_view b) {
-    return compareNames(a, b) == 0;
+    return text::equalNoCase(a, b);
 }
 
 struct NameLess {
     using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const { return compareNames(a, b) < 0; }
+    bool operator()(std::string_view a, std::string_view b) const {
+        return text::lessNoCase(a, b);
+    }
 };
 
 struct StoredValue {

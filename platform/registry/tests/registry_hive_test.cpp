@@ -6,6 +6,7 @@
 #include "platform/atomic_file.h"
 #include "platform/registry.h"
 #include "platform/testing/temp_folder.h"
+#include "platform/text.h"
 #include "registry_hive.h"
 
 namespace reg = platform::registry;
@@ -230,11 +231,11 @@ TEST(HiveText, ManyValuesOfOneKeyParseInLinearTime) {
         text += "\"value" + std::to_string(i) + "\" = dword " + std::to_string(i) + "\n";
     }
     detail::Node root;
-    const std::uint64_t before = detail::nameComparisons();
+    const std::uint64_t before = platform::text::noCaseComparisons();
     ASSERT_EQ(detail::parseHive(text, "HKEY_LOCAL_MACHINE", root), "");
     // An index finds each name in a few dozen comparisons; a scan of the earlier values
     // would need billions.
-    EXPECT_LT(detail::nameComparisons() - before, count * 64);
+    EXPECT_LT(platform::text::noCaseComparisons() - before, count * 64);
     ASSERT_EQ(root.values().size(), count);
     EXPECT_EQ(root.values()[count - 1].name, "value79999");
     ASSERT_NE(root.findValue("VALUE4711"), nullptr);

@@ -15,7 +15,8 @@
 #include "platform/machine.h"
 #include "platform/process.h"
 #include "platform/process_probe.h"
-#include "platform/ui_host.h"
+#include "platform/sched_sheet.h"
+#include "platform/text.h"
 #include "sched_internal.h"
 
 namespace platform::sched {
@@ -44,18 +45,8 @@ HResult fault(std::string_view call) {
 
 constexpr std::u16string_view kExtension = u".job";
 
-char16_t upper(char16_t c) {
-    return c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c;
-}
-
-bool sameNoCase(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](auto x, auto y) { return upper(x) == upper(y); });
-}
-
 bool endsWithExtension(std::u16string_view name) {
-    return name.size() >= kExtension.size() &&
-           sameNoCase(name.substr(name.size() - kExtension.size()), kExtension);
+    return text::endsWithNoCase(name, kExtension);
 }
 
 // Whether a work item's name can be a file name on the desktop system.
@@ -71,12 +62,12 @@ bool validName(std::u16string_view name) {
     // Device names stay devices whatever extension follows them.
     std::u16string_view stem = name.substr(0, name.find(u'.'));
     for (std::u16string_view device : {u"CON", u"PRN", u"AUX", u"NUL"}) {
-        if (sameNoCase(stem, device)) {
+        if (text::equalNoCase(stem, device)) {
             return false;
         }
     }
     if (stem.size() == 4 &&
-        (sameNoCase(stem.substr(0, 3), u"COM") || sameNoCase(stem.substr(0, 3), u"LPT"))) {
+        (text::equalNoCase(stem.substr(0, 3), u"COM") || text::equalNoCase(stem.substr(0, 3), u"LPT"))) {
         if (stem[3] >= u'1' && stem[3] <= u'9') {
             return false;
         }
@@ -144,15 +135,8 @@ HResult listWorkItems(const std::filesystem::path& folder, std::vector<std::u16s
     }
     // In the order the desktop system lists a folder: without regard to case.
     std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
-        auto folded = [](std::string s) {
-            for (char& c : s) {
-                c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-            }
-            return s;
-        };
-        std::string fa = folded(a);
-        std::string fb = folded(b);
-        return fa != fb ? fa < fb : a < b;
+        const int order = text::compareNoCase(a, b);
+        return order != 0 ? order < 0 : a < b;
     });
     for (const auto& file : files) {
         std::u16string name = com::toUtf16(file);
@@ -161,7 +145,7 @@ HResult listWorkItems(const std::filesystem::path& folder, std::vector<std::u16s
             continue;
         }
         bool seen = std::any_of(names.begin(), names.end(),
-                                [&](const auto& other) { return sameNoCase(other, name); });
+                                [&](const auto& other) { return text::equalNoCase(other, name); });
         if (!seen) {
             names.push_back(std::move(name));
         }
@@ -190,7 +174,7 @@ struct Store {
             }
         }
         for (const auto& name : names) {
-            if (sameNoCase(name, fileName)) {
+            if (text::equalNoCase(name, fileName)) {
                 return name;
             }
         }
@@ -581,7 +565,7 @@ class TaskObject : public com::Implements<Task, PersistFile> {
         if (HResult f = fault("edit"); com::failed(f)) {
             return f;
         }
-        ui::WorkItemPropertiesRequest request;
+        SheetRequest request;
         request.owner = owner;
         request.name = com::toUtf8(nameOf(path_));
         request.creator = com::toUtf8(item_.creator);
@@ -589,7 +573,7 @@ class TaskObject : public com::Implements<Task, PersistFile> {
             request.triggers.push_back(com::toUtf8(detail::describeTrigger(slot->record)));
         }
         request.values = valuesOf(item_);
-        std::optional<ui::WorkItemValues> answer = ui::host().workItemProperties(request);
+        std::optional<SheetValues> answer = showPropertySheet(request);
         if (!answer) {
             return com::hr::ok;  // cancelled
         }
@@ -674,8 +658,8 @@ class TaskObject : public com::Implements<Task, PersistFile> {
         return endsWithExtension(name) ? name.substr(0, name.size() - kExtension.size()) : name;
     }
 
-    static ui::WorkItemValues valuesOf(const WorkItem& item) {
-        ui::WorkItemValues values;
+    static SheetValues valuesOf(const WorkItem& item) {
+        SheetValues values;
         values.applicationName = com::toUtf8(item.applicationName);
         values.parameters = com::toUtf8(item.parameters);
         values.workingDirectory = com::toUtf8(item.workingDirectory);
@@ -690,13 +674,13 @@ class TaskObject : public com::Implements<Task, PersistFile> {
 
     // Takes what the property sheet changed into `item`; com::hr::invalidArgument for a
     // value the service does not keep. Texts left as they were keep their exact characters.
-    static HResult applyValues(const ui::WorkItemValues& shown, const ui::WorkItemValues& answer,
+    static HResult applyValues(const SheetValues& shown, const SheetValues& answer,
                                WorkItem& item) {
-        const std::pair<std::string ui::WorkItemValues::*, std::u16string WorkItem::*> texts[] = {
-            {&ui::WorkItemValues::applicationName, &WorkItem::applicationName},
-            {&ui::WorkItemValues::parameters, &WorkItem::parameters},
-            {&ui::WorkItemValues::workingDirectory, &WorkItem::workingDirectory},
-            {&ui::WorkItemValues::comment, &WorkItem::comment},
+        const std::pair<std::string SheetValues::*, std::u16string WorkItem::*> texts[] = {
+            {&SheetValues::applicationName, &WorkItem::applicationName},
+            {&SheetValues::parameters, &WorkItem::parameters},
+            {&SheetValues::workingDirectory, &WorkItem::workingDirectory},
+            {&SheetValues::comment, &WorkItem::comment},
         };
         for (auto [field, target] : texts) {
             if (answer.*field == shown.*field) {
@@ -958,7 +942,7 @@ class SchedulerObject : public com::Implements<Scheduler> {
         if (given.substr(0, 2) == u"\\\\") {
             given.remove_prefix(2);
         }
-        if (given.empty() || sameNoCase(given, com::toUtf16(store_->service.computerName))) {
+        if (given.empty() || text::equalNoCase(given, com::toUtf16(store_->service.computerName))) {
             return com::hr::ok;
         }
         return hr::badNetworkPath;

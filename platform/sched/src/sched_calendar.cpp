@@ -8,6 +8,7 @@
 
 #include "platform/calendar.h"
 #include "platform/com_string.h"
+#include "platform/text.h"
 #include "sched_internal.h"
 
 namespace platform::sched::detail {
@@ -203,12 +204,6 @@ std::u16string ascii(const char* text) {
     return com::toUtf16(text);
 }
 
-std::string dateText(int year, int month, int day) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%d/%d/%d", month, day, year);
-    return text;
-}
-
 std::string timeText(int hour, int minute) {
     char text[32];
     std::snprintf(text, sizeof text, "%d:%02d %s", hour % 12 == 0 ? 12 : hour % 12, minute,
@@ -330,12 +325,12 @@ std::optional<clock::LocalTime> nextStart(const TriggerRecord& t, const clock::L
 
 std::u16string describeTrigger(const TriggerRecord& t) {
     std::string at = "At " + timeText(t.startHour, t.startMinute);
-    std::string starting = ", starting " + dateText(t.beginYear, t.beginMonth, t.beginDay);
+    std::string starting = ", starting " + platform::text::shortDate(t.beginYear, t.beginMonth, t.beginDay);
     std::string text;
     const auto& d = t.data;
     switch (t.type) {
         case TriggerType::Once:
-            text = at + " on " + dateText(t.beginYear, t.beginMonth, t.beginDay);
+            text = at + " on " + platform::text::shortDate(t.beginYear, t.beginMonth, t.beginDay);
             starting.clear();
             break;
         case TriggerType::Daily:
@@ -368,7 +363,7 @@ std::u16string describeTrigger(const TriggerRecord& t) {
     }
     text += starting;
     if ((t.flags & triggerFlag::hasEndDate) != 0) {
-        text += ", ending " + dateText(t.endYear, t.endMonth, t.endDay);
+        text += ", ending " + platform::text::shortDate(t.endYear, t.endMonth, t.endDay);
     }
     if (t.minutesInterval > 0) {
         text += ", repeating every " + std::to_string(t.minutesInterval) + " minutes for " +

@@ -1,5 +1,5 @@
-// The property sheet of a work item: what it shows, what OK keeps and saves, what Cancel,
-// refused values and failures leave alone, and the console's sheet read through a pipe.
+// The property sheet of a work item: what its pages show, what OK keeps and saves, what Cancel,
+// refused values and failures leave alone, and the sheet on the console read through a pipe.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,10 +9,17 @@
 #include <functional>
 #include <istream>
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/com_string.h"
 #include "platform/sched.h"
+#include "platform/sched_sheet.h"
+#include "platform/testing/scripted_host.h"
+#include "platform/testing/scripted_user.h"
+#include "platform/ui_dialog.h"
 #include "platform/ui_host.h"
 #include "sched_fixture.h"
 
@@ -22,6 +29,92 @@ namespace ui = platform::ui;
 namespace fs = std::filesystem;
 
 namespace {
+
+namespace sheet = sched::sheet;
+
+// Every flag the settings page shows.
+constexpr std::uint32_t kSheetFlags = sched::taskFlag::all & ~sched::taskFlag::disabled;
+
+// What the pages of a work item's sheet show.
+struct SheetView {
+    std::string creator;
+    std::vector<std::string> triggers;
+    sched::SheetValues values;
+};
+
+ui::PropertyPage& showPage(ui::PropertySheet& sheet, int index) {
+    EXPECT_TRUE(sheet.setActivePage(index));
+    return *sheet.activePage();
+}
+
+// The sheet of that title, the one the modal loop runs.
+ui::PropertySheet& sheetOf(std::string_view title) {
+    auto* sheet = dynamic_cast<ui::PropertySheet*>(ui::findWindow(title));
+    if (sheet == nullptr) {
+        throw std::runtime_error("no property sheet \"" + std::string(title) + "\"");
+    }
+    return *sheet;
+}
+
+int number(const ui::PropertyPage& page, unsigned id) {
+    return std::stoi(page.itemText(id));
+}
+
+SheetView read(ui::PropertySheet& sheet) {
+    SheetView view;
+    ui::PropertyPage& task = showPage(sheet, 0);
+    view.values.applicationName = task.itemText(sheet::run);
+    view.values.parameters = task.itemText(sheet::parameters);
+    view.values.workingDirectory = task.itemText(sheet::startIn);
+    view.values.comment = task.itemText(sheet::comments);
+    view.values.enabled = task.isButtonChecked(sheet::enabled) == 1;
+    view.creator = task.itemText(sheet::createdBy);
+    ui::PropertyPage& schedule = showPage(sheet, 1);
+    auto* list = schedule.control<ui::ListBox>(sheet::triggers);
+    for (int i = 0; list != nullptr && i < list->count(); ++i) {
+        view.triggers.push_back(list->itemText(i));
+    }
+    ui::PropertyPage& settings = showPage(sheet, 2);
+    for (std::uint32_t bit = 1; bit != 0 && bit <= kSheetFlags; bit <<= 1) {
+        if ((kSheetFlags & bit) != 0 && settings.isButtonChecked(sheet::flagControl(bit)) == 1) {
+            view.values.flags |= bit;
+        }
+    }
+    view.values.maxRunTime =
+        settings.isButtonChecked(sheet::stopAfter) == 1
+            ? static_cast<std::uint32_t>(number(settings, sheet::stopHours) * 60 +
+                                         number(settings, sheet::stopMinutes)) *
+                  60000
+            : 0xFFFFFFFFu;
+    view.values.idleMinutes = static_cast<std::uint16_t>(number(settings, sheet::idleMinutes));
+    view.values.idleDeadline = static_cast<std::uint16_t>(number(settings, sheet::idleDeadline));
+    showPage(sheet, 0);
+    return view;
+}
+
+// Puts the values into the pages' controls as a user would.
+void fill(ui::PropertySheet& sheet, const sched::SheetValues& values) {
+    ui::PropertyPage& task = showPage(sheet, 0);
+    task.setItemText(sheet::run, values.applicationName);
+    task.setItemText(sheet::parameters, values.parameters);
+    task.setItemText(sheet::startIn, values.workingDirectory);
+    task.setItemText(sheet::comments, values.comment);
+    task.checkButton(sheet::enabled, values.enabled ? 1 : 0);
+    ui::PropertyPage& settings = showPage(sheet, 2);
+    for (std::uint32_t bit = 1; bit != 0 && bit <= kSheetFlags; bit <<= 1) {
+        if ((kSheetFlags & bit) != 0) {
+            settings.checkButton(sheet::flagControl(bit), (values.flags & bit) != 0 ? 1 : 0);
+        }
+    }
+    const bool limited = values.maxRunTime != 0xFFFFFFFFu;
+    settings.checkButton(sheet::stopAfter, limited ? 1 : 0);
+    if (limited) {
+        settings.setItemText(sheet::stopHours, std::to_string(values.maxRunTime / 3600000));
+        settings.setItemText(sheet::stopMinutes, std::to_string(values.maxRunTime / 60000 % 60));
+    }
+    settings.setItemText(sheet::idleMinutes, std::to_string(values.idleMinutes));
+    settings.setItemText(sheet::idleDeadline, std::to_string(values.idleDeadline));
+}
 
 class SchedEditTest : public TempSchedulerTest {
   protected:
@@ -53,13 +146,28 @@ class SchedEditTest : public TempSchedulerTest {
     }
     fs::path file() const { return tasks() / "Nightly.job"; }
 
+    // The user reads the sheet titled `title`, lets `act` work on it, then presses `button`.
+    std::function<void()> onSheet(std::function<void(ui::PropertySheet&)> act,
+                                  unsigned button = ui::id::Ok, std::string title = "Nightly") {
+        return [this, act = std::move(act), button, title] {
+            ui::PropertySheet& sheet = sheetOf(title);
+            seen.push_back(read(sheet));
+            if (act) {
+                act(sheet);
+            }
+            sheet.pressButton(button);
+        };
+    }
+    std::function<void()> cancel() { return onSheet({}, ui::id::Cancel); }
+
+    std::vector<SheetView> seen;
     ui::ScriptedHost host{[](const std::string& what) { ADD_FAILURE() << what; }};
     ui::ScopedHost scoped{host};
 };
 
 TEST_F(SchedEditTest, TheSheetShowsThePagesAndOkKeepsAndSavesWhatChanged) {
     auto task = nightly();
-    ui::WorkItemValues shown;
+    sched::SheetValues shown;
     shown.applicationName = "C:\\Program Files\\Quorvane\\wipewell.exe";
     shown.parameters = "\"/s\" \"Nightly\" \"/O2\"";
     shown.comment = "first line\r\nsecond line";
@@ -68,7 +176,7 @@ TEST_F(SchedEditTest, TheSheetShowsThePagesAndOkKeepsAndSavesWhatChanged) {
     shown.maxRunTime = 259200000;
     shown.idleMinutes = 5;
     shown.idleDeadline = 25;
-    ui::WorkItemValues changed = shown;
+    sched::SheetValues changed = shown;
     changed.comment = "changed";
     changed.workingDirectory = "C:\\Temp";
     changed.enabled = true;
@@ -77,36 +185,77 @@ TEST_F(SchedEditTest, TheSheetShowsThePagesAndOkKeepsAndSavesWhatChanged) {
     changed.idleMinutes = 1;
     changed.idleDeadline = 2;
 
-    const ui::WindowHandle owner = ui::WindowHandle::make(1, 7);
-    host.answerWorkItemProperties([&](ui::WorkItemValues& v) { v = changed; });
-    ASSERT_EQ(task->edit(owner), com::hr::ok);
-    ASSERT_EQ(host.propertySheets().size(), 1u);
-    const ui::WorkItemPropertiesRequest first = host.propertySheets()[0];
-    EXPECT_EQ(first.owner, owner);
-    EXPECT_EQ(first.name, "Nightly");
-    EXPECT_EQ(first.creator, "Quorvane Grellon");
-    EXPECT_EQ(first.triggers, std::vector<std::string>{"At 2:35 PM every day, starting 1/31/2004"});
-    EXPECT_EQ(first.values, shown);
+    // The sheet belongs to its owner window, which stays disabled while it shows.
+    ui::Window owner;
+    ASSERT_TRUE(owner.create({"Owner", "Owner", ui::style::Popup | ui::style::Visible}));
+    bool ownerEnabled = true;
+    {
+        platform::testing::ScriptedUser user({onSheet([&](ui::PropertySheet& sheet) {
+            ownerEnabled = owner.isEnabled();
+            EXPECT_EQ(sheet.owner(), &owner);
+            fill(sheet, changed);
+        })});
+        ASSERT_EQ(task->edit(owner.handle()), com::hr::ok);
+    }
+    EXPECT_FALSE(ownerEnabled);
+    EXPECT_TRUE(owner.isEnabled());
+    owner.destroy();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].creator, "Quorvane Grellon");
+    EXPECT_EQ(seen[0].triggers,
+              std::vector<std::string>{"At 2:35 PM every day, starting 1/31/2004"});
+    EXPECT_EQ(seen[0].values, shown);
 
     // The job keeps the changes, and its file (there was none before) holds them with the
     // trigger: the sheet of each shows them.
     com::Ptr<sched::Task> back;
     ASSERT_EQ(scheduler_->activate(u"Nightly", back.put()), com::hr::ok);
-    host.answerWorkItemProperties(std::nullopt).answerWorkItemProperties(std::nullopt);
-    ASSERT_EQ(task->edit({}), com::hr::ok);
-    ASSERT_EQ(back->edit({}), com::hr::ok);
+    {
+        platform::testing::ScriptedUser user({cancel(), cancel()});
+        ASSERT_EQ(task->edit({}), com::hr::ok);
+        ASSERT_EQ(back->edit({}), com::hr::ok);
+    }
     for (std::size_t i : {1u, 2u}) {
-        EXPECT_EQ(host.propertySheets()[i].values, changed) << i;
-        EXPECT_EQ(host.propertySheets()[i].triggers, first.triggers) << i;
+        EXPECT_EQ(seen[i].values, changed) << i;
+        EXPECT_EQ(seen[i].triggers, seen[0].triggers) << i;
     }
 
     // Switching it off again sets the disabled flag beside the others.
-    host.answerWorkItemProperties([](ui::WorkItemValues& v) { v.enabled = false; });
-    ASSERT_EQ(back->edit({}), com::hr::ok);
+    {
+        platform::testing::ScriptedUser user({onSheet(
+            [](ui::PropertySheet& sheet) { showPage(sheet, 0).checkButton(sheet::enabled, 0); })});
+        ASSERT_EQ(back->edit({}), com::hr::ok);
+    }
     std::uint32_t flags = 0;
     back->flags(&flags);
     EXPECT_EQ(flags, sched::taskFlag::deleteWhenDone | sched::taskFlag::disabled);
     EXPECT_NE(readFile(file()).find("Flags=6\n"), std::string::npos);
+}
+
+TEST_F(SchedEditTest, ARunTimeLimitLeftAsItWasKeepsItsExactValue) {
+    auto task = nightly();
+    task->setMaxRunTime(90061);  // 1 minute, 30.061 seconds: shown as 0 h 1 min
+    for (auto [edit, kept] :
+         std::initializer_list<std::pair<std::function<void(ui::PropertySheet&)>, std::uint32_t>>{
+             {[](ui::PropertySheet& sheet) {
+                  showPage(sheet, 0).setItemText(sheet::comments, "x");
+              },
+              90061u},
+             {[](ui::PropertySheet& sheet) {
+                  showPage(sheet, 2).setItemText(sheet::stopMinutes, "2");
+              },
+              120000u},
+             {[](ui::PropertySheet& sheet) { showPage(sheet, 2).checkButton(sheet::stopAfter, 0); },
+              0xFFFFFFFFu},
+         }) {
+        {
+            platform::testing::ScriptedUser user({onSheet(edit)});
+            ASSERT_EQ(task->edit({}), com::hr::ok);
+        }
+        std::uint32_t limit = 0;
+        task->maxRunTime(&limit);
+        EXPECT_EQ(limit, kept);
+    }
 }
 
 TEST_F(SchedEditTest, CancelAndValuesTheServiceDoesNotKeepChangeNothing) {
@@ -115,40 +264,75 @@ TEST_F(SchedEditTest, CancelAndValuesTheServiceDoesNotKeepChangeNothing) {
     const std::string before = readFile(file());
     struct Case {
         const char* what;
-        std::optional<ui::ScriptedHost::PropertiesEdit> answer;
+        std::function<void(ui::PropertySheet&)> edit;  // none: Cancel
         com::HResult result;
     };
     const Case cases[] = {
-        {"cancel", std::nullopt, com::hr::ok},
-        {"unknown flag", [](ui::WorkItemValues& v) { v.flags = 0x8000; }, com::hr::invalidArgument},
-        {"disabled flag beside enabled",
-         [](ui::WorkItemValues& v) { v.flags |= sched::taskFlag::disabled; },
-         com::hr::invalidArgument},
+        {"cancel", {}, com::hr::ok},
         {"text too long",
-         [](ui::WorkItemValues& v) {
-             v.comment = "changed";
-             v.parameters = std::string(32768, 'x');
+         [](ui::PropertySheet& sheet) {
+             ui::PropertyPage& page = showPage(sheet, 0);
+             page.setItemText(sheet::comments, "changed");
+             page.setItemText(sheet::parameters, std::string(32768, 'x'));
          },
          com::hr::invalidArgument},
-        {"text with a zero", [](ui::WorkItemValues& v) { v.comment = std::string("a\0b", 3); },
+        {"text with a zero",
+         [](ui::PropertySheet& sheet) {
+             showPage(sheet, 0).setItemText(sheet::comments, std::string("a\0b", 3));
+         },
          com::hr::invalidArgument},
     };
     for (const Case& c : cases) {
-        host.answerWorkItemProperties(c.answer);
-        EXPECT_EQ(task->edit({}), c.result) << c.what;
+        {
+            platform::testing::ScriptedUser user({c.edit ? onSheet(c.edit) : cancel()});
+            EXPECT_EQ(task->edit({}), c.result) << c.what;
+        }
         EXPECT_EQ(readFile(file()), before) << c.what;
         EXPECT_EQ(comment(task), u"first line\r\nsecond line") << c.what;
     }
+}
+
+TEST_F(SchedEditTest, ANumberThatIsNoneKeepsTheSheetOpenWithTheStandardMessage) {
+    auto task = nightly();
+    host.answerMessageBox(ui::id::Ok, "Please enter an integer between 0 and 65535.");
+    host.answerMessageBox(ui::id::Ok, "Please enter an integer.");
+    platform::testing::ScriptedUser user({
+        onSheet([](ui::PropertySheet& sheet) {
+            showPage(sheet, 2).setItemText(sheet::idleMinutes, "70000");
+        }),
+        [] {
+            ui::PropertySheet& sheet = sheetOf("Nightly");  // still open, on the settings page
+            EXPECT_EQ(sheet.activeIndex(), 2);
+            sheet.activePage()->setItemText(sheet::idleMinutes, "7");
+            sheet.activePage()->setItemText(sheet::stopHours, "many");
+            sheet.pressButton(ui::id::Ok);
+        },
+        [] {
+            ui::PropertySheet& sheet = sheetOf("Nightly");
+            sheet.activePage()->setItemText(sheet::stopHours, "3");
+            sheet.pressButton(ui::id::Ok);
+        },
+    });
+    ASSERT_EQ(task->edit({}), com::hr::ok);
     EXPECT_EQ(host.pending(), 0u);
+    std::uint32_t limit = 0;
+    task->maxRunTime(&limit);
+    EXPECT_EQ(limit, 3u * 3600000);
+    std::uint16_t idle = 0;
+    std::uint16_t deadline = 0;
+    task->idleWait(&idle, &deadline);
+    EXPECT_EQ(idle, 7);
 }
 
 TEST_F(SchedEditTest, FailuresComeBackAndLeaveTheWorkItemAsItWas) {
     auto task = nightly();
-    // An injected failure ends the call before any sheet shows.
+    // An injected failure ends the call before any sheet shows (a sheet would find no user).
     const com::HResult refused = com::makeResult(0x80041310u);
     sched::setFault([&](std::string_view call) { return call == "edit" ? refused : com::hr::ok; });
-    EXPECT_EQ(task->edit({}), refused);
-    EXPECT_TRUE(host.calls().empty());
+    {
+        platform::testing::ScriptedUser nobody({});
+        EXPECT_EQ(task->edit({}), refused);
+    }
     sched::setFault(nullptr);
 
     // A file that cannot be written: the save after OK fails and nothing is kept.
@@ -156,8 +340,15 @@ TEST_F(SchedEditTest, FailuresComeBackAndLeaveTheWorkItemAsItWas) {
     ASSERT_EQ(save(task, u"C:\\Backup\\moved.job", true), com::hr::ok);
     fs::remove(drive() / "Backup" / "moved.job");
     fs::create_directories(drive() / "Backup" / "moved.job");  // a folder in its place
-    host.answerWorkItemProperties([](ui::WorkItemValues& v) { v.comment = "lost?"; });
-    EXPECT_TRUE(com::failed(task->edit({})));
+    {
+        // The work item now lives in moved.job, and its sheet is named after it.
+        platform::testing::ScriptedUser user({onSheet(
+            [](ui::PropertySheet& sheet) {
+                showPage(sheet, 0).setItemText(sheet::comments, "lost?");
+            },
+            ui::id::Ok, "moved")});
+        EXPECT_TRUE(com::failed(task->edit({})));
+    }
     EXPECT_EQ(comment(task), u"first line\r\nsecond line");
 }
 
@@ -175,33 +366,33 @@ struct Pipe {
 };
 
 TEST_F(SchedEditTest, TheConsoleShowsThePagesAndReadsOkOrCancelFromAPipe) {
-    const std::string pages =
-        "[Properties] Nightly\n"
-        "Task\n"
-        "  Run:          C:\\Program Files\\Quorvane\\wipewell.exe\n"
-        "  Parameters:   \"/s\" \"Nightly\" \"/O2\"\n"
-        "  Start in:     \n"
-        "  Comments:     first line\n"
-        "                second line\n"
-        "  Created by:   Quorvane Grellon\n"
-        "  Enabled:      no\n"
-        "Schedule\n"
-        "  1. At 2:35 PM every day, starting 1/31/2004\n"
-        "Settings\n"
-        "  Flags:        0x0010 (start only if idle)\n"
-        "  Stop after:   72 h 0 min (259200000 ms)\n"
-        "  Idle:         5 min, waiting up to 25 min\n";
+    const std::string taskPage =
+        "\n== Nightly ==\n"
+        "        pages: <Task> | Schedule | Settings\n"
+        "        Run:\n"
+        "  1001  edit: \"C:\\Program Files\\Quorvane\\wipewell.exe\"\n"
+        "        Parameters:\n"
+        "  1002  edit: \"\"/s\" \"Nightly\" \"/O2\"\"\n"
+        "        Start in:\n"
+        "  1003  edit: \"\"\n"
+        "        Comments:\n"
+        "  1004  edit: \"first line\n"
+        "        second line\"\n"
+        "        Created by:\n"
+        "        Quorvane Grellon\n"
+        "  1006  [ ] Enabled (scheduled task runs at specified time)\n"
+        "     1  [ OK ] (default)\n"
+        "     2  [ Cancel ]\n"
+        "Command (help lists them): ";
     struct Case {
         std::string input;
-        std::string answers;  // what the console prints after the pages
+        std::string shows;  // what the console prints after the task page
         bool saved;
     };
     const Case cases[] = {
-        {"", "Answer [OK] [Cancel]: \n", false},  // the end of the input cancels
-        {"cancel\n", "Answer [OK] [Cancel]: ", false},
-        {"later\nok\n",
-         "Answer [OK] [Cancel]: Please answer with one of the buttons.\nAnswer [OK] [Cancel]: ",
-         true},
+        {"", "\n", false},  // the end of the input cancels
+        {"cancel\n", "", false},
+        {"tab schedule\nok\n", "At 2:35 PM every day, starting 1/31/2004", true},
     };
     for (const Case& c : cases) {
         fs::remove(file());
@@ -224,7 +415,8 @@ TEST_F(SchedEditTest, TheConsoleShowsThePagesAndReadsOkOrCancelFromAPipe) {
         output.writeEnd.reset();
         std::istream printed(output.readEnd.get());
         std::string text(std::istreambuf_iterator<char>(printed), {});
-        EXPECT_EQ(text, pages + c.answers) << c.input;
+        EXPECT_EQ(text.substr(0, taskPage.size()), taskPage) << c.input;
+        EXPECT_NE(text.find(c.shows, taskPage.size()), std::string::npos) << c.input << text;
         EXPECT_EQ(fs::exists(file()), c.saved) << c.input;
     }
 }

@@ -457,7 +457,7 @@ int itemNamed(const std::vector<std::string>& items, std::string_view name) {
     return -1;
 }
 
-// User input, as ui::user gives it but left in the queue for the modal loop.
+// User input as ui::inject takes it; the events stay in the queue for the modal loop.
 InputEvent eventFor(InputEvent::Kind kind, Window& w) {
     InputEvent e;
     e.kind = kind;

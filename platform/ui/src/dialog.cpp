@@ -160,10 +160,8 @@ void DataExchange::text(unsigned controlId, int& value) {
         c->setText(std::to_string(value));
         return;
     }
-    std::string t = c->text();
-    auto first = t.find_first_not_of(" \t");
-    auto last = t.find_last_not_of(" \t");
-    std::string trimmed = first == std::string::npos ? "" : t.substr(first, last - first + 1);
+    const std::string t = c->text();
+    const std::string_view trimmed = text::trim(t);
     const char* begin = trimmed.data();
     const char* end = trimmed.data() + trimmed.size();
     if (begin != end && *begin == '+') {

@@ -1,5 +1,4 @@
-// Hosts of message boxes, common dialogs, work item property sheets, help, shell requests and
-// sounds.
+// Hosts of message boxes, common dialogs, popup menus, help, shell requests and sounds.
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -17,6 +16,7 @@
 #include "internal.h"
 #include "platform/ui_controls.h"
 #include "platform/ui_host.h"
+#include "platform/ui_menu.h"
 
 namespace platform::ui {
 
@@ -34,48 +34,11 @@ Host& defaultHost() {
     return *console;
 }
 
-struct ButtonSet {
-    std::vector<std::pair<int, const char*>> buttons;
-};
-
-ButtonSet buttonsOf(unsigned style) {
-    switch (style & mb::ButtonMask) {
-        case mb::OkCancel:
-            return {{{id::Ok, "OK"}, {id::Cancel, "Cancel"}}};
-        case mb::AbortRetryIgnore:
-            return {{{id::Abort, "Abort"}, {id::Retry, "Retry"}, {id::Ignore, "Ignore"}}};
-        case mb::YesNoCancel:
-            return {{{id::Yes, "Yes"}, {id::No, "No"}, {id::Cancel, "Cancel"}}};
-        case mb::YesNo:
-            return {{{id::Yes, "Yes"}, {id::No, "No"}}};
-        case mb::RetryCancel:
-            return {{{id::Retry, "Retry"}, {id::Cancel, "Cancel"}}};
-        default:
-            return {{{id::Ok, "OK"}}};
-    }
-}
-
 int defaultButtonOf(unsigned style) {
-    ButtonSet set = buttonsOf(style);
+    const auto buttons = messageBoxButtons(style);
     std::size_t index = (style & mb::DefaultButton3) ? 2 : (style & mb::DefaultButton2) ? 1 : 0;
-    index = std::min(index, set.buttons.size() - 1);
-    return set.buttons[index].first;
-}
-
-// The answer a box gives when nobody answers: Cancel or No where the box has them.
-int refusalOf(unsigned style) {
-    ButtonSet set = buttonsOf(style);
-    for (auto [id, name] : set.buttons) {
-        if (id == id::Cancel) {
-            return id;
-        }
-    }
-    for (auto [id, name] : set.buttons) {
-        if (id == id::No) {
-            return id;
-        }
-    }
-    return set.buttons.front().first;
+    index = std::min(index, buttons.size() - 1);
+    return buttons[index].first;
 }
 
 const char* iconName(unsigned style) {
@@ -93,60 +56,24 @@ const char* iconName(unsigned style) {
     }
 }
 
-// The settings page's flags, as the console names them.
-constexpr std::pair<std::uint32_t, const char*> kWorkItemFlags[] = {
-    {0x1, "interactive"},
-    {0x2, "delete when done"},
-    {0x10, "start only if idle"},
-    {0x20, "stop when idle ends"},
-    {0x40, "not on batteries"},
-    {0x80, "stop on batteries"},
-    {0x100, "only if docked"},
-    {0x200, "hidden"},
-    {0x400, "only if connected to the Internet"},
-    {0x800, "restart when idle resumes"},
-    {0x1000, "wake the computer"},
-    {0x2000, "only if logged on"},
-};
-
-std::string flagText(std::uint32_t flags) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%04X", flags);
-    std::string names;
-    for (auto [bit, name] : kWorkItemFlags) {
-        if ((flags & bit) != 0) {
-            names += names.empty() ? "" : ", ";
-            names += name;
-        }
-    }
-    return std::string(hex) + " (" + (names.empty() ? "none" : names) + ")";
-}
-
-std::string runTimeText(std::uint32_t milliseconds) {
-    if (milliseconds == 0xFFFFFFFFu) {
-        return "no limit";
-    }
-    std::uint32_t minutes = milliseconds / 60000;
-    return std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min (" +
-           std::to_string(milliseconds) + " ms)";
-}
-
-// A text whose further lines are indented to stand under its first.
-std::string indented(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\r') {
-            continue;
-        }
-        out += c;
-        if (c == '\n') {
-            out += "                ";
-        }
-    }
-    return out;
-}
-
 }  // namespace
+
+std::vector<std::pair<int, const char*>> messageBoxButtons(unsigned style) {
+    switch (style & mb::ButtonMask) {
+        case mb::OkCancel:
+            return {{id::Ok, "OK"}, {id::Cancel, "Cancel"}};
+        case mb::AbortRetryIgnore:
+            return {{id::Abort, "Abort"}, {id::Retry, "Retry"}, {id::Ignore, "Ignore"}};
+        case mb::YesNoCancel:
+            return {{id::Yes, "Yes"}, {id::No, "No"}, {id::Cancel, "Cancel"}};
+        case mb::YesNo:
+            return {{id::Yes, "Yes"}, {id::No, "No"}};
+        case mb::RetryCancel:
+            return {{id::Retry, "Retry"}, {id::Cancel, "Cancel"}};
+        default:
+            return {{id::Ok, "OK"}};
+    }
+}
 
 Host& host() {
     auto* installed = static_cast<Host*>(installedHost().load());
@@ -178,199 +105,14 @@ int messageBox(Window* owner, std::string_view text, std::string_view caption, u
     return answer;
 }
 
-const char* toString(HostCall::Kind kind) {
-    switch (kind) {
-        case HostCall::Kind::MessageBox:
-            return "message box";
-        case HostCall::Kind::FileDialog:
-            return "file dialog";
-        case HostCall::Kind::BrowseFolder:
-            return "folder browser";
-        case HostCall::Kind::HtmlHelp:
-            return "HTML help";
-        case HostCall::Kind::ShellExecute:
-            return "shell request";
-        case HostCall::Kind::PlaySound:
-            return "sound";
-        case HostCall::Kind::Beep:
-            return "beep";
-        case HostCall::Kind::Menu:
-            return "popup menu";
-        case HostCall::Kind::WorkItemProperties:
-            return "work item property sheet";
-    }
-    return "?";
-}
-
-// ---- ScriptedHost ----
-
-ScriptedHost::ScriptedHost(std::function<void(const std::string&)> onUnexpected)
-    : onUnexpected_(std::move(onUnexpected)) {}
-
-ScriptedHost::~ScriptedHost() = default;
-
-ScriptedHost& ScriptedHost::answerMessageBox(int button, std::string expectedText) {
-    script_.push_back({HostCall::Kind::MessageBox, button, std::move(expectedText)});
-    return *this;
-}
-ScriptedHost& ScriptedHost::answerFileDialog(std::optional<std::vector<std::string>> paths) {
-    script_.push_back({HostCall::Kind::FileDialog, std::move(paths), {}});
-    return *this;
-}
-ScriptedHost& ScriptedHost::answerBrowseFolder(std::optional<std::string> folder) {
-    script_.push_back({HostCall::Kind::BrowseFolder, std::move(folder), {}});
-    return *this;
-}
-ScriptedHost& ScriptedHost::answerHtmlHelp(bool opened) {
-    script_.push_back({HostCall::Kind::HtmlHelp, opened, {}});
-    return *this;
-}
-ScriptedHost& ScriptedHost::answerShellExecute(std::intptr_t result) {
-    script_.push_back({HostCall::Kind::ShellExecute, result, {}});
-    return *this;
-}
-ScriptedHost& ScriptedHost::answerMenu(unsigned commandId) {
-    script_.push_back({HostCall::Kind::Menu, commandId, {}});
-    return *this;
-}
-ScriptedHost& ScriptedHost::answerWorkItemProperties(std::optional<PropertiesEdit> edit) {
-    script_.push_back({HostCall::Kind::WorkItemProperties, std::move(edit), {}});
-    return *this;
-}
-ScriptedHost& ScriptedHost::alwaysAnswer(HostCall::Kind kind, Answer answer) {
-    standing_.emplace_back(kind, std::move(answer));
-    return *this;
-}
-
-std::vector<HostCall> ScriptedHost::callsOf(HostCall::Kind kind) const {
-    std::vector<HostCall> out;
-    for (const HostCall& c : calls_) {
-        if (c.kind == kind) {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
-void ScriptedHost::fail(const std::string& message) {
-    failures_.push_back(message);
-    if (onUnexpected_) {
-        onUnexpected_(message);
-    }
-}
-
-std::optional<ScriptedHost::Answer> ScriptedHost::take(const HostCall& call) {
-    calls_.push_back(call);
-    if (!script_.empty() && script_.front().kind == call.kind) {
-        Entry e = std::move(script_.front());
-        script_.pop_front();
-        if (!e.expectedText.empty() && call.text.find(e.expectedText) == std::string::npos) {
-            fail(std::string("unexpected ") + toString(call.kind) + " text: \"" + call.text +
-                 "\" (expected it to contain \"" + e.expectedText + "\")");
-        }
-        return e.answer;
-    }
-    for (auto& [kind, answer] : standing_) {
-        if (kind == call.kind) {
-            return answer;
-        }
-    }
-    std::string what = std::string("unexpected ") + toString(call.kind) + ": \"" + call.text +
-                       "\" caption \"" + call.caption + "\"";
-    if (!script_.empty()) {
-        what += std::string(" while a ") + toString(script_.front().kind) + " was expected";
-    }
-    fail(what);
-    return std::nullopt;
-}
-
-int ScriptedHost::messageBox(const MessageBoxRequest& r) {
-    auto a = take({HostCall::Kind::MessageBox, r.owner, r.text, r.caption, {}, r.style});
-    return a ? std::get<int>(*a) : refusalOf(r.style);
-}
-
-std::optional<std::vector<std::string>> ScriptedHost::fileDialog(const FileDialogRequest& r) {
-    auto a = take(
-        {HostCall::Kind::FileDialog, r.owner, r.fileName, r.title, r.filter, r.open ? 1u : 0u});
-    return a ? std::get<std::optional<std::vector<std::string>>>(*a) : std::nullopt;
-}
-
-std::optional<std::string> ScriptedHost::browseFolder(const FolderRequest& r) {
-    auto a = take({HostCall::Kind::BrowseFolder, r.owner, r.title, {}, r.initialFolder, 0});
-    return a ? std::get<std::optional<std::string>>(*a) : std::nullopt;
-}
-
-bool ScriptedHost::htmlHelp(const HelpRequest& r) {
-    auto a = take({HostCall::Kind::HtmlHelp, r.owner, r.file, r.topic, {}, r.command});
-    return a ? std::get<bool>(*a) : false;
-}
-
-std::intptr_t ScriptedHost::shellExecute(const ShellRequest& r) {
-    auto a = take({HostCall::Kind::ShellExecute, r.owner, r.file, r.verb, r.parameters,
-                   static_cast<unsigned>(r.show)});
-    return a ? std::get<std::intptr_t>(*a) : 2;
-}
-
-bool ScriptedHost::playSound(const SoundRequest& r) {
-    HostCall call{HostCall::Kind::PlaySound, {}, r.file, {}, {}, r.async ? 1u : 0u};
-    if (!strictSounds) {
-        calls_.push_back(call);
-        return true;
-    }
-    auto a = take(call);
-    return a ? std::get<bool>(*a) : false;
-}
-
-void ScriptedHost::beep(unsigned kind) {
-    HostCall call{HostCall::Kind::Beep, {}, {}, {}, {}, kind};
-    if (!strictSounds) {
-        calls_.push_back(call);
-        return;
-    }
-    take(call);
-}
-
-unsigned ScriptedHost::chooseMenuItem(const MenuRequest& r) {
-    std::string items;
-    if (r.menu != nullptr) {
-        for (int i = 0; i < r.menu->count(); ++i) {
-            const MenuItem* it = r.menu->itemAt(i);
-            if (!items.empty()) {
-                items += '|';
-            }
-            items += it->separator ? std::string("-") : it->text;
-        }
-    }
-    auto a = take({HostCall::Kind::Menu, r.owner, {}, {}, items, r.flags});
-    return a ? std::get<unsigned>(*a) : 0u;
-}
-
-std::optional<WorkItemValues> ScriptedHost::workItemProperties(const WorkItemPropertiesRequest& r) {
-    sheets_.push_back(r);
-    auto a = take({HostCall::Kind::WorkItemProperties, r.owner, r.name, {}, {}, 0});
-    if (!a) {
-        return std::nullopt;
-    }
-    const auto& edit = std::get<std::optional<PropertiesEdit>>(*a);
-    if (!edit) {
-        return std::nullopt;
-    }
-    WorkItemValues values = r.values;
-    if (*edit) {
-        (*edit)(values);
-    }
-    return values;
-}
-
 int ConsoleHost::messageBox(const MessageBoxRequest& r) {
-    ButtonSet set = buttonsOf(r.style);
     out_ << "[" << r.caption << "]";
     if (const char* icon = iconName(r.style)) {
         out_ << " (" << icon << ")";
     }
     out_ << "\n" << r.text << "\n";
     int fallback = defaultButtonOf(r.style);
-    return askButton(set.buttons, fallback, fallback);
+    return askButton(messageBoxButtons(r.style), fallback, fallback);
 }
 
 int ConsoleHost::askButton(const std::vector<std::pair<int, const char*>>& buttons, int onEmpty,
@@ -389,7 +131,7 @@ int ConsoleHost::askButton(const std::vector<std::pair<int, const char*>>& butto
         std::string answer;
         for (char c : *line) {
             if (!std::isspace(static_cast<unsigned char>(c))) {
-                answer += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                answer += text::lower(c);
             }
         }
         if (answer.empty()) {
@@ -477,35 +219,6 @@ unsigned ConsoleHost::chooseMenuItem(const MenuRequest& r) {
     } catch (const std::exception&) {
         return 0;
     }
-}
-
-std::optional<WorkItemValues> ConsoleHost::workItemProperties(const WorkItemPropertiesRequest& r) {
-    const WorkItemValues& v = r.values;
-    out_ << "[Properties] " << r.name << "\n"
-         << "Task\n"
-         << "  Run:          " << indented(v.applicationName) << "\n"
-         << "  Parameters:   " << indented(v.parameters) << "\n"
-         << "  Start in:     " << indented(v.workingDirectory) << "\n"
-         << "  Comments:     " << indented(v.comment) << "\n"
-         << "  Created by:   " << indented(r.creator) << "\n"
-         << "  Enabled:      " << (v.enabled ? "yes" : "no") << "\n"
-         << "Schedule\n";
-    if (r.triggers.empty()) {
-        out_ << "  (not scheduled)\n";
-    }
-    for (std::size_t i = 0; i < r.triggers.size(); ++i) {
-        out_ << "  " << i + 1 << ". " << r.triggers[i] << "\n";
-    }
-    out_ << "Settings\n"
-         << "  Flags:        " << flagText(v.flags) << "\n"
-         << "  Stop after:   " << runTimeText(v.maxRunTime) << "\n"
-         << "  Idle:         " << v.idleMinutes << " min, waiting up to " << v.idleDeadline
-         << " min\n";
-    int answer = askButton({{id::Ok, "OK"}, {id::Cancel, "Cancel"}}, id::Ok, id::Cancel);
-    if (answer != id::Ok) {
-        return std::nullopt;
-    }
-    return v;
 }
 
 }  // namespace platform::ui

@@ -1,7 +1,6 @@
 // Shared state of the window model inside the platform layer.
 #pragma once
 
-#include <cctype>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "platform/ui.h"
 
 namespace platform::ui {
@@ -167,24 +167,14 @@ struct WindowSystem {
 
 const WindowClass* findWindowClass(std::string_view name);
 
+// Text without surrounding whitespace.
 inline std::string trimmed(std::string_view text) {
-    const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!text.empty() && space(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && space(text.back())) {
-        text.remove_suffix(1);
-    }
-    return std::string(text);
+    return std::string(text::trim(text, text::kWhitespace));
 }
 
 // The form in which names are compared: trimmed, in lower case.
 inline std::string folded(std::string_view text) {
-    std::string out = trimmed(text);
-    for (char& c : out) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
+    return text::toLower(text::trim(text, text::kWhitespace));
 }
 
 }  // namespace platform::ui

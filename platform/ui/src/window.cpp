@@ -4,6 +4,7 @@
 #include "internal.h"
 #include "platform/ui_controls.h"
 #include "platform/ui_dialog.h"
+#include "platform/ui_menu.h"
 
 namespace platform::ui {
 

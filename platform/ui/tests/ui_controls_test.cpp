@@ -1,9 +1,10 @@
 // Built-in controls driven as a user would, with the notifications their parent receives.
 #include <gtest/gtest.h>
 
+#include "platform/testing/ui_test_support.h"
+#include "platform/testing/user_input.h"
 #include "platform/ui_controls.h"
 #include "platform/ui_dialog.h"
-#include "platform/testing/ui_test_support.h"
 
 namespace ui = platform::ui;
 

@@ -4,9 +4,11 @@
 #include <deque>
 #include <functional>
 
+#include "platform/testing/scripted_host.h"
 #include "platform/testing/scripted_user.h"
-#include "platform/ui_dialog.h"
 #include "platform/testing/ui_test_support.h"
+#include "platform/testing/user_input.h"
+#include "platform/ui_dialog.h"
 
 namespace ui = platform::ui;
 using namespace std::chrono_literals;

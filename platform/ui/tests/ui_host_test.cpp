@@ -10,10 +10,12 @@
 #include <streambuf>
 #include <thread>
 
+#include "platform/testing/scripted_host.h"
+#include "platform/testing/ui_test_support.h"
 #include "platform/ui_dialog.h"
 #include "platform/ui_host.h"
+#include "platform/ui_menu.h"
 #include "platform/ui_tray.h"
-#include "platform/testing/ui_test_support.h"
 
 namespace ui = platform::ui;
 
@@ -36,31 +38,6 @@ TEST(ScriptedHost, ReportsUnexpectedCallsAndAnswersThemWithTheSafeButton) {
     EXPECT_NE(failures[2].find("file dialog was expected"), std::string::npos);
     EXPECT_EQ(ui::messageBox(nullptr, "No caption", "", ui::mb::Ok), ui::id::Ok);
     EXPECT_EQ(host.calls().back().caption, "Error");
-}
-
-TEST(ScriptedHost, AnswersWorkItemSheetsFromTheScriptAndCancelsUnexpectedOnes) {
-    std::vector<std::string> failures;
-    ui::ScriptedHost host([&](const std::string& f) { failures.push_back(f); });
-    ui::WorkItemPropertiesRequest request;
-    request.name = "Nightly";
-    request.values.comment = "before";
-    request.values.maxRunTime = 60000;
-    host.answerWorkItemProperties([](ui::WorkItemValues& v) { v.comment = "after"; })
-        .answerWorkItemProperties(ui::ScriptedHost::PropertiesEdit{})
-        .answerWorkItemProperties(std::nullopt);
-    auto edited = host.workItemProperties(request);
-    ASSERT_TRUE(edited.has_value());
-    EXPECT_EQ(edited->comment, "after");
-    EXPECT_EQ(edited->maxRunTime, 60000u);
-    EXPECT_EQ(host.workItemProperties(request), request.values);  // OK without changes
-    EXPECT_FALSE(host.workItemProperties(request).has_value());   // Cancel
-    EXPECT_TRUE(failures.empty());
-    EXPECT_FALSE(host.workItemProperties(request).has_value());
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_NE(failures[0].find("unexpected work item property sheet: \"Nightly\""),
-              std::string::npos);
-    EXPECT_EQ(host.propertySheets().size(), 4u);
-    EXPECT_EQ(host.callsOf(ui::HostCall::Kind::WorkItemProperties).size(), 4u);
 }
 
 TEST(ConsoleHost, PrintsTheBoxAndReadsTheAnswer) {

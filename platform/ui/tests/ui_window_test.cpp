@@ -1,11 +1,14 @@
 // The window tree, message routing, the queue with its timers, and user input.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
+#include "platform/testing/ui_test_support.h"
+#include "platform/testing/user_input.h"
 #include "platform/ui_controls.h"
 #include "platform/ui_dialog.h"
-#include "platform/testing/ui_test_support.h"
 
 namespace ui = platform::ui;
 using namespace std::chrono_literals;
@@ -240,6 +243,29 @@ TEST_F(WindowTest, WindowsAreFoundByTitleAndActivationIsReported) {
     ui::user::activate(a);
     EXPECT_EQ(states, (std::vector<int>{1, 0, 1}));
     EXPECT_TRUE(a.isActive());
+}
+
+// Another thread makes, renames and destroys its windows while this one looks them up: the
+// look-up must not read a window that is going away.
+TEST_F(WindowTest, WindowsAreFoundWhileAnotherThreadMakesAndDestroysThem) {
+    std::atomic<bool> stop{false};
+    std::thread maker([&] {
+        while (!stop) {
+            auto w = std::make_unique<Base>();
+            w->create(topLevel("Churn"));
+            w->setText("Churned");
+            w->destroy();
+        }
+    });
+    Base mine;
+    ASSERT_TRUE(mine.create(topLevel("Mine")));
+    for (int i = 0; i < 20000; ++i) {
+        ui::findWindow("Churned");
+        ui::findWindow("Churn", "TestWindow");
+        EXPECT_EQ(ui::findWindow("Mine"), &mine);
+    }
+    stop = true;
+    maker.join();
 }
 
 }  // namespace

@@ -64,11 +64,6 @@ void TerminateHeader(std::string& text);
 // Whether the request line names GET, HEAD, PUT or DELETE in its first nine characters.
 bool IsBodilessMethod(std::string_view requestLine);
 
-std::string LowerCase(std::string_view text);
-bool EqualsNoCase(std::string_view a, std::string_view b);
-bool StartsWithNoCase(std::string_view text, std::string_view prefix);
-// Where the lower-case `needle` first occurs in `text`, ignoring case; npos when nowhere.
-std::size_t FindNoCase(std::string_view text, std::string_view needle);
 // Whether a lower-cased header line is the field `name` (lower case): the name at the start
 // of the line, then optional blanks and a colon.
 bool IsField(std::string_view loweredLine, std::string_view name);

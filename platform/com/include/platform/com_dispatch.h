@@ -21,6 +21,7 @@
 #include "platform/com.h"
 #include "platform/com_string.h"
 #include "platform/com_variant.h"
+#include "platform/text.h"
 
 namespace platform::com {
 
@@ -223,7 +224,6 @@ HResult checkNamedArgs(const DispParams& params, bool put);
 // Turns a member's result into what invoke returns.
 HResult finishCall(HResult result, const Arguments& args, std::u16string_view source,
                    ExceptionInfo* exception, std::uint32_t* argError);
-bool sameName(std::u16string_view a, std::u16string_view b);
 }  // namespace detail
 
 // Dispatch::invoke for an object described by `table`; `source` names the object in the
@@ -278,7 +278,7 @@ HResult namesOfMembers(std::span<const Member<T>> table, const char16_t* const* 
         ids[i] = dispid::unknown;
     }
     for (const auto& m : table) {
-        if (detail::sameName(m.name, std::u16string_view(names[0], terminatedLength(names[0])))) {
+        if (text::equalNoCase(m.name, std::u16string_view(names[0], terminatedLength(names[0])))) {
             ids[0] = m.id;
             return count == 1 ? hr::ok : hr::unknownName;
         }

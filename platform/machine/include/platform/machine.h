@@ -118,8 +118,6 @@ struct WindowsPath {
 // for relative paths when the current folder is on no drive.
 std::optional<WindowsPath> parsePath(std::string_view path);
 
-// Case-insensitive comparison of names, as the system compares file and key names.
-bool equalNoCase(std::string_view a, std::string_view b);
 // Whether a host file name can exist on the desktop system (no \ / : * ? " < > |,
 // no control characters, no trailing blank or dot). Such names are not listed.
 bool isValidName(std::string_view name);

@@ -230,9 +230,9 @@ struct Task : com::Unknown {
     // Ends the running program at once (hr::taskNotRunning when none runs); the run counts
     // as terminated.
     virtual HResult terminate() = 0;
-    // Shows the work item's property sheet (its task, schedule and settings pages) through
-    // the process's user interface host, owned by `owner` (none: a null handle), and returns
-    // once it closes. After OK what the user changed is kept and the work item is saved to
+    // Shows the work item's property sheet (its task, schedule and settings pages, see
+    // platform/sched_sheet.h) modally in the calling thread's windows, owned by `owner` (none:
+    // a null handle), and returns once it closes. After OK what the user changed is kept and the work item is saved to
     // its file; after Cancel nothing changes. A value the service cannot keep coming back
     // from the sheet gives com::hr::invalidArgument, and a failed save its failure; in both
     // cases the work item stays as it was.

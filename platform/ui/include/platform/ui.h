@@ -653,31 +653,4 @@ struct InputEvent {
 // a double click; keys go to the focus window (Alt with a key gives msg::SysKeyDown).
 void inject(const InputEvent& event);
 
-// Conveniences for tests and backends: each injects the events and pumps the queue.
-namespace user {
-void moveMouse(Window& w, Point p);
-void moveMouse(Window& w);  // to the centre
-void leave(Window& w);      // the pointer leaves `w` for a place outside every window
-void press(Window& w, Point p, MouseButton b = MouseButton::Left);
-void release(Window& w, Point p, MouseButton b = MouseButton::Left);
-void click(Window& w, Point p, MouseButton b = MouseButton::Left);
-void click(Window& w);
-void rightClick(Window& w, Point p);
-void doubleClick(Window& w, Point p);
-void doubleClick(Window& w);
-void drag(Window& w, Point from, Point to);
-void keyDown(unsigned key, bool alt = false);
-void keyUp(unsigned key, bool alt = false);
-void pressKey(unsigned key, bool alt = false);  // down and up
-void type(std::string_view text);
-void activate(Window& w);
-void switchToOtherApplication();
-void chooseSystemCommand(Window& w, unsigned command);
-void dropFiles(Window& w, std::vector<std::string> files);
-void chooseItem(Window& w, int index);
-void chooseMenuCommand(Window& w, unsigned command);
-}  // namespace user
-
 }  // namespace platform::ui
-
-#include "platform/ui_menu.h"

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/ui.h"
@@ -167,8 +168,9 @@ constexpr unsigned SelEndOk = 9;
 
 class ImageList;
 
-// Items with texts and data, one selection; shared by combo boxes and list boxes.
-class ListModel {
+// A control that holds items with texts and data and one selection: the base of combo boxes
+// and list boxes.
+class ItemList : public Window {
   public:
     struct Item {
         std::string text;
@@ -177,52 +179,55 @@ class ListModel {
         int selectedImage = -1;
         int indent = 0;
     };
+
+    // Inserts at `index` (-1 or past the end appends, or in order when the control's sort
+    // style is set); returns where the item went.
+    int addString(std::string text) { return insertString(-1, std::move(text)); }
+    int insertString(int index, std::string text) { return insertItem(index, {std::move(text)}); }
+    bool deleteString(int index);
+    virtual void resetContent();
     int count() const { return static_cast<int>(items_.size()); }
-    const Item& at(int i) const { return items_[static_cast<std::size_t>(i)]; }
-    Item& at(int i) { return items_[static_cast<std::size_t>(i)]; }
-    bool valid(int i) const { return i >= 0 && i < count(); }
-    // Inserts at `index` (-1 or past the end appends, or in order when sorted).
-    int insert(int index, Item item);
-    bool remove(int index);
-    void clear();
+    int currentSelection() const { return selection_; }
+    // Selects without notifying the parent; -1 clears. False when out of range.
+    virtual bool setCurrentSelection(int index);
+    std::string itemText(int index) const;
+    bool setItemData(int index, std::intptr_t data);
+    std::intptr_t itemData(int index) const;
     // The first item from `start + 1` (wrapping) whose whole text equals `text`, ignoring
     // case; -1 when none.
-    int findExact(int start, std::string_view text) const;
-    int selection() const { return selection_; }
-    bool select(int index);  // -1 clears
-    bool sorted = false;
+    int findStringExact(int start, std::string_view text) const;
+
+  protected:
+    // `sortStyle`: the style bit that keeps the items in order of their texts.
+    explicit ItemList(std::uint32_t sortStyle) : sortStyle_(sortStyle) {}
+    int insertItem(int index, Item item);
+    bool validItem(int index) const { return index >= 0 && index < count(); }
+    const Item& item(int index) const { return items_[static_cast<std::size_t>(index)]; }
+    // Moves the selection; false (and nothing changed) when out of range.
+    bool selectItem(int index);
 
   private:
     std::vector<Item> items_{};
     int selection_ = -1;
+    std::uint32_t sortStyle_;
 };
 
-class ComboBox : public Window {
+class ComboBox : public ItemList {
   public:
     ComboBox();
-    int addString(std::string text);
-    int insertString(int index, std::string text);
-    bool deleteString(int index);
-    void resetContent();
-    int count() const { return items_.count(); }
-    int currentSelection() const { return items_.selection(); }
-    // Selects without notifying the parent; -1 clears. False when out of range.
-    bool setCurrentSelection(int index);
-    std::string itemText(int index) const;
-    bool setItemData(int index, std::intptr_t data);
-    std::intptr_t itemData(int index) const;
-    int findStringExact(int start, std::string_view text) const {
-        return items_.findExact(start, text);
-    }
+    // Drop-down lists lose their text as well.
+    void resetContent() override;
+    // Shows the selected item's text; an index out of range clears the selection.
+    bool setCurrentSelection(int index) override;
     // The user picks an item: selection, text, then cbn::SelChange to the parent.
     void choose(int index);
     bool isDroppedDown() const { return dropped_; }
     void showDropDown(bool on);
 
   protected:
+    explicit ComboBox(std::uint32_t sortStyle);
     LResult defaultProc(Message& m) override;
     void paint(DeviceContext& dc) override;
-    ListModel items_;
     bool dropped_ = false;
 };
 
@@ -262,31 +267,15 @@ constexpr unsigned SelChange = 1;
 constexpr unsigned DoubleClicked = 2;
 }  // namespace lbn
 
-class ListBox : public Window {
+class ListBox : public ItemList {
   public:
     ListBox();
-    int addString(std::string text);
-    int insertString(int index, std::string text);
-    bool deleteString(int index);
-    void resetContent();
-    int count() const { return items_.count(); }
-    int currentSelection() const { return items_.selection(); }
-    bool setCurrentSelection(int index);
-    std::string itemText(int index) const;
-    bool setItemData(int index, std::intptr_t data);
-    std::intptr_t itemData(int index) const;
-    int findStringExact(int start, std::string_view text) const {
-        return items_.findExact(start, text);
-    }
     int itemHeight() const { return font().height + 3; }
     int itemAt(Point client) const;
 
   protected:
     LResult defaultProc(Message& m) override;
     void paint(DeviceContext& dc) override;
-
-  private:
-    ListModel items_;
 };
 
 // List view styles, notifications and item states.

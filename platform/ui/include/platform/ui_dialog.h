@@ -13,6 +13,7 @@
 
 #include "platform/ui.h"
 #include "platform/ui_controls.h"
+#include "platform/ui_menu.h"
 
 namespace platform::ui {
 

@@ -1,11 +1,10 @@
 // The host of the window model: what a desktop shows in windows of its own and what the user
-// answers there — message boxes, the file and folder dialogs, popup-menu choices, the property
-// sheet of a scheduled work item — and what it hands to other programs: HTML help, the shell's
-// open verb, sounds.
+// answers there — message boxes, the file and folder dialogs, popup-menu choices — and what it
+// hands to other programs: HTML help, the shell's open verb, sounds.
 //
-// Tests install a ScriptedHost that answers from a script and reports every call it was not
-// told to expect; a program run without a screen uses the ConsoleHost, which prints each box
-// and reads the answer from its input, and shows the program's modal windows as text.
+// A program run without a screen uses the ConsoleHost, which prints each box and reads the
+// answer from its input, and shows the program's modal windows as text. Tests install the
+// scripted host of the test-support library (platform/testing/scripted_host.h).
 #pragma once
 
 #include <cstdint>
@@ -98,34 +97,6 @@ struct MenuRequest {
     unsigned flags = 0;
 };
 
-// The values of a work item's property sheet (the task scheduler service's task, schedule
-// and settings pages) that its user can change.
-struct WorkItemValues {
-    // Task page.
-    std::string applicationName{};
-    std::string parameters{};
-    std::string workingDirectory{};
-    std::string comment{};
-    bool enabled = true;
-    // Settings page: the work item flags other than the disabled flag (which `enabled`
-    // shows), the longest run in milliseconds (0xFFFFFFFF: no limit), and how long the
-    // computer must be idle before a start and how long to wait for that, in minutes.
-    std::uint32_t flags = 0;
-    std::uint32_t maxRunTime = 0;
-    std::uint16_t idleMinutes = 0;
-    std::uint16_t idleDeadline = 0;
-
-    bool operator==(const WorkItemValues&) const = default;
-};
-
-struct WorkItemPropertiesRequest {
-    WindowHandle owner{};
-    std::string name{};                   // the work item, the sheet's title
-    std::string creator{};                // task page, not changeable
-    std::vector<std::string> triggers{};  // schedule page: each trigger's description
-    WorkItemValues values{};
-};
-
 class Host {
   public:
     virtual ~Host() = default;
@@ -143,11 +114,6 @@ class Host {
     virtual void beep(unsigned kind) = 0;
     // The command id chosen from a popup menu, 0 when dismissed.
     virtual unsigned chooseMenuItem(const MenuRequest& request) = 0;
-    // Shows a work item's property sheet until it closes: its values after OK, with what the
-    // user changed; nothing after Cancel. A host without such sheets answers Cancel.
-    virtual std::optional<WorkItemValues> workItemProperties(const WorkItemPropertiesRequest&) {
-        return std::nullopt;
-    }
     // The modal loop of `window` has nothing to do. A host with a display of its own shows the
     // window there and injects what its user does: true when it injected something (the loop
     // looks at its queue again), false when the loop may wait; a user's later action then
@@ -172,103 +138,16 @@ class ScopedHost {
     Host* previous_;
 };
 
+// The buttons of a message box of that style (mb:: flags), in order: id and caption.
+std::vector<std::pair<int, const char*>> messageBoxButtons(unsigned style);
+
 // A message box through the host; the owner stays disabled while it shows.
 int messageBox(Window* owner, std::string_view text, std::string_view caption, unsigned style);
-
-// One call the host received, as tests see it.
-struct HostCall {
-    enum class Kind {
-        MessageBox,
-        FileDialog,
-        BrowseFolder,
-        HtmlHelp,
-        ShellExecute,
-        PlaySound,
-        Beep,
-        Menu,
-        WorkItemProperties
-    };
-    Kind kind = Kind::MessageBox;
-    WindowHandle owner{};
-    std::string text;     // box text, file, folder title, help file, shell file, sound file,
-                          // work item
-    std::string caption;  // box caption, shell verb, help topic
-    std::string extra;    // shell parameters, filter, menu item texts joined by '|'
-    unsigned style = 0;   // box flags, help command, beep kind, menu flags, shell show mode
-};
-
-const char* toString(HostCall::Kind kind);
-
-// Answers from a script of expected calls, in order. A call of another kind than the next
-// expected one, or any call past the script, is reported through the failure handler (and
-// answered with Cancel, No, nothing or 0). Sounds and beeps are recorded and need no script
-// unless `strictSounds` is set.
-class ScriptedHost : public Host {
-  public:
-    // What the user does on a work item's property sheet before OK.
-    using PropertiesEdit = std::function<void(WorkItemValues&)>;
-    using Answer =
-        std::variant<int, std::optional<std::vector<std::string>>, std::optional<std::string>, bool,
-                     std::intptr_t, unsigned, std::optional<PropertiesEdit>>;
-    explicit ScriptedHost(std::function<void(const std::string&)> onUnexpected = {});
-    ~ScriptedHost() override;
-
-    // Expectations; `expectedText`, when given, must occur in the box text.
-    ScriptedHost& answerMessageBox(int button, std::string expectedText = {});
-    ScriptedHost& answerFileDialog(std::optional<std::vector<std::string>> paths);
-    ScriptedHost& answerBrowseFolder(std::optional<std::string> folder);
-    ScriptedHost& answerHtmlHelp(bool opened);
-    ScriptedHost& answerShellExecute(std::intptr_t result);
-    ScriptedHost& answerMenu(unsigned commandId);
-    // OK after `edit` changed the sheet's values (an empty edit: OK without changes), or
-    // Cancel for nothing.
-    ScriptedHost& answerWorkItemProperties(std::optional<PropertiesEdit> edit);
-    // Answers every further call of a kind with the same answer, without a script entry.
-    ScriptedHost& alwaysAnswer(HostCall::Kind kind, Answer answer);
-    bool strictSounds = false;
-
-    const std::vector<HostCall>& calls() const { return calls_; }
-    std::vector<HostCall> callsOf(HostCall::Kind kind) const;
-    const std::vector<std::string>& failures() const { return failures_; }
-    // The work item property sheets shown, in order.
-    const std::vector<WorkItemPropertiesRequest>& propertySheets() const { return sheets_; }
-    // Script entries not used yet.
-    std::size_t pending() const { return script_.size(); }
-
-    int messageBox(const MessageBoxRequest& request) override;
-    std::optional<std::vector<std::string>> fileDialog(const FileDialogRequest& request) override;
-    std::optional<std::string> browseFolder(const FolderRequest& request) override;
-    bool htmlHelp(const HelpRequest& request) override;
-    std::intptr_t shellExecute(const ShellRequest& request) override;
-    bool playSound(const SoundRequest& request) override;
-    void beep(unsigned kind) override;
-    unsigned chooseMenuItem(const MenuRequest& request) override;
-    std::optional<WorkItemValues> workItemProperties(
-        const WorkItemPropertiesRequest& request) override;
-
-  private:
-    struct Entry {
-        HostCall::Kind kind;
-        Answer answer;
-        std::string expectedText;
-    };
-    std::optional<Answer> take(const HostCall& call);
-    void fail(const std::string& message);
-
-    std::deque<Entry> script_;
-    std::vector<std::pair<HostCall::Kind, Answer>> standing_{};
-    std::vector<HostCall> calls_{};
-    std::vector<std::string> failures_{};
-    std::vector<WorkItemPropertiesRequest> sheets_{};
-    std::function<void(const std::string&)> onUnexpected_{};
-};
 
 // Prints each box with its buttons and reads the answer (a button name such as "yes" or
 // "ok", or its first letter) from the input; at the end of the input the box takes its
 // default button. File and folder dialogs read a path (an empty line cancels); menus read an
-// item id. Help, shell requests and sounds are printed and reported as done. A work item's
-// property sheet is printed page by page and closed with OK or Cancel (the end of the input
-// cancels it).
+// item id. Help, shell requests and sounds are printed and reported as done.
 //
 // A modal window (dialog, property sheet, wizard, form) is printed with its visible controls
 // in tab order, each actionable one with its number, and the host reads commands for it: a
@@ -292,8 +171,6 @@ class ConsoleHost : public Host {
     bool playSound(const SoundRequest& request) override;
     void beep(unsigned kind) override;
     unsigned chooseMenuItem(const MenuRequest& request) override;
-    std::optional<WorkItemValues> workItemProperties(
-        const WorkItemPropertiesRequest& request) override;
     bool displayModal(Window& window) override;
 
   private:

@@ -26,9 +26,6 @@ struct Document {
     bool finalNewline = true;  // the last line had a line end
 };
 
-// Blanks and tabs at both ends removed.
-std::string_view trim(std::string_view text);
-
 // Splits the bytes into lines (CR LF, LF or a lone CR end a line) and classifies each:
 // "[name]" a section, ";..." a comment, "key = value" an entry, a non-blank line without
 // "=" an entry with an empty value (`hasEquals` false).

@@ -25,10 +25,6 @@ std::optional<std::filesystem::path> mapToHost(const Drive& drive, const Windows
 std::optional<std::string> mapToWindows(const std::vector<Drive>& drives,
                                         const std::filesystem::path& host);
 
-// How many names this thread has compared with equalNoCase so far (tests bound the work of
-// a reader by it).
-std::uint64_t noCaseComparisons();
-
 // The file-system name written in the boot sector of an image ("NTFS", "FAT32", "FAT"), or
 // "RAW" when it names none.
 std::string fileSystemOfImage(const std::filesystem::path& image);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "platform/testing/scripted_host.h"
 #include "platform/ui.h"
 #include "platform/ui_host.h"
 #include "platform/ui_tray.h"

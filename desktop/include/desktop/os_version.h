@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace adsentry {
+namespace desktop {
 
 // Platform identifiers of the version record.
 inline constexpr std::uint32_t kPlatformWin32Windows = 1;  // Windows 95, 98, Me
@@ -46,4 +46,4 @@ class COSVersionInfo {
 // Whether the system belongs to the NT family.
 bool IsWindowsNT();
 
-}  // namespace adsentry
+}  // namespace desktop

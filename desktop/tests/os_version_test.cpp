@@ -1,4 +1,4 @@
-#include "adsentry/os_version.h"
+#include "desktop/os_version.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "platform/testing/temp_machine.h"
 
-using adsentry::COSVersionInfo;
+using desktop::COSVersionInfo;
 using platform::machine::OsVersion;
 using platform::testing::TempMachine;
 
@@ -34,9 +34,9 @@ TEST(OsVersion, TellsTheReleasesApart) {
     for (const Case& c : cases) {
         TempMachine m(c.os);
         COSVersionInfo info;
-        const bool answers[7] = {info.IsWindows95(),     info.IsWindows98(),   info.IsWindowsMe(),
-                                 info.IsNT4(),           info.IsWindows2000(), info.IsWindowsXP(),
-                                 adsentry::IsWindowsNT()};
+        const bool answers[7] = {info.IsWindows95(),    info.IsWindows98(),   info.IsWindowsMe(),
+                                 info.IsNT4(),          info.IsWindows2000(), info.IsWindowsXP(),
+                                 desktop::IsWindowsNT()};
         for (int i = 0; i < 7; ++i) {
             EXPECT_EQ(answers[i], c.answers[i]) << c.name << " question " << i;
         }
@@ -52,11 +52,11 @@ TEST(OsVersion, KeepsItsSnapshotAndFillsTheRecord) {
         EXPECT_TRUE(COSVersionInfo().IsWindowsXP());
     }
 
-    adsentry::OsVersionRecord record;
-    EXPECT_FALSE(adsentry::ReadOsVersion(record));  // size not set
-    record.size = adsentry::kOsVersionRecordSize;
-    ASSERT_TRUE(adsentry::ReadOsVersion(record));
-    EXPECT_EQ(record.platformId, adsentry::kPlatformWin32Windows);
+    desktop::OsVersionRecord record;
+    EXPECT_FALSE(desktop::ReadOsVersion(record));  // size not set
+    record.size = desktop::kOsVersionRecordSize;
+    ASSERT_TRUE(desktop::ReadOsVersion(record));
+    EXPECT_EQ(record.platformId, desktop::kPlatformWin32Windows);
     EXPECT_EQ(record.minorVersion, 10u);
     EXPECT_EQ(record.buildNumber, 1998u);
     EXPECT_STREQ(record.servicePack, "");

@@ -1,10 +1,10 @@
-#include "adsentry/os_version.h"
+#include "desktop/os_version.h"
 
 #include <algorithm>
 
 #include "platform/machine.h"
 
-namespace adsentry {
+namespace desktop {
 
 bool ReadOsVersion(OsVersionRecord& record) {
     if (record.size != kOsVersionRecordSize) {
@@ -61,4 +61,4 @@ bool IsWindowsNT() {
     return record.platformId == kPlatformWin32Nt;
 }
 
-}  // namespace adsentry
+}  // namespace desktop

@@ -1,0 +1,218 @@
+// The property sheet of a work item: three pages of the window model's controls, filled from
+// the work item's values and read back when the user presses OK.
+#include "platform/sched_sheet.h"
+
+#include <string>
+#include <utility>
+
+#include "platform/sched.h"
+#include "platform/ui_controls.h"
+#include "platform/ui_dialog.h"
+
+namespace platform::sched {
+
+namespace {
+
+using ui::ControlKind;
+using ui::ControlTemplate;
+using ui::Rect;
+
+constexpr std::uint32_t kNoLimit = 0xFFFFFFFFu;
+constexpr std::uint32_t kMinute = 60 * 1000;
+
+// The settings page's flags, in the order the page lists them.
+constexpr std::pair<std::uint32_t, const char*> kFlags[] = {
+    {taskFlag::interactive, "&Interactive"},
+    {taskFlag::deleteWhenDone, "&Delete the task when it is not scheduled to run again"},
+    {taskFlag::startOnlyIfIdle, "Only start the task if the computer is &idle"},
+    {taskFlag::killOnIdleEnd, "Stop the task if the computer ceases to be idle"},
+    {taskFlag::dontStartIfOnBatteries, "Don't start the task if the computer is on &batteries"},
+    {taskFlag::killIfGoingOnBatteries, "Stop the task if battery mode begins"},
+    {taskFlag::runOnlyIfDocked, "Only run the task if the computer is docked"},
+    {taskFlag::hidden, "Hidden"},
+    {taskFlag::runIfConnectedToInternet, "Only run the task if connected to the Internet"},
+    {taskFlag::restartOnIdleResume, "Restart the task when the computer is idle again"},
+    {taskFlag::systemRequired, "&Wake the computer to run this task"},
+    {taskFlag::runOnlyIfLoggedOn, "Only run the task if &logged on"},
+};
+
+ui::DialogTemplate pageTemplate(std::string caption, std::vector<ControlTemplate> controls) {
+    ui::DialogTemplate t;
+    t.caption = std::move(caption);
+    t.size = {360, 310};
+    t.controls = std::move(controls);
+    return t;
+}
+
+ControlTemplate label(std::string text, Rect r) {
+    return ControlTemplate(ControlKind::Static, 0xFFFF, std::move(text), r);
+}
+
+ControlTemplate edit(unsigned id, Rect r, std::uint32_t style = ui::es::AutoHScroll) {
+    return ControlTemplate(ControlKind::Edit, id, "", r).withStyle(style | ui::style::TabStop);
+}
+
+ControlTemplate checkBox(unsigned id, std::string text, Rect r) {
+    return ControlTemplate(ControlKind::CheckBox, id, std::move(text), r)
+        .withStyle(ui::style::TabStop);
+}
+
+class TaskPage : public ui::PropertyPage {
+  public:
+    TaskPage(SheetValues& values, const std::string& creator)
+        : ui::PropertyPage(pageTemplate(
+              "Task",
+              {
+                  label("&Run:", {10, 10, 90, 30}),
+                  edit(sheet::run, {95, 10, 350, 30}),
+                  label("&Parameters:", {10, 40, 90, 60}),
+                  edit(sheet::parameters, {95, 40, 350, 60}),
+                  label("&Start in:", {10, 70, 90, 90}),
+                  edit(sheet::startIn, {95, 70, 350, 90}),
+                  label("&Comments:", {10, 100, 90, 120}),
+                  edit(sheet::comments, {95, 100, 350, 170}, ui::es::MultiLine),
+                  label("Created by:", {10, 180, 90, 200}),
+                  ControlTemplate(ControlKind::Static, sheet::createdBy, creator,
+                                  {95, 180, 350, 200}),
+                  checkBox(sheet::enabled, "E&nabled (scheduled task runs at specified time)",
+                           {10, 280, 350, 300}),
+              })),
+          values_(values) {}
+
+  protected:
+    void exchangeData(ui::DataExchange& dx) override {
+        dx.text(sheet::run, values_.applicationName);
+        dx.text(sheet::parameters, values_.parameters);
+        dx.text(sheet::startIn, values_.workingDirectory);
+        dx.text(sheet::comments, values_.comment);
+        int enabled = values_.enabled ? 1 : 0;
+        dx.check(sheet::enabled, enabled);
+        values_.enabled = enabled != 0;
+    }
+
+  private:
+    SheetValues& values_;
+};
+
+class SchedulePage : public ui::PropertyPage {
+  public:
+    explicit SchedulePage(const std::vector<std::string>& triggers)
+        : ui::PropertyPage(pageTemplate(
+              "Schedule",
+              {
+                  label(triggers.empty() ? "The task is not scheduled." : "&Schedules:",
+                        {10, 10, 350, 30}),
+                  ControlTemplate(ControlKind::ListBox, sheet::triggers, "", {10, 35, 350, 300})
+                      .withStyle(ui::style::TabStop),
+              })),
+          triggers_(triggers) {}
+
+  protected:
+    bool onInitDialog() override {
+        if (auto* list = control<ui::ListBox>(sheet::triggers)) {
+            for (const std::string& trigger : triggers_) {
+                list->addString(trigger);
+            }
+        }
+        return ui::PropertyPage::onInitDialog();
+    }
+
+  private:
+    const std::vector<std::string>& triggers_;
+};
+
+class SettingsPage : public ui::PropertyPage {
+  public:
+    explicit SettingsPage(SheetValues& values)
+        : ui::PropertyPage(pageTemplate("Settings", controls())), values_(values) {
+        if (values.maxRunTime != kNoLimit) {
+            shownHours_ = static_cast<int>(values.maxRunTime / (60 * kMinute));
+            shownMinutes_ = static_cast<int>(values.maxRunTime / kMinute % 60);
+        }
+    }
+
+  protected:
+    void exchangeData(ui::DataExchange& dx) override {
+        for (auto [bit, caption] : kFlags) {
+            int on = (values_.flags & bit) != 0 ? 1 : 0;
+            dx.check(sheet::flagControl(bit), on);
+            values_.flags = on != 0 ? (values_.flags | bit) : (values_.flags & ~bit);
+        }
+        int limited = values_.maxRunTime != kNoLimit ? 1 : 0;
+        int hours = shownHours_;
+        int minutes = shownMinutes_;
+        dx.check(sheet::stopAfter, limited);
+        dx.text(sheet::stopHours, hours);
+        dx.range(sheet::stopHours, hours, 0, 999);
+        dx.text(sheet::stopMinutes, minutes);
+        dx.range(sheet::stopMinutes, minutes, 0, 59);
+        int idle = values_.idleMinutes;
+        int deadline = values_.idleDeadline;
+        dx.text(sheet::idleMinutes, idle);
+        dx.range(sheet::idleMinutes, idle, 0, 0xFFFF);
+        dx.text(sheet::idleDeadline, deadline);
+        dx.range(sheet::idleDeadline, deadline, 0, 0xFFFF);
+        if (!dx.saving() || dx.failed()) {
+            return;
+        }
+        // A limit shown in whole minutes keeps its exact value while left as it was.
+        if (limited == 0) {
+            values_.maxRunTime = kNoLimit;
+        } else if (values_.maxRunTime == kNoLimit || hours != shownHours_ ||
+                   minutes != shownMinutes_) {
+            values_.maxRunTime = static_cast<std::uint32_t>(hours * 60 + minutes) * kMinute;
+        }
+        values_.idleMinutes = static_cast<std::uint16_t>(idle);
+        values_.idleDeadline = static_cast<std::uint16_t>(deadline);
+    }
+
+  private:
+    static std::vector<ControlTemplate> controls() {
+        std::vector<ControlTemplate> list;
+        int top = 10;
+        for (auto [bit, caption] : kFlags) {
+            list.push_back(checkBox(sheet::flagControl(bit), caption, {10, top, 350, top + 18}));
+            top += 18;
+        }
+        top += 6;
+        list.push_back(
+            checkBox(sheet::stopAfter, "Stop the task if it runs for:", {10, top, 200, top + 20}));
+        list.push_back(edit(sheet::stopHours, {205, top, 240, top + 20}, ui::es::Number));
+        list.push_back(label("hour(s)", {245, top, 290, top + 20}));
+        list.push_back(edit(sheet::stopMinutes, {295, top, 320, top + 20}, ui::es::Number));
+        list.push_back(label("minute(s)", {322, top, 360, top + 20}));
+        top += 26;
+        list.push_back(label("Idle for at least:", {10, top, 200, top + 20}));
+        list.push_back(edit(sheet::idleMinutes, {205, top, 250, top + 20}, ui::es::Number));
+        list.push_back(label("minute(s)", {255, top, 320, top + 20}));
+        top += 26;
+        list.push_back(label("If not idle, retry for up to:", {10, top, 200, top + 20}));
+        list.push_back(edit(sheet::idleDeadline, {205, top, 250, top + 20}, ui::es::Number));
+        list.push_back(label("minute(s)", {255, top, 320, top + 20}));
+        return list;
+    }
+
+    SheetValues& values_;
+    int shownHours_ = 72;
+    int shownMinutes_ = 0;
+};
+
+}  // namespace
+
+std::optional<SheetValues> showPropertySheet(const SheetRequest& request) {
+    SheetValues values = request.values;
+    TaskPage task(values, request.creator);
+    SchedulePage schedule(request.triggers);
+    SettingsPage settings(values);
+    ui::PropertySheet sheet(request.name, ui::fromHandle(request.owner));
+    sheet.removeApplyButton();
+    sheet.addPage(task);
+    sheet.addPage(schedule);
+    sheet.addPage(settings);
+    if (sheet.runModal() != ui::id::Ok) {
+        return std::nullopt;
+    }
+    return values;
+}
+
+}  // namespace platform::sched

@@ -1,0 +1,92 @@
+// Combo boxes: an item list shown as its selected text, with a drop-down.
+#include "control_colors.h"
+#include "internal.h"
+#include "platform/ui_controls.h"
+
+namespace platform::ui {
+
+ComboBox::ComboBox() : ItemList(cbs::Sort) {}
+
+ComboBox::ComboBox(std::uint32_t sortStyle) : ItemList(sortStyle) {}
+
+void ComboBox::resetContent() {
+    ItemList::resetContent();
+    if ((style() & 0x3) == cbs::DropDownList) {
+        Window::setText("");
+    }
+}
+
+bool ComboBox::setCurrentSelection(int index) {
+    if (!selectItem(index)) {
+        selectItem(-1);
+        return false;
+    }
+    Window::setText(index >= 0 ? item(index).text : std::string());
+    return true;
+}
+
+void ComboBox::choose(int index) {
+    if (!validItem(index) || !isEnabled()) {
+        return;
+    }
+    WindowHandle h = handle();
+    setCurrentSelection(index);
+    dropped_ = false;
+    notifyParent(cbn::SelChange);
+    if (isWindow(h)) {
+        notifyParent(cbn::SelEndOk);
+    }
+}
+
+void ComboBox::showDropDown(bool on) {
+    if (dropped_ != on) {
+        dropped_ = on;
+        if (on) {
+            notifyParent(cbn::DropDown);
+        }
+    }
+}
+
+LResult ComboBox::defaultProc(Message& m) {
+    switch (m.id) {
+        case msg::ChooseItem:
+            choose(static_cast<int>(m.wParam));
+            return 0;
+        case msg::LeftButtonDown:
+            setFocus();
+            showDropDown(!dropped_);
+            return 0;
+        case msg::SetFocus:
+            notifyParent(cbn::SetFocus);
+            return 0;
+        case msg::KillFocus:
+            dropped_ = false;
+            notifyParent(cbn::KillFocus);
+            return 0;
+        case msg::KeyDown:
+            if (m.wParam == key::Down || m.wParam == key::Up) {
+                int next = currentSelection() + (m.wParam == key::Down ? 1 : -1);
+                if (validItem(next)) {
+                    choose(next);
+                }
+                return 0;
+            }
+            return Window::defaultProc(m);
+        case msg::GetDialogCode:
+            return dlgcode::WantArrows | dlgcode::WantChars;
+        default:
+            return Window::defaultProc(m);
+    }
+}
+
+void ComboBox::paint(DeviceContext& dc) {
+    ControlColorRequest answer = askColors(dc, ControlColorRequest::Kind::Edit);
+    Colors colors = controlColors(*this, dc, ControlColorRequest::Kind::Edit, answer, kWindowColor);
+    if (colors.fill) {
+        dc.fill(clientRect(), *colors.fill);
+    }
+    dc.drawText(text(), clientRect().inflate(-2, 0),
+                draw::text::SingleLine | draw::text::VerticalCenter);
+}
+
+}  // namespace platform::ui

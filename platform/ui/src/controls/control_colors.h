@@ -1,0 +1,37 @@
+// Colours the built-in controls paint with, and the colours a control takes from its parent.
+#pragma once
+
+#include <optional>
+
+#include "platform/ui.h"
+
+namespace platform::ui {
+
+inline const Color kWindowColor = rgb(255, 255, 255);
+inline const Color kGrayText = rgb(128, 128, 128);
+inline const Color kHighlight = rgb(49, 106, 197);
+inline const Color kHighlightText = rgb(255, 255, 255);
+
+// Colours of a control from its parent's answer, with the defaults of its kind.
+struct Colors {
+    std::optional<Color> fill;
+    Color text;
+};
+
+inline Colors controlColors(Window& w, DeviceContext& dc, ControlColorRequest::Kind kind,
+                            const ControlColorRequest& answer, Color defaultFill) {
+    Colors c;
+    c.text = dc.textColor();
+    if (answer.hollow) {
+        c.fill.reset();
+    } else if (answer.brush) {
+        c.fill = *answer.brush;
+    } else {
+        c.fill = defaultFill;
+    }
+    (void)w;
+    (void)kind;
+    return c;
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,119 @@
+// Edit controls: one or more lines of text with a selection.
+#include <algorithm>
+
+#include "control_colors.h"
+#include "internal.h"
+#include "platform/ui_controls.h"
+#include "platform/ui_dialog.h"
+
+namespace platform::ui {
+
+Edit::Edit() = default;
+
+void Edit::setReadOnly(bool on) {
+    modifyStyle(es::ReadOnly, on ? es::ReadOnly : 0);
+}
+
+void Edit::clampSelection() {
+    int n = static_cast<int>(text().size());
+    selStart_ = std::clamp(selStart_, 0, n);
+    selEnd_ = std::clamp(selEnd_, 0, n);
+    if (selStart_ > selEnd_) {
+        std::swap(selStart_, selEnd_);
+    }
+}
+
+void Edit::setSelection(int start, int end) {
+    int n = static_cast<int>(text().size());
+    selStart_ = start < 0 ? n : start;
+    selEnd_ = end < 0 ? n : end;
+    clampSelection();
+}
+
+void Edit::replaceSelection(std::string_view insert) {
+    clampSelection();
+    std::string t = text();
+    std::string piece(insert);
+    std::size_t room =
+        limit_ > t.size() - (selEnd_ - selStart_) ? limit_ - (t.size() - (selEnd_ - selStart_)) : 0;
+    if (piece.size() > room) {
+        piece.resize(room);
+        notifyParent(en::MaxText);
+    }
+    t.replace(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selEnd_ - selStart_),
+              piece);
+    selStart_ = selEnd_ = selStart_ + static_cast<int>(piece.size());
+    int keepStart = selStart_;
+    setText(t);
+    selStart_ = selEnd_ = keepStart;
+}
+
+LResult Edit::defaultProc(Message& m) {
+    switch (m.id) {
+        case msg::SetText: {
+            LResult r = Window::defaultProc(m);
+            selStart_ = selEnd_ = 0;
+            notifyParent(en::Change);
+            return r;
+        }
+        case msg::LeftButtonDown:
+            setFocus();
+            return 0;
+        case msg::SetFocus:
+            notifyParent(en::SetFocus);
+            return 0;
+        case msg::KillFocus:
+            notifyParent(en::KillFocus);
+            return 0;
+        case msg::Char: {
+            char c = static_cast<char>(m.wParam);
+            if (isReadOnly() || static_cast<unsigned char>(c) < 0x20) {
+                return 0;
+            }
+            if ((style() & es::Number) && !std::isdigit(static_cast<unsigned char>(c))) {
+                return 0;
+            }
+            replaceSelection(std::string_view(&c, 1));
+            return 0;
+        }
+        case msg::KeyDown:
+            if (m.wParam == key::Back && !isReadOnly()) {
+                clampSelection();
+                if (selStart_ == selEnd_ && selStart_ > 0) {
+                    --selStart_;
+                }
+                replaceSelection("");
+                return 0;
+            }
+            if (m.wParam == key::Delete && !isReadOnly()) {
+                clampSelection();
+                if (selStart_ == selEnd_ && selEnd_ < static_cast<int>(text().size())) {
+                    ++selEnd_;
+                }
+                replaceSelection("");
+                return 0;
+            }
+            return Window::defaultProc(m);
+        case msg::GetDialogCode:
+            return dlgcode::WantChars | dlgcode::WantArrows;
+        default:
+            return Window::defaultProc(m);
+    }
+}
+
+void Edit::paint(DeviceContext& dc) {
+    ControlColorRequest answer = askColors(dc, ControlColorRequest::Kind::Edit);
+    Colors colors = controlColors(*this, dc, ControlColorRequest::Kind::Edit, answer,
+                                  isReadOnly() ? dialogBackground() : kWindowColor);
+    if (colors.fill) {
+        dc.fill(clientRect(), *colors.fill);
+    }
+    if (!isEnabled()) {
+        dc.setTextColor(kGrayText);
+    }
+    std::string shown = (style() & es::Password) ? std::string(text().size(), '*') : text();
+    dc.drawText(shown, clientRect().inflate(-1, -1),
+                (style() & es::MultiLine) ? draw::text::WordBreak : draw::text::SingleLine);
+}
+
+}  // namespace platform::ui

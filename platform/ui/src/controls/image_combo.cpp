@@ -1,0 +1,47 @@
+// The extended combo box: items with images from an image list.
+#include "control_colors.h"
+#include "internal.h"
+#include "platform/ui_controls.h"
+
+namespace platform::ui {
+
+// The extended combo box keeps its items in the order they were inserted.
+ImageCombo::ImageCombo() : ComboBox(0) {}
+
+int ImageCombo::insertItem(const ImageComboItem& item) {
+    return ItemList::insertItem(
+        item.index, {item.text, item.data, item.image, item.selectedImage, item.indent});
+}
+
+ImageComboItem ImageCombo::getItem(int index) const {
+    ImageComboItem out;
+    if (!validItem(index)) {
+        return out;
+    }
+    const Item& it = this->item(index);
+    out.index = index;
+    out.text = it.text;
+    out.image = it.image;
+    out.selectedImage = it.selectedImage;
+    out.indent = it.indent;
+    out.data = it.data;
+    return out;
+}
+
+void ImageCombo::paint(DeviceContext& dc) {
+    dc.fill(clientRect(), kWindowColor);
+    int x = 2;
+    int sel = currentSelection();
+    if (sel >= 0 && images_ != nullptr) {
+        int image = item(sel).selectedImage;
+        if (image >= 0 && image < images_->count()) {
+            images_->draw(dc, image,
+                          {x, (clientRect().height() - images_->imageSize().height) / 2});
+        }
+        x += images_->imageSize().width + 4;
+    }
+    dc.drawText(text(), Rect{x, 0, clientRect().right, clientRect().bottom},
+                draw::text::SingleLine | draw::text::VerticalCenter);
+}
+
+}  // namespace platform::ui

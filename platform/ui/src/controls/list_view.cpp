@@ -1,0 +1,503 @@
+// List views: rows of items with columns, states, check boxes and a header.
+#include <algorithm>
+#include <utility>
+
+#include "control_colors.h"
+#include "internal.h"
+#include "platform/text.h"
+#include "platform/ui_controls.h"
+#include "platform/ui_dialog.h"
+
+namespace platform::ui {
+
+ListView::ListView() = default;
+
+int ListView::insertColumn(int index, ListViewColumn column) {
+    if (index < 0 || index > columnCount()) {
+        index = columnCount();
+    }
+    columns_.insert(columns_.begin() + index, std::move(column));
+    for (Row& row : rows_) {
+        if (static_cast<int>(row.texts.size()) > index) {
+            row.texts.insert(row.texts.begin() + index, std::string());
+        }
+    }
+    invalidate();
+    return index;
+}
+
+bool ListView::deleteColumn(int index) {
+    if (index < 0 || index >= columnCount()) {
+        return false;
+    }
+    columns_.erase(columns_.begin() + index);
+    for (Row& row : rows_) {
+        if (static_cast<int>(row.texts.size()) > index) {
+            row.texts.erase(row.texts.begin() + index);
+        }
+    }
+    invalidate();
+    return true;
+}
+
+bool ListView::setColumnWidth(int index, int width) {
+    if (index < 0 || index >= columnCount()) {
+        return false;
+    }
+    columns_[static_cast<std::size_t>(index)].width = std::max(0, width);
+    invalidate();
+    return true;
+}
+
+int ListView::columnWidth(int index) const {
+    return index >= 0 && index < columnCount() ? columns_[static_cast<std::size_t>(index)].width
+                                               : 0;
+}
+
+bool ListView::setColumnText(int index, std::string text) {
+    if (index < 0 || index >= columnCount()) {
+        return false;
+    }
+    columns_[static_cast<std::size_t>(index)].text = std::move(text);
+    invalidate();
+    return true;
+}
+
+LResult ListView::sendNotify(int code, int item, int subItem, Point p) {
+    ListViewNotify n;
+    n.item = item;
+    n.subItem = subItem;
+    n.point = p;
+    if (item >= 0 && item < itemCount()) {
+        n.data = rows_[static_cast<std::size_t>(item)].data;
+    }
+    return notifyParent(n, code);
+}
+
+int ListView::insertItem(int index, std::string text, std::intptr_t data, int image) {
+    if (index < 0 || index > itemCount()) {
+        index = itemCount();
+    }
+    Row row;
+    row.texts.push_back(std::move(text));
+    row.data = data;
+    row.image = image;
+    rows_.insert(rows_.begin() + index, std::move(row));
+    invalidate();
+    sendNotify(lvn::InsertItem, index);
+    return index;
+}
+
+bool ListView::setItemText(int item, int subItem, std::string text) {
+    if (item < 0 || item >= itemCount() || subItem < 0 ||
+        (subItem >= columnCount() && subItem > 0)) {
+        return false;
+    }
+    auto& texts = rows_[static_cast<std::size_t>(item)].texts;
+    if (static_cast<int>(texts.size()) <= subItem) {
+        texts.resize(static_cast<std::size_t>(subItem) + 1);
+    }
+    texts[static_cast<std::size_t>(subItem)] = std::move(text);
+    invalidate();
+    return true;
+}
+
+std::string ListView::itemText(int item, int subItem) const {
+    if (item < 0 || item >= itemCount() || subItem < 0) {
+        return {};
+    }
+    const auto& texts = rows_[static_cast<std::size_t>(item)].texts;
+    return subItem < static_cast<int>(texts.size()) ? texts[static_cast<std::size_t>(subItem)]
+                                                    : std::string();
+}
+
+bool ListView::deleteItem(int item) {
+    if (item < 0 || item >= itemCount()) {
+        return false;
+    }
+    sendNotify(lvn::DeleteItem, item);
+    if (item >= itemCount()) {
+        return false;
+    }
+    rows_.erase(rows_.begin() + item);
+    invalidate();
+    return true;
+}
+
+bool ListView::deleteAllItems() {
+    LResult noPerItem = sendNotify(lvn::DeleteAllItems, -1);
+    if (noPerItem == 0) {
+        for (int i = 0; i < itemCount(); ++i) {
+            sendNotify(lvn::DeleteItem, i);
+        }
+    }
+    rows_.clear();
+    invalidate();
+    return true;
+}
+
+bool ListView::setItemData(int item, std::intptr_t data) {
+    if (item < 0 || item >= itemCount()) {
+        return false;
+    }
+    rows_[static_cast<std::size_t>(item)].data = data;
+    return true;
+}
+
+std::intptr_t ListView::itemData(int item) const {
+    return item >= 0 && item < itemCount() ? rows_[static_cast<std::size_t>(item)].data : 0;
+}
+
+void ListView::sendItemChanged(int item, unsigned oldState, unsigned newState, bool checkChanged) {
+    ListViewNotify n;
+    n.item = item;
+    n.oldState = oldState;
+    n.newState = newState;
+    n.checkChanged = checkChanged;
+    n.data = itemData(item);
+    notifyParent(n, lvn::ItemChanged);
+}
+
+bool ListView::setItemState(int item, unsigned state, unsigned mask) {
+    if (item == -1) {
+        bool ok = true;
+        for (int i = 0; i < itemCount(); ++i) {
+            ok = setItemState(i, state, mask) && ok;
+        }
+        return ok;
+    }
+    if (item < 0 || item >= itemCount()) {
+        return false;
+    }
+    Row& row = rows_[static_cast<std::size_t>(item)];
+    unsigned old = row.state;
+    unsigned now = (old & ~mask) | (state & mask);
+    if (now != old) {
+        if ((style() & lvs::SingleSelection) && (now & lvis::Selected) && !(old & lvis::Selected)) {
+            for (int i = 0; i < itemCount(); ++i) {
+                if (i != item && (rows_[static_cast<std::size_t>(i)].state & lvis::Selected)) {
+                    setItemState(i, 0, lvis::Selected);
+                }
+            }
+        }
+        row.state = now;
+        invalidate();
+        sendItemChanged(item, old, now, false);
+    }
+    return true;
+}
+
+unsigned ListView::itemState(int item, unsigned mask) const {
+    return item >= 0 && item < itemCount() ? rows_[static_cast<std::size_t>(item)].state & mask : 0;
+}
+
+int ListView::nextItem(int start, unsigned state) const {
+    for (int i = std::max(0, start + 1); i < itemCount(); ++i) {
+        if ((rows_[static_cast<std::size_t>(i)].state & state) == state) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int ListView::selectedCount() const {
+    return static_cast<int>(std::count_if(
+        rows_.begin(), rows_.end(), [](const Row& r) { return (r.state & lvis::Selected) != 0; }));
+}
+
+bool ListView::isChecked(int item) const {
+    return item >= 0 && item < itemCount() && rows_[static_cast<std::size_t>(item)].checked;
+}
+
+bool ListView::setChecked(int item, bool on) {
+    if (item < 0 || item >= itemCount()) {
+        return false;
+    }
+    Row& row = rows_[static_cast<std::size_t>(item)];
+    if (row.checked != on) {
+        row.checked = on;
+        invalidate();
+        sendItemChanged(item, row.state, row.state, true);
+    }
+    return true;
+}
+
+int ListView::findItem(std::string_view text, int start) const {
+    for (int i = std::max(0, start + 1); i < itemCount(); ++i) {
+        if (platform::text::equalNoCase(itemText(i, 0), text)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int ListView::stringWidth(std::string_view text) const {
+    return draw::textExtent(font(), text).width;
+}
+
+void ListView::sortItems(const std::function<int(std::intptr_t, std::intptr_t)>& compare) {
+    std::stable_sort(rows_.begin(), rows_.end(),
+                     [&](const Row& a, const Row& b) { return compare(a.data, b.data) < 0; });
+    invalidate();
+}
+
+void ListView::setExtendedStyle(std::uint32_t remove, std::uint32_t add) {
+    listExStyle_ = (listExStyle_ & ~remove) | add;
+    invalidate();
+}
+
+Rect ListView::itemRect(int item) const {
+    int top = ((style() & lvs::TypeMask) == lvs::Report ? headerHeight() : 0) + item * rowHeight();
+    int width = 0;
+    for (const auto& c : columns_) {
+        width += c.width;
+    }
+    return {0, top, std::max(width, clientRect().width()), top + rowHeight()};
+}
+
+Rect ListView::headerRect(int column) const {
+    int x = 0;
+    for (int i = 0; i < column && i < columnCount(); ++i) {
+        x += columns_[static_cast<std::size_t>(i)].width;
+    }
+    return {x, 0, x + columnWidth(column), headerHeight()};
+}
+
+ListViewHit ListView::hitTest(Point p) const {
+    ListViewHit hitInfo;
+    bool report = (style() & lvs::TypeMask) == lvs::Report;
+    if (report && p.y >= 0 && p.y < headerHeight()) {
+        hitInfo.onHeader = true;
+        for (int i = 0; i < columnCount(); ++i) {
+            if (headerRect(i).contains(p)) {
+                hitInfo.subItem = i;
+            }
+        }
+        return hitInfo;
+    }
+    int top = report ? headerHeight() : 0;
+    if (p.y < top) {
+        return hitInfo;
+    }
+    int row = (p.y - top) / rowHeight();
+    if (row >= itemCount()) {
+        return hitInfo;
+    }
+    int x = 0;
+    for (int i = 0; i < columnCount(); ++i) {
+        int w = columnWidth(i);
+        if (p.x >= x && p.x < x + w) {
+            hitInfo.subItem = i;
+        }
+        x += w;
+    }
+    if (hitInfo.subItem < 0) {
+        return hitInfo;  // right of the last column
+    }
+    hitInfo.item = row;
+    hitInfo.onCheckBox = (listExStyle_ & lvsx::CheckBoxes) && p.x >= 0 && p.x < 16;
+    return hitInfo;
+}
+
+void ListView::selectOnly(int item) {
+    for (int i = 0; i < itemCount(); ++i) {
+        if (i != item && (rows_[static_cast<std::size_t>(i)].state & lvis::Selected)) {
+            setItemState(i, 0, lvis::Selected | lvis::Focused);
+        }
+    }
+    if (item >= 0) {
+        setItemState(item, lvis::Selected | lvis::Focused, lvis::Selected | lvis::Focused);
+    }
+}
+
+void ListView::mouseDown(Point p, bool right, bool twice) {
+    setFocus();
+    ListViewHit h = hitTest(p);
+    if (h.onHeader) {
+        pressedHeader_ = right ? -1 : h.subItem;
+        return;
+    }
+    WindowHandle self = handle();
+    if (h.item >= 0) {
+        if (h.onCheckBox && !right && !twice) {
+            setChecked(h.item, !isChecked(h.item));
+        }
+        if (isWindow(self)) {
+            selectOnly(h.item);
+        }
+    } else if (!right) {
+        selectOnly(-1);
+    }
+    if (!isWindow(self)) {
+        return;
+    }
+    if (twice) {
+        sendNotify(nm::DoubleClick, h.item, std::max(0, h.subItem), p);
+    }
+}
+
+LResult ListView::defaultProc(Message& m) {
+    Point p = pointFromParam(m.lParam);
+    switch (m.id) {
+        case msg::LeftButtonDown:
+            clickPending_ = true;
+            mouseDown(p, false, false);
+            return 0;
+        case msg::LeftButtonDoubleClick:
+            clickPending_ = false;  // the release of a double click is no click
+            mouseDown(p, false, true);
+            return 0;
+        case msg::LeftButtonUp: {
+            ListViewHit h = hitTest(p);
+            if (h.onHeader) {
+                if (pressedHeader_ >= 0 && pressedHeader_ == h.subItem) {
+                    pressedHeader_ = -1;
+                    ListViewNotify n;
+                    n.subItem = h.subItem;
+                    notifyParent(n, lvn::ColumnClick);
+                }
+                return 0;
+            }
+            if (std::exchange(clickPending_, false)) {
+                sendNotify(nm::Click, h.item, std::max(0, h.subItem), p);
+            }
+            return 0;
+        }
+        case msg::RightButtonDown:
+            mouseDown(p, true, false);
+            return 0;
+        case msg::RightButtonUp: {
+            ListViewHit h = hitTest(p);
+            WindowHandle self = handle();
+            if (sendNotify(nm::RightClick, h.item, std::max(0, h.subItem), p) == 0 &&
+                isWindow(self)) {
+                send(msg::ContextMenu, handle().value, pointParam(clientToScreen(p)));
+            }
+            return 0;
+        }
+        case msg::KeyDown: {
+            ListViewKeyNotify n;
+            n.key = static_cast<unsigned>(m.wParam);
+            WindowHandle self = handle();
+            notifyParent(n, lvn::KeyDown);
+            if (!isWindow(self)) {
+                return 0;
+            }
+            int sel = selectedItem();
+            if (m.wParam == key::Down || m.wParam == key::Up) {
+                int next = sel + (m.wParam == key::Down ? 1 : -1);
+                if (next >= 0 && next < itemCount()) {
+                    selectOnly(next);
+                }
+            } else if (m.wParam == key::Space && (listExStyle_ & lvsx::CheckBoxes) && sel >= 0) {
+                setChecked(sel, !isChecked(sel));
+            } else if (m.wParam == key::Apps) {
+                send(msg::ContextMenu, handle().value, -1);
+            } else if (m.wParam == key::Return) {
+                sendNotify(nm::Return, sel);
+            }
+            return 0;
+        }
+        case msg::SetFocus: {
+            NotifyHeader n;
+            notifyParent(n, nm::SetFocus);
+            invalidate(false);
+            return 0;
+        }
+        case msg::KillFocus: {
+            NotifyHeader n;
+            notifyParent(n, nm::KillFocus);
+            invalidate(false);
+            return 0;
+        }
+        case msg::GetDialogCode:
+            return dlgcode::WantArrows | dlgcode::WantChars;
+        default:
+            return Window::defaultProc(m);
+    }
+}
+
+void ListView::paint(DeviceContext& dc) {
+    Rect client = clientRect();
+    dc.fill(client, kWindowColor);
+    bool report = (style() & lvs::TypeMask) == lvs::Report;
+    if (report) {
+        dc.setTextColor(rgb(0, 0, 0));
+        for (int i = 0; i < columnCount(); ++i) {
+            Rect r = headerRect(i);
+            dc.fill(r, dialogBackground());
+            dc.frame(r, kGrayText);
+            dc.drawText(column(i).text, r.inflate(-2, 0),
+                        draw::text::SingleLine | draw::text::VerticalCenter);
+        }
+    }
+    CustomDrawNotify pre;
+    pre.stage = cdds::PrePaint;
+    pre.dc = &dc;
+    pre.rect = client;
+    LResult answer = notifyParent(pre, nm::CustomDraw);
+    bool perItem = (answer & cdrf::NotifyItemDraw) != 0;
+    bool focused = hasFocus();
+    for (int i = 0; i < itemCount(); ++i) {
+        const Row& row = rows_[static_cast<std::size_t>(i)];
+        Rect r = itemRect(i);
+        Color textColor = rgb(0, 0, 0);
+        Color background = kWindowColor;
+        unsigned state = 0;
+        if (row.state & lvis::Selected) {
+            state |= itemstate::Selected;
+        }
+        if (row.state & lvis::Focused) {
+            state |= itemstate::Focus;
+        }
+        if (perItem) {
+            CustomDrawNotify item;
+            item.stage = cdds::ItemPrePaint;
+            item.dc = &dc;
+            item.rect = r;
+            item.item = i;
+            item.itemState = state;
+            item.data = row.data;
+            item.textColor = textColor;
+            item.textBackground = background;
+            LResult itemAnswer = notifyParent(item, nm::CustomDraw);
+            if (itemAnswer & cdrf::SkipDefault) {
+                continue;
+            }
+            textColor = item.textColor;
+            background = item.textBackground;
+            state = item.itemState;
+        }
+        bool selectedLook = (row.state & lvis::Selected) &&
+                            (focused || (style() & lvs::ShowSelectionAlways)) &&
+                            !(state & itemstate::Disabled);
+        if (selectedLook) {
+            background = focused ? kHighlight : dialogBackground();
+            textColor = focused ? kHighlightText : rgb(0, 0, 0);
+        }
+        dc.fill(r, background);
+        dc.setTextColor(textColor);
+        int x = 0;
+        for (int c = 0; c < columnCount(); ++c) {
+            Rect cell{x, r.top, x + columnWidth(c), r.bottom};
+            if (c == 0 && (listExStyle_ & lvsx::CheckBoxes)) {
+                Rect box{cell.left + 2, cell.top + 2, cell.left + 14, cell.top + 14};
+                dc.frame(box, kGrayText);
+                if (row.checked) {
+                    dc.fill(box.inflate(-3, -3), rgb(0, 0, 0));
+                }
+                cell.left += 16;
+            }
+            if (c < static_cast<int>(row.texts.size())) {
+                dc.drawText(row.texts[static_cast<std::size_t>(c)], cell.inflate(-2, 0),
+                            draw::text::SingleLine | draw::text::VerticalCenter);
+            }
+            if (listExStyle_ & lvsx::GridLines) {
+                dc.frame(Rect{cell.left, r.top, x + columnWidth(c), r.bottom}, dialogBackground());
+            }
+            x += columnWidth(c);
+        }
+    }
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,281 @@
+// The desktop's shared state (screen, active, focus and capture windows, cursor) and user
+// input: the one entry point that turns a user's action into the messages a desktop delivers.
+#include <algorithm>
+
+#include "internal.h"
+#include "platform/ui_menu.h"
+
+namespace platform::ui {
+
+Size screenSize() {
+    return WindowSystem::get().screen;
+}
+void setScreenSize(Size size) {
+    WindowSystem::get().screen = size;
+}
+Duration doubleClickTime() {
+    return WindowSystem::get().doubleClick;
+}
+void setDoubleClickTime(Duration d) {
+    WindowSystem::get().doubleClick = d;
+}
+Window* activeWindow() {
+    return fromHandle(WindowSystem::get().active);
+}
+Window* focusWindow() {
+    return fromHandle(WindowSystem::get().focus);
+}
+Window* captureWindow() {
+    return fromHandle(WindowSystem::get().capture);
+}
+Cursor currentCursor() {
+    return WindowSystem::get().cursor;
+}
+void setCursor(Cursor cursor) {
+    WindowSystem::get().cursor = std::move(cursor);
+}
+
+bool isMouseButtonDown(MouseButton button) {
+    return (WindowSystem::get().buttonsDown & (button == MouseButton::Left ? 1u : 2u)) != 0;
+}
+
+Cursor standardCursor(StandardCursor which) {
+    static const Cursor arrow = std::make_shared<CursorShape>(
+        CursorShape{"arrow", Bitmap(32, 32, draw::kTransparentPixel), {0, 0}});
+    static const Cursor hand = std::make_shared<CursorShape>(
+        CursorShape{"hand", Bitmap(32, 32, draw::kTransparentPixel), {5, 0}});
+    static const Cursor wait = std::make_shared<CursorShape>(
+        CursorShape{"wait", Bitmap(32, 32, draw::kTransparentPixel), {16, 16}});
+    static const Cursor ibeam = std::make_shared<CursorShape>(
+        CursorShape{"ibeam", Bitmap(32, 32, draw::kTransparentPixel), {16, 16}});
+    switch (which) {
+        case StandardCursor::Hand:
+            return hand;
+        case StandardCursor::Wait:
+            return wait;
+        case StandardCursor::IBeam:
+            return ibeam;
+        default:
+            return arrow;
+    }
+}
+
+namespace {
+
+// The window that takes mouse input at `p` (client coordinates of `w`): a window answering
+// hit::Transparent hands it to its parent.
+Window* mouseTarget(Window* w, Point& p, LResult& hitCode) {
+    for (;;) {
+        Point screen = w->clientToScreen(p);
+        hitCode = w->send(msg::HitTest, 0, pointParam(screen));
+        if (hitCode == hit::Transparent && w->parent() != nullptr) {
+            Window* parent = w->parent();
+            p = parent->screenToClient(screen);
+            w = parent;
+            continue;
+        }
+        return w;
+    }
+}
+
+// The capturing window, else the window under the pointer; `p` becomes its client point.
+Window* mouseReceiver(Window* w, Point& p, LResult& hitCode) {
+    if (Window* cap = captureWindow()) {
+        p = cap->screenToClient(w->clientToScreen(p));
+        return cap;
+    }
+    return mouseTarget(w, p, hitCode);
+}
+
+void leaveTracked(WindowSystem& sys, Window* newTarget) {
+    if (!sys.tracking.window) {
+        return;
+    }
+    if (newTarget != nullptr && newTarget->handle() == sys.tracking.window) {
+        return;
+    }
+    WindowHandle h = sys.tracking.window;
+    bool leave = sys.tracking.leave;
+    sys.tracking = {};
+    if (leave) {
+        post(h, msg::MouseLeave, 0, 0);
+    }
+}
+
+MessageId buttonMessage(MouseButton b, int kind) {
+    if (b == MouseButton::Left) {
+        return kind == 0   ? msg::LeftButtonDown
+               : kind == 1 ? msg::LeftButtonUp
+                           : msg::LeftButtonDoubleClick;
+    }
+    return kind == 0   ? msg::RightButtonDown
+           : kind == 1 ? msg::RightButtonUp
+                       : msg::RightButtonDoubleClick;
+}
+
+}  // namespace
+
+void restartHoverTimer(WindowSystem& sys);
+
+void inject(const InputEvent& e) {
+    auto& sys = WindowSystem::get();
+    Window* w = fromHandle(e.window);
+    switch (e.kind) {
+        case InputEvent::Kind::MouseMove: {
+            if (sys.drag.active) {
+                Window* moving = fromHandle(sys.drag.window);
+                if (moving != nullptr && w != nullptr) {
+                    Point screen = w->clientToScreen(e.point);
+                    int dx = screen.x - sys.drag.start.x;
+                    int dy = screen.y - sys.drag.start.y;
+                    moving->setRect(sys.drag.rect.offset(dx, dy));
+                }
+                return;
+            }
+            if (w == nullptr) {
+                leaveTracked(sys, nullptr);
+                return;
+            }
+            Point p = e.point;
+            LResult hitCode = hit::Client;
+            Window* target = mouseReceiver(w, p, hitCode);
+            leaveTracked(sys, target);
+            sys.pointerWindow = target->handle();
+            if (sys.tracking.window == target->handle()) {
+                sys.tracking.point = p;
+                if (sys.tracking.hover) {
+                    restartHoverTimer(sys);
+                }
+            }
+            target->send(msg::SetCursor, target->handle().value,
+                         static_cast<LParam>((hitCode & 0xFFFF) | (msg::MouseMove << 16)));
+            post(target->handle(), msg::MouseMove, 0, pointParam(p));
+            return;
+        }
+        case InputEvent::Kind::ButtonDown:
+        case InputEvent::Kind::ButtonUp: {
+            bool down = e.kind == InputEvent::Kind::ButtonDown;
+            unsigned bit = e.button == MouseButton::Left ? 1u : 2u;
+            sys.buttonsDown = down ? (sys.buttonsDown | bit) : (sys.buttonsDown & ~bit);
+            if (!down && sys.drag.active) {
+                sys.drag = {};
+                return;
+            }
+            if (w == nullptr) {
+                return;
+            }
+            Point p = e.point;
+            LResult hitCode = hit::Client;
+            Window* target = mouseReceiver(w, p, hitCode);
+            if (down) {
+                if (Window* top = target->topLevel(); top != nullptr && !top->isActive()) {
+                    top->activate();
+                }
+                if (hitCode == hit::Caption && e.button == MouseButton::Left) {
+                    Window* top = target->topLevel();
+                    sys.drag = {top->handle(), target->clientToScreen(p), top->rect(), true};
+                    return;
+                }
+                auto now = clock::monotonic();
+                bool twice = sys.lastPress.valid && sys.lastPress.window == target->handle() &&
+                             sys.lastPress.button == e.button &&
+                             now - sys.lastPress.when <= clockSpan(sys.doubleClick) &&
+                             std::abs(sys.lastPress.point.x - p.x) <= 2 &&
+                             std::abs(sys.lastPress.point.y - p.y) <= 2;
+                if (twice && target->wantsDoubleClicks()) {
+                    sys.lastPress.valid = false;
+                    post(target->handle(), buttonMessage(e.button, 2), 0, pointParam(p));
+                } else {
+                    sys.lastPress = {target->handle(), e.button, now, p, true};
+                    post(target->handle(), buttonMessage(e.button, 0), 0, pointParam(p));
+                }
+            } else {
+                post(target->handle(), buttonMessage(e.button, 1), 0, pointParam(p));
+            }
+            return;
+        }
+        case InputEvent::Kind::KeyDown:
+        case InputEvent::Kind::KeyUp:
+        case InputEvent::Kind::Character: {
+            Window* target = w != nullptr ? w : focusWindow();
+            if (target == nullptr) {
+                target = activeWindow();
+            }
+            if (target == nullptr) {
+                return;
+            }
+            if (e.kind == InputEvent::Kind::Character) {
+                post(target->handle(), msg::Char, static_cast<unsigned char>(e.character), 0);
+            } else if (e.kind == InputEvent::Kind::KeyDown) {
+                post(target->handle(), e.alt ? msg::SysKeyDown : msg::KeyDown, e.key,
+                     e.alt ? (1 << 29) : 0);
+            } else {
+                post(target->handle(), e.alt ? msg::SysKeyUp : msg::KeyUp, e.key,
+                     e.alt ? (1 << 29) : 0);
+            }
+            return;
+        }
+        case InputEvent::Kind::Activate:
+            if (w != nullptr) {
+                w->topLevel()->activate();
+            }
+            return;
+        case InputEvent::Kind::ActivateOtherApp: {
+            Window* old = activeWindow();
+            sys.active = {};
+            if (old != nullptr) {
+                old->send(msg::Activate, 0, 0);
+            }
+            return;
+        }
+        case InputEvent::Kind::SystemCommand:
+            if (w != nullptr) {
+                post(w->handle(), msg::SysCommand, e.key, 0);
+            }
+            return;
+        case InputEvent::Kind::DropFiles:
+            if (w != nullptr) {
+                sys.droppedFiles = e.files;
+                post(w->handle(), msg::DropFiles, 0, reinterpret_cast<LParam>(&sys.droppedFiles));
+            }
+            return;
+        case InputEvent::Kind::ChooseItem:
+            if (w != nullptr) {
+                post(w->handle(), msg::ChooseItem, e.key, 0);
+            }
+            return;
+        case InputEvent::Kind::MenuCommand:
+            // Only an enabled command item of the bar's menus can be picked.
+            if (w != nullptr) {
+                Window* top = w->topLevel();
+                const MenuItem* item =
+                    top->menuBar() != nullptr ? top->menuBar()->find(e.key) : nullptr;
+                if (item != nullptr && !item->separator && !item->grayed && !item->submenu) {
+                    post(top->handle(), msg::Command, commandParam(e.key, 0), 0);
+                }
+            }
+            return;
+    }
+}
+
+void restartHoverTimer(WindowSystem& sys) {
+    WindowHandle h = sys.tracking.window;
+    unsigned id = 0xFFFF0000u | (++sys.hoverTimerSerial & 0xFFFF);
+    MessageQueue& q = MessageQueue::current();
+    // One hover timer at a time: the previous one is replaced.
+    static thread_local unsigned previous = 0;
+    if (previous != 0) {
+        q.killTimer({}, previous);
+    }
+    previous = id;
+    q.setTimer({}, id, sys.tracking.hoverTime, {}, [h, id] {
+        auto& s = WindowSystem::get();
+        MessageQueue::current().killTimer({}, id);
+        if (s.tracking.window == h && s.tracking.hover) {
+            s.tracking.hover = false;
+            post(h, msg::MouseHover, 0, pointParam(s.tracking.point));
+        }
+    });
+}
+
+}  // namespace platform::ui
