@@ -18,31 +18,13 @@ SIZE_MB=${SIZE_MB:-32}
 RUNS=${RUNS:-5}
 PASSES=3
 
-top=$(cd "$(dirname "$0")/../.." && pwd)
-if [ $# -ge 1 ]; then
-    work=$1
-    mkdir -p "$work"
-    work=$(cd "$work" && pwd)
-    trap 'rm -rf "$work/machine" "$work/shred" "$work/dd"' EXIT
-else
-    work=$(mktemp -d "${TMPDIR:-/tmp}/wipewell-bench.XXXXXX")
-    trap 'rm -rf "$work"' EXIT
-fi
-
-if [ -z "${WIPEWELL:-}" ]; then
-    cmake -S "$top" -B "$top/build/bench-wipewell" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DQV_TESTS=OFF >/dev/null
-    cmake --build "$top/build/bench-wipewell" --target wipewell -j4 >/dev/null
-    WIPEWELL="$top/build/bench-wipewell/wipewell/wipewell"
-fi
+# shellcheck source=bench/wipewell/bench_common.sh
+source "$(dirname "$0")/bench_common.sh"
+bench_setup wipewell-bench "${1:-}" machine shred dd
 
 bytes_per_file=$((SIZE_MB * 1024 * 1024))
 total=$((FILES * bytes_per_file * PASSES))
 
-now() { date +%s.%N; }
-calc() { awk "BEGIN { printf \"%.6f\\n\", $1 }"; }
-median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
-fail() { echo "check failed: $*" >&2; exit 1; }
 
 make_files() {  # folder
     mkdir -p "$1"
@@ -108,17 +90,7 @@ for tool in shred dd cmp awk; do
     command -v "$tool" >/dev/null || fail "$tool is missing"
 done
 
-# The three sides take turns in every round, so a disk that slows down or speeds up during
-# the benchmark weighs on all of them alike.
-declare -A lists seconds
-for _ in $(seq 1 "$RUNS"); do
-    for side in wipewell shred dd; do
-        lists[$side]+="$(run_"$side")"$'\n'
-    done
-done
-for side in wipewell shred dd; do
-    seconds[$side]=$(printf '%s' "${lists[$side]}" | median)
-done
+bench_rounds wipewell shred dd
 
 mbps() { calc "$total / 1048576 / $1"; }
 w=$(mbps "${seconds[wipewell]}")

@@ -31,12 +31,6 @@ std::string Decimal(std::int64_t value) {
     return std::to_string(value);
 }
 
-std::string Hex8(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", value);
-    return text;
-}
-
 // The error number and text of the C library for a failed folder removal, as the desktop
 // system's C library numbers them.
 std::pair<int, const char*> CrtError(fs::Error error) {
@@ -142,11 +136,9 @@ int CShredderApp::OverwriteTarget(const std::string& path, bool isDrive, int mod
     std::srand(static_cast<unsigned>(
         std::chrono::duration_cast<std::chrono::seconds>(platform::clock::now().time_since_epoch())
             .count()));
+    m_SystemExtents.clear();
     if (isDrive) {
-        // Whole drives are written below the file system; that writer needs the volume
-        // geometry, which this program cannot read yet.
-        ReportWholeDriveUnavailable();
-        return 1;
+        return OverwriteDrive(path, *algorithm);
     }
 
     // A link is never written through: it goes as a link.
@@ -219,31 +211,7 @@ int CShredderApp::OverwriteTarget(const std::string& path, bool isDrive, int mod
     int k = 0;
     for (const ShredPass& pass : algorithm->Passes) {
         ++k;
-        std::string line =
-            FillPlaceholders(LangString("9921", "Pass %d of %e"),
-                             {{"%d", Decimal(k)}, {"%e", Decimal(algorithm->PassesCount)}});
-        switch (FillOf(pass)) {
-            case PassFill::Random:
-                FillPassBuffer(PassFill::Random, nullptr, 0);
-                line += LangString("9923", ": Write random data.");
-                break;
-            case PassFill::Complement:
-                FillPassBuffer(PassFill::Complement, nullptr, 0);
-                line += LangString("9924", ": Write complementary to previous pass pattern.");
-                break;
-            case PassFill::Pattern: {
-                const std::int32_t length = std::min<std::int32_t>(
-                    pass.PatternLength, static_cast<std::int32_t>(pass.Pattern.size()));
-                FillPassBuffer(PassFill::Pattern, pass.Pattern.data(), length);
-                line += LangString("9922", ": Writing");
-                line += " 0x";
-                for (std::int32_t i = 0; i < length; ++i) {
-                    line += FormatPatternByte(pass.Pattern[static_cast<std::size_t>(i)]);
-                }
-                break;
-            }
-        }
-        m_pProgressDlg->SetPassLine(line);
+        m_pProgressDlg->SetPassLine(PreparePass(pass, k, algorithm->PassesCount));
         if (fs::Error e = file->seek(0, fs::Origin::Begin); e != fs::Error::None) {
             ShowSystemError(fs::code(e));
             m_bJobIncomplete = true;
@@ -281,7 +249,7 @@ int CShredderApp::OverwriteTarget(const std::string& path, bool isDrive, int mod
                                                   "Write failed due to unexpected error.\r\nSystem "
                                                   "error message: %s\r\nSystem error code: 0x"),
                                        {{"%s", fs::errorText(writeError)}}) +
-                          " " + Hex8(fs::code(writeError)) + "\r\n" +
+                          " " + ErrorCodeHex(fs::code(writeError)) + "\r\n" +
                           (isTempFile ? tempFile->Path : path),
                       box::IconInformation);
         return mode != 0 || isTempFile ? 1 : 0;
@@ -327,6 +295,33 @@ int CShredderApp::OverwriteTarget(const std::string& path, bool isDrive, int mod
         }
     }
     return m_bCancel ? 1 : 0;
+}
+
+std::string CShredderApp::PreparePass(const ShredPass& pass, int number, int count) {
+    std::string line = FillPlaceholders(LangString("9921", "Pass %d of %e"),
+                                        {{"%d", Decimal(number)}, {"%e", Decimal(count)}});
+    switch (FillOf(pass)) {
+        case PassFill::Random:
+            FillPassBuffer(PassFill::Random, nullptr, 0);
+            line += LangString("9923", ": Write random data.");
+            break;
+        case PassFill::Complement:
+            FillPassBuffer(PassFill::Complement, nullptr, 0);
+            line += LangString("9924", ": Write complementary to previous pass pattern.");
+            break;
+        case PassFill::Pattern: {
+            const std::int32_t length = std::min<std::int32_t>(
+                pass.PatternLength, static_cast<std::int32_t>(pass.Pattern.size()));
+            FillPassBuffer(PassFill::Pattern, pass.Pattern.data(), length);
+            line += LangString("9922", ": Writing");
+            line += " 0x";
+            for (std::int32_t i = 0; i < length; ++i) {
+                line += FormatPatternByte(pass.Pattern[static_cast<std::size_t>(i)]);
+            }
+            break;
+        }
+    }
+    return line;
 }
 
 bool CShredderApp::RenameToRandomName(const std::string& path, std::string& newPath) {
@@ -401,8 +396,10 @@ int CShredderApp::ShredItem(const std::string& item) {
             }
         } else if (m_nOptDrive == 0) {
             ShredFreeSpace(root);
-        } else {
-            m_bJobIncomplete = true;  // drive items are skipped on request
+        } else if (m_bScheduled) {
+            // A skip the user asked for: the log says what was done.
+            m_strLogMessage = "Drive " + root + " skipped (/D" + Decimal(m_nOptDrive) + ").";
+            AppendLog();
         }
         return 0;
     }

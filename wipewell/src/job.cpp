@@ -62,8 +62,8 @@ int CShredderApp::RunCommandLineJob() {
 
     for (const std::string& item : m_Items) {
         if (item == "recycle") {
-            // The Recycle Bin as its page's Shred Now would shred it.
-            ShredRecycleBin();
+            // The Recycle Bin as its page's Shred Now shreds it.
+            OnShredRecycleBinNow();
         } else {
             const int r = ShredItem(item);
             if (r == 2) {

@@ -1,5 +1,7 @@
 #include "wipewell/texts.h"
 
+#include <cstdio>
+
 #include "platform/profile.h"
 
 namespace wipewell {
@@ -57,6 +59,12 @@ std::string WithoutControlCharacters(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string ErrorCodeHex(std::uint32_t code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", code);
+    return text;
 }
 
 }  // namespace wipewell

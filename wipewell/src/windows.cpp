@@ -3,6 +3,7 @@
 #include "platform/ui.h"
 #include "platform/ui_host.h"
 #include "wipewell/drive_options_dlg.h"
+#include "wipewell/recycle_warning_dlg.h"
 #include "wipewell/shredder_app.h"
 #include "wipewell/texts.h"
 
@@ -80,13 +81,9 @@ bool CShredderApp::CheckSchedulerLibrary() {
 void CShredderApp::CheckContextMenuLibrary() {}
 
 bool CShredderApp::ShowShellLibraryNotice() {
-    ShowMessageBox(LangString("11000",
-                              "Your system's copy of SHELL32.DLL is version 4.70 or older. As a "
-                              "result, the Shred recycle bin command will be unavailable. You can "
-                              "remedy this situation by installing Internet Explorer 4.0 or later "
-                              "on your system."),
-                   box::IconInformation, nullptr);
-    return false;
+    CRecycleBinWarningDlg notice(nullptr);
+    notice.m_bConflictWarning = 0;
+    return notice.runModal() == ui::id::Ok && notice.m_bDontShowAgain != 0;
 }
 
 }  // namespace wipewell

@@ -101,16 +101,30 @@ TEST_F(JobTest, CancelAtTheFirstFilesQuestionLeavesTheSecondAlone) {
     EXPECT_EQ(machine.readFile("C:\\b.txt"), "b");
 }
 
-TEST_F(JobTest, DriveRootsAndTheRecycleBinAreRecognised) {
+TEST_F(JobTest, DriveRootsAndTheRecycleBinAreShredded) {
+    // A small drive of its own, so its free space is quickly filled.
+    machine.appendMachineIni("[Drive F]\nFolder = drive_f\nCapacity = 1048576\n");
+    app.BuildFixedDriveTable();
+    app.WriteProfileInt("BinAlertDisabled", 1);
     app.m_bScheduled = true;
-    app.m_Items = {"C:\\", "recycle", "Z:\\"};
+    app.m_Items = {"F:\\", "recycle", "Z:\\"};
     EXPECT_EQ(app.GetItemsTotalSize(), 0u);
     app.m_nOptDrive = 0;
     app.RunCommandLineJob();
+    EXPECT_FALSE(Exists("F:\\SHREDTMP.$$$"));
     EXPECT_EQ(Log(),
-              "Shredding free space is not available in this version of Quorvane Grellon.\r\n\r\n"
-              "Could not access Recycle Bin APIs.\r\n\r\n"
+              "The recycle bin is currently empty.\r\n\r\n"
               "Error:\r\n\"Z:\\\"\r\nIs not a valid file system object\r\n\r\n");
+}
+
+// A skip the user asked for with /D1 is what a scheduled run's log says.
+TEST_F(JobTest, ASkippedDriveIsLogged) {
+    app.m_bScheduled = true;
+    app.m_Items = {"c:\\"};
+    app.m_nOptDrive = 1;
+    app.RunCommandLineJob();
+    app.ExitInstance();
+    EXPECT_EQ(Log(), "Drive C:\\ skipped (/D1).\r\n\r\n");
 }
 
 TEST_F(JobTest, DriveRootWithoutSwitchAsksForTheDriveOptions) {

@@ -6,6 +6,7 @@
 
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/shell_recycle.h"
 #include "platform/sync.h"
 #include "platform/testing/console_program.h"
 #include "platform/testing/temp_machine.h"
@@ -139,6 +140,35 @@ TEST_F(ProcessTest, TheFirstInteractiveStartRecordsTheProgramFolder) {
     Profile().setString("AppPath", "Empty");
     EXPECT_EQ(Start("", "", "C:\\Program Files").exitCode, 0);
     EXPECT_EQ(Profile().readString("AppPath"), "C:\\Program Files");
+}
+
+// The Recycle Bin's verb: the job's confirmation, the recycle-bin warning, the bin's own
+// question; then the deleted file is shredded and the bin emptied.
+TEST_F(ProcessTest, TheRecycleBinVerbShredsTheBin) {
+    machine_.writeFile("C:\\old.txt", "old secret");
+    ASSERT_EQ(platform::shell::deleteToRecycleBin("C:\\old.txt"), platform::fs::Error::None);
+    Outcome run = Start("recycle", "yes\nOK\nyes\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("may conflict with other software"), std::string::npos) << run.output;
+    platform::shell::RecycleBinInfo bin;
+    ASSERT_EQ(platform::shell::queryRecycleBin("C:\\", bin), platform::shell::result::Ok);
+    EXPECT_EQ(bin.items, 0u) << run.output;
+}
+
+// A scheduled free-space job on a drive root (/D0) fills and clears the drive and logs
+// "Success"; /D1 skips the drive and says so.
+TEST_F(ProcessTest, ScheduledDriveItems) {
+    machine_.appendMachineIni("[Drive F]\nFolder = drive_f\nCapacity = 2097152\n");
+    machine_.writeFile("F:\\live.txt", "live");
+    Outcome run = Start(R"("/s" "Night" "/O1" "/D0" "F:\")", "");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(machine_.host("F:\\SHREDTMP.$$$")));
+    EXPECT_EQ(machine_.readFile("F:\\live.txt"), "live");
+    Outcome skip = Start(R"("/s" "Day" "/D1" "F:\")", "");
+    EXPECT_EQ(skip.exitCode, 0) << skip.output;
+    EXPECT_EQ(machine_.readFile(std::string(kProgramFolder) + "\\log.txt"),
+              "Task Name: Night\r\n\r\nSuccess\r\n\r\n"
+              "Task Name: Day\r\n\r\nDrive F:\\ skipped (/D1).\r\n\r\n");
 }
 
 }  // namespace

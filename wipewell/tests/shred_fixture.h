@@ -21,6 +21,17 @@
 
 namespace wipewell::testing {
 
+// The application object as start-up leaves it, with its program folder C:\Prog.
+inline void PrepareApp(CShredderApp& app) {
+    platform::fs::createFolder("C:\\Prog");
+    app.WriteProfileString("AppPath", "C:\\Prog");
+    app.m_szAppPath = "C:\\Prog";
+    app.LoadAlgorithms();
+    app.AllocatePassBuffer();
+    app.BuildProtectedFolderList();
+    app.BuildFixedDriveTable();
+}
+
 // The seed the engine takes from the fixed clock.
 inline constexpr unsigned kSeed = 1700000000;
 
@@ -30,13 +41,7 @@ class ShredTest : public ::testing::Test {
         : clock_(std::make_unique<platform::clock::ManualSource>(
               platform::clock::WallTime(std::chrono::seconds(kSeed)))),
           hostGuard_(host) {
-        platform::fs::createFolder("C:\\Prog");
-        app.WriteProfileString("AppPath", "C:\\Prog");
-        app.m_szAppPath = "C:\\Prog";
-        app.LoadAlgorithms();
-        app.AllocatePassBuffer();
-        app.BuildProtectedFolderList();
-        app.BuildFixedDriveTable();
+        PrepareApp(app);
         app.m_nTotalRange = 1000000;
     }
     ~ShredTest() override {

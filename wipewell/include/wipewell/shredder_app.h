@@ -14,6 +14,8 @@
 #include "platform/fs.h"
 #include "platform/sync.h"
 #include "wipewell/algorithms.h"
+#include "wipewell/ntfs_records.h"
+#include "wipewell/volume_geometry.h"
 
 namespace platform::ui {
 class Window;
@@ -25,6 +27,11 @@ class SkinControl;
 namespace wipewell {
 
 class CShredProgressDlg;
+class RawVolume;
+
+// Timers of the main window that press the buttons of the shell's Format window.
+inline constexpr unsigned kFormatStartTimer = 10;
+inline constexpr unsigned kFormatDoneTimer = 11;
 
 // Buttons and icons of message boxes, numbered as the system numbers them.
 namespace box {
@@ -157,10 +164,51 @@ class CShredderApp {
     int ShowMessageBox(const std::string& text, unsigned style, platform::ui::Window* owner,
                        std::string_view caption = {});
 
-    // Free space, whole drives and the recycle bin.
+    // Fills the pass buffer for a pass and returns its line of the progress dialog.
+    std::string PreparePass(const ShredPass& pass, int number, int count);
+
+    // --- free space ---
+    // The drive root ("C:").
     void ShredFreeSpace(const std::string& root);
-    void ShredWholeDrive(const std::string& drive, const std::string& fileSystem, bool format);
+    // Bytes available to the user, total and free bytes of the drive; false (all 0) when the
+    // drive cannot tell.
+    bool GetFreeSpace(const std::string& root, std::uint64_t& available, std::uint64_t& total,
+                      std::uint64_t& free);
+    // 0 the file reached 1 GiB, 1 the disk is full, 2 another write error (reported), 3
+    // cancelled.
+    int FillTempFile(TempFileRecord& record);
+
+    // --- recycle bin ---
     void ShredRecycleBin();
+    // The Shred Recycle Bin page's Shred Now: the warning (unless the user turned it off),
+    // then ShredRecycleBin. False when the warning was not accepted.
+    bool OnShredRecycleBinNow();
+    // The recycle folder of a fixed drive's slot, with its trailing backslash.
+    std::string RecycleFolderOf(int slot) const;
+
+    // --- raw volume access and whole drives (drive texts such as "C:") ---
+    // 0 with `kind` set for FAT, FAT32 and NTFS; 1 another file system; 2 no volume
+    // information.
+    int GetFileSystemKind(const std::string& drive, std::uint32_t& kind);
+    // The start offset of the passes, or -1 (reported) when the drive cannot be shredded.
+    std::int64_t ReadVolumeGeometry(const std::string& drive, VolumeLayout& layout,
+                                    VolumeGeometry& geometry);
+    bool ReadBootSector(const std::string& drive, std::uint8_t* buffer, std::uint32_t kind);
+    void ShredWholeDrive(const std::string& drive, const std::string& fileSystem, bool format);
+    int ClearFatTables(RawVolume& volume, const std::string& drive, const VolumeGeometry& g);
+    void MarkFreeCountUnknown(RawVolume& volume, const VolumeGeometry& g);
+    int ClearRootDirectory(RawVolume& volume, const std::string& drive, const VolumeGeometry& g);
+    // Fills m_SystemExtents, SystemBytes and FirstUserRecord and zeroes the journal; false
+    // (reported) when the master file table cannot be read.
+    bool CollectNtfsSystemExtents(const std::string& drive, std::uint64_t volumeBytes,
+                                  VolumeGeometry& g);
+    bool ZeroFillRange(RawVolume& volume, std::uint64_t start, std::uint64_t length);
+    // The drive mode of OverwriteTarget.
+    int OverwriteDrive(const std::string& drive, const ShredAlgorithm& algorithm);
+    // Format automation (timers 10 and 11 of the main window).
+    void StartFormatAutomation();
+    void OnFormatTimer(unsigned timerId);
+    std::string FormatWindowTitle() const;
 
     // --- command-line job ---
     int RunCommandLineJob();
@@ -222,6 +270,8 @@ class CShredderApp {
     std::string m_strMessage;
     std::string m_strLogMessage;
     std::string m_strDriveDisplayName;
+    // NTFS system extents of the drive being shredded, sorted by Start.
+    std::vector<SystemExtent> m_SystemExtents;
     // Something of the job was skipped, failed or cancelled: a scheduled run then logs no
     // "Success".
     bool m_bJobIncomplete = false;
@@ -248,7 +298,6 @@ class CShredderApp {
     bool RenameToRandomName(const std::string& path, std::string& newPath);
     int RemoveLinkReported(const std::string& path, int mode);
     void ReportMissingAlgorithm(int number);
-    void ReportWholeDriveUnavailable();
     int RemoveFolderReported(const std::string& path, unsigned icon);
     void WriteTaskNameToLog(std::string_view taskName);
     bool IsProtectedFolder(const std::string& path, std::string& which) const;

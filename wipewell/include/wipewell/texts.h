@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,9 @@ std::string HashToLineFeed(std::string text);
 // an inserted value is never scanned again, so a value holding "%u" stays as it is.
 std::string FillPlaceholders(std::string_view text,
                              const std::vector<std::pair<std::string_view, std::string>>& values);
+
+// An error code as the messages show it: eight upper-case hexadecimal digits.
+std::string ErrorCodeHex(std::uint32_t code);
 
 // The text with every control character (below 0x20, and 0x7F) left out.
 std::string WithoutControlCharacters(std::string_view text);

@@ -1,0 +1,213 @@
+// The Format dialog over the machine's image drives.
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/machine.h"
+#include "platform/process.h"
+#include "platform/shell_format.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+#include "platform/ui_dialog.h"
+#include "platform/ui_host.h"
+
+namespace platform::shell {
+
+namespace {
+
+namespace ui = platform::ui;
+namespace fc = formatcontrol;
+
+// The first of these that exists runs the format.
+const char* const kFatFormatters[] = {"/usr/sbin/mkfs.fat", "/sbin/mkfs.fat"};
+const char* const kNtfsFormatters[] = {"/usr/sbin/mkntfs", "/sbin/mkntfs", "/usr/bin/mkntfs"};
+const char* const kFileSystems[] = {"NTFS", "FAT32", "FAT"};
+
+template <std::size_t N>
+std::filesystem::path FirstPresent(const char* const (&candidates)[N]) {
+    for (const char* c : candidates) {
+        std::error_code ec;
+        if (std::filesystem::exists(c, ec)) {
+            return c;
+        }
+    }
+    return {};
+}
+
+// A label the formatting tools take: at most 11 characters of letters, digits, blanks and
+// a few signs; anything else is left out.
+std::string SafeLabel(std::string_view label) {
+    std::string out;
+    for (char c : label) {
+        if (out.size() == 11) {
+            break;
+        }
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '_' || c == '-') {
+            out += c;
+        }
+    }
+    while (!out.empty() && out.back() == ' ') {
+        out.pop_back();
+    }
+    return out;
+}
+
+// Runs the formatter of `fileSystem` over the image; true when it succeeded.
+bool RunFormatter(const machine::Drive& drive, const std::string& fileSystem, bool quick,
+                  const std::string& label) {
+    std::vector<std::string> args;
+    std::filesystem::path program;
+    const std::string safe = SafeLabel(label);
+    if (fileSystem == "NTFS") {
+        program = FirstPresent(kNtfsFormatters);
+        args = {"-F", "-q", "-s", std::to_string(drive.sectorSize)};
+        if (quick) {
+            args.push_back("-Q");
+        }
+        if (!safe.empty()) {
+            args.insert(args.end(), {"-L", safe});
+        }
+    } else {
+        program = FirstPresent(kFatFormatters);
+        args = {"-F", fileSystem == "FAT32" ? "32" : "16", "-S", std::to_string(drive.sectorSize)};
+        if (!safe.empty()) {
+            args.insert(args.end(), {"-n", safe});
+        }
+    }
+    if (program.empty()) {
+        return false;
+    }
+    args.push_back(drive.image.string());
+    std::error_code error;
+    process::Process child = process::start(program, args, error);
+    return child && child.wait() == 0;
+}
+
+// The small window that confirms the end of a format.
+class CompletionWindow : public ui::Dialog {
+  public:
+    CompletionWindow(const std::string& title, const std::string& text, ui::Window* parent)
+        : ui::Dialog(Template(title, text), parent) {}
+
+  private:
+    static ui::DialogTemplate Template(const std::string& title, const std::string& text) {
+        ui::DialogTemplate t;
+        t.caption = title;
+        t.size = {240, 100};
+        t.style = ui::style::Popup | ui::style::Caption | ui::style::SysMenu;
+        t.controls = {
+            {ui::ControlKind::Static, 0xFFFF, text, {20, 16, 220, 48}},
+            {ui::ControlKind::DefaultButton, fc::Start, "OK", {85, 62, 155, 86}},
+        };
+        return t;
+    }
+};
+
+class FormatWindow : public ui::Dialog {
+  public:
+    FormatWindow(const machine::Drive& drive, ui::Window* owner)
+        : ui::Dialog(Template(drive), owner),
+          drive_(drive),
+          title_(formatWindowTitle(drive.letter)) {}
+
+    bool formatted() const { return formatted_; }
+
+  protected:
+    bool onInitDialog() override {
+        ui::Dialog::onInitDialog();
+        if (auto* combo = control<ui::ComboBox>(fc::FileSystem)) {
+            int chosen = 0;
+            for (const char* name : kFileSystems) {
+                const int at = combo->addString(name);
+                if (text::equalNoCase(name, drive_.fileSystem)) {
+                    chosen = at;
+                }
+            }
+            combo->setCurrentSelection(chosen);
+        }
+        setItemText(fc::Label, drive_.label);
+        return true;
+    }
+
+    // Start: formats, then confirms the end in a window of the same title.
+    void onOK() override {
+        if (itemText(fc::Start) != "&Start") {
+            return;
+        }
+        std::string fileSystem = drive_.fileSystem;
+        if (auto* combo = control<ui::ComboBox>(fc::FileSystem);
+            combo && combo->currentSelection() >= 0 && combo->currentSelection() < 3) {
+            fileSystem = kFileSystems[combo->currentSelection()];
+        }
+        setItemText(fc::Status, "Formatting...");
+        const bool done = RunFormatter(drive_, fileSystem, isButtonChecked(fc::QuickFormat) != 0,
+                                       itemText(fc::Label));
+        formatted_ = formatted_ || done;
+        setItemText(fc::Status, "");
+        CompletionWindow box(
+            title_, done ? "Format Complete." : "Windows was unable to complete the format.", this);
+        box.runModal();
+    }
+
+  private:
+    static ui::DialogTemplate Template(const machine::Drive& drive) {
+        ui::DialogTemplate t;
+        t.caption = formatWindowTitle(drive.letter);
+        t.size = {260, 300};
+        t.style = ui::style::Popup | ui::style::Caption | ui::style::SysMenu;
+        t.controls = {
+            {ui::ControlKind::Static, 0xFFFF, "&File system", {12, 12, 248, 28}},
+            {ui::ControlKind::ComboBox, fc::FileSystem, "", {12, 30, 248, 120}},
+            {ui::ControlKind::Static, 0xFFFF, "Volume &label", {12, 60, 248, 76}},
+            {ui::ControlKind::Edit, fc::Label, "", {12, 78, 248, 98}},
+            {ui::ControlKind::GroupBox, 0xFFFF, "Format &options", {12, 108, 248, 170}},
+            {ui::ControlKind::CheckBox, fc::QuickFormat, "&Quick Format", {24, 126, 236, 142}},
+            {ui::ControlKind::Static, fc::Status, "", {12, 180, 248, 200}},
+            {ui::ControlKind::DefaultButton, fc::Start, "&Start", {60, 260, 130, 284}},
+            {ui::ControlKind::Button, fc::Close, "&Close", {140, 260, 210, 284}},
+        };
+        return t;
+    }
+
+    machine::Drive drive_;
+    std::string title_;
+    bool formatted_ = false;
+};
+
+}  // namespace
+
+std::string formatWindowTitle(char letter) {
+    const machine::Machine& m = machine::current();
+    const machine::OsVersion& os = m.osVersion();
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    if (!os.isNtFamily()) {
+        return std::string("Format - ") + upper + ":";
+    }
+    if (os.major == 5 && os.minor >= 1) {
+        const machine::Drive* d = m.drive(upper);
+        const std::string name = d != nullptr && !d->label.empty() ? d->label : "Local Disk";
+        return "Format " + name + " (" + upper + ":)";
+    }
+    return std::string("Format ") + upper + ":\\";
+}
+
+std::uint32_t formatDrive(ui::Window* owner, unsigned drive, unsigned formatId,
+                          unsigned /*options*/) {
+    if (drive >= 26) {
+        return formatresult::Error;
+    }
+    const machine::Drive* d = machine::current().drive(static_cast<char>('A' + drive));
+    if (d == nullptr) {
+        return formatresult::Error;
+    }
+    if (!d->isImage()) {
+        ui::messageBox(owner, "Windows cannot format this drive.", "Format",
+                       ui::mb::Ok | ui::mb::IconError);
+        return formatresult::NotFormattable;
+    }
+    FormatWindow window(*d, owner);
+    window.runModal();
+    return window.formatted() ? formatId : formatresult::Cancelled;
+}
+
+}  // namespace platform::shell

@@ -1,0 +1,540 @@
+// Whole-drive shredding: the drive mode of the writer. FAT drives lose their allocation
+// tables and root directory, then every data sector after the tables (the root directory
+// excepted) receives the passes; NTFS drives keep the extents of the file system's own files
+// (their journal zeroed) and everything else after the first 16 sectors receives the passes.
+// The drive stays recognisable as its file system; the Format dialog may follow.
+#include <algorithm>
+#include <cstring>
+
+#include "desktop/os_version.h"
+#include "platform/fs.h"
+#include "platform/machine.h"
+#include "platform/shell_format.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+#include "wipewell/little_endian.h"
+#include "wipewell/ntfs_records.h"
+#include "wipewell/progress_dlg.h"
+#include "wipewell/raw_volume.h"
+#include "wipewell/shredder_app.h"
+#include "wipewell/texts.h"
+
+namespace wipewell {
+
+namespace fs = platform::fs;
+
+namespace {
+
+constexpr std::size_t kStep = kPassBufferSize;
+// Names of the file records after record 23 that still belong to the file system.
+const char* const kSystemRecordNames[] = {"$ObjId", "$Quota", "$Reparse", "SYSTEM~1",
+                                          "System Volume Information"};
+constexpr std::uint32_t kFirstUserRecord = 24;
+
+// A page-aligned 64 KiB buffer of zeros.
+struct ZeroBuffer {
+    ZeroBuffer() : bytes(static_cast<std::uint8_t*>(std::aligned_alloc(4096, kStep))) {
+        if (bytes != nullptr) {
+            std::memset(bytes, 0, kStep);
+        }
+    }
+    ~ZeroBuffer() { std::free(bytes); }
+    ZeroBuffer(const ZeroBuffer&) = delete;
+    ZeroBuffer& operator=(const ZeroBuffer&) = delete;
+    void Clear() { std::memset(bytes, 0, kStep); }
+    std::uint8_t* bytes;
+};
+
+bool IsSystemRecordName(const std::string& name) {
+    return std::any_of(std::begin(kSystemRecordNames), std::end(kSystemRecordNames),
+                       [&](const char* n) { return name == n; });
+}
+
+// The bytes of the next write at `at` in a range ending at `end`: up to the next 64 KiB
+// boundary of the volume, so that the writes after the first of a range start on whole
+// blocks of the device (a write across a block boundary costs the device a read).
+std::size_t ChunkAt(std::uint64_t at, std::uint64_t end) {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(end - at, kStep - at % kStep));
+}
+
+std::uint64_t ChunkCount(const std::vector<SystemExtent>& ranges) {
+    std::uint64_t steps = 0;
+    for (const SystemExtent& r : ranges) {
+        for (std::uint64_t at = r.Start; at < r.End(); at += ChunkAt(at, r.End())) {
+            ++steps;
+        }
+    }
+    return steps;
+}
+
+}  // namespace
+
+// --- geometry ---
+
+int CShredderApp::GetFileSystemKind(const std::string& drive, std::uint32_t& kind) {
+    fs::VolumeInfo volume;
+    if (fs::volumeInformation(drive + "\\", volume) != fs::Error::None) {
+        return 2;
+    }
+    if (platform::text::equalNoCase(volume.fileSystem, "FAT32")) {
+        kind = FileSystemKind::Fat32;
+    } else if (platform::text::equalNoCase(volume.fileSystem, "FAT")) {
+        kind = FileSystemKind::Fat16;
+    } else if (platform::text::equalNoCase(volume.fileSystem, "NTFS")) {
+        kind = FileSystemKind::Ntfs;
+    } else {
+        return 1;
+    }
+    return 0;
+}
+
+bool CShredderApp::ReadBootSector(const std::string& drive, std::uint8_t* buffer,
+                                  std::uint32_t kind) {
+    if (m_bIsNT) {
+        NtVolume volume;
+        fs::Error e = volume.Open(drive, false);
+        if (e == fs::Error::None) {
+            // One read of 4 KiB: whole sectors on every sector size up to 4 KiB.
+            std::vector<std::uint8_t> head(4096);
+            e = volume.Read(0, head.data(), head.size());
+            std::memcpy(buffer, head.data(), kBootSectorSize);
+        }
+        if (e != fs::Error::None) {
+            ShowSystemError(fs::code(e));
+            return false;
+        }
+        return true;
+    }
+    if (kind == FileSystemKind::Ntfs) {
+        return false;  // the 9x family cannot read NTFS
+    }
+    // The first sector, of whatever size up to 4 KiB the drive's sectors have.
+    Vwin32Volume volume(drive[0], kind, 4096);
+    std::vector<std::uint8_t> head(4096);
+    if (volume.Open() != fs::Error::None || !volume.ReadSectors(0, 1, head.data())) {
+        return false;  // a FAT16 read takes its own lock
+    }
+    std::memcpy(buffer, head.data(), kBootSectorSize);
+    return true;
+}
+
+std::int64_t CShredderApp::ReadVolumeGeometry(const std::string& drive, VolumeLayout& layout,
+                                              VolumeGeometry& geometry) {
+    std::uint32_t kind = FileSystemKind::Fat16;
+    switch (GetFileSystemKind(drive, kind)) {
+        case 0:
+            break;
+        case 1:
+            ShowMessageBox(LangString("9081",
+                                      "Quorvane Grellon doesn't support this drive's file "
+                                      "system.\nQuorvane Grellon supports only FAT16, FAT32 and "
+                                      "NTFS drives."),
+                           box::IconError, m_pMainSheet);
+            return -1;
+        default:
+            ShowMessageBox(LangString("9082", "Failed to detect the drive's file system."),
+                           box::IconError, m_pMainSheet);
+            return -1;
+    }
+    std::uint8_t sector[kBootSectorSize] = {};
+    if (!ReadBootSector(drive, sector, kind)) {
+        return -1;
+    }
+    fs::FreeSpace space;
+    fs::freeSpace(drive + "\\", space);
+    std::string why;
+    if (!ParseBootSector(sector, kind, space.total, geometry, layout, why)) {
+        // Nothing is written on a volume whose layout makes no sense.
+        ShowMessageBox(LangString("9082", "Failed to detect the drive's file system."),
+                       box::IconError, m_pMainSheet);
+        return -1;
+    }
+    return static_cast<std::int64_t>(layout.StartOffset);
+}
+
+// --- FAT ---
+
+int CShredderApp::ClearFatTables(RawVolume& volume, const std::string& /*drive*/,
+                                 const VolumeGeometry& g) {
+    ZeroBuffer zeros;
+    std::vector<std::uint8_t> sector(g.BytesPerSector);
+    const bool fat32 = g.Kind == FileSystemKind::Fat32;
+    const std::uint64_t fatBytes = std::uint64_t{g.SectorsPerFat} * g.BytesPerSector;
+    const std::uint64_t rootEntry = std::uint64_t{g.RootCluster} * 4;
+    for (std::uint32_t copy = 0; copy < g.NumberOfFats; ++copy) {
+        const std::uint64_t base =
+            (g.ReservedSectors + std::uint64_t{copy} * g.SectorsPerFat) * g.BytesPerSector;
+        // The reserved first entries, and on FAT32 the root directory's entry: a chain of
+        // one cluster, its top four bits kept.
+        if (fs::Error e = volume.Read(base, sector.data(), sector.size()); e != fs::Error::None) {
+            ShowSystemError(fs::code(e));
+            return 0;
+        }
+        std::uint8_t head[8];
+        std::memcpy(head, sector.data(), 8);
+        std::uint32_t rootValue = 0;
+        if (fat32) {
+            const std::uint64_t at = rootEntry / g.BytesPerSector * g.BytesPerSector;
+            if (fs::Error e = volume.Read(base + at, sector.data(), sector.size());
+                e != fs::Error::None) {
+                ShowSystemError(fs::code(e));
+                return 0;
+            }
+            const std::uint32_t old = LoadLe32(sector.data() + (rootEntry - at));
+            rootValue = (LoadLe32(head + 4) & 0x0FFFFFFF) | (old & 0xF0000000);
+        }
+        for (std::uint64_t done = 0; done < fatBytes; done += kStep) {
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(fatBytes - done, kStep));
+            zeros.Clear();
+            if (done == 0) {
+                std::memcpy(zeros.bytes, head, fat32 ? 8 : 4);
+            }
+            if (fat32 && rootEntry >= done && rootEntry < done + n) {
+                StoreLe32(zeros.bytes + (rootEntry - done), rootValue);
+            }
+            if (volume.Write(base + done, zeros.bytes, n) != fs::Error::None) {
+                return 0;
+            }
+        }
+    }
+    if (fat32) {
+        MarkFreeCountUnknown(volume, g);
+    }
+    return 1;
+}
+
+void CShredderApp::MarkFreeCountUnknown(RawVolume& volume, const VolumeGeometry& g) {
+    // The information sector of FAT32 (and its copy after the backup boot sector) counts the
+    // free clusters; with the tables cleared that count is wrong, so it is marked unknown
+    // (all ones), which every checker takes as "count again".
+    std::vector<std::uint8_t> sector(g.BytesPerSector);
+    if (volume.Read(0, sector.data(), sector.size()) != fs::Error::None) {
+        return;
+    }
+    const std::uint32_t info = sector[0x30] | sector[0x31] << 8;
+    const std::uint32_t backup = sector[0x32] | sector[0x33] << 8;
+    for (const std::uint32_t at : {info, backup + info}) {
+        if (info == 0 || info >= g.ReservedSectors || at >= g.ReservedSectors ||
+            volume.Read(std::uint64_t{at} * g.BytesPerSector, sector.data(), sector.size()) !=
+                fs::Error::None ||
+            LoadLe32(sector.data()) != 0x41615252 || LoadLe32(sector.data() + 484) != 0x61417272) {
+            continue;
+        }
+        StoreLe32(sector.data() + 488, 0xFFFFFFFF);
+        StoreLe32(sector.data() + 492, 0xFFFFFFFF);
+        volume.Write(std::uint64_t{at} * g.BytesPerSector, sector.data(), sector.size());
+    }
+}
+
+int CShredderApp::ClearRootDirectory(RawVolume& volume, const std::string& drive,
+                                     const VolumeGeometry& g) {
+    fs::VolumeInfo info;
+    fs::volumeInformation(drive + "\\", info);
+    ZeroBuffer zeros;
+    std::vector<std::uint8_t> sector(g.BytesPerSector);
+    std::uint8_t labelEntry[32] = {};
+    bool keepLabel = false;
+    if (!info.label.empty()) {
+        if (fs::Error e = volume.Read(g.RootDirOffset, sector.data(), sector.size());
+            e != fs::Error::None) {
+            ShowSystemError(fs::code(e));
+            return 0;
+        }
+        // Only a volume-label entry is kept; a file's entry is cleared with the rest.
+        const std::uint8_t attributes = sector[11];
+        keepLabel =
+            sector[0] != 0 && sector[0] != 0xE5 && (attributes & 0x08) != 0 && attributes != 0x0F;
+        std::memcpy(labelEntry, sector.data(), sizeof labelEntry);
+    }
+    for (std::uint64_t done = 0; done < g.RootDirSize; done += kStep) {
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(g.RootDirSize - done, kStep));
+        zeros.Clear();
+        if (done == 0 && keepLabel) {
+            std::memcpy(zeros.bytes, labelEntry, sizeof labelEntry);
+        }
+        if (volume.Write(g.RootDirOffset + done, zeros.bytes, n) != fs::Error::None) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// --- NTFS ---
+
+bool CShredderApp::ZeroFillRange(RawVolume& volume, std::uint64_t start, std::uint64_t length) {
+    ZeroBuffer zeros;
+    for (std::uint64_t done = 0; done < length; done += kStep) {
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(length - done, kStep));
+        if (fs::Error e = volume.Write(start + done, zeros.bytes, n); e != fs::Error::None) {
+            ShowSystemError(fs::code(e));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CShredderApp::CollectNtfsSystemExtents(const std::string& drive, std::uint64_t volumeBytes,
+                                            VolumeGeometry& g) {
+    g.SystemBytes = 0;
+    g.FirstUserRecord = kFirstUserRecord;
+    NtVolume volume;
+    if (volume.Open(drive, true) != fs::Error::None) {
+        ReportMessage(FillPlaceholders(LangString("9037",
+                                                  "Could not obtain exclusive access to\n%s\n\n"
+                                                  "Files that are in use by other programs\nor "
+                                                  "Windows itself cannot be shredded."),
+                                       {{"%s", drive}}),
+                      box::IconError);
+        return false;
+    }
+    const std::uint64_t cluster = g.ClusterBytes();
+    const std::uint32_t recordSize = g.BytesPerFileRecord;
+    std::vector<std::uint8_t> record(recordSize);
+    // Volume ranges of a run list, cut to the volume.
+    auto rangesOf = [&](const std::vector<NtfsRun>& runs) {
+        std::vector<SystemExtent> out;
+        for (const NtfsRun& run : runs) {
+            if (run.Sparse || run.Lcn >= volumeBytes / cluster) {
+                continue;
+            }
+            const std::uint64_t start = run.Lcn * cluster;
+            const std::uint64_t length =
+                std::min<std::uint64_t>(run.Clusters, (volumeBytes - start) / cluster) * cluster;
+            out.push_back({length, start});
+        }
+        return out;
+    };
+
+    // Record 0 describes where the table itself lies.
+    if (fs::Error e = volume.Read(g.MftOffset, record.data(), recordSize); e != fs::Error::None) {
+        ShowSystemError(fs::code(e));
+        return false;
+    }
+    NtfsFileRecord parsed;
+    std::vector<SystemExtent> table;
+    if (ParseFileRecord(record.data(), recordSize, g.BytesPerSector, parsed) && parsed.IsFile) {
+        for (const NtfsAttribute& a : parsed.Attributes) {
+            if (a.Type == kNtfsData && a.NonResident) {
+                table = rangesOf(a.Runs);
+            }
+        }
+    }
+    std::uint64_t tableBytes = 0;
+    for (const SystemExtent& r : table) {
+        tableBytes += r.Length;
+    }
+    if (table.empty() || table.front().Start != g.MftOffset || tableBytes < 24 * recordSize) {
+        ShowMessageBox(LangString("9082", "Failed to detect the drive's file system."),
+                       box::IconError, m_pMainSheet);
+        return false;
+    }
+    // The volume offset of a byte of the table.
+    auto tableOffset = [&](std::uint64_t at) -> std::uint64_t {
+        for (const SystemExtent& r : table) {
+            if (at < r.Length) {
+                return r.Start + at;
+            }
+            at -= r.Length;
+        }
+        return 0;
+    };
+
+    const std::uint64_t records = tableBytes / recordSize;
+    std::uint32_t i = 0;
+    for (; i < records; ++i) {
+        if (fs::Error e =
+                volume.Read(tableOffset(std::uint64_t{i} * recordSize), record.data(), recordSize);
+            e != fs::Error::None) {
+            ShowSystemError(fs::code(e));
+            return false;
+        }
+        const bool whole = ParseFileRecord(record.data(), recordSize, g.BytesPerSector, parsed);
+        if (!parsed.IsFile || (!whole && i >= kFirstUserRecord)) {
+            break;
+        }
+        if (!whole) {
+            continue;
+        }
+        if (i >= kFirstUserRecord) {
+            bool user = false;
+            for (const NtfsAttribute& a : parsed.Attributes) {
+                user = user || (a.Type == kNtfsFileName && !IsSystemRecordName(a.FileName));
+            }
+            if (user) {
+                break;
+            }
+        }
+        for (const NtfsAttribute& a : parsed.Attributes) {
+            if (!a.NonResident || (i == 0 && a.Type == kNtfsData)) {
+                continue;
+            }
+            for (const SystemExtent& extent : rangesOf(a.Runs)) {
+                if (i == 2 && a.Type == kNtfsData &&
+                    !ZeroFillRange(volume, extent.Start, extent.Length)) {
+                    return false;  // the journal
+                }
+                InsertSystemExtent(m_SystemExtents, extent);
+            }
+        }
+    }
+    g.FirstUserRecord = std::max(i, kFirstUserRecord);
+    // The head of the table, up to the first user file's record, in as many runs as it takes.
+    std::uint64_t head = std::uint64_t{g.FirstUserRecord} * recordSize;
+    for (const SystemExtent& r : table) {
+        const std::uint64_t take = std::min(head, r.Length);
+        InsertSystemExtent(m_SystemExtents, {take, r.Start});
+        head -= take;
+        if (head == 0) {
+            break;
+        }
+    }
+    for (const SystemExtent& e : m_SystemExtents) {
+        g.SystemBytes += e.Length;
+    }
+    return true;
+}
+
+// --- the drive mode of the writer ---
+
+int CShredderApp::OverwriteDrive(const std::string& drive, const ShredAlgorithm& algorithm) {
+    if (!OpenProgressDialog()) {
+        return 1;
+    }
+    m_pProgressDlg->ShowAndEnable();
+    m_pProgressDlg->setText(LangString("9920", "Shredding drive") + " " + drive);
+    m_pProgressDlg->SetItemLine("Drive " + drive);
+
+    VolumeGeometry g;
+    VolumeLayout layout;
+    if (ReadVolumeGeometry(drive, layout, g) < 0) {
+        m_bJobIncomplete = true;
+        return 1;
+    }
+    if (m_bIsNT && g.Kind == FileSystemKind::Ntfs &&
+        !CollectNtfsSystemExtents(drive, layout.VolumeBytes, g)) {
+        m_bJobIncomplete = true;
+        return 1;
+    }
+
+    // The device.
+    std::unique_ptr<RawVolume> volume;
+    fs::Error openError = fs::Error::None;
+    std::string device;
+    if (m_bIsNT) {
+        auto nt = std::make_unique<NtVolume>();
+        openError = nt->Open(drive, true);
+        volume = std::move(nt);
+        device = "\\\\.\\" + drive;
+    } else {
+        auto vw = std::make_unique<Vwin32Volume>(drive[0], g.Kind, g.BytesPerSector);
+        openError = vw->Open();
+        volume = std::move(vw);
+        device = "\\\\.\\vwin32";
+    }
+    if (openError != fs::Error::None) {
+        m_bJobIncomplete = true;
+        ReportMessage(FillPlaceholders(LangString("9037",
+                                                  "Could not obtain exclusive access to\n%s\n\n"
+                                                  "Files that are in use by other programs\nor "
+                                                  "Windows itself cannot be shredded."),
+                                       {{"%s", device}}),
+                      box::IconError);
+        return 0;
+    }
+
+    // What the passes write: everything from the start offset to the end of the volume but
+    // the root directory (FAT) or the system extents (NTFS).
+    std::vector<SystemExtent> keep;
+    if (g.Kind == FileSystemKind::Ntfs) {
+        keep = m_SystemExtents;
+    } else {
+        keep.push_back({g.RootDirSize, g.RootDirOffset});
+    }
+    const std::vector<SystemExtent> ranges =
+        UncoveredRanges(layout.StartOffset, layout.VolumeBytes, keep);
+    std::uint64_t size = 0;
+    for (const SystemExtent& r : ranges) {
+        size += r.Length;
+    }
+    const std::int64_t steps = static_cast<std::int64_t>(ChunkCount(ranges));
+    const auto total =
+        static_cast<unsigned __int128>(static_cast<std::uint64_t>(algorithm.PassesCount)) * size;
+    m_nTotalRange =
+        static_cast<std::int64_t>(std::min<unsigned __int128>(total >> 16, INT64_MAX - 1)) + 1;
+    m_pProgressDlg->SetTotalRange(m_nTotalRange);
+    m_pProgressDlg->SetPassRange(steps);
+    m_pProgressDlg->SetPassPosition(0);
+
+    if (g.Kind != FileSystemKind::Ntfs) {
+        if (ClearFatTables(*volume, drive, g) == 0) {
+            m_bJobIncomplete = true;
+            ReportMessage(LangString("9076", "Failed to clear the FAT table."), box::IconError);
+            return 1;
+        }
+        if (ClearRootDirectory(*volume, drive, g) == 0) {
+            m_bJobIncomplete = true;
+            ReportMessage(LangString("9077", "Failed to clear the root directory."),
+                          box::IconError);
+            return 1;
+        }
+    }
+
+    int k = 0;
+    for (const ShredPass& pass : algorithm.Passes) {
+        if (m_bCancel) {
+            break;
+        }
+        m_pProgressDlg->SetPassLine(PreparePass(pass, ++k, algorithm.PassesCount));
+        std::int64_t j = 0;
+        for (const SystemExtent& range : ranges) {
+            for (std::uint64_t at = range.Start; at < range.End() && !m_bCancel;) {
+                const std::size_t n = ChunkAt(at, range.End());
+                const fs::Error e = volume->Write(at, m_pPassBuffer.get(), n);
+                at += n;
+                if (e != fs::Error::None) {
+                    m_bJobIncomplete = true;
+                    ReportMessage(LangString("9078", "Failed to write on drive."), box::IconError);
+                    return 1;
+                }
+                m_pProgressDlg->SetPassPosition(++j);
+                m_pProgressDlg->StepTotal();
+                m_pProgressDlg->RepaintNow();
+                platform::ui::pumpMessages();
+            }
+        }
+    }
+    volume.reset();
+    if (m_bCancel) {
+        m_bJobIncomplete = true;
+        return 1;
+    }
+    return 0;
+}
+
+void CShredderApp::ShredWholeDrive(const std::string& drive, const std::string& fileSystem,
+                                   bool format) {
+    const int choice = ShowMessageBox(
+        LangString("9083",
+                   "WARNING: Shredding will erase ALL data on this drive.\nAre you sure you want "
+                   "to continue?"),
+        box::IconError | box::YesNo | box::DefaultButton2, m_pMainSheet);
+    if (choice != answer::Yes) {
+        m_bJobIncomplete = true;
+        return;
+    }
+    OverwriteTarget(drive, true, 0, false, nullptr, 0, 0);
+    CloseProgressDialog();
+    if (!format || drive.empty()) {
+        return;
+    }
+    if (fileSystem == "NTFS") {
+        StartFormatAutomation();
+    }
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0])));
+    platform::shell::formatDrive(m_pMainSheet, static_cast<unsigned>(letter - 'A'), 0xFFFF, 0);
+}
+
+}  // namespace wipewell

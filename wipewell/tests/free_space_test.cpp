@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+
+#include "drive_fixture.h"
+#include "platform/machine.h"
+#include "platform/testing/scripted_host.h"
+
+namespace wipewell {
+namespace {
+
+namespace fs = platform::fs;
+namespace ui = platform::ui;
+
+constexpr std::uint64_t kCapacity = 3 << 20;
+
+// A folder drive F: of 3 MiB holding live files.
+class FreeSpace : public testing::DriveTest {
+  protected:
+    FreeSpace() {
+        machine.appendMachineIni(
+            "[Drive F]\nFolder = drive_f\nCapacity = " + std::to_string(kCapacity) + "\n");
+        Attach("FAT");
+        machine.writeFile("F:\\keep\\a.bin", testing::Secret("a", 300000));
+        machine.writeFile("F:\\b.txt", "live");
+        app.m_bScheduled = true;  // no questions: the confirmations are tested on their own
+    }
+
+    std::vector<std::string> TempFiles() {
+        std::vector<std::string> names;
+        fs::Finder finder;
+        fs::FindData entry;
+        if (finder.first("F:\\SHREDTMP.$$$\\*.*", entry) == fs::Error::None) {
+            do {
+                if (entry.name != "." && entry.name != "..") {
+                    names.push_back(entry.name);
+                }
+            } while (finder.next(entry) == fs::Error::None);
+        }
+        return names;
+    }
+};
+
+// The temporary files fill the drive up to its limit, get every pass, and go with their
+// folder; the live files stay as they were.
+TEST_F(FreeSpace, FillsTheDriveOverwritesAndRemovesEverything) {
+    app.m_nOptMethod = 1;  // DoD: the zero fill, then three passes
+    std::uint64_t filled = 0;
+    int writes = 0;
+    fs::ScopedFault fault([&](fs::Operation op, std::string_view path) {
+        if (op == fs::Operation::Write && path.find("SHRED000.TMP") != std::string_view::npos) {
+            ++writes;
+        }
+        if (op == fs::Operation::Delete && path.find("SHREDTMP.$$$") != std::string_view::npos) {
+            filled += std::filesystem::file_size(machine.host(path));
+        }
+        return fs::Error::None;
+    });
+    fs::FreeSpace space;
+    ASSERT_EQ(fs::freeSpace("F:\\", space), fs::Error::None);
+    app.ShredFreeSpace("F:\\");
+    // Filled down to the last 512-byte write.
+    EXPECT_LE(filled, space.availableToUser);
+    EXPECT_GT(filled + 512, space.availableToUser);
+    // The fill writes 64 KiB blocks, then halves down to 512 bytes at the end; each of the
+    // three passes writes the file again in 64 KiB steps.
+    EXPECT_GT(writes, 4 * static_cast<int>(space.availableToUser / 65536));
+    EXPECT_EQ(machine.readFile("F:\\keep\\a.bin"), testing::Secret("a", 300000));
+    EXPECT_EQ(machine.readFile("F:\\b.txt"), "live");
+    std::uint32_t bits = 0;
+    EXPECT_EQ(fs::attributes("F:\\SHREDTMP.$$$", bits), fs::Error::FileNotFound);
+    EXPECT_EQ(machine.readFile("C:\\Prog\\log.txt"), "");
+}
+
+// Cancel half-way through the fill: the files are closed and deleted and the folder goes.
+TEST_F(FreeSpace, CancelHalfWayCleansUp) {
+    app.m_nOptMethod = 1;
+    int writes = 0;
+    fs::ScopedFault fault([&](fs::Operation op, std::string_view path) {
+        if (op == fs::Operation::Write && path.find("SHREDTMP") != std::string_view::npos &&
+            ++writes == 10) {
+            app.m_bCancel = true;
+        }
+        return fs::Error::None;
+    });
+    app.ShredFreeSpace("F:\\");
+    EXPECT_EQ(writes, 10);
+    std::uint32_t bits = 0;
+    EXPECT_EQ(fs::attributes("F:\\SHREDTMP.$$$", bits), fs::Error::FileNotFound);
+    EXPECT_EQ(machine.readFile("F:\\b.txt"), "live");
+}
+
+// A temporary folder left by an interrupted run is reused, and a link planted in it is
+// removed, never written through.
+TEST_F(FreeSpace, LeftoversAreReusedAndLinksNeverFollowed) {
+    machine.writeFile("C:\\victim.txt", "victim");
+    machine.writeFile("F:\\SHREDTMP.$$$\\SHRED001.TMP", "old");
+    std::filesystem::create_symlink(machine.host("C:\\victim.txt"),
+                                    machine.host("F:\\SHREDTMP.$$$") / "SHRED000.TMP");
+    app.m_nOptMethod = 0;
+    app.ShredFreeSpace("F:\\");
+    EXPECT_EQ(machine.readFile("C:\\victim.txt"), "victim");
+    std::uint32_t bits = 0;
+    EXPECT_EQ(fs::attributes("F:\\SHREDTMP.$$$", bits), fs::Error::FileNotFound);
+}
+
+// A failed fill write other than a full disk is reported, and the files still go.
+TEST_F(FreeSpace, AWriteFailureIsReportedAndCleanedUp) {
+    int writes = 0;
+    fs::ScopedFault fault([&](fs::Operation op, std::string_view path) {
+        return op == fs::Operation::Write && path.find("SHREDTMP") != std::string_view::npos &&
+                       ++writes > 3
+                   ? fs::Error::WriteFault
+                   : fs::Error::None;
+    });
+    app.ShredFreeSpace("F:\\");
+    EXPECT_NE(machine.readFile("C:\\Prog\\log.txt").find("Write failed due to unexpected error."),
+              std::string::npos);
+    std::uint32_t bits = 0;
+    EXPECT_EQ(fs::attributes("F:\\SHREDTMP.$$$", bits), fs::Error::FileNotFound);
+}
+
+// Interactively the two warnings come first; Cancel on either leaves the drive alone.
+TEST_F(FreeSpace, WarningsAndQuota) {
+    app.m_bScheduled = false;
+    app.m_bXpOrMe = true;
+    host.answerMessageBox(ui::id::Ok, "System\nRestore feature");
+    host.answerMessageBox(ui::id::Cancel, "allocates all available free space");
+    app.ShredFreeSpace("F:\\");
+    EXPECT_EQ(host.pending(), 0u);
+    std::uint32_t bits = 0;
+    EXPECT_EQ(fs::attributes("F:\\SHREDTMP.$$$", bits), fs::Error::FileNotFound);
+
+    // A quota below the free space: asked interactively, logged in a scheduled run.
+    machine.appendMachineIni("[Drive G]\nFolder = drive_g\nCapacity = 2097152\nQuota = 1048576\n");
+    app.BuildFixedDriveTable();
+    app.m_bXpOrMe = false;
+    host.answerMessageBox(ui::id::Ok, "allocates all available free space");
+    host.answerMessageBox(ui::id::No, "disk space quota in effect");
+    app.ShredFreeSpace("G:\\");
+    EXPECT_EQ(host.pending(), 0u);
+    app.m_bScheduled = true;
+    app.ShredFreeSpace("G:\\");
+    EXPECT_NE(machine.readFile("C:\\Prog\\log.txt").find("disk space quota in effect"),
+              std::string::npos);
+    EXPECT_EQ(fs::attributes("G:\\SHREDTMP.$$$", bits), fs::Error::FileNotFound);
+}
+
+// An image drive holds no files: nothing is filled there.
+TEST_F(FreeSpace, AnImageDriveIsNotFilled) {
+    ASSERT_TRUE(testing::MakeImage(image, testing::ImageKind::Fat16, 16));
+    const std::string before = Image();
+    app.ShredFreeSpace("E:\\");
+    EXPECT_TRUE(Image() == before);
+    EXPECT_NE(machine.readFile("C:\\Prog\\log.txt").find("Unable to create temporary folder."),
+              std::string::npos);
+}
+
+// On a real file system: an ext4 image loop-mounted as the folder of drive M:. The bytes of
+// a file deleted before the run are gone from the image afterwards.
+TEST(FreeSpaceOnARealFileSystem, DeletedFilesAreGoneFromTheImage) {
+    platform::testing::TempMachine machine;
+    const std::filesystem::path image = machine.root() / "m.img";
+    const std::filesystem::path mount = machine.root() / "mnt";
+    std::filesystem::create_directories(mount);
+    std::ofstream(image).close();
+    std::filesystem::resize_file(image, 8 << 20);
+    ASSERT_EQ(testing::RunTool(testing::Tool("mkfs.ext4"),
+                               {"-q", "-F", "-m", "0", "-O", "^has_journal", image.string()}),
+              0);
+    if (testing::RunTool(testing::Tool("mount"), {"-o", "loop", image.string(), mount.string()}) !=
+        0) {
+        GTEST_SKIP() << "this machine does not allow loop mounts";
+    }
+    struct Unmount {
+        std::filesystem::path at;
+        ~Unmount() {
+            if (!at.empty()) {
+                testing::RunTool(testing::Tool("umount"), {at.string()});
+            }
+        }
+    } unmount{mount};
+    const std::string secret = testing::Secret("deleted", 1 << 20);
+    std::ofstream(mount / "secret.bin", std::ios::binary) << secret;
+    ::sync();
+    std::filesystem::remove(mount / "secret.bin");
+    ::sync();
+
+    machine.appendMachineIni("[Drive M]\nFolder = " + mount.string() + "\n");
+    platform::ui::ScriptedHost host([](const std::string& what) { ADD_FAILURE() << what; });
+    platform::ui::ScopedHost guard(host);
+    CShredderApp app;
+    testing::PrepareApp(app);
+    app.m_bScheduled = true;
+    app.ShredFreeSpace("M:\\");
+    app.CloseProgressDialog();
+    platform::ui::destroyAllWindows();
+    EXPECT_FALSE(std::filesystem::exists(mount / "SHREDTMP.$$$"));
+    ASSERT_EQ(testing::RunTool(testing::Tool("umount"), {mount.string()}), 0);
+    unmount.at.clear();
+    EXPECT_FALSE(testing::Leaks(testing::ReadHostFile(image), secret));
+}
+
+}  // namespace
+}  // namespace wipewell
