@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include "platform/ui.h"
 #include "shred_fixture.h"
 #include "wipewell/algorithms.h"
+#include "wipewell/pass_writer.h"
 #include "wipewell/path_checks.h"
 #include "wipewell/progress_dlg.h"
 
@@ -125,7 +128,7 @@ TEST_F(EngineTest, ProgressLinesAndBarsOfAJob) {
 TEST_F(EngineTest, CancelAfterTheKthWriteStopsWritingButStillDeletesTheFile) {
     app.WriteProfileInt("Method", 1);
     machine.writeFile("C:\\data\\big.bin", Bytes(300000, 'b'));
-    int writes = 0;
+    std::atomic<int> writes{0};
     {
         fs::ScopedFault watch([&](fs::Operation op, std::string_view) {
             if (op == fs::Operation::Write && ++writes == 7) {
@@ -139,7 +142,9 @@ TEST_F(EngineTest, CancelAfterTheKthWriteStopsWritingButStillDeletesTheFile) {
         });
         EXPECT_EQ(app.OverwriteTarget("C:\\data\\big.bin", false, 0, false, nullptr, 0, 0), 1);
     }
-    EXPECT_EQ(writes, 7) << "no write after the cancel";
+    // The writes already in flight finish; none starts after the cancel.
+    EXPECT_GE(writes.load(), 7);
+    EXPECT_LE(writes.load(), 7 + kPassWriters - 1) << "no write after the cancel";
     EXPECT_TRUE(app.m_bCancel);
     EXPECT_FALSE(app.m_pProgressDlg->m_CancelButton.isEnabled());
     EXPECT_TRUE(FolderNames("C:\\data").empty());
