@@ -70,7 +70,7 @@ def build_ours():
     build = os.path.join(TOP, "build", "bench")
     subprocess.run(["cmake", "-S", os.path.join(TOP, "bench", "proxyengine"), "-B", build, "-G",
                     "Ninja", "-DCMAKE_BUILD_TYPE=Release"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build, "--target", "proxyengine_serve", "-j4"],
+    subprocess.run(["cmake", "--build", build, "--target", "proxyengine_serve", "-j3"],
                    check=True, stdout=subprocess.DEVNULL)
     return os.path.join(build, "proxyengine_serve")
 

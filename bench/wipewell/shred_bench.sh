@@ -106,7 +106,7 @@ for tool in shred dd cmp awk; do
     command -v "$tool" >/dev/null || fail "$tool is missing"
 done
 
-bench_rounds wipewell shred dd
+bench_rounds wipewell shred dd1m dd
 
 mbps() { calc "$total / 1048576 / $1"; }
 w=$(mbps "${seconds[wipewell]}")

@@ -207,37 +207,29 @@ int CShredderApp::OverwriteTarget(const std::string& path, bool isDrive, int mod
     }
 
     // The passes. Every write is checked: a file whose overwrite failed is left where it is.
-    // Each writer has a handle of its own, opened as the first one was; where no more can be
-    // opened, fewer writes are in flight.
+    // Each writer has a handle of its own on the open file; where no more can be opened,
+    // fewer writes are in flight.
     std::vector<fs::File*> handles = {file};
     std::vector<fs::File> extra(kPassWriters - 1);
-    if (!isTempFile) {
-        fs::OpenOptions again;
-        again.access = fs::access::read | fs::access::write;
-        again.share = fs::share::read | fs::share::write;
-        again.disposition = fs::Disposition::OpenExisting;
-        again.writeThrough = true;
-        again.unbuffered = true;
-        for (fs::File& handle : extra) {
-            if (handle.open(path, again) == fs::Error::None) {
-                handles.push_back(&handle);
-            }
+    for (fs::File& handle : extra) {
+        if (file->reopen(handle) == fs::Error::None) {
+            handles.push_back(&handle);
         }
     }
     const char* passBuffer = reinterpret_cast<const char*>(m_pPassBuffer.get());
     std::optional<PassWriter> writer;
     writer.emplace(static_cast<int>(handles.size()),
-                      [&handles, passBuffer](int slot, std::uint64_t offset, std::size_t n) {
-                          fs::File& handle = *handles[static_cast<std::size_t>(slot)];
-                          if (fs::Error e = handle.seek(static_cast<std::int64_t>(offset),
-                                                        fs::Origin::Begin);
-                              e != fs::Error::None) {
-                              return e;
-                          }
-                          std::size_t done = 0;
-                          fs::Error e = handle.write(passBuffer, n, done);
-                          return e == fs::Error::None && done != n ? fs::Error::DiskFull : e;
-                      });
+                   [&handles, passBuffer](int slot, std::uint64_t offset, std::size_t n) {
+                       fs::File& handle = *handles[static_cast<std::size_t>(slot)];
+                       if (fs::Error e =
+                               handle.seek(static_cast<std::int64_t>(offset), fs::Origin::Begin);
+                           e != fs::Error::None) {
+                           return e;
+                       }
+                       std::size_t done = 0;
+                       const fs::Error e = handle.write(passBuffer, n, done);
+                       return e == fs::Error::None && done != n ? fs::Error::DiskFull : e;
+                   });
     const std::int64_t steps = static_cast<std::int64_t>(size / kStep) + 2;
     m_pProgressDlg->SetPassRange(steps);
     m_pProgressDlg->SetPassPosition(0);

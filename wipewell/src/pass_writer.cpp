@@ -49,35 +49,47 @@ void PassWriter::Work(int slot) {
 
 PassWriter::Result PassWriter::WritePass(std::uint64_t size, std::size_t step,
                                          const std::function<bool()>& written) {
-    Result result;
-    if (step == 0) {
-        return result;
-    }
-    std::uint64_t next = 0;
-    int inFlight = 0;
-    bool stop = false;
-    // Without a thread of its own, one write at a time on this one.
-    const int slots = std::max<int>(static_cast<int>(threads_.size()), 0);
-    for (;;) {
-        {
-            std::lock_guard lock(mutex_);
-            while (!stop && next < size && inFlight < std::max(slots, 1) && slots > 0) {
-                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(step, size - next));
-                jobs_.push_back({next, n});
-                next += n;
-                ++inFlight;
+    std::uint64_t at = 0;
+    return WritePass(
+        [&](Job& job) {
+            if (step == 0 || at >= size) {
+                return false;
             }
-        }
-        jobReady_.notify_all();
+            job = {at, static_cast<std::size_t>(std::min<std::uint64_t>(step, size - at))};
+            at += job.size;
+            return true;
+        },
+        written);
+}
+
+PassWriter::Result PassWriter::WritePass(const NextJob& next,
+                                         const std::function<bool()>& written) {
+    Result result;
+    const std::size_t slots = threads_.size();
+    std::size_t inFlight = 0;
+    bool stop = false;
+    Job job;
+    for (;;) {
         Outcome outcome;
         if (slots == 0) {
-            if (stop || next >= size) {
+            // Without a writer thread, one write at a time on this one.
+            if (stop || !next(job)) {
                 break;
             }
-            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(step, size - next));
-            outcome = {n, write_(0, next, n)};
-            next += n;
+            outcome = {job.size, write_(0, job.offset, job.size)};
         } else {
+            bool started = false;
+            {
+                std::lock_guard lock(mutex_);
+                while (!stop && inFlight < slots && next(job)) {
+                    jobs_.push_back(job);
+                    ++inFlight;
+                    started = true;
+                }
+            }
+            if (started) {
+                jobReady_.notify_all();
+            }
             if (inFlight == 0) {
                 break;
             }

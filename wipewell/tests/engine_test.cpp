@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -132,11 +131,11 @@ TEST_F(EngineTest, CancelAfterTheKthWriteStopsWritingButStillDeletesTheFile) {
     {
         fs::ScopedFault watch([&](fs::Operation op, std::string_view) {
             if (op == fs::Operation::Write && ++writes == 7) {
-                // The user presses Cancel; the click waits in the queue until the engine
-                // dispatches messages after this write.
-                ui::Window* cancel = app.m_pProgressDlg->item(ui::id::Cancel);
-                ui::inject({ui::InputEvent::Kind::ButtonDown, cancel->handle(), {5, 5}});
-                ui::inject({ui::InputEvent::Kind::ButtonUp, cancel->handle(), {5, 5}});
+                // The user presses Cancel; the button's command waits in the queue until the
+                // engine dispatches messages after a write. The writes run on threads of
+                // their own, which never wait for the window's thread.
+                ui::post(app.m_pProgressDlg->handle(), ui::msg::Command,
+                         ui::commandParam(ui::id::Cancel, ui::bn::Clicked));
             }
             return fs::Error::None;
         });

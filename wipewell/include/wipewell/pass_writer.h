@@ -38,17 +38,23 @@ class PassWriter {
         platform::fs::Error error = platform::fs::Error::None;
     };
 
-    // Writes [0, size) in steps of `step` bytes, up to one per slot at once. `written` is
-    // called on the calling thread after each write that reached the disk, in the order they
-    // return; when it returns false (cancel), or once a write fails, no further write starts.
-    // Returns when every write started has returned.
-    Result WritePass(std::uint64_t size, std::size_t step, const std::function<bool()>& written);
-
-  private:
+    // One write of a pass.
     struct Job {
         std::uint64_t offset = 0;
         std::size_t size = 0;
     };
+    // Gives the pass's writes in order, one a call; false when there are no more.
+    using NextJob = std::function<bool(Job&)>;
+
+    // Starts the writes `next` gives, up to one per slot at once. `written` is called on the
+    // calling thread after each write that reached the disk, in the order they return; when
+    // it returns false (cancel), or once a write fails, no further write starts. Returns when
+    // every write started has returned.
+    Result WritePass(const NextJob& next, const std::function<bool()>& written);
+    // Writes [0, size) in steps of `step` bytes.
+    Result WritePass(std::uint64_t size, std::size_t step, const std::function<bool()>& written);
+
+  private:
     struct Outcome {
         std::size_t size = 0;
         platform::fs::Error error = platform::fs::Error::None;
