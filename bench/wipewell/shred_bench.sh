@@ -69,38 +69,29 @@ run_shred() {
     calc "$end - $start"
 }
 
-run_dd1m() {
-    rm -rf "$work/dd1m"
-    make_files "$work/dd1m"
-    local blocks=$((bytes_per_file / 1048576)) start end
+# Zeroes every file PASSES times with dd: the folder, dd's block size and its byte count,
+# its conv and oflag flags. Every file is checked afterwards.
+dd_passes() {
+    local dir=$work/$1 bs=$2 block=$3 conv=$4 oflag=$5
+    rm -rf "$dir"
+    make_files "$dir"
+    local blocks=$((bytes_per_file / block)) start end
     start=$(now)
     for pass in $(seq 1 "$PASSES"); do
         for i in $(seq 1 "$FILES"); do
-            dd if=/dev/zero of="$work/dd1m/f$i.bin" bs=1M count="$blocks" conv=notrunc,fsync \
-                oflag=direct status=none
-        done
-    done
-    end=$(now)
-    calc "$end - $start"
-}
-
-run_dd() {
-    rm -rf "$work/dd"
-    make_files "$work/dd"
-    local blocks=$((bytes_per_file / 65536)) start end
-    start=$(now)
-    for pass in $(seq 1 "$PASSES"); do
-        for i in $(seq 1 "$FILES"); do
-            dd if=/dev/zero of="$work/dd/f$i.bin" bs=64k count="$blocks" conv=notrunc \
-                oflag=direct,dsync status=none
+            dd if=/dev/zero of="$dir/f$i.bin" bs="$bs" count="$blocks" conv="$conv" \
+                oflag="$oflag" status=none
         done
     done
     end=$(now)
     for i in $(seq 1 "$FILES"); do
-        cmp -s -n "$bytes_per_file" "$work/dd/f$i.bin" /dev/zero || fail "dd file $i not zeroed"
+        cmp -s -n "$bytes_per_file" "$dir/f$i.bin" /dev/zero || fail "dd file $i not zeroed"
     done
     calc "$end - $start"
 }
+
+run_dd1m() { dd_passes dd1m 1M 1048576 notrunc,fsync direct; }
+run_dd() { dd_passes dd 64k 65536 notrunc direct,dsync; }
 
 for tool in shred dd cmp awk; do
     command -v "$tool" >/dev/null || fail "$tool is missing"
