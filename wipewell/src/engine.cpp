@@ -127,6 +127,14 @@ void CShredderApp::CloseProgressDialog() {
 
 // --- the writer ---
 
+bool CShredderApp::PassStepDone(std::int64_t& step) {
+    m_pProgressDlg->SetPassPosition(++step);
+    m_pProgressDlg->StepTotal();
+    m_pProgressDlg->RepaintNow();
+    platform::ui::pumpMessages();
+    return !m_bCancel;
+}
+
 int CShredderApp::OverwriteTarget(const std::string& path, bool isDrive, int mode, bool isTempFile,
                                   TempFileRecord* tempFile, unsigned fileNumber,
                                   unsigned fileCount) {
@@ -246,13 +254,7 @@ int CShredderApp::OverwriteTarget(const std::string& path, bool isDrive, int mod
         // Several 64 KiB writes in flight; each one counts (progress, cancel) once it is on
         // the disk, and the pass ends only when all of them are.
         std::int64_t j = 0;
-        auto stepDone = [this, &j] {
-            m_pProgressDlg->SetPassPosition(++j);
-            m_pProgressDlg->StepTotal();
-            m_pProgressDlg->RepaintNow();
-            platform::ui::pumpMessages();
-            return !m_bCancel;
-        };
+        auto stepDone = [this, &j] { return PassStepDone(j); };
         writeError = writer->WritePass(size, static_cast<std::size_t>(kStep), stepDone).error;
         if (m_bCancel || writeError != fs::Error::None) {
             break;

@@ -528,13 +528,7 @@ int CShredderApp::OverwriteDrive(const std::string& drive, const ShredAlgorithm&
             return true;
         };
         std::int64_t j = 0;
-        auto stepDone = [this, &j] {
-            m_pProgressDlg->SetPassPosition(++j);
-            m_pProgressDlg->StepTotal();
-            m_pProgressDlg->RepaintNow();
-            platform::ui::pumpMessages();
-            return !m_bCancel;
-        };
+        auto stepDone = [this, &j] { return PassStepDone(j); };
         if (writer->WritePass(next, stepDone).error != fs::Error::None) {
             m_bJobIncomplete = true;
             ReportMessage(LangString("9078", "Failed to write on drive."), box::IconError);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "platform/fs.h"
 #include "platform/registry.h"
@@ -104,9 +105,11 @@ TEST_F(EngineTest, ProgressLinesAndBarsOfAJob) {
     app.WriteProfileInt("Method", 2);
     machine.writeFile("C:\\data\\a.txt", Bytes(100000, 'a'));
     std::vector<std::string> lines;
+    std::mutex linesMutex;  // the passes write from several threads
     {
         fs::ScopedFault watch([&](fs::Operation op, std::string_view) {
             if (op == fs::Operation::Write && app.m_pProgressDlg != nullptr) {
+                std::lock_guard lock(linesMutex);
                 lines.push_back(app.m_pProgressDlg->m_PassLine.text());
             }
             return fs::Error::None;
@@ -154,7 +157,7 @@ TEST_F(EngineTest, AFailedWriteIsReportedAndTheFileKept) {
     machine.writeFile("C:\\data\\a.bin", Bytes(200000, 'a'));
     machine.writeFile("C:\\data\\b.bin", Bytes(10, 'b'));
     {
-        int writes = 0;
+        std::atomic<int> writes{0};  // the passes write from several threads
         fs::ScopedFault full([&](fs::Operation op, std::string_view path) {
             return op == fs::Operation::Write && path == "C:\\data\\a.bin" && ++writes == 2
                        ? fs::Error::DiskFull
