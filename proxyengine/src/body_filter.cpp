@@ -181,7 +181,9 @@ GuardResult injectInto(std::string& body, ContentClass contentClass, const Guard
         if (head == std::string::npos) {
             head = body.find("<HEAD>");
         }
-        if (head != std::string::npos && head + 6 <= body.size()) {
+        // The place after the tag must lie inside the body: a head tag that ends the data
+        // gets no sound element.
+        if (head != std::string::npos && head + 6 < body.size()) {
             body.insert(head + 6, kSoundElement);
         }
     }
