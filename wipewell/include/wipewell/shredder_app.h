@@ -239,6 +239,9 @@ class CShredderApp {
     bool ZeroFillRange(RawVolume& volume, std::uint64_t start, std::uint64_t length);
     // The drive mode of OverwriteTarget.
     int OverwriteDrive(const std::string& drive, const ShredAlgorithm& algorithm);
+    // One more step of a pass is on the disk: the bars move to `step` + 1 and the window's
+    // messages are dispatched. False once the user cancelled.
+    bool PassStepDone(std::int64_t& step);
     // Format automation (timers 10 and 11 of the main window).
     void StartFormatAutomation();
     void OnFormatTimer(unsigned timerId);
