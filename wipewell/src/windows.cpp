@@ -78,8 +78,6 @@ bool CShredderApp::CheckSchedulerLibrary() {
     return false;
 }
 
-void CShredderApp::CheckContextMenuLibrary() {}
-
 bool CShredderApp::ShowShellLibraryNotice() {
     CRecycleBinWarningDlg notice(nullptr);
     notice.m_bConflictWarning = 0;

@@ -8,6 +8,7 @@
 #include "platform/registry.h"
 #include "platform/testing/console_program.h"
 #include "platform/testing/temp_machine.h"
+#include "menu_handler_fixture.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ TEST(ConsoleWindow, TheDriveOptionsDialogIsAnsweredOnTheConsole) {
         reg::root(reg::Root::CurrentUser).create("Software\\Quorvane Grellon\\Shredder");
     profile.setString("AppPath", kProgramFolder);
     profile.setString("Language", "English");
+    wipewell::testing::InstallMenuHandler(machine, kProgramFolder);
     machine.writeFile("C:\\data.txt", "data");
     const auto before = FilesUnder(machine.host("C:\\"));
 

@@ -10,6 +10,7 @@
 #include "platform/sync.h"
 #include "platform/testing/console_program.h"
 #include "platform/testing/temp_machine.h"
+#include "menu_handler_fixture.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ class ProcessTest : public ::testing::Test {
             reg::root(reg::Root::CurrentUser).create("Software\\Quorvane Grellon\\Shredder");
         profile.setString("AppPath", kProgramFolder);
         profile.setString("Language", "English");
+        wipewell::testing::InstallMenuHandler(machine_, kProgramFolder);
     }
 
     // Starts the program with a raw command line, its console input `input`.

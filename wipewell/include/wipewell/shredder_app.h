@@ -287,7 +287,12 @@ class CShredderApp {
     void DestroyMainWindow();
     // The library checks and the scheduler binding of the start-up order.
     bool CheckSchedulerLibrary();
+    // Tells the user (outside scheduled runs) when the context-menu handler is not registered
+    // or not installed beside the program, then writes the Recycle Bin verb.
     void CheckContextMenuLibrary();
+    // Writes the Recycle Bin's verb that starts the program with the item "recycle": at every
+    // start and after every language change.
+    void RegisterRecycleBinVerb();
     // The notice that the shell library lacks the recycle-bin functions; true when the user
     // asked not to see it again.
     bool ShowShellLibraryNotice();
