@@ -9,6 +9,23 @@ namespace wipewellmenu {
 
 std::atomic<std::int32_t> LiveObjectCount{0};
 
+namespace {
+
+// Makes a new T and hands out its interface `iid` (the object goes when that is refused);
+// E_OUTOFMEMORY when it cannot be made.
+template <class T>
+com::HResult MakeAndQuery(const com::Guid& iid, void** object) {
+    auto* made = new (std::nothrow) T();
+    if (made == nullptr) {
+        return com::hr::outOfMemory;
+    }
+    const com::HResult result = made->queryInterface(iid, object);
+    made->release();
+    return result;
+}
+
+}  // namespace
+
 com::HResult CShredMenuClassFactory::queryInterface(const com::Guid& iid, void** object) {
     if (object == nullptr) {
         return com::hr::invalidPointer;
@@ -43,13 +60,7 @@ com::HResult CShredMenuClassFactory::createInstance(com::Unknown* outer, const c
     if (outer != nullptr) {
         return com::hr::noAggregation;
     }
-    auto* menu = new (std::nothrow) CShredContextMenu();
-    if (menu == nullptr) {
-        return com::hr::outOfMemory;
-    }
-    const com::HResult result = menu->queryInterface(iid, object);
-    menu->release();
-    return result;
+    return MakeAndQuery<CShredContextMenu>(iid, object);
 }
 
 com::HResult CShredMenuClassFactory::lockServer(bool) {
@@ -64,13 +75,7 @@ com::HResult GetClassObject(const com::Guid& clsid, const com::Guid& iid, void**
     if (clsid != kClassId) {
         return com::hr::classNotAvailable;
     }
-    auto* factory = new (std::nothrow) CShredMenuClassFactory();
-    if (factory == nullptr) {
-        return com::hr::outOfMemory;
-    }
-    const com::HResult result = factory->queryInterface(iid, object);
-    factory->release();
-    return result;
+    return MakeAndQuery<CShredMenuClassFactory>(iid, object);
 }
 
 }  // namespace wipewellmenu
