@@ -8,7 +8,7 @@
 #include "platform/registry.h"
 #include "platform/testing/console_program.h"
 #include "platform/testing/temp_machine.h"
-#include "menu_handler_fixture.h"
+#include "installed_shredder.h"
 
 namespace {
 
@@ -29,15 +29,7 @@ std::map<std::string, std::uintmax_t> FilesUnder(const std::filesystem::path& fo
 
 TEST(ConsoleWindow, TheDriveOptionsDialogIsAnsweredOnTheConsole) {
     platform::testing::TempMachine machine;
-    std::filesystem::create_directories(machine.host(kProgramFolder) / "Lang");
-    std::filesystem::copy_file(QV_WIPEWELL_PROGRAM, machine.host(kProgram));
-    std::filesystem::copy_file(std::filesystem::path(QV_WIPEWELL_DATA) / "Lang" / "English.ini",
-                               machine.host(kProgramFolder) / "Lang" / "English.ini");
-    reg::Key profile =
-        reg::root(reg::Root::CurrentUser).create("Software\\Quorvane Grellon\\Shredder");
-    profile.setString("AppPath", kProgramFolder);
-    profile.setString("Language", "English");
-    wipewell::testing::InstallMenuHandler(machine, kProgramFolder);
+    wipewell::testing::InstallShredder(machine);
     machine.writeFile("C:\\data.txt", "data");
     const auto before = FilesUnder(machine.host("C:\\"));
 
