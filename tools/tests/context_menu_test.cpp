@@ -28,6 +28,7 @@ namespace {
 namespace process = platform::process;
 using platform::testing::TempMachine;
 
+constexpr const char* kShell = "C:\\WINDOWS\\explorer.exe";
 constexpr const char* kShredder = "C:\\Program Files\\Quorvane\\Grellon\\wipewell.exe";
 constexpr const char* kRecycleBin = "::{645FF040-5081-101B-9F08-00AA002F954E}";
 
@@ -42,8 +43,8 @@ bool eventually(const std::function<bool()>& done) {
     return true;
 }
 
-// The shell's user: the context menu on a selection, its console a pipe the test writes to
-// and a file it reads. The program the chosen item starts shares that console.
+// The shell's user: explorer.exe's context menu on a selection, its console a pipe the test
+// writes to and a file it reads. The program the chosen item starts shares that console.
 class ShellUser {
   public:
     ShellUser(const TempMachine& machine, const std::vector<std::string>& selection)
@@ -57,13 +58,15 @@ class ShellUser {
         options.standardInput = input;
         options.standardOutput = output_;
         std::error_code error;
-        host_ = process::start(QV_CONTEXT_MENU_HOST, selection, error, options);
-        EXPECT_TRUE(host_.valid()) << error.message();
+        std::vector<std::string> args = {"/menu"};
+        args.insert(args.end(), selection.begin(), selection.end());
+        shell_ = process::startProgram(kShell, args, error, options);
+        EXPECT_TRUE(shell_.valid()) << error.message();
     }
     ~ShellUser() {
         ::close(input_);
-        if (host_.valid() && host_.running()) {
-            host_.terminate();
+        if (shell_.valid() && shell_.running()) {
+            shell_.terminate();
         }
     }
 
@@ -92,11 +95,11 @@ class ShellUser {
         }
         return {};
     }
-    int hostExitCode() { return host_.waitFor(std::chrono::seconds(90)).value_or(-1); }
+    int shellExitCode() { return shell_.waitFor(std::chrono::seconds(90)).value_or(-1); }
 
   private:
     std::filesystem::path output_;
-    process::Process host_;
+    process::Process shell_;
     int input_ = -1;
 };
 
@@ -133,7 +136,7 @@ TEST_F(ContextMenu, TheHandlersItemShredsTheSelectedFilesAndFolderAfterConfirmat
     const std::string item = user.itemNumber("Quorvane Grellon");
     ASSERT_FALSE(item.empty()) << user.output();
     user.type(item);
-    EXPECT_EQ(user.hostExitCode(), 0) << user.output();
+    EXPECT_EQ(user.shellExitCode(), 0) << user.output();
     EXPECT_NE(user.output().find("library wipewellmenu.dll: can unload"), std::string::npos)
         << user.output();
 
@@ -161,7 +164,7 @@ TEST_F(ContextMenu, TheRecycleBinsVerbWrittenByTheShredderShredsTheBin) {
     const std::string item = user.itemNumber("Quorvane Shred Recycle Bin");
     ASSERT_FALSE(item.empty()) << user.output();
     user.type(item);
-    EXPECT_EQ(user.hostExitCode(), 0) << user.output();
+    EXPECT_EQ(user.shellExitCode(), 0) << user.output();
 
     ASSERT_TRUE(user.waitFor("Are you sure you want to shred\nthe Recycle Bin?")) << user.output();
     user.type("yes");
