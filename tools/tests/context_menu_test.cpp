@@ -1,10 +1,6 @@
 // The shell's context menu on a machine laid down by the setup tool: the registered handler
 // loaded for a selection of files and a folder, and the Recycle Bin's verb; the chosen item
 // starts wipewell.exe, which asks on the console and shreds.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,12 +16,14 @@
 #include "platform/shell_recycle.h"
 #include "platform/text.h"
 #include "platform/testing/console_program.h"
+#include "platform/testing/host_process.h"
 #include "platform/testing/setup_machine.h"
 #include "platform/testing/temp_machine.h"
 
 namespace {
 
 namespace process = platform::process;
+using hosttest::HostProcess;
 using platform::testing::TempMachine;
 
 constexpr const char* kShell = "C:\\WINDOWS\\explorer.exe";
@@ -43,65 +41,25 @@ bool eventually(const std::function<bool()>& done) {
     return true;
 }
 
-// The shell's user: explorer.exe's context menu on a selection, its console a pipe the test
-// writes to and a file it reads. The program the chosen item starts shares that console.
-class ShellUser {
-  public:
-    ShellUser(const TempMachine& machine, const std::vector<std::string>& selection)
-        : output_(machine.root() / "shell.out") {
-        const std::filesystem::path input = machine.root() / "shell.in";
-        ::unlink(input.c_str());
-        EXPECT_EQ(::mkfifo(input.c_str(), 0600), 0);
-        // Held open for reading and writing, so writes never wait for a reader.
-        input_ = ::open(input.c_str(), O_RDWR | O_CLOEXEC);
-        process::StartOptions options;
-        options.standardInput = input;
-        options.standardOutput = output_;
-        std::error_code error;
-        std::vector<std::string> args = {"/menu"};
-        args.insert(args.end(), selection.begin(), selection.end());
-        shell_ = process::startProgram(kShell, args, error, options);
-        EXPECT_TRUE(shell_.valid()) << error.message();
-    }
-    ~ShellUser() {
-        ::close(input_);
-        if (shell_.valid() && shell_.running()) {
-            shell_.terminate();
+// The number of the menu item with that caption, from the menu printed in `output`.
+std::string itemNumber(const std::string& output, const std::string& caption) {
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t colon = line.find(": ");
+        if (colon != std::string::npos && line.substr(colon + 2) == caption) {
+            return std::string(platform::text::trim(line.substr(0, colon)));
         }
     }
+    return {};
+}
 
-    std::string output() const {
-        std::ifstream in(output_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    bool waitFor(const std::string& text) {
-        return eventually([&] { return output().find(text) != std::string::npos; });
-    }
-    void type(const std::string& line) {
-        const std::string bytes = line + "\n";
-        ASSERT_EQ(::write(input_, bytes.data(), bytes.size()),
-                  static_cast<ssize_t>(bytes.size()));
-    }
-    // The number of the menu item with that caption, from the printed menu.
-    std::string itemNumber(const std::string& caption) const {
-        std::istringstream lines(output());
-        for (std::string line; std::getline(lines, line);) {
-            const std::size_t colon = line.find(": ");
-            if (colon != std::string::npos && line.substr(colon + 2) == caption) {
-                return std::string(platform::text::trim(line.substr(0, colon)));
-            }
-        }
-        return {};
-    }
-    int shellExitCode() { return shell_.waitFor(std::chrono::seconds(90)).value_or(-1); }
-
-  private:
-    std::filesystem::path output_;
-    process::Process shell_;
-    int input_ = -1;
-};
+// explorer.exe's context menu on a selection; the program the chosen item starts shares its
+// console.
+HostProcess contextMenu(const TempMachine& machine, const std::vector<std::string>& selection) {
+    std::vector<std::string> args = {"/menu"};
+    args.insert(args.end(), selection.begin(), selection.end());
+    return HostProcess(machine, kShell, "shell", args);
+}
 
 class ContextMenu : public ::testing::Test {
   protected:
@@ -128,19 +86,22 @@ TEST_F(ContextMenu, TheHandlersItemShredsTheSelectedFilesAndFolderAfterConfirmat
     machine_.writeFile("C:\\docs\\old\\notes.txt", "notes");
     machine_.writeFile("C:\\docs\\keep.txt", "keep");
 
-    ShellUser user(machine_, {"C:\\docs\\a.txt", "C:\\docs\\b c.txt", "C:\\docs\\old"});
+    HostProcess user = contextMenu(machine_, {"C:\\docs\\a.txt", "C:\\docs\\b c.txt", "C:\\docs\\old"});
     ASSERT_TRUE(user.waitFor("Item id (empty to dismiss): ")) << user.output();
     EXPECT_NE(user.output().find("handler {DB8CE0AC-1851-4270-B9AE-279810FAA2B3}: loaded"),
               std::string::npos)
         << user.output();
-    const std::string item = user.itemNumber("Quorvane Grellon");
+    const std::string item = itemNumber(user.output(), "Quorvane Grellon");
     ASSERT_FALSE(item.empty()) << user.output();
     user.type(item);
-    EXPECT_EQ(user.shellExitCode(), 0) << user.output();
+    EXPECT_EQ(user.waitForExit(), 0) << user.output();
     EXPECT_NE(user.output().find("library wipewellmenu.dll: can unload"), std::string::npos)
         << user.output();
 
-    ASSERT_TRUE(user.waitFor("Are you sure you want to shred these 3 items?")) << user.output();
+    ASSERT_TRUE(eventually([&] {
+        return user.output().find("Are you sure you want to shred these 3 items?") !=
+               std::string::npos;
+    })) << user.output();
     user.type("yes");
     ASSERT_TRUE(eventually([&] { return !shredderRuns(); }));
     EXPECT_FALSE(std::filesystem::exists(machine_.host("C:\\docs\\a.txt"))) << user.output();
@@ -159,14 +120,17 @@ TEST_F(ContextMenu, TheRecycleBinsVerbWrittenByTheShredderShredsTheBin) {
 
     machine_.writeFile("C:\\old.txt", "old secret");
     ASSERT_EQ(platform::shell::deleteToRecycleBin("C:\\old.txt"), platform::fs::Error::None);
-    ShellUser user(machine_, {kRecycleBin});
+    HostProcess user = contextMenu(machine_, {kRecycleBin});
     ASSERT_TRUE(user.waitFor("Item id (empty to dismiss): ")) << user.output();
-    const std::string item = user.itemNumber("Quorvane Shred Recycle Bin");
+    const std::string item = itemNumber(user.output(), "Quorvane Shred Recycle Bin");
     ASSERT_FALSE(item.empty()) << user.output();
     user.type(item);
-    EXPECT_EQ(user.shellExitCode(), 0) << user.output();
+    EXPECT_EQ(user.waitForExit(), 0) << user.output();
 
-    ASSERT_TRUE(user.waitFor("Are you sure you want to shred\nthe Recycle Bin?")) << user.output();
+    ASSERT_TRUE(eventually([&] {
+        return user.output().find("Are you sure you want to shred\nthe Recycle Bin?") !=
+               std::string::npos;
+    })) << user.output();
     user.type("yes");
     user.type("OK");
     user.type("yes");
