@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "internal.h"
+#include "keyboard_state.h"
 #include "platform/ui_menu.h"
 
 namespace platform::ui {
@@ -197,6 +198,9 @@ void inject(const InputEvent& e) {
         case InputEvent::Kind::KeyDown:
         case InputEvent::Kind::KeyUp:
         case InputEvent::Kind::Character: {
+            if (e.kind != InputEvent::Kind::Character) {
+                noteKeyEvent(e.key, e.kind == InputEvent::Kind::KeyDown);
+            }
             Window* target = w != nullptr ? w : focusWindow();
             if (target == nullptr) {
                 target = activeWindow();
