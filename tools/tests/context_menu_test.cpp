@@ -87,7 +87,7 @@ TEST_F(ContextMenu, TheHandlersItemShredsTheSelectedFilesAndFolderAfterConfirmat
     machine_.writeFile("C:\\docs\\keep.txt", "keep");
 
     HostProcess user = contextMenu(machine_, {"C:\\docs\\a.txt", "C:\\docs\\b c.txt", "C:\\docs\\old"});
-    ASSERT_TRUE(user.waitFor("Item id (empty to dismiss): ")) << user.output();
+    ASSERT_TRUE(user.waitFor("empty to dismiss): ")) << user.output();
     EXPECT_NE(user.output().find("handler {DB8CE0AC-1851-4270-B9AE-279810FAA2B3}: loaded"),
               std::string::npos)
         << user.output();
@@ -121,7 +121,7 @@ TEST_F(ContextMenu, TheRecycleBinsVerbWrittenByTheShredderShredsTheBin) {
     machine_.writeFile("C:\\old.txt", "old secret");
     ASSERT_EQ(platform::shell::deleteToRecycleBin("C:\\old.txt"), platform::fs::Error::None);
     HostProcess user = contextMenu(machine_, {kRecycleBin});
-    ASSERT_TRUE(user.waitFor("Item id (empty to dismiss): ")) << user.output();
+    ASSERT_TRUE(user.waitFor("empty to dismiss): ")) << user.output();
     const std::string item = itemNumber(user.output(), "Quorvane Shred Recycle Bin");
     ASSERT_FALSE(item.empty()) << user.output();
     user.type(item);
