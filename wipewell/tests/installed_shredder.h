@@ -1,6 +1,7 @@
 // The shredder as its installer leaves it on a machine: wipewell.exe and the English language
-// file in its program folder, the first values of its profile, and the task scheduler library
-// in the system folder, registered by itself.
+// file in its program folder, the first values of its profile, the task scheduler library in
+// the system folder and the context-menu handler beside the program, each registered by
+// itself (so starts show no notice about them); the handler can be left out.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,12 +19,27 @@ namespace wipewell::testing {
 inline constexpr const char* kProgramFolder = "C:\\Program Files\\Quorvane\\Grellon";
 inline constexpr const char* kProgram = "C:\\Program Files\\Quorvane\\Grellon\\wipewell.exe";
 
-inline void InstallShredder(const platform::testing::TempMachine& machine) {
+enum class MenuHandler { Installed, Missing };
+
+// Loads an in-process server from `file` and lets it register itself.
+inline void RegisterServer(const std::filesystem::path& file) {
     namespace com = platform::com;
-    std::filesystem::create_directories(machine.host(kProgramFolder) / "Lang");
-    std::filesystem::copy_file(QV_WIPEWELL_PROGRAM, machine.host(kProgram));
+    com::HResult loaded = com::hr::fail;
+    std::shared_ptr<com::Library> library = com::Library::load(file, loaded);
+    ASSERT_TRUE(library) << com::describe(loaded);
+    auto registerServer =
+        library->entryPoint<com::entry::RegisterServer>(com::entry::registerServer);
+    ASSERT_NE(registerServer, nullptr);
+    ASSERT_EQ(registerServer(), com::hr::ok);
+}
+
+inline void InstallShredder(const platform::testing::TempMachine& machine,
+                            MenuHandler handler = MenuHandler::Installed) {
+    const std::filesystem::path folder = machine.host(kProgramFolder);
+    std::filesystem::create_directories(folder / "Lang");
+    std::filesystem::copy_file(QV_WIPEWELL_PROGRAM, folder / "wipewell.exe");
     std::filesystem::copy_file(std::filesystem::path(QV_WIPEWELL_DATA) / "Lang" / "English.ini",
-                               machine.host(kProgramFolder) / "Lang" / "English.ini");
+                               folder / "Lang" / "English.ini");
     platform::registry::Key profile = platform::registry::root(platform::registry::Root::CurrentUser)
                                           .create("Software\\Quorvane Grellon\\Shredder");
     profile.setString("AppPath", kProgramFolder);
@@ -32,13 +48,12 @@ inline void InstallShredder(const platform::testing::TempMachine& machine) {
     const auto system = machine.host("C:\\WINDOWS\\system32");
     std::filesystem::create_directories(system);
     std::filesystem::copy_file(QV_TASKCLOCK_LIBRARY, system / "taskclock.dll");
-    com::HResult loaded = com::hr::fail;
-    std::shared_ptr<com::Library> library = com::Library::load(system / "taskclock.dll", loaded);
-    ASSERT_EQ(loaded, com::hr::ok);
-    auto registerServer =
-        library->entryPoint<com::entry::RegisterServer>(com::entry::registerServer);
-    ASSERT_NE(registerServer, nullptr);
-    ASSERT_EQ(registerServer(), com::hr::ok);
+    RegisterServer(system / "taskclock.dll");
+
+    if (handler == MenuHandler::Installed) {
+        std::filesystem::copy_file(QV_WIPEWELLMENU_LIBRARY, folder / "wipewellmenu.dll");
+        RegisterServer(folder / "wipewellmenu.dll");
+    }
 }
 
 }  // namespace wipewell::testing
