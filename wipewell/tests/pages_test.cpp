@@ -3,6 +3,8 @@
 // at a time.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/shell_recycle.h"
 #include "platform/testing/scripted_user.h"
 #include "sheet_fixture.h"
@@ -246,15 +248,18 @@ TEST_F(PagesTest, ASecondJobCannotStartWhileOneRuns) {
     ui::PropertyPage& files = ShowPage(kFilesPage);
     Drop(files, {"C:\\Work\\big.bin"});
     bool tried = false;
+    // The writes of a pass come from writer threads while this thread waits for them, so the
+    // second try is made from this thread, when the running job opens its file.
+    const std::thread::id uiThread = std::this_thread::get_id();
     fs::ScopedFault fault([&](fs::Operation op, std::string_view path) {
-        if (op == fs::Operation::Write && path == "C:\\Work\\big.bin" && !tried) {
+        if (op == fs::Operation::Open && path == "C:\\Work\\big.bin" && !tried &&
+            app.IsJobRunning() && std::this_thread::get_id() == uiThread) {
             tried = true;
             Sheet().enable(true);
             // The recycle page and the files page again: neither asks anything.
             ShowPage(kRecyclePage);
             Click(*Sheet().page(kRecyclePage), 1035);
             ShowPage(kFilesPage);
-            Drop(files, {"C:\\Work\\second.txt"});
             Click(files, 1003);
         }
         return fs::Error::None;
