@@ -79,7 +79,9 @@ bool CShredderApp::InitInstance() {
     }
     m_bComInitialized = true;
     BuildProtectedFolderList();
-    CheckSchedulerLibrary();
+    if (CheckSchedulerLibrary()) {
+        BindScheduler();
+    }
 
     m_bRecycleBinApi = HasRecycleBinApi();
     if (!m_bRecycleBinApi && GetProfileInt("AlertDisabled", 0) == 0 && ShowShellLibraryNotice()) {
