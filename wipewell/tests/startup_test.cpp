@@ -46,6 +46,9 @@ TEST(StartupTest, FailingStepsShowTheirTextAndStopStartUp) {
         platform::testing::TempMachine temp(machine::versions::windowsXp());
         platform::ui::ScriptedHost host([](const std::string& what) { ADD_FAILURE() << what; });
         platform::ui::ScopedHost hostGuard(host);
+        if (c.step > 12) {
+            host.answerMessageBox(1, "taskclock.dll");  // the scheduler library is not installed
+        }
         host.answerMessageBox(1, c.text);
         std::optional<com::ScopedThreadInitFault> comFault;
         if (c.step == 10) {
@@ -55,9 +58,9 @@ TEST(StartupTest, FailingStepsShowTheirTextAndStopStartUp) {
 
         CShredderApp app;
         EXPECT_EQ(app.Run(), c.exitCode);
-        ASSERT_EQ(host.calls().size(), 1u);
-        EXPECT_EQ(host.calls()[0].text, c.text);
-        EXPECT_EQ(host.calls()[0].style, box::IconError);
+        ASSERT_EQ(host.calls().size(), c.step > 12 ? 2u : 1u);
+        EXPECT_EQ(host.calls().back().text, c.text);
+        EXPECT_EQ(host.calls().back().style, box::IconError);
         EXPECT_FALSE(com::threadInitialized()) << "exit undoes the initialisation";
         EXPECT_FALSE(app.m_hKernel32) << "exit frees kernel32";
         // The steps before the failing one ran, those after it did not: the protected
