@@ -1,7 +1,10 @@
 // Start-up and exit of the shredder, in the order the program has always taken them.
 #include <filesystem>
+#include <utility>
 
+#include "platform/com_thread.h"
 #include "platform/machine.h"
+#include "platform/system_library.h"
 #include "platform/ui_dialog.h"
 #include "wipewell/shredder_app.h"
 #include "wipewell/texts.h"
@@ -15,8 +18,17 @@ int CShredderApp::Run() {
     if (m_bEndNow) {
         return m_nExitCode;
     }
+    if (!started) {
+        // A start-up that failed ran no job: a scheduled run must not log it as a success.
+        m_bJobIncomplete = true;
+    }
     ExitInstance();
     return started ? m_nExitCode : 1;
+}
+
+void CShredderApp::ShowMissingKernelFunctions() {
+    ShowMessageBox(LangString("9009", "Unable to access required functions in kernel32.dll"),
+                   box::IconError, nullptr);
 }
 
 bool CShredderApp::InitInstance() {
@@ -58,6 +70,14 @@ bool CShredderApp::InitInstance() {
         ShowMessageBox(LangString("9006", "Memory allocation error."), box::IconError, nullptr);
         return true;
     }
+    if (platform::com::failed(platform::com::initializeThread())) {
+        ShowMessageBox(LangString("9007", "COM Library init failed."), box::IconError, nullptr);
+        // Ends at once without the exit routine, as an abnormal end does.
+        m_nExitCode = kAbnormalEndExitCode;
+        m_bEndNow = true;
+        return false;
+    }
+    m_bComInitialized = true;
     BuildProtectedFolderList();
     if (CheckSchedulerLibrary()) {
         BindScheduler();
@@ -66,6 +86,20 @@ bool CShredderApp::InitInstance() {
     m_bRecycleBinApi = HasRecycleBinApi();
     if (!m_bRecycleBinApi && GetProfileInt("AlertDisabled", 0) == 0 && ShowShellLibraryNotice()) {
         WriteProfileInt("AlertDisabled", 1);
+    }
+
+    m_hKernel32 = machine::SystemLibrary::load("kernel32.dll");
+    if (!m_hKernel32) {
+        ShowMessageBox(LangString("9008", "Could not access KERNEL32.DLL"), box::IconError, nullptr);
+        return false;
+    }
+    m_pfnGetDiskFreeSpaceEx = m_hKernel32->exports("GetDiskFreeSpaceExA");
+    if (!m_pfnGetDiskFreeSpaceEx) {
+        m_pfnGetDiskFreeSpace = m_hKernel32->exports("GetDiskFreeSpaceA");
+    }
+    if (!m_pfnGetDiskFreeSpaceEx && !m_pfnGetDiskFreeSpace) {
+        ShowMissingKernelFunctions();
+        return false;
     }
 
     const bool anyNtfs = BuildFixedDriveTable();
@@ -87,6 +121,13 @@ bool CShredderApp::InitInstance() {
         m_bIsNT = false;
         m_bXpOrMe = os.major == 4 && os.minor == 90;
     }
+    if (m_bIsNT) {
+        m_pfnSetFilePointerEx = m_hKernel32->exports("SetFilePointerEx");
+        if (!m_pfnSetFilePointerEx) {
+            ShowMissingKernelFunctions();
+            return false;
+        }
+    }
     CheckContextMenuLibrary();
 
     if (m_Items.empty()) {
@@ -101,11 +142,15 @@ bool CShredderApp::InitInstance() {
 int CShredderApp::ExitInstance() {
     DestroyMainWindow();
     m_Items.clear();
+    m_hKernel32.reset();
     if (m_bScheduled && m_strLogMessage.empty() && !m_bJobIncomplete) {
         m_strLogMessage = "Success";
         AppendLog();
     }
     m_hInstanceMutex.close();
+    if (std::exchange(m_bComInitialized, false)) {
+        platform::com::uninitializeThread();
+    }
     return m_nExitCode;
 }
 

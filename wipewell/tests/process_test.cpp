@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/machine.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/shell_recycle.h"
@@ -24,7 +25,11 @@ using consoletest::Outcome;
 
 class ProcessTest : public ::testing::Test {
   protected:
-    ProcessTest() { wipewell::testing::InstallShredder(machine_); }
+    explicit ProcessTest(
+        const platform::machine::OsVersion& os = platform::machine::versions::windowsXp())
+        : machine_(os) {
+        wipewell::testing::InstallShredder(machine_);
+    }
 
     // Starts the program with a raw command line, its console input `input`.
     Outcome Start(std::string_view commandLine, std::string_view input,
@@ -161,5 +166,51 @@ TEST_F(ProcessTest, ScheduledDriveItems) {
               "Task Name: Night\r\n\r\nSuccess\r\n\r\n"
               "Task Name: Day\r\n\r\nDrive F:\\ skipped (/D1).\r\n\r\n");
 }
+
+// A scheduled job on each release: start-up finds what it needs in kernel32 everywhere but on
+// NT 4, which lacks the 64-bit seek.
+struct ReleaseCase {
+    const char* name;
+    platform::machine::OsVersion os;
+    bool starts;
+};
+void PrintTo(const ReleaseCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ReleaseTest : public ProcessTest, public ::testing::WithParamInterface<ReleaseCase> {
+  protected:
+    ReleaseTest() : ProcessTest(GetParam().os) {}
+};
+
+TEST_P(ReleaseTest, StartsWhereKernel32HasTheCalls) {
+    Profile().setDword("AlertDisabled", 1);
+    machine_.writeFile("C:\\data.txt", "data");
+    Outcome run = Start("/s Nightly C:\\data.txt", "");
+    const std::string log = machine_.readFile(std::string(kProgramFolder) + "\\log.txt");
+    if (GetParam().starts) {
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.output, "");
+        EXPECT_FALSE(std::filesystem::exists(machine_.host("C:\\data.txt")));
+        EXPECT_EQ(log, "Task Name: Nightly\r\n\r\nSuccess\r\n\r\n");
+    } else {
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.output.find("Unable to access required functions in kernel32.dll"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_TRUE(std::filesystem::exists(machine_.host("C:\\data.txt")));
+        EXPECT_EQ(log, "Task Name: Nightly\r\n\r\n") << "a run that did not start is no success";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Releases, ReleaseTest,
+    ::testing::Values(ReleaseCase{"Windows95", platform::machine::versions::windows95(), true},
+                      ReleaseCase{"Windows95Osr2", platform::machine::versions::windows95Osr2(), true},
+                      ReleaseCase{"Windows98", platform::machine::versions::windows98(), true},
+                      ReleaseCase{"WindowsNt4", platform::machine::versions::windowsNt4(), false},
+                      ReleaseCase{"Windows2000", platform::machine::versions::windows2000(), true},
+                      ReleaseCase{"WindowsXp", platform::machine::versions::windowsXp(), true}),
+    [](const ::testing::TestParamInfo<ReleaseCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "platform/com.h"
 #include "platform/com_dispatch.h"
 #include "platform/com_string.h"
+#include "platform/com_thread.h"
 #include "platform/com_variant.h"
 
 namespace com = platform::com;
@@ -272,4 +274,32 @@ TEST(ComDate, DateSerialFollowsTheRuntimeRule) {
     EXPECT_FALSE(com::dateSerial(10000, 1, 1));
     EXPECT_FALSE(com::dateSerial(65535, 1, 1));
     EXPECT_DOUBLE_EQ(com::timeSerial(14, 35, 0), (14 * 60 + 35) / 1440.0);
+}
+
+TEST(ComThreadTest, InitialisationsPairUpPerThread) {
+    EXPECT_FALSE(com::threadInitialized());
+    EXPECT_EQ(com::initializeThread(), com::hr::ok);
+    EXPECT_EQ(com::initializeThread(), com::hr::okFalse);
+    std::thread([] {
+        EXPECT_FALSE(com::threadInitialized()) << "each thread initialises on its own";
+        EXPECT_EQ(com::initializeThread(), com::hr::ok);
+        com::uninitializeThread();
+    }).join();
+    com::uninitializeThread();
+    EXPECT_TRUE(com::threadInitialized());
+    com::uninitializeThread();
+    EXPECT_FALSE(com::threadInitialized());
+    com::uninitializeThread();  // one too many does nothing
+    EXPECT_EQ(com::initializeThread(), com::hr::ok);
+    com::uninitializeThread();
+}
+
+TEST(ComThreadTest, InjectedFailureLeavesTheThreadUninitialised) {
+    {
+        com::ScopedThreadInitFault fault([] { return com::hr::outOfMemory; });
+        EXPECT_EQ(com::initializeThread(), com::hr::outOfMemory);
+        EXPECT_FALSE(com::threadInitialized());
+    }
+    EXPECT_EQ(com::initializeThread(), com::hr::ok);
+    com::uninitializeThread();
 }

@@ -25,6 +25,9 @@ namespace versions {
 OsVersion windows95() {
     return {1, 4, 0, 950, ""};
 }
+OsVersion windows95Osr2() {
+    return {1, 4, 0, 1111, ""};
+}
 OsVersion windows98() {
     return {1, 4, 10, 1998, ""};
 }

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "platform/system_library.h"
 #include "platform/testing/temp_machine.h"
 
 namespace machine = platform::machine;
@@ -299,4 +300,49 @@ TEST(Machine, KeepsDosAttributesOnHostFiles) {
     EXPECT_EQ(machine::hostAttributes(m.host("C:\\b.txt")), attr::normal);
     ASSERT_FALSE(machine::setHostAttributes(folder, attr::system));
     EXPECT_EQ(machine::hostAttributes(folder), attr::system | attr::directory);
+}
+
+TEST(SystemLibraryTest, FunctionsFollowTheRelease) {
+    struct Case {
+        machine::OsVersion os;
+        bool freeSpaceEx;
+        bool setFilePointerEx;
+    };
+    const Case cases[] = {
+        {versions::windows95(), false, false},   {versions::windows95Osr2(), true, false},
+        {versions::windows98(), true, false},    {versions::windowsMe(), true, false},
+        {versions::windowsNt4(), true, false},   {versions::windows2000(), true, true},
+        {versions::windowsXp(), true, true},
+    };
+    for (const Case& c : cases) {
+        TempMachine m(c.os);
+        std::optional<machine::SystemLibrary> kernel = machine::SystemLibrary::load("KERNEL32.DLL");
+        ASSERT_TRUE(kernel);
+        EXPECT_EQ(kernel->name(), "kernel32.dll");
+        const std::string release = std::to_string(c.os.major) + "." + std::to_string(c.os.minor) +
+                                    "." + std::to_string(c.os.build);
+        EXPECT_TRUE(kernel->exports("GetDiskFreeSpaceA")) << release;
+        EXPECT_EQ(kernel->exports("GetDiskFreeSpaceExA"), c.freeSpaceEx) << release;
+        EXPECT_EQ(kernel->exports("SetFilePointerEx"), c.setFilePointerEx) << release;
+        EXPECT_FALSE(kernel->exports("getdiskfreespacea")) << "names compare exactly";
+    }
+}
+
+TEST(SystemLibraryTest, UnknownLibrariesAndInjectedFaults) {
+    TempMachine m(versions::windowsXp());
+    EXPECT_TRUE(machine::SystemLibrary::load("kernel32"));
+    EXPECT_FALSE(machine::SystemLibrary::load("nosuch.dll"));
+    EXPECT_FALSE(machine::SystemLibrary::load(""));
+    {
+        machine::ScopedLibraryFault fault(
+            [](std::string_view, std::string_view function) { return function == "SetFilePointerEx"; });
+        std::optional<machine::SystemLibrary> kernel = machine::SystemLibrary::load("kernel32.dll");
+        ASSERT_TRUE(kernel);
+        EXPECT_FALSE(kernel->exports("SetFilePointerEx"));
+        EXPECT_TRUE(kernel->exports("GetDiskFreeSpaceExA"));
+        machine::ScopedLibraryFault noLoad(
+            [](std::string_view, std::string_view function) { return function.empty(); });
+        EXPECT_FALSE(machine::SystemLibrary::load("kernel32.dll"));
+    }
+    EXPECT_TRUE(machine::SystemLibrary::load("kernel32.dll"));
 }

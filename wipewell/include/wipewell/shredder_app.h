@@ -13,6 +13,7 @@
 
 #include "platform/fs.h"
 #include "platform/sync.h"
+#include "platform/system_library.h"
 #include "wipewell/algorithms.h"
 #include "wipewell/ntfs_records.h"
 #include "wipewell/scheduler_client.h"
@@ -47,6 +48,9 @@ inline constexpr unsigned IconWarning = 0x30;
 inline constexpr unsigned IconInformation = 0x40;
 inline constexpr unsigned DefaultButton2 = 0x100;
 }  // namespace box
+// The exit code of a program that ends abnormally (the C runtime's abort on the desktop system).
+inline constexpr int kAbnormalEndExitCode = 3;
+
 // Answers of message boxes.
 namespace answer {
 inline constexpr int Ok = 1;
@@ -282,6 +286,15 @@ class CShredderApp {
     bool m_bIsNT = false;
     bool m_bXpOrMe = false;
     bool m_bRecycleBinApi = false;
+    // The kernel32 entry points start-up found: whether the library exports each call. The
+    // engine asks the drives itself; these record what the system offers.
+    bool m_pfnGetDiskFreeSpaceEx = false;
+    bool m_pfnGetDiskFreeSpace = false;
+    bool m_pfnSetFilePointerEx = false;
+    // The kernel32 library they come from, loaded at start-up and freed at exit.
+    std::optional<platform::machine::SystemLibrary> m_hKernel32;
+    // Start-up initialised the component runtime for the main thread.
+    bool m_bComInitialized = false;
 
     // Drives and protected folders.
     std::string m_FixedDrives[26];
@@ -363,6 +376,8 @@ class CShredderApp {
     int RemoveFolderReported(const std::string& path, unsigned icon);
 
   private:
+    // Text 9009: kernel32 lacks a call the program needs.
+    void ShowMissingKernelFunctions();
     bool RenameToRandomName(const std::string& path, std::string& newPath);
     int RemoveLinkReported(const std::string& path, int mode);
     void ReportMissingAlgorithm(int number);

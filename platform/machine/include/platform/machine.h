@@ -39,6 +39,8 @@ struct OsVersion {
 // The releases the suite knows, as the system reports them.
 namespace versions {
 OsVersion windows95();
+// Windows 95 OSR2 (4.00.1111), the first with the large-disk calls.
+OsVersion windows95Osr2();
 OsVersion windows98();
 OsVersion windowsMe();
 OsVersion windowsNt4();
