@@ -110,7 +110,12 @@ void X11Display::Impl::foreignAppeared(xcb_window_t xid) {
     const std::string name = title(xid);
     std::thread::id thread;
     {
+        // The list and the map events may both report it: it is taken once.
         std::lock_guard lock(mutex);
+        if (std::any_of(foreign.begin(), foreign.end(),
+                        [&](const Foreign& f) { return f.xid == xid; })) {
+            return;
+        }
         foreign.push_back({xid, {}});
         thread = anchorThread;
     }

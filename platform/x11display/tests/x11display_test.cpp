@@ -241,3 +241,179 @@ TEST_F(X11DisplayTest, WindowsLookAsTheirReferencePictures) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr ui::MessageId kTrayCallback = ui::msg::App + 1;
+constexpr unsigned kOpen = 10;
+constexpr unsigned kExit = 11;
+
+// A program's hidden window with a tray icon whose right click opens a menu.
+class CTrayOwner : public ui::Window {
+  public:
+    CTrayOwner() {
+        on(kTrayCallback, [this](ui::WParam, ui::LParam l) {
+            if (static_cast<ui::MessageId>(l) == ui::msg::RightButtonUp) {
+                ui::Menu menu;
+                menu.append(kOpen, "&Open");
+                menu.appendSeparator();
+                menu.append(kExit, "E&xit");
+                ui::MenuRequest request;
+                request.owner = handle();
+                request.menu = &menu;
+                if (unsigned chosen = ui::host().chooseMenuItem(request)) {
+                    post(ui::msg::Command, ui::commandParam(chosen, 0));
+                }
+            }
+            return ui::LResult{0};
+        });
+        onCommand(kOpen, [this] { chosen = kOpen; });
+        onCommand(kExit, [this] { chosen = kExit; });
+    }
+    unsigned chosen = 0;
+};
+
+TEST_F(X11DisplayTest, TrayIconDocksAndItsMenuCommandReachesTheProgram) {
+    platform::testing::TestTray tray(xvfb.name());
+    ASSERT_TRUE(tray.running());
+    x11::X11Host onDisplay(*display);
+    ui::ScopedHost useDisplay(onDisplay);
+    CTrayOwner owner;
+    ui::CreateParams params;
+    params.className = "TrayOwner";
+    ASSERT_TRUE(owner.create(params));
+    ui::TrayIconRecord record;
+    record.window = owner.handle();
+    record.id = 1;
+    record.flags = ui::trayflag::Message | ui::trayflag::Icon | ui::trayflag::Tip;
+    record.callbackMessage = kTrayCallback;
+    record.icon = std::make_shared<ui::Bitmap>(16, 16, ui::rgb(200, 0, 0));
+    record.tip = "Tray owner";
+    ASSERT_TRUE(ui::notifyTray(ui::TrayAction::Add, record));
+    ASSERT_TRUE(pumpUntil([&] { return tray.icons().size() == 1; }));
+    const std::uint32_t icon = display->trayWindowOf(owner.handle(), 1);
+    EXPECT_EQ(tray.icons()[0], icon);
+
+    // The user's hands, while the program waits in its menu: right click on the icon, then a
+    // click on "Exit" (the third row: an item, a separator, the item).
+    std::thread hands([&] {
+        xdotool(xvfb.name(), {"mousemove", "--sync", "--window", std::to_string(icon), "12", "12",
+                              "click", "3"});
+        std::string found;
+        xdotool(xvfb.name(), {"search", "--sync", "--classname", "quorvane-menu"}, &found);
+        xdotool(xvfb.name(), {"mousemove", "--sync", "--window", found.substr(0, found.find('\n')),
+                              "40", "41", "click", "1"});
+    });
+    const bool reached = pumpUntil([&] { return owner.chosen != 0; });
+    hands.join();
+    ASSERT_TRUE(reached);
+    EXPECT_EQ(owner.chosen, kExit);
+}
+
+// A client of its own on the server: another program's window.
+class OtherProgram {
+  public:
+    explicit OtherProgram(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {
+        screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    }
+    ~OtherProgram() { xcb_disconnect(c_); }
+    xcb_window_t open(const std::string& title) {
+        const xcb_window_t w = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, screen_->root, 300, 300, 200, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, 0, nullptr);
+        retitle(w, title);
+        xcb_map_window(c_, w);
+        xcb_flush(c_);
+        return w;
+    }
+    void retitle(xcb_window_t w, const std::string& title) {
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_NAME"),
+                            atom("UTF8_STRING"), 8, static_cast<std::uint32_t>(title.size()),
+                            title.data());
+        xcb_flush(c_);
+    }
+    void close(xcb_window_t w) {
+        xcb_destroy_window(c_, w);
+        xcb_flush(c_);
+    }
+    std::string title(xcb_window_t w) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, w, atom("_NET_WM_NAME"), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+            nullptr);
+        std::string value;
+        if (reply != nullptr) {
+            value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                         static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+        }
+        std::free(reply);
+        return value;
+    }
+
+  private:
+    xcb_atom_t atom(const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply->atom;
+        std::free(reply);
+        return a;
+    }
+    xcb_connection_t* c_;
+    xcb_screen_t* screen_;
+};
+
+ui::Window* topLevelTitled(const std::string& title) {
+    for (ui::Window* w : ui::topLevelWindows()) {
+        if (w->text() == title) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(X11DisplayTest, OtherProgramsWindowsAreInTheModelWithTheirTitlesBothWays) {
+    OtherProgram browser(xvfb.name());
+    const xcb_window_t before = browser.open("Shown before - Browser");
+    CGreetingDlg dialog;
+    dialog.createModeless();
+    dialog.show(ui::Show::Normal);
+    ASSERT_TRUE(shownOnServer(dialog));
+    EXPECT_TRUE(pumpUntil([] { return topLevelTitled("Shown before - Browser") != nullptr; }));
+
+    const xcb_window_t page = browser.open("Page *marker* - Browser");
+    ASSERT_TRUE(pumpUntil([] { return topLevelTitled("Page *marker* - Browser") != nullptr; }));
+    // The program rewrites the title: the other program's window has the new one.
+    topLevelTitled("Page *marker* - Browser")->setText("Page - Browser");
+    EXPECT_TRUE(pumpUntil([&] { return browser.title(page) == "Page - Browser"; }));
+    // The other program renames its window: the model follows.
+    browser.retitle(page, "Next page - Browser");
+    EXPECT_TRUE(pumpUntil([] { return topLevelTitled("Next page - Browser") != nullptr; }));
+    // It closes its windows: they leave the list.
+    browser.close(page);
+    browser.close(before);
+    EXPECT_TRUE(pumpUntil([] { return topLevelTitled("Next page - Browser") == nullptr; }));
+    EXPECT_TRUE(pumpUntil([] { return topLevelTitled("Shown before - Browser") == nullptr; }));
+    // The dialog's own window is not among them twice.
+    EXPECT_EQ(topLevelTitled("Greeting"), &dialog);
+}
+
+TEST(X11Keys, SymbolsBecomeTheModelsKeysAndCharacters) {
+    struct Case {
+        std::uint32_t symbol;
+        std::optional<unsigned> key;
+        char character;
+    };
+    const Case cases[] = {
+        {'a', 'A', 'a'},         {'A', 'A', 'A'},          {'7', '7', '7'},
+        {'-', std::nullopt, '-'}, {' ', ui::key::Space, ' '}, {0xFF0D, ui::key::Return, 0},
+        {0xFF08, ui::key::Back, 0}, {0xFE20, ui::key::Tab, 0}, {0xFFC1, ui::key::F4, 0},
+        {0xFFE9, ui::key::Alt, 0}, {0x1000041, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        const x11::ModelKey k = x11::modelKey(c.symbol);
+        EXPECT_EQ(k.key, c.key) << std::hex << c.symbol;
+        EXPECT_EQ(k.character, c.character) << std::hex << c.symbol;
+    }
+    EXPECT_EQ(x11::withoutPrefixes("E&xit && &&more&"), "Exit & &more");
+}
+
+}  // namespace
