@@ -396,6 +396,31 @@ TEST_F(X11DisplayTest, OtherProgramsWindowsAreInTheModelWithTheirTitlesBothWays)
     EXPECT_EQ(topLevelTitled("Greeting"), &dialog);
 }
 
+TEST_F(X11DisplayTest, MessageBoxesShowOnTheDisplayAndAnswerWithTheButtonClicked) {
+    x11::X11Host onDisplay(*display);
+    ui::ScopedHost useDisplay(onDisplay);
+    std::thread hands([&] {
+        std::string found;
+        xdotool(xvfb.name(), {"search", "--sync", "--onlyvisible", "--name", "^Question$"}, &found);
+        const std::string box = found.substr(0, found.find('\n'));
+        auto picture = platform::testing::grabWindow(xvfb.name(), std::stoul(box));
+        if (!picture) {
+            // Esc closes the box (with its default answer), so the test fails rather than waits.
+            xdotool(xvfb.name(), {"key", "--window", box, "Escape"});
+            return;
+        }
+        // "No", the second of two buttons centred in the bottom row.
+        const int x = picture->width() / 2 + 40;
+        const int y = picture->height() - 12 - 11;
+        xdotool(xvfb.name(), {"mousemove", "--sync", "--window", box, std::to_string(x),
+                              std::to_string(y), "click", "1"});
+    });
+    const int answer = ui::messageBox(nullptr, "Delete the old files?", "Question",
+                                      ui::mb::YesNo | ui::mb::IconQuestion);
+    hands.join();
+    EXPECT_EQ(answer, static_cast<int>(ui::id::No));
+}
+
 TEST(X11Keys, SymbolsBecomeTheModelsKeysAndCharacters) {
     struct Case {
         std::uint32_t symbol;

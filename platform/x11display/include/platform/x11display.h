@@ -52,11 +52,13 @@ class X11Display final : public ui::Display {
     std::unique_ptr<Impl> impl_;
 };
 
-// The host of a program on this display: popup menus show on the display, modal windows wait
-// for the display's input; message boxes and common dialogs are asked on the console.
+// The host of a program on this display: message boxes and popup menus show on the display,
+// modal windows wait for the display's input; the file and folder dialogs are asked on the
+// console.
 class X11Host : public ui::ConsoleHost {
   public:
     explicit X11Host(X11Display& display);
+    int messageBox(const ui::MessageBoxRequest& request) override;
     unsigned chooseMenuItem(const ui::MenuRequest& request) override;
     bool displayModal(ui::Window& window) override;
 
