@@ -13,7 +13,9 @@
 #include <thread>
 
 #include "adsentry/product.h"
+#include "platform/bus.h"
 #include "platform/profile.h"
+#include "platform/ui.h"
 
 extern char** environ;
 
@@ -112,6 +114,46 @@ Origin::Origin(std::map<std::string, Page> pages) : pages_(std::move(pages)) {
                             "\r\nContent-Length: " + std::to_string(page->second.body.size()) +
                             "\r\nConnection: close\r\n\r\n" + page->second.body);
         });
+}
+
+struct BlockerWindow::Impl {
+    platform::ui::Window window;
+    platform::bus::Endpoint endpoint;
+    std::map<std::uint32_t, int> received;
+};
+
+BlockerWindow::BlockerWindow() : impl_(std::make_unique<Impl>()) {
+    namespace ui = platform::ui;
+    for (std::uint32_t message : {0x8016u, 9000u}) {
+        impl_->window.on(message, [this, message](ui::WParam, ui::LParam) {
+            ++impl_->received[message];
+            return 0;
+        });
+    }
+    ui::CreateParams params;
+    params.className = "HiddenWindow";
+    params.text = std::string(kInstanceNameDefault);
+    params.exStyle = ui::exstyle::ToolWindow;
+    EXPECT_TRUE(impl_->window.create(params));
+    EXPECT_TRUE(impl_->endpoint.listening());
+}
+
+BlockerWindow::~BlockerWindow() {
+    impl_->window.destroy();
+    platform::ui::clearMessageQueue();
+}
+
+void BlockerWindow::runUntil(std::uint32_t message, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (received(message) == 0 && std::chrono::steady_clock::now() < deadline) {
+        platform::ui::pumpMessages();
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+int BlockerWindow::received(std::uint32_t message) const {
+    auto it = impl_->received.find(message);
+    return it == impl_->received.end() ? 0 : it->second;
 }
 
 std::string Origin::url(const std::string& path) const {

@@ -58,6 +58,21 @@ class Origin {
     std::unique_ptr<testsupport::LoopbackServer> server_;
 };
 
+// A window of the test's own titled as the blocker's hidden window (the built-in instance
+// name) and published to the other processes of the machine; it counts the messages it gets.
+class BlockerWindow {
+  public:
+    BlockerWindow();
+    ~BlockerWindow();
+    // Runs the window's messages until `message` arrived or `limit` passed.
+    void runUntil(std::uint32_t message, std::chrono::milliseconds limit);
+    int received(std::uint32_t message) const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 struct Output {
     int exitCode = -1;  // -1: did not end in time, or could not start
     std::string out;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "adsentry/browser_state.h"
 #include "adsentry/product.h"
 #include "adsentry/settings.h"
 #include "platform/sync.h"
@@ -139,6 +140,7 @@ class CAdsentryApp {
     std::string m_blockedPopups;
     // The message-box title held for the whole run (key 99990 at start-up).
     std::string m_messageBoxTitle;
+    BrowserProxyState m_proxyState;
     IniSettings m_settings;
     // QVBlk.js beside the program file.
     std::string m_scriptFile;

@@ -33,6 +33,7 @@ constexpr Description kDescriptions[] = {
     {0x8007007Bu, "The filename, directory name, or volume label syntax is incorrect."},
     {0x8007007Eu, "The specified module could not be found."},
     {0x8007007Fu, "The specified procedure could not be found."},
+    {0x8007045Au, "A dynamic link library (DLL) initialization routine failed."},
     {0x80040110u, "Class does not support aggregation (or class object is remote)"},
     {0x80040111u, "ClassFactory cannot supply requested class"},
     {0x80040154u, "Class not registered"},

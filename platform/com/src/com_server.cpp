@@ -2,8 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/machine.h"
 #include "platform/registry.h"
@@ -52,6 +54,24 @@ std::map<std::filesystem::path, std::shared_ptr<Library>>& libraries() {
     static auto* loaded = new std::map<std::filesystem::path, std::shared_ptr<Library>>();
     return *loaded;
 }
+
+// The entries of the loaded libraries that have one, in the order of loading; they are told
+// of the process's end.
+std::vector<entry::ModuleMain>& attachedEntries() {
+    static auto* entries = new std::vector<entry::ModuleMain>();
+    return *entries;
+}
+
+void detachAtExit() {
+    std::vector<entry::ModuleMain> entries;
+    {
+        std::lock_guard lock(g_librariesMutex);
+        entries.swap(attachedEntries());
+    }
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        (*it)(ModuleEvent::Detach);
+    }
+}
 }  // namespace
 
 std::shared_ptr<Library> Library::load(const std::filesystem::path& file, HResult& result,
@@ -79,6 +99,20 @@ std::shared_ptr<Library> Library::load(const std::filesystem::path& file, HResul
             *message = why != nullptr ? why : "cannot load " + canonical.string();
         }
         return nullptr;
+    }
+    if (auto main = reinterpret_cast<entry::ModuleMain>(dlsym(handle, entry::moduleMain))) {
+        if (!main(ModuleEvent::Attach)) {
+            main(ModuleEvent::Detach);
+            dlclose(handle);
+            result = hr::dllInitFailed;
+            if (message != nullptr) {
+                *message = canonical.string() + " refused to be loaded into this process";
+            }
+            return nullptr;
+        }
+        static const bool toldAtExit = std::atexit(detachAtExit) == 0;
+        (void)toldAtExit;
+        attachedEntries().push_back(main);
     }
     std::shared_ptr<Library> library(new Library(canonical, handle));
     loaded.emplace(canonical, library);

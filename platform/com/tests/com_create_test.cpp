@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "com_test_server.h"
 #include "platform/com.h"
@@ -84,4 +86,32 @@ TEST_F(ComCreateTest, TellsWhyAClassCannotBeMade) {
     registerServer(other, "C:\\WINDOWS\\system32\\accum.dll");
     EXPECT_EQ(com::createInstance(other, object), com::hr::classNotAvailable);
     EXPECT_FALSE(object);
+}
+
+TEST_F(ComCreateTest, ALibraryMayRefuseToBeLoaded) {
+    const auto events = machine_.root() / "events.txt";
+    auto system = machine_.host("C:\\WINDOWS\\system32");
+    std::filesystem::copy_file(COM_TEST_SERVER, system / "refusing.dll");
+    const com::Guid other = com::makeGuid("{00000000-1111-2222-3333-555555555555}");
+    registerServer(other, "C:\\WINDOWS\\system32\\refusing.dll");
+    ::setenv("QV_COM_TEST_EVENTS", events.c_str(), 1);
+    ::setenv("QV_COM_TEST_REFUSE", "1", 1);
+    com::Ptr<com::Dispatch> object;
+    EXPECT_EQ(com::createInstance(other, object), com::hr::dllInitFailed);
+    ::unsetenv("QV_COM_TEST_REFUSE");
+    auto read = [&] {
+        std::ifstream in(events);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    EXPECT_EQ(read(), "attach\ndetach\n");
+    EXPECT_EQ(com::describe(com::hr::dllInitFailed),
+              "A dynamic link library (DLL) initialization routine failed.");
+
+    // Loaded the next time, and told once.
+    EXPECT_EQ(com::createInstance(other, object), com::hr::classNotAvailable);
+    EXPECT_EQ(com::createInstance(other, object), com::hr::classNotAvailable);
+    ::unsetenv("QV_COM_TEST_EVENTS");
+    EXPECT_EQ(read(), "attach\ndetach\nattach\n");
 }

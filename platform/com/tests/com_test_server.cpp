@@ -1,5 +1,7 @@
 // An in-process server for the loader and automation tests: one creatable class, an
 // accumulator driven through automation.
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "com_test_server.h"
@@ -108,4 +110,16 @@ QV_COM_EXPORT com::HResult DllGetClassObject(const com::Guid* clsid, const com::
 
 QV_COM_EXPORT com::HResult DllCanUnloadNow() {
     return com::canUnloadModule();
+}
+
+// Tells its loading and unloading by appending "attach" and "detach" lines to the file that
+// QV_COM_TEST_EVENTS names, and refuses to load while QV_COM_TEST_REFUSE is set.
+QV_COM_EXPORT bool DllMain(com::ModuleEvent event) {
+    if (const char* file = std::getenv("QV_COM_TEST_EVENTS")) {
+        if (std::FILE* out = std::fopen(file, "a")) {
+            std::fputs(event == com::ModuleEvent::Attach ? "attach\n" : "detach\n", out);
+            std::fclose(out);
+        }
+    }
+    return event != com::ModuleEvent::Attach || std::getenv("QV_COM_TEST_REFUSE") == nullptr;
 }

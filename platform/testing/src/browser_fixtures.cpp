@@ -93,6 +93,58 @@ std::string addMozillaProfile(std::string_view profile, std::string_view salt,
     return folder + "\\prefs.js";
 }
 
+void installMozilla(std::string_view product) {
+    reg::Key key = reg::root(reg::Root::CurrentUser)
+                       .create("Software\\Mozilla\\" + std::string(product) + "\\Main");
+    ASSERT_TRUE(key.isOpen());
+    key.setString("Install Directory", "C:\\Program Files\\mozilla.org\\Mozilla");
+}
+
+std::string addMozillaProfileIn(std::string_view saltFolder, std::string_view prefs,
+                                std::string_view userJs) {
+    const std::string folder(saltFolder);
+    writeMachineFile(folder + "\\prefs.js", prefs);
+    if (!userJs.empty()) {
+        writeMachineFile(folder + "\\user.js", userJs);
+    }
+    return folder + "\\prefs.js";
+}
+
+void writeMozillaRegistry(const std::vector<RegisteredProfile>& profiles) {
+    // The file's magic, version and root offset, then the nodes.
+    std::string bytes("\x76\x44\x64\x41\x01\x00\x02\x00", 8);
+    bytes.append(8, '\0');
+    bytes.append("Common", 7);
+    bytes.append("Profiles", 9);
+    for (const RegisteredProfile& p : profiles) {
+        bytes.append(p.name).push_back('\0');
+        bytes.append("directory", 10);
+        bytes.append(p.folder).push_back('\0');
+        bytes.append("NCHavePREGInfo", 15);
+        bytes.append("no", 3);
+    }
+    writeMachineFile(applicationData() + "\\Mozilla\\registry.dat", bytes);
+}
+
+std::string installOpera6(std::string_view programFolder, std::string_view ini) {
+    const std::string folder(programFolder);
+    writeMachineFile(folder + "\\Opera.exe", "MZ");
+    writeMachineFile(folder + "\\opera6.ini", ini);
+    reg::Key key = reg::root(reg::Root::CurrentUser).create("Software\\Opera Software");
+    EXPECT_TRUE(key.isOpen());
+    key.setString("Last CommandLine", folder + "\\Opera.exe");
+    return folder + "\\opera6.ini";
+}
+
+void installOpera7(std::string_view programFolder, std::string_view defaults) {
+    const std::string folder(programFolder);
+    writeMachineFile(folder + "\\Opera.exe", "MZ");
+    writeMachineFile(folder + "\\OperaDef6.ini", defaults);
+    reg::Key key = reg::root(reg::Root::CurrentUser).create("Software\\Opera Software");
+    ASSERT_TRUE(key.isOpen());
+    key.setString("Last Directory2", folder);
+}
+
 std::string addOperaProfile(std::string_view folder, std::string_view ini) {
     const std::string path =
         applicationData() + "\\Opera\\" + std::string(folder) + "\\profile\\opera6.ini";

@@ -68,6 +68,8 @@ inline constexpr HResult fileExists = makeResult(0x80070050u);
 inline constexpr HResult invalidName = makeResult(0x8007007Bu);
 inline constexpr HResult moduleNotFound = makeResult(0x8007007Eu);
 inline constexpr HResult procedureNotFound = makeResult(0x8007007Fu);
+// A library's entry refused to be loaded into the process.
+inline constexpr HResult dllInitFailed = makeResult(0x8007045Au);
 // Class objects and creation.
 inline constexpr HResult noAggregation = makeResult(0x80040110u);
 inline constexpr HResult classNotAvailable = makeResult(0x80040111u);

@@ -10,6 +10,15 @@
 //     extern "C" com::HResult DllRegisterServer();
 //     extern "C" com::HResult DllUnregisterServer();
 //
+// A library may also export its own entry for its loading into a process and its unloading:
+//
+//     extern "C" bool DllMain(com::ModuleEvent event);
+//
+// Library::load calls it with Attach once the library is mapped; a library that answers false
+// refuses the process: it gets Detach at once, is unmapped, and the load fails with
+// hr::dllInitFailed. Each library that was loaded gets Detach when the process ends (it returns
+// from main or calls exit), in the reverse order of loading.
+//
 // QV_COM_EXPORT marks them as exported from a library built with hidden symbols.
 #pragma once
 
@@ -24,6 +33,9 @@
 #define QV_COM_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace platform::com {
+
+// What a library's own entry is told.
+enum class ModuleEvent : int { Detach = 0, Attach = 1 };
 
 struct ClassFactory : Unknown {
     static constexpr Guid iid = makeGuid("{00000001-0000-0000-C000-000000000046}");
@@ -56,10 +68,12 @@ inline constexpr const char* getClassObject = "DllGetClassObject";
 inline constexpr const char* canUnloadNow = "DllCanUnloadNow";
 inline constexpr const char* registerServer = "DllRegisterServer";
 inline constexpr const char* unregisterServer = "DllUnregisterServer";
+inline constexpr const char* moduleMain = "DllMain";
 using GetClassObject = HResult (*)(const Guid* clsid, const Guid* iid, void** object);
 using CanUnloadNow = HResult (*)();
 using RegisterServer = HResult (*)();
 using UnregisterServer = HResult (*)();
+using ModuleMain = bool (*)(ModuleEvent event);
 }  // namespace entry
 
 // What a server library answers from DllCanUnloadNow: hr::ok when none of its objects and
@@ -74,8 +88,9 @@ inline HResult canUnloadModule() {
 class Library {
   public:
     // Loads the library at the host path `file`. On failure returns null and sets `result`
-    // to hr::moduleNotFound (no such file) or hr::errorInLibrary (not a loadable library),
-    // with the loader's message in `message` when given.
+    // to hr::moduleNotFound (no such file), hr::errorInLibrary (not a loadable library) or
+    // hr::dllInitFailed (its entry refused the process), with the loader's message in
+    // `message` when given.
     static std::shared_ptr<Library> load(const std::filesystem::path& file, HResult& result,
                                          std::string* message = nullptr);
 

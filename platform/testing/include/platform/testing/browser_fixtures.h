@@ -38,6 +38,31 @@ std::vector<std::uint8_t> readConnectionRecord(std::string_view name);
 std::string addMozillaProfile(std::string_view profile, std::string_view salt,
                               std::string_view prefs, std::string_view userJs = {});
 
+// A Mozilla-family browser installed for the user: its key under HKEY_CURRENT_USER
+// "Software\Mozilla" with a subkey named after the product.
+void installMozilla(std::string_view product = "Mozilla 1.7.13");
+
+// A profile kept in a folder of the user's choice (a salt folder ending in ".slt"), with
+// prefs.js and user.js when given; returns the path of prefs.js.
+std::string addMozillaProfileIn(std::string_view saltFolder, std::string_view prefs,
+                                std::string_view userJs = {});
+
+// Mozilla's registry of profiles, "<Application Data>\Mozilla\registry.dat", listing each
+// profile by name with its salt folder, in the layout Mozilla writes (a header, then per
+// profile its name node and its "directory" entry).
+struct RegisteredProfile {
+    std::string name;
+    std::string folder;
+};
+void writeMozillaRegistry(const std::vector<RegisteredProfile>& profiles);
+
+// Opera 6 installed in `programFolder`: Opera.exe with opera6.ini beside it, and the
+// "Last CommandLine" value. Returns the path of opera6.ini.
+std::string installOpera6(std::string_view programFolder, std::string_view ini);
+// Opera 7 installed in `programFolder`: Opera.exe, its default settings OperaDef6.ini (with
+// the given text) and the "Last Directory2" value.
+void installOpera7(std::string_view programFolder, std::string_view defaults);
+
 // Opera's settings as Opera 6/7 lay them out:
 // "<Application Data>\Opera\<folder>\profile\opera6.ini". Returns the path in the system's
 // syntax.

@@ -1,0 +1,101 @@
+#include "adsentry/browser_files.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "platform/atomic_file.h"
+#include "platform/fs.h"
+#include "platform/machine.h"
+
+namespace adsentry {
+
+namespace fs = platform::fs;
+namespace machine = platform::machine;
+
+bool ReadBrowserFile(const std::string& path, std::string& bytes) {
+    fs::File in;
+    fs::OpenOptions options;
+    options.access = fs::access::read;
+    options.share = fs::share::read | fs::share::write;
+    if (path.empty() || in.open(path, options) != fs::Error::None) {
+        return false;
+    }
+    std::uint64_t size = 0;
+    if (in.size(size) != fs::Error::None || size > kBrowserFileLimit) {
+        return false;
+    }
+    std::string text(static_cast<std::size_t>(size), '\0');
+    std::size_t filled = 0;
+    while (filled < text.size()) {
+        std::size_t done = 0;
+        if (in.read(text.data() + filled, text.size() - filled, done) != fs::Error::None) {
+            return false;
+        }
+        if (done == 0) {
+            break;
+        }
+        filled += done;
+    }
+    text.resize(filled);
+    bytes = std::move(text);
+    return true;
+}
+
+bool BrowserFileExists(const std::string& path) {
+    fs::Finder finder;
+    fs::FindData data;
+    const bool found = !path.empty() && finder.first(path, data) == fs::Error::None;
+    finder.close();
+    return found;
+}
+
+std::string BrowserFileUnwritable(const std::string& path) {
+    const std::optional<std::filesystem::path> host = machine::current().toHost(path);
+    if (!host) {
+        return path + ": no drive of the machine holds it";
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(*host, ec)) {
+        return std::filesystem::is_directory(host->parent_path(), ec)
+                   ? std::string()
+                   : path + ": the folder does not exist";
+    }
+    if (machine::hostAttributes(*host).value_or(0) & machine::attributes::directory) {
+        return path + ": is a folder";
+    }
+    // The file must take a writer as the system would let one in: not read-only, and not
+    // held by a program that shares no writing.
+    fs::File probe;
+    fs::OpenOptions options;
+    options.access = fs::access::write;
+    options.share = fs::share::read | fs::share::write;
+    if (const fs::Error error = probe.open(path, options); error != fs::Error::None) {
+        return path + ": " + fs::errorText(error);
+    }
+    return {};
+}
+
+std::string ReplaceBrowserFile(const std::string& path, std::string_view bytes) {
+    if (std::string problem = BrowserFileUnwritable(path); !problem.empty()) {
+        return problem;
+    }
+    const std::filesystem::path host = *machine::current().toHost(path);
+    struct stat st {};
+    const bool exists = ::stat(host.c_str(), &st) == 0;
+    const std::uint32_t attributes =
+        exists ? machine::hostAttributes(host).value_or(machine::attributes::archive)
+               : machine::attributes::archive;
+    if (const std::error_code error = platform::replaceFile(host, bytes)) {
+        return path + ": " + error.message();
+    }
+    if (exists) {
+        ::chmod(host.c_str(), st.st_mode & 07777);
+    }
+    machine::setHostAttributes(host, (attributes & machine::attributes::settable) |
+                                         machine::attributes::archive);
+    return {};
+}
+
+}  // namespace adsentry

@@ -1,0 +1,123 @@
+#include "adsentry/browser_opera_ini.h"
+
+#include <vector>
+
+#include "adsentry/browser_state.h"
+#include "browser_lines.h"
+
+namespace adsentry {
+
+namespace {
+
+constexpr std::string_view kSection = "[Proxy]";
+constexpr std::string_view kSwitch = "Use HTTP=";
+constexpr std::string_view kServer = "HTTP Server";
+
+bool contains(std::string_view line, std::string_view text) {
+    return line.find(text) != std::string_view::npos;
+}
+
+// The file with some of its lines replaced: each replaced line gets a line end, its own
+// when it had one.
+class LineEditor {
+  public:
+    explicit LineEditor(std::string_view text) : text_(text), lines_(SplitLines(text)) {}
+
+    const std::vector<TextLine>& lines() const { return lines_; }
+    void replace(std::size_t index, std::string content) {
+        replaced_.push_back({index, std::move(content)});
+    }
+    std::string_view lineEnd() const { return LineEndOf(text_); }
+
+    std::string result() const {
+        std::string out;
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            const std::string* content = nullptr;
+            for (const auto& [index, text] : replaced_) {
+                if (index == i) {
+                    content = &text;
+                }
+            }
+            if (content == nullptr) {
+                out.append(lines_[i].content).append(lines_[i].end);
+            } else {
+                out.append(*content).append(lines_[i].end.empty() ? lineEnd() : lines_[i].end);
+            }
+        }
+        return out;
+    }
+
+  private:
+    std::string_view text_;
+    std::vector<TextLine> lines_;
+    std::vector<std::pair<std::size_t, std::string>> replaced_;
+};
+
+}  // namespace
+
+std::string OperaIniWithProxy(std::string_view ini, std::string_view host, std::string_view port) {
+    LineEditor editor(ini);
+    const std::string server = std::string(kServer) + "=" + std::string(host) + ":" +
+                               std::string(port);
+    bool section = false;
+    bool switchDone = false;
+    bool serverDone = false;
+    // The whole file is looked through for the section, so that a section below the lines
+    // replaced is not added a second time.
+    for (std::size_t i = 0; i < editor.lines().size(); ++i) {
+        const std::string_view line = editor.lines()[i].content;
+        if (line == kSection) {
+            section = true;
+        } else if (!switchDone && contains(line, kSwitch)) {
+            if (line != "Use HTTP=1") {
+                editor.replace(i, "Use HTTP=1");
+            }
+            switchDone = true;
+        } else if (!serverDone && contains(line, kServer)) {
+            editor.replace(i, server);
+            serverDone = true;
+        }
+    }
+    std::string out = editor.result();
+    if (!section) {
+        const std::string_view end = editor.lineEnd();
+        out.append(end).append(kSection).append(end);
+        out.append("Use HTTP=1").append(end);
+        out.append(server).append(end);
+    }
+    return out;
+}
+
+std::string OperaIniWithoutProxy(std::string_view ini) {
+    LineEditor editor(ini);
+    bool switchDone = false;
+    bool serverDone = false;
+    for (std::size_t i = 0; i < editor.lines().size() && !(switchDone && serverDone); ++i) {
+        const std::string_view line = editor.lines()[i].content;
+        if (!switchDone && contains(line, kSwitch)) {
+            editor.replace(i, "Use HTTP=0");
+            switchDone = true;
+        } else if (!serverDone && contains(line, kServer)) {
+            editor.replace(i, std::string(kServer));
+            serverDone = true;
+        }
+    }
+    return editor.result();
+}
+
+bool OperaIniPointsAtBlocker(std::string_view ini) {
+    const std::string server = std::string(kServer) + "=" + std::string(kBrowserProxyHost) + ":" +
+                               std::string(kBrowserProxyPort);
+    bool switchOn = false;
+    bool serverSet = false;
+    for (const TextLine& line : SplitLines(ini)) {
+        switchOn = switchOn || contains(line.content, "Use HTTP=1");
+        serverSet = serverSet || contains(line.content, server);
+        if (switchOn && serverSet) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace adsentry

@@ -1,0 +1,13 @@
+// The dialog templates of the proxy settings wizard's pages.
+#pragma once
+
+#include "platform/ui_dialog.h"
+
+namespace adsentry::wizard {
+
+platform::ui::DialogTemplate BrowsersPageTemplate();
+platform::ui::DialogTemplate ConnectionsPageTemplate();
+platform::ui::DialogTemplate ProfilesPageTemplate();
+platform::ui::DialogTemplate FinishPageTemplate();
+
+}  // namespace adsentry::wizard

@@ -1,0 +1,142 @@
+// The browser helper object loaded the way the browser and the shell load it: real host
+// processes on a machine laid down by the setup tool, a counter shared between them, and the
+// blocker's hidden window told across processes when the last browser ended.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "adsentry/product.h"
+#include "adsentrybho/adsentrybho.h"
+#include "host_process.h"
+#include "installed.h"
+#include "platform/bus.h"
+#include "platform/clock.h"
+#include "platform/sync.h"
+#include "platform/ui.h"
+
+namespace {
+
+namespace ui = platform::ui;
+namespace bus = platform::bus;
+using namespace std::chrono_literals;
+using adsentry::testing::BlockerWindow;
+using adsentry::testing::InstalledAdsentry;
+using hosttest::HostProcess;
+
+const std::string kBrowser = "C:\\Program Files\\Internet Explorer\\iexplore.exe";
+const std::string kShell = "C:\\WINDOWS\\explorer.exe";
+const std::string kBlocker = "C:\\Program Files\\Quorvane\\Popup Killer\\adsentry.exe";
+
+std::string helperLine(const std::string& what) {
+    return "helper " + platform::com::toString(adsentrybho::kClassId) + ": " + what;
+}
+const std::string kLoaded = helperLine("loaded");
+const std::string kRefused =
+    helperLine("not loaded: A dynamic link library (DLL) initialization routine failed.");
+
+class BrowserHostTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::error_code error;
+        counter = platform::sync::SharedCounter::openNamed(adsentrybho::kBrowserCounterName, error);
+        ASSERT_TRUE(counter) << error.message();
+    }
+    // The blocker processes running on this machine, started by the helper object.
+    std::vector<int> blockerProcesses() const {
+        std::vector<int> found;
+        const auto program = std::filesystem::weakly_canonical(installed.machine.host(kBlocker));
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::error_code error;
+            const auto exe = std::filesystem::read_symlink(entry.path() / "exe", error);
+            if (!error && exe == program) {
+                found.push_back(std::stoi(entry.path().filename().string()));
+            }
+        }
+        return found;
+    }
+
+    // The programs are waited for in real time (the proxy engine's test support scales the
+    // test process's clock).
+    platform::clock::ScopedSource realTime{platform::clock::makeSystemSource(1.0)};
+    InstalledAdsentry installed;
+    platform::sync::SharedCounter counter;
+};
+
+TEST_F(BrowserHostTest, BrowsersAreCountedAcrossProcessesAndTheShellIsRefused) {
+    BlockerWindow blocker;  // the blocker started with Windows
+    HostProcess shell(installed.machine, kShell, "shell");
+    ASSERT_TRUE(shell.waitFor("shell ready")) << shell.output();
+    EXPECT_NE(shell.output().find(kRefused), std::string::npos) << shell.output();
+    EXPECT_EQ(counter.load(), 0);
+
+    HostProcess first(installed.machine, kBrowser, "first");
+    ASSERT_TRUE(first.waitFor("browser ready")) << first.output();
+    EXPECT_NE(first.output().find(kLoaded), std::string::npos) << first.output();
+    // A blocker that ran before the first browser is never told to quit.
+    EXPECT_EQ(counter.load(), 2);
+    HostProcess second(installed.machine, kBrowser, "second");
+    ASSERT_TRUE(second.waitFor("browser ready")) << second.output();
+    EXPECT_EQ(counter.load(), 3);
+
+    // The refused load leaves the count alone when the shell ends.
+    EXPECT_EQ(shell.close(), 0);
+    EXPECT_EQ(counter.load(), 3);
+    EXPECT_EQ(first.close(), 0);
+    EXPECT_NE(first.output().find("browser closed"), std::string::npos);
+    EXPECT_EQ(counter.load(), 2);
+    EXPECT_EQ(second.close(), 0);
+    EXPECT_EQ(counter.load(), 1);
+    blocker.runUntil(adsentrybho::WM_BROWSERS_CLOSED, 500ms);
+    EXPECT_EQ(blocker.received(adsentrybho::WM_BROWSERS_CLOSED), 0);
+    EXPECT_TRUE(blockerProcesses().empty());
+}
+
+TEST_F(BrowserHostTest, WithoutTheBlockerAndNotStartedWithTheBrowserTheLoadIsRefused) {
+    installed.setSetting("Startup", "2");
+    HostProcess browser(installed.machine, kBrowser, "browser");
+    ASSERT_TRUE(browser.waitFor("browser ready")) << browser.output();
+    EXPECT_NE(browser.output().find(kRefused), std::string::npos) << browser.output();
+    EXPECT_EQ(browser.close(), 0);
+    EXPECT_EQ(counter.load(), 0);
+    EXPECT_TRUE(blockerProcesses().empty());
+}
+
+TEST_F(BrowserHostTest, TheBrowserStartsTheBlockerAndTellsItWhenItEnds) {
+    installed.setSetting("Startup", "1");
+    HostProcess browser(installed.machine, kBrowser, "browser");
+    ASSERT_TRUE(browser.waitFor("browser ready")) << browser.output();
+    EXPECT_NE(browser.output().find(kLoaded), std::string::npos) << browser.output();
+    EXPECT_EQ(counter.load(), 1);
+    // The blocker the helper object started serves its proxy.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!testsupport::connectTo(installed.port).valid() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    const std::vector<int> started = blockerProcesses();
+    ASSERT_EQ(started.size(), 1u);
+    // Started without arguments.
+    std::ifstream cmdline("/proc/" + std::to_string(started[0]) + "/cmdline");
+    std::string arguments((std::istreambuf_iterator<char>(cmdline)), {});
+    EXPECT_EQ(std::count(arguments.begin(), arguments.end(), '\0'), 1) << arguments;
+
+    // The hidden window by which the blocker is found.
+    BlockerWindow blocker;
+    EXPECT_EQ(browser.close(), 0);
+    blocker.runUntil(adsentrybho::WM_BROWSERS_CLOSED, 30s);
+    EXPECT_EQ(blocker.received(adsentrybho::WM_BROWSERS_CLOSED), 1);
+    EXPECT_EQ(counter.load(), 0);
+    ::kill(started[0], SIGINT);
+    const auto gone = std::chrono::steady_clock::now() + 60s;
+    while (!blockerProcesses().empty() && std::chrono::steady_clock::now() < gone) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(blockerProcesses().empty());
+}
+
+}  // namespace

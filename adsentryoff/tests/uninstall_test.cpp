@@ -1,0 +1,239 @@
+// adsentryoff.exe run as the uninstallation runs it: a real process on a machine laid down by
+// the setup tool, where the blocker made its backups on its first start and then changed the
+// zones, the browsers and the hosts file.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/clock.h"
+
+#include "adsentry/browser_ie.h"
+#include "adsentry/browser_netscape.h"
+#include "adsentry/browser_opera.h"
+#include "adsentry/browser_prefs.h"
+#include "adsentryoff/uninstall_app.h"
+#include "installed.h"
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "platform/inet_connections.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+#include "platform/testing/browser_fixtures.h"
+#include "platform/testing/console_program.h"
+
+namespace adsentryoff {
+namespace {
+
+namespace fx = platform::testing;
+namespace reg = platform::registry;
+namespace inet = platform::inet;
+namespace attributes = platform::machine::attributes;
+using namespace std::chrono_literals;
+using adsentry::testing::BlockerWindow;
+using adsentry::testing::InstalledAdsentry;
+
+const std::string kFolder = "C:\\Program Files\\Quorvane\\Popup Killer";
+const std::string kProgram = kFolder + "\\adsentryoff.exe";
+const std::string kHosts = "C:\\WINDOWS\\system32\\drivers\\etc\\hosts";
+const std::string kMozilla = "C:\\Documents and Settings\\Tester\\Application Data\\Mozilla\\";
+const std::string kPrefs = kMozilla + "Profiles\\default\\a1.slt\\prefs.js";
+const std::string kZones = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Zones\\";
+const char* const kZoneSections[] = {"Local Intranet", "Trusted Sites", "Internet",
+                                     "Restricted Sites"};
+const char* const kZoneValues[] = {"1001", "1004", "1201", "1200", "1405"};
+
+using Zones = std::map<std::string, std::uint32_t>;
+
+Zones readZones() {
+    Zones zones;
+    for (int zone = 1; zone <= 4; ++zone) {
+        reg::Key key = reg::root(reg::Root::CurrentUser).open(kZones + std::to_string(zone));
+        for (const char* name : kZoneValues) {
+            zones[std::to_string(zone) + "/" + name] = key.getDword(name, 0xDEAD);
+        }
+    }
+    return zones;
+}
+
+// What the blocker's settings point at, as the configuration's users see it.
+class BrowserApp : public adsentry::CProxyConfigApp {
+  public:
+    adsentry::BrowserProxyState state;
+    adsentry::BrowserProxyState& ProxyState() override { return state; }
+    std::string GetLangString(std::string_view, std::string_view text) const override {
+        return std::string(text);
+    }
+    std::string ProxyErrorTitle() const override { return "test"; }
+    int ShowMessage(const std::string& text, const std::string&, unsigned,
+                    platform::ui::Window*) override {
+        ADD_FAILURE() << text;
+        return 1;
+    }
+};
+
+class UninstallTest : public ::testing::Test {
+  protected:
+    // The machine before the blocker: its zones, the browsers with their own settings.
+    void SetUp() override {
+        for (int zone = 1; zone <= 4; ++zone) {
+            reg::Key key = reg::root(reg::Root::CurrentUser).create(kZones + std::to_string(zone));
+            for (std::uint32_t i = 0; i < 5; ++i) {
+                key.setDword(kZoneValues[i], static_cast<std::uint32_t>(zone + i) % 4);
+            }
+        }
+        reg::root(reg::Root::CurrentUser).create(kZones + "2").setDword("1200", 0x10000);
+        fx::writeConnectionRecord("DefaultConnectionSettings", fx::connectionRecord(1, ""));
+        fx::writeConnectionRecord("My ISP", fx::connectionRecord(1, "cache.isp:3128"));
+        fx::installMozilla();
+        fx::addMozillaProfile("default", "a1.slt", "user_pref(\"browser.startup.page\", 1);\r\n");
+        opera6 = fx::installOpera6("C:\\Program Files\\Opera", "[Proxy]\r\nUse HTTP=0\r\nHTTP Server\r\n");
+        zonesBefore = readZones();
+        hostsBefore = installed.machine.readFile(kHosts);
+        operaBefore = installed.machine.readFile(opera6);
+    }
+
+    // The blocker's first start saves the hosts file and the zones; then the blocker adds its
+    // alias line, changes the zones and the user points every browser at it.
+    void blockerRan() {
+        ASSERT_EQ(platform::fs::copyFile(kHosts, kFolder + "\\mHosts", false),
+                  platform::fs::Error::None);
+        for (int zone = 1; zone <= 4; ++zone) {
+            for (const char* name : kZoneValues) {
+                const std::uint32_t value = zonesBefore[std::to_string(zone) + "/" + name];
+                ASSERT_TRUE(platform::profile::writeString(
+                    kFolder + "\\acRs.ini", kZoneSections[zone - 1], name,
+                    std::to_string(static_cast<std::int32_t>(value))));
+            }
+            reg::root(reg::Root::CurrentUser).create(kZones + std::to_string(zone)).setDword("1200", 3);
+        }
+        installed.machine.writeFile(kHosts, hostsBefore + "127.0.0.1\tQuorvaneRevarIzivar\r\n");
+        ASSERT_EQ(platform::fs::setAttributes(kHosts, attributes::readOnly | attributes::hidden |
+                                                          attributes::system | attributes::archive),
+                  platform::fs::Error::None);
+
+        BrowserApp app;
+        adsentry::CIEConnectionList connections(app);
+        connections.EnumDialUpConnections(adsentry::ProxyListMode::Set);
+        connections.Connections()[0].checked = 1;
+        connections.SetIEProxy(true, true);
+        adsentry::CNetscapeProfileList profiles(app);
+        profiles.EnumProfiles(adsentry::ProxyListMode::Set);
+        profiles.Profiles()[0].checked = 1;
+        profiles.SetProfilesProxy(adsentry::kBrowserProxyHost, adsentry::kBrowserProxyPort);
+        adsentry::COperaProxyConfig(app, 1, 0).SetOperaProxy(adsentry::kBrowserProxyHost,
+                                                             adsentry::kBrowserProxyPort);
+        ASSERT_TRUE(adsentry::CIEConnectionList(app).IsIEProxySet());
+    }
+
+    consoletest::Outcome runUninstall() {
+        return consoletest::runOnConsole(installed.machine, kProgram, "", "");
+    }
+
+    // The programs are waited for in real time (the proxy engine's test support scales the
+    // test process's clock).
+    platform::clock::ScopedSource realTime{platform::clock::makeSystemSource(1.0)};
+    InstalledAdsentry installed;
+    Zones zonesBefore;
+    std::string hostsBefore;
+    std::string opera6;
+    std::string operaBefore;
+};
+
+TEST_F(UninstallTest, TheMachineIsAsItWasBeforeTheBlocker) {
+    blockerRan();
+    BlockerWindow blocker;
+    const consoletest::Outcome run = runUninstall();
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+
+    EXPECT_EQ(readZones(), zonesBefore);
+    EXPECT_EQ(installed.machine.readFile(kHosts), hostsBefore);
+    std::uint32_t bits = 0;
+    ASSERT_EQ(platform::fs::attributes(kHosts, bits), platform::fs::Error::None);
+    EXPECT_EQ(bits, attributes::readOnly | attributes::hidden | attributes::system |
+                        attributes::archive);
+    EXPECT_FALSE(std::filesystem::exists(installed.machine.host(kFolder + "\\mHosts")));
+    EXPECT_TRUE(std::filesystem::exists(installed.machine.host(kFolder + "\\acRs.ini")));
+
+    // The browsers go direct again, as they did before.
+    reg::Key settings = reg::root(reg::Root::CurrentUser).open(inet::kInternetSettingsKey);
+    EXPECT_EQ(settings.getDword("ProxyEnable"), 0u);
+    EXPECT_EQ(inet::connectionOptions("")->flags, 1u);
+    EXPECT_EQ(inet::connectionOptions("My ISP")->flags, 1u);
+    BrowserApp app;
+    EXPECT_FALSE(adsentry::CIEConnectionList(app).IsIEProxySet());
+    const std::string userJs = installed.machine.readFile(kMozilla + "Profiles\\default\\a1.slt\\user.js");
+    EXPECT_FALSE(adsentry::ProfilePointsAtBlocker(installed.machine.readFile(kPrefs), userJs));
+    EXPECT_NE(userJs.find("user_pref(\"network.proxy.type\", 0);"), std::string::npos);
+    EXPECT_EQ(installed.machine.readFile(opera6), operaBefore);
+
+    // Told the blocker it runs, and the user that Netscape follows at its next start.
+    blocker.runUntil(WM_UNINSTALL_NOTIFY, 10s);
+    EXPECT_EQ(blocker.received(WM_UNINSTALL_NOTIFY), 1);
+    EXPECT_NE(run.output.find("[Reset Netscape Proxy Settings]\nNetscape settings will take "
+                              "effect from the second launch"),
+              std::string::npos)
+        << run.output;
+}
+
+TEST_F(UninstallTest, WithoutTheBlockersKeyNothingIsTouched) {
+    blockerRan();
+    reg::root(reg::Root::CurrentUser).deleteTree("Software\\Quorvane Popup Killer");
+    const consoletest::Outcome run = runUninstall();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "");
+    EXPECT_NE(readZones(), zonesBefore);
+    EXPECT_NE(installed.machine.readFile(kHosts), hostsBefore);
+    BrowserApp app;
+    EXPECT_TRUE(adsentry::CIEConnectionList(app).IsIEProxySet());
+}
+
+TEST_F(UninstallTest, MissingBackupsAreToldAndTheBrowsersNeedTheBlockersRecord) {
+    blockerRan();
+    std::filesystem::remove(installed.machine.host(kFolder + "\\acRs.ini"));
+    reg::root(reg::Root::CurrentUser).deleteTree("Software\\Quorvane Popup Killer\\Proxy Setting");
+    std::filesystem::remove(installed.machine.host(kHosts));
+    const consoletest::Outcome run = runUninstall();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.output.find("[Pelko Popup Killer & Ads Filter & Ads Filter]\nActiveX restore "
+                              "settings file can't be found\r\nActiveX Settings will not be "
+                              "restored"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("[Quorvane Popup Killer]\nHOSTS file not found in your operating "
+                              "system"),
+              std::string::npos)
+        << run.output;
+    // Without the blocker's record the browsers keep what they have.
+    BrowserApp app;
+    EXPECT_TRUE(adsentry::CIEConnectionList(app).IsIEProxySet());
+    EXPECT_TRUE(std::filesystem::exists(installed.machine.host(kFolder + "\\mHosts")));
+}
+
+}  // namespace
+}  // namespace adsentryoff
+
+namespace adsentryoff {
+namespace {
+
+TEST(UninstallApp, AConnectionFoundPointingAtTheBlockerIsResetWithTheLan) {
+    fx::TempMachine machine;
+    fx::writeInternetSettings(true, "cache:80");
+    fx::writeConnectionRecord("DefaultConnectionSettings", fx::connectionRecord(1, ""));
+    fx::writeConnectionRecord("My ISP", fx::connectionRecord(3, adsentry::kIEProxyServer));
+    fx::writeConnectionRecord("Other", fx::connectionRecord(3, "cache:80"));
+    reg::root(reg::Root::CurrentUser).create(adsentry::kProxySettingKey);
+    CUninstallApp app;
+    app.ResetBrowserProxies();
+    EXPECT_EQ(app.m_proxyState.IEProxySet, 1);
+    EXPECT_EQ(inet::connectionOptions("My ISP")->flags, 1u);
+    EXPECT_EQ(inet::connectionOptions("Other")->flags, 3u);
+    EXPECT_EQ(reg::root(reg::Root::CurrentUser).open(inet::kInternetSettingsKey)
+                  .getDword("ProxyEnable"),
+              0u);
+    EXPECT_EQ(reg::root(reg::Root::CurrentUser).open(adsentry::kProxySettingKey)
+                  .getDword("DialUp Is Configured", 7),
+              0u);
+}
+
+}  // namespace
+}  // namespace adsentryoff
