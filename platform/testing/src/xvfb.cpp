@@ -158,6 +158,67 @@ int xdotool(const std::string& display, const std::vector<std::string>& args,
     return runOnDisplay(display, kXdotool, args, output);
 }
 
+namespace {
+
+std::string titleOf(xcb_connection_t* c, xcb_window_t w, xcb_atom_t netWmName) {
+    for (xcb_atom_t property : {netWmName, static_cast<xcb_atom_t>(XCB_ATOM_WM_NAME)}) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+        std::string value;
+        const bool found = reply != nullptr && reply->format == 8;
+        if (found) {
+            value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                         static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+        }
+        std::free(reply);
+        if (found) {
+            return value;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::uint32_t waitForWindow(const std::string& display, const std::string& title,
+                            std::chrono::milliseconds timeout) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(c) != 0) {
+        xcb_disconnect(c);
+        return 0;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const char* name = "_NET_WM_NAME";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t netWmName = atom != nullptr ? atom->atom : XCB_ATOM_NONE;
+    std::free(atom);
+    std::uint32_t found = 0;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (found == 0 && std::chrono::steady_clock::now() < end) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
+        if (tree != nullptr) {
+            const xcb_window_t* children = xcb_query_tree_children(tree);
+            for (int i = 0; i < xcb_query_tree_children_length(tree) && found == 0; ++i) {
+                xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+                    c, xcb_get_window_attributes(c, children[i]), nullptr);
+                const bool viewable =
+                    attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+                std::free(attributes);
+                if (viewable && titleOf(c, children[i], netWmName) == title) {
+                    found = children[i];
+                }
+            }
+            std::free(tree);
+        }
+        if (found == 0) {
+            ::usleep(50 * 1000);
+        }
+    }
+    xcb_disconnect(c);
+    return found;
+}
+
 bool isViewable(const std::string& display, std::uint32_t window) {
     xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
     bool viewable = false;

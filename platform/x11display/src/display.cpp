@@ -27,6 +27,20 @@ constexpr std::uint32_t kProgramMinSize = 16;
 constexpr std::uint32_t kProgramMaxSize = 32;
 
 // Whether the model draws the window without a frame of the window manager's.
+// Paints a window and every shown window in it now, also those that were asked to paint while
+// they were hidden.
+void repaintTree(ui::Window& w) {
+    if (!w.isShown()) {
+        return;
+    }
+    w.redraw();
+    for (ui::Window* child : std::vector<ui::Window*>(w.children())) {
+        if (ui::fromHandle(child->handle()) == child) {
+            repaintTree(*child);
+        }
+    }
+}
+
 bool frameless(const ui::Window& w) {
     return (w.style() & ui::style::Caption) != ui::style::Caption;
 }
@@ -255,7 +269,16 @@ void X11Display::Impl::handleEvent(xcb_generic_event_t* event) {
                     mirrors[at->second].dirty = true;
                 }
             }
-            onMirror(e->window, [](Impl&) {});
+            // The server lost the picture: the whole window paints again, as a desktop asks
+            // every window under an exposed part to.
+            const xcb_window_t xid = e->window;
+            onMirror(xid, [xid](Impl& impl) {
+                if (auto handle = impl.mirrorAt(xid)) {
+                    if (ui::Window* w = ui::fromHandle(*handle)) {
+                        repaintTree(*w);
+                    }
+                }
+            });
             return;
         }
         case XCB_BUTTON_PRESS:

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -42,6 +44,11 @@ int runOnDisplay(const std::string& display, const std::filesystem::path& tool,
 // xdotool on the display.
 int xdotool(const std::string& display, const std::vector<std::string>& args,
             std::string* output = nullptr);
+
+// The shown top-level X window titled exactly `title` (its _NET_WM_NAME, else WM_NAME), once
+// one shows; 0 when none did within `timeout`.
+std::uint32_t waitForWindow(const std::string& display, const std::string& title,
+                            std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 // Whether an X window is mapped and shown (its parents too).
 bool isViewable(const std::string& display, std::uint32_t window);
