@@ -158,6 +158,14 @@ int xdotool(const std::string& display, const std::vector<std::string>& args,
     return runOnDisplay(display, kXdotool, args, output);
 }
 
+std::uint32_t internAtom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
 namespace {
 
 std::string titleOf(xcb_connection_t* c, xcb_window_t w, xcb_atom_t netWmName) {
@@ -188,11 +196,7 @@ std::uint32_t waitForWindow(const std::string& display, const std::string& title
         return 0;
     }
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const char* name = "_NET_WM_NAME";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t netWmName = atom != nullptr ? atom->atom : XCB_ATOM_NONE;
-    std::free(atom);
+    const xcb_atom_t netWmName = internAtom(c, "_NET_WM_NAME");
     std::uint32_t found = 0;
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (found == 0 && std::chrono::steady_clock::now() < end) {

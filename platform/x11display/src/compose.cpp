@@ -52,8 +52,17 @@ void drawClient(cairo_t* cr, ui::Window& w, int x, int y) {
         drawTabs(cr, *tabs);
     }
     const bool prefixes = showsAccessKeys(w);
+    // Buttons write their captions on their face, as the desktop's own button drawing does.
+    const bool onFace = dynamic_cast<const ui::Button*>(&w) != nullptr;
     for (const draw::DrawRecord& record : w.lastPaint()) {
-        if (record.op == draw::DrawRecord::Op::Text) {
+        if (record.op != draw::DrawRecord::Op::Text) {
+            continue;
+        }
+        if (onFace && record.background == draw::BackgroundMode::Opaque) {
+            draw::DrawRecord transparent = record;
+            transparent.background = draw::BackgroundMode::Transparent;
+            drawTextRecord(cr, transparent, prefixes);
+        } else {
             drawTextRecord(cr, record, prefixes);
         }
     }

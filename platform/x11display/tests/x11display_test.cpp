@@ -350,13 +350,7 @@ class OtherProgram {
     }
 
   private:
-    xcb_atom_t atom(const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t a = reply->atom;
-        std::free(reply);
-        return a;
-    }
+    xcb_atom_t atom(const char* name) { return platform::testing::internAtom(c_, name); }
     xcb_connection_t* c_;
     xcb_screen_t* screen_;
 };

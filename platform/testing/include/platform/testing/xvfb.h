@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdint>
@@ -49,6 +50,9 @@ int xdotool(const std::string& display, const std::vector<std::string>& args,
 // one shows; 0 when none did within `timeout`.
 std::uint32_t waitForWindow(const std::string& display, const std::string& title,
                             std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+// The atom of a name on a connection (XCB_ATOM_NONE when the server does not answer).
+std::uint32_t internAtom(xcb_connection_t* connection, const char* name);
 
 // Whether an X window is mapped and shown (its parents too).
 bool isViewable(const std::string& display, std::uint32_t window);

@@ -1,0 +1,30 @@
+// bootlister.exe on an X display: its main form looks as its reference picture, and Add Task
+// opens the form for a new entry.
+#include <gtest/gtest.h>
+
+#include "platform/testing/program_on_display.h"
+#include "platform/testing/setup_machine.h"
+
+namespace {
+
+constexpr const char* kProgram = "C:\\Program Files\\Quorvane\\DidadIr Edozido\\bootlister.exe";
+
+TEST(BootlisterOnDisplay, MainFormAndAddTaskLookAsTheirPictures) {
+    platform::testing::Xvfb server;
+    if (!server.available()) {
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    }
+    platform::testing::TempMachine machine;
+    platform::testing::layDownWithSetup(machine, QV_SETUP_PROGRAM);
+    platform::testing::ProgramOnDisplay lister(server, kProgram);
+    const std::uint32_t main = lister.window("Quorvane DidadIr Edozido");
+    ASSERT_NE(main, 0u);
+    lister.expectLooksLike(main, QV_PICTURES "/main_form.bmp");
+    // Add Task, the last button of the row under the list.
+    lister.click(main, 424, 302);
+    const std::uint32_t add = lister.window("Add Task");
+    ASSERT_NE(add, 0u);
+    lister.expectLooksLike(add, QV_PICTURES "/add_task.bmp");
+}
+
+}  // namespace
