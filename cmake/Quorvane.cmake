@@ -37,9 +37,7 @@ function(qv_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
-    # Tests choose their display themselves (a desktop of the developer's is never used), and
-    # the leak checker skips the font libraries' own bookkeeping.
-    set(properties ENVIRONMENT "QV_BUILD_DIR=${CMAKE_BINARY_DIR};QUORVANE_DISPLAY=console;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/platform/x11display/leaks.supp")
+    set(properties ENVIRONMENT "QV_BUILD_DIR=${CMAKE_BINARY_DIR}")
     if(ARG_LABELS)
         list(APPEND properties LABELS "${ARG_LABELS}")
     endif()

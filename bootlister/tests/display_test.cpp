@@ -20,8 +20,8 @@ TEST(BootlisterOnDisplay, MainFormAndAddTaskLookAsTheirPictures) {
     const std::uint32_t main = lister.window("Quorvane DidadIr Edozido");
     ASSERT_NE(main, 0u);
     lister.expectLooksLike(main, QV_PICTURES "/main_form.bmp");
-    // Add Task, the last button of the row under the list.
-    lister.click(main, 424, 302);
+    // Add Task, the last button of the row under the list (below the menu bar's strip).
+    lister.click(main, 424, 322);
     const std::uint32_t add = lister.window("Add Task");
     ASSERT_NE(add, 0u);
     lister.expectLooksLike(add, QV_PICTURES "/add_task.bmp");

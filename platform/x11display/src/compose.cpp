@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/ui_controls.h"
+#include "menu_bar.h"
 #include "tab_strip.h"
 #include "text_layout.h"
 
@@ -104,12 +105,14 @@ Surface imageOf(const draw::Bitmap& raster) {
 
 Surface composeWindow(ui::Window& window) {
     const draw::Rect client = window.clientRect();
+    const int bar = menuBarHeight(window);
     Surface picture(cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, client.width()),
-                                               std::max(1, client.height())));
+                                               std::max(1, client.height() + bar)));
     cairo_t* cr = cairo_create(picture.get());
     setColor(cr, window.classBackground().value_or(draw::rgb(212, 208, 200)));
     cairo_paint(cr);
-    drawClient(cr, window, 0, 0);
+    drawMenuBar(cr, window, client.width());
+    drawClient(cr, window, 0, bar);
     cairo_destroy(cr);
     cairo_surface_flush(picture.get());
     return picture;

@@ -18,7 +18,8 @@ using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 // A raster of the model (0x00BBGGRR pixels) as an ARGB32 image; its transparent pixels are clear.
 Surface imageOf(const draw::Bitmap& raster);
 
-// An RGB24 image of the client area of `window` (on the window's thread).
+// An RGB24 image of the client area of `window`, below its menu bar when it has one (on the
+// window's thread).
 Surface composeWindow(ui::Window& window);
 
 }  // namespace platform::x11display

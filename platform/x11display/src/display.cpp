@@ -8,6 +8,7 @@
 
 #include "compose.h"
 #include "display_impl.h"
+#include "menu_bar.h"
 
 namespace platform::x11display {
 
@@ -51,11 +52,13 @@ bool placedByUs(const ui::Window& w) {
     return frameless(w) && w.isTopMost();
 }
 
+// Where the X window lies: the client area, with the menu bar's strip above it.
 draw::Rect clientOnScreen(const ui::Window& w) {
     const draw::Point origin = w.clientToScreen({0, 0});
     const draw::Rect client = w.clientRect();
-    return draw::Rect::fromSize(origin.x, origin.y, std::max(1, client.width()),
-                                std::max(1, client.height()));
+    const int bar = menuBarHeight(w);
+    return draw::Rect::fromSize(origin.x, std::max(0, origin.y - bar), std::max(1, client.width()),
+                                std::max(1, client.height() + bar));
 }
 
 }  // namespace
@@ -382,6 +385,27 @@ void X11Display::Impl::handleEvent(xcb_generic_event_t* event) {
 
 // ---- mirrors ----
 
+void X11Display::Impl::place(xcb_window_t xid, const ui::Window& w) {
+    const draw::Rect r = clientOnScreen(w);
+    // The window manager keeps it where and as large as the model has it.
+    SizeHints hints{};
+    hints.flags = kUserPosition | kProgramPosition | kProgramMinSize | kProgramMaxSize;
+    hints.x = r.left;
+    hints.y = r.top;
+    hints.width = hints.minWidth = hints.maxWidth = r.width();
+    hints.height = hints.minHeight = hints.maxHeight = r.height();
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xid, XCB_ATOM_WM_NORMAL_HINTS,
+                        XCB_ATOM_WM_SIZE_HINTS, 32, sizeof(hints) / 4, &hints);
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(r.left),
+                                    static_cast<std::uint32_t>(r.top),
+                                    static_cast<std::uint32_t>(r.width()),
+                                    static_cast<std::uint32_t>(r.height())};
+    xcb_configure_window(connection, xid,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+}
+
 std::optional<ui::WindowHandle> X11Display::Impl::mirrorAt(xcb_window_t xid) const {
     std::lock_guard lock(mutex);
     auto at = mirrorOfXid.find(xid);
@@ -419,14 +443,7 @@ void X11Display::Impl::mirrorChanged(ui::Window& w, ui::DisplayChange change) {
                             wmClass.data());
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, m.xid, atoms.wmProtocols,
                             XCB_ATOM_ATOM, 32, 1, &atoms.wmDeleteWindow);
-        SizeHints hints{};
-        hints.flags = kUserPosition | kProgramPosition | kProgramMinSize | kProgramMaxSize;
-        hints.x = r.left;
-        hints.y = r.top;
-        hints.width = hints.minWidth = hints.maxWidth = r.width();
-        hints.height = hints.minHeight = hints.maxHeight = r.height();
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, m.xid, XCB_ATOM_WM_NORMAL_HINTS,
-                            XCB_ATOM_WM_SIZE_HINTS, 32, sizeof(hints) / 4, &hints);
+        place(m.xid, w);
         if (frameless(w)) {
             const std::uint32_t motif[5] = {2, 0, 0, 0, 0};  // decorations: none
             xcb_change_property(connection, XCB_PROP_MODE_REPLACE, m.xid, atoms.motifWmHints,
@@ -466,6 +483,8 @@ void X11Display::Impl::mirrorChanged(ui::Window& w, ui::DisplayChange change) {
             if (w.isShown() && !w.isMinimized() && !m.mapped) {
                 m.mapped = true;
                 m.dirty = true;
+                // Where and how large it is now (a menu bar may have come since it was made).
+                place(m.xid, w);
                 xcb_map_window(connection, m.xid);
                 if (w.isTopMost()) {
                     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
@@ -476,19 +495,10 @@ void X11Display::Impl::mirrorChanged(ui::Window& w, ui::DisplayChange change) {
                 xcb_unmap_window(connection, m.xid);
             }
             break;
-        case ui::DisplayChange::Moved: {
-            const draw::Rect r = clientOnScreen(w);
-            const std::uint32_t values[] = {static_cast<std::uint32_t>(r.left),
-                                            static_cast<std::uint32_t>(r.top),
-                                            static_cast<std::uint32_t>(r.width()),
-                                            static_cast<std::uint32_t>(r.height())};
-            xcb_configure_window(connection, m.xid,
-                                 XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
-                                     XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                                 values);
+        case ui::DisplayChange::Moved:
+            place(m.xid, w);
             m.dirty = true;
             break;
-        }
         case ui::DisplayChange::Retitled: {
             const xcb_window_t xid = m.xid;
             lock.unlock();

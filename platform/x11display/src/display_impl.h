@@ -118,6 +118,7 @@ struct X11Display::Impl {
     void schedule(std::thread::id thread, std::function<void()> fn);
 
     // Mirrors (display.cpp).
+    void place(xcb_window_t xid, const ui::Window& window);
     void mirrorChanged(ui::Window& window, ui::DisplayChange change);
     void mirrorGone(ui::Window& window);
     void redrawMirror(ui::Window& window);

@@ -1,5 +1,7 @@
 // The user's mouse and keys on a mirror, turned into the model's input on the window's thread.
 #include "display_impl.h"
+#include "menu_bar.h"
+#include "platform/ui_menu.h"
 #include "tab_strip.h"
 
 namespace platform::x11display {
@@ -39,7 +41,36 @@ void X11Display::Impl::pointerEvent(xcb_window_t xid, ui::InputEvent::Kind kind,
     if (top == nullptr) {
         return;
     }
-    draw::Point p{x, y};
+    // The menu bar: a press on a popup's title opens it; a command picked there is the
+    // model's menu command.
+    if (const int bar = menuBarHeight(*top); bar > 0 && y < bar) {
+        if (kind != ui::InputEvent::Kind::ButtonDown || button != ui::MouseButton::Left) {
+            return;
+        }
+        const std::vector<draw::Rect> items = menuBarItems(*top);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const ui::MenuItem* popup = top->menuBar()->itemAt(static_cast<int>(i));
+            if (!items[i].contains({x, y}) || !popup->submenu || popup->grayed) {
+                continue;
+            }
+            const draw::Point corner = top->clientToScreen({items[i].left, 0});
+            ui::MenuRequest request;
+            request.owner = top->handle();
+            request.menu = popup->submenu.get();
+            request.at = {std::max(1, corner.x), std::max(1, corner.y)};
+            const ui::WindowHandle h = top->handle();
+            if (const unsigned chosen = chooseMenuItem(request)) {
+                ui::InputEvent pick;
+                pick.kind = ui::InputEvent::Kind::MenuCommand;
+                pick.window = h;
+                pick.key = chosen;
+                ui::inject(pick);
+            }
+            return;
+        }
+        return;
+    }
+    draw::Point p{x, y - menuBarHeight(*top)};
     ui::Window* target = windowAt(*top, p);
     ui::InputEvent e;
     // A press on a tab picks it, as the model's tab controls take it.

@@ -310,6 +310,38 @@ TEST_F(X11DisplayTest, TrayIconDocksAndItsMenuCommandReachesTheProgram) {
     EXPECT_EQ(owner.chosen, kExit);
 }
 
+TEST_F(X11DisplayTest, MenuBarShowsAboveTheClientAreaAndItsCommandReachesTheWindow) {
+    x11::X11Host onDisplay(*display);
+    ui::ScopedHost useDisplay(onDisplay);
+    CGreetingDlg dialog;
+    dialog.createModeless();
+    ui::Menu apply;
+    apply.append(kOpen, "&Apply Now");
+    apply.append(kExit, "Apply and &Restart");
+    ui::Menu bar;
+    bar.appendPopup("&Apply", apply);
+    dialog.setMenuBar(bar);
+    unsigned chosen = 0;
+    dialog.onCommand(kExit, [&] { chosen = kExit; });
+    dialog.show(ui::Show::Normal);
+    ASSERT_TRUE(shownOnServer(dialog));
+    auto picture = platform::testing::grabWindow(xvfb.name(), display->windowOf(dialog.handle()));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->height(), dialog.clientRect().height() + 20);
+
+    std::thread hands([&] {
+        xdotool(xvfb.name(), {"mousemove", "--sync", "--window", xid(dialog), "15", "10", "click", "1"});
+        std::string found;
+        xdotool(xvfb.name(), {"search", "--sync", "--classname", "quorvane-menu"}, &found);
+        // "Apply and Restart", the second row.
+        xdotool(xvfb.name(), {"mousemove", "--sync", "--window", found.substr(0, found.find('\n')),
+                              "40", "33", "click", "1"});
+    });
+    const bool reached = pumpUntil([&] { return chosen != 0; });
+    hands.join();
+    EXPECT_TRUE(reached);
+}
+
 // A client of its own on the server: another program's window.
 class OtherProgram {
   public:
