@@ -16,6 +16,7 @@
 
 #include "internal.h"
 #include "platform/ui_controls.h"
+#include "platform/ui_display.h"
 #include "platform/ui_host.h"
 
 namespace platform::ui {
@@ -135,19 +136,6 @@ class ConsoleHost::Input {
 
 namespace {
 
-// A caption as its user types it: without the '&' that marks the access key ("&&" is '&').
-std::string plainCaption(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '&') {
-            out += text[i];
-        } else if (i + 1 < text.size() && text[i + 1] == '&') {
-            out += '&';
-            ++i;
-        }
-    }
-    return out;
-}
 
 // The first word of a command and the rest after it.
 std::pair<std::string, std::string> firstWord(std::string_view text) {

@@ -67,6 +67,19 @@ ScopedDisplay::~ScopedDisplay() {
     s.replaced = hadPrevious_;
 }
 
+std::string plainCaption(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '&') {
+            out += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '&') {
+            out += '&';
+            ++i;
+        }
+    }
+    return out;
+}
+
 void notifyDisplay(Window& window, DisplayChange change) {
     Display* d = display();
     if (d == nullptr || !window.exists()) {

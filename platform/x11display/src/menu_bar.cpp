@@ -1,6 +1,7 @@
 #include "menu_bar.h"
 
 #include "platform/ui_menu.h"
+#include "platform/ui_display.h"
 #include "text_layout.h"
 
 namespace platform::x11display {
@@ -23,7 +24,7 @@ std::vector<draw::Rect> menuBarItems(const ui::Window& window) {
     int left = 0;
     for (int i = 0; i < bar->count(); ++i) {
         const int width =
-            measureLine(withoutPrefixes(bar->itemAt(i)->text), window.font()).width + 2 * kPadding;
+            measureLine(ui::plainCaption(bar->itemAt(i)->text), window.font()).width + 2 * kPadding;
         items.push_back(draw::Rect::fromSize(left, 0, width, kBarHeight));
         left += width;
     }
@@ -41,7 +42,7 @@ void drawMenuBar(cairo_t* cr, const ui::Window& window, int width) {
     const std::vector<draw::Rect> items = menuBarItems(window);
     for (std::size_t i = 0; i < items.size(); ++i) {
         const ui::MenuItem* item = bar->itemAt(static_cast<int>(i));
-        const std::string text = withoutPrefixes(item->text);
+        const std::string text = ui::plainCaption(item->text);
         const draw::Size size = measureLine(text, window.font());
         drawLine(cr, text, window.font(),
                  item->grayed ? draw::rgb(128, 128, 128) : draw::rgb(0, 0, 0),

@@ -8,6 +8,7 @@
 #include "compose.h"
 #include "display_impl.h"
 #include "platform/ui_menu.h"
+#include "platform/ui_display.h"
 #include "text_layout.h"
 
 namespace platform::x11display {
@@ -68,7 +69,7 @@ void drawMenu(X11Display::Impl& impl, const OpenMenu& menu) {
             const draw::Color color = item->grayed ? draw::rgb(128, 128, 128)
                                       : hot        ? draw::rgb(255, 255, 255)
                                                    : draw::rgb(0, 0, 0);
-            const std::string text = withoutPrefixes(item->text);
+            const std::string text = ui::plainCaption(item->text);
             const draw::Size size = measureLine(text, font);
             drawLine(cr, text, font, color, kTextIndent, top + (kItemHeight - size.height) / 2);
             if (item->checked) {
@@ -99,7 +100,7 @@ unsigned X11Display::Impl::chooseMenuItem(const ui::MenuRequest& request) {
         }
         open.items.push_back(item);
         height += heightOf(*item);
-        width = std::max(width, measureLine(withoutPrefixes(item->text), font).width +
+        width = std::max(width, measureLine(ui::plainCaption(item->text), font).width +
                                     kTextIndent + 24);
     }
     if (open.items.empty()) {

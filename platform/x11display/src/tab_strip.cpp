@@ -1,5 +1,6 @@
 #include "tab_strip.h"
 
+#include "platform/ui_display.h"
 #include "text_layout.h"
 
 namespace platform::x11display {
@@ -14,7 +15,7 @@ std::vector<draw::Rect> tabRects(const ui::TabControl& tabs) {
     std::vector<draw::Rect> rects;
     int left = kFirstTab;
     for (int i = 0; i < tabs.count(); ++i) {
-        const int width = measureLine(withoutPrefixes(tabs.itemText(i)), tabs.font()).width +
+        const int width = measureLine(ui::plainCaption(tabs.itemText(i)), tabs.font()).width +
                           2 * kTabPadding;
         rects.push_back(draw::Rect::fromSize(left, 0, width, kTabHeight));
         left += width;
@@ -57,7 +58,7 @@ void drawTabs(cairo_t* cr, const ui::TabControl& tabs) {
         cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
         cairo_rectangle(cr, r.right - 1, r.top + 1, 1, r.height() - 2);
         cairo_fill(cr);
-        const std::string text = withoutPrefixes(tabs.itemText(static_cast<int>(i)));
+        const std::string text = ui::plainCaption(tabs.itemText(static_cast<int>(i)));
         const draw::Size size = measureLine(text, tabs.font());
         drawLine(cr, text, tabs.font(), draw::rgb(0, 0, 0), r.left + (r.width() - size.width) / 2,
                  r.top + (r.height() - size.height) / 2);

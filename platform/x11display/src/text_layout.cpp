@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/text.h"
+#include "platform/ui_display.h"
 
 namespace platform::x11display {
 
@@ -110,21 +111,8 @@ void setColor(cairo_t* cr, draw::Color c) {
 
 }  // namespace
 
-std::string withoutPrefixes(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '&') {
-            out += text[i];
-        } else if (i + 1 < text.size() && text[i + 1] == '&') {
-            out += '&';
-            ++i;
-        }
-    }
-    return out;
-}
-
 void drawTextRecord(cairo_t* cr, const draw::DrawRecord& r, bool prefixes) {
-    std::string shown = prefixes ? withoutPrefixes(r.text) : r.text;
+    std::string shown = prefixes ? ui::plainCaption(r.text) : r.text;
     // Line ends as the desktop system writes them: "\r\n" is one break.
     std::erase(shown, '\r');
     if (shown.empty()) {

@@ -10,9 +10,6 @@
 
 namespace platform::x11display {
 
-// A caption as shown: the '&' before an access key removed ("&&" is one '&').
-std::string withoutPrefixes(std::string_view text);
-
 // Draws one text record of a device context, in the coordinates the record gives.
 void drawTextRecord(cairo_t* cr, const draw::DrawRecord& record, bool prefixes);
 

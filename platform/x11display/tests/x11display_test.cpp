@@ -464,7 +464,7 @@ TEST(X11Keys, SymbolsBecomeTheModelsKeysAndCharacters) {
         EXPECT_EQ(k.key, c.key) << std::hex << c.symbol;
         EXPECT_EQ(k.character, c.character) << std::hex << c.symbol;
     }
-    EXPECT_EQ(x11::withoutPrefixes("E&xit && &&more&"), "Exit & &more");
+    EXPECT_EQ(ui::plainCaption("E&xit && &&more&"), "Exit & &more");
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/ui.h"
 #include "platform/ui_tray.h"
@@ -59,6 +61,10 @@ class ScopedDisplay {
     Display* previous_;
     bool hadPrevious_;
 };
+
+// A caption as a display shows it and its user types it: without the '&' that marks the access
+// key ("&&" is one '&').
+std::string plainCaption(std::string_view text);
 
 // The model's notifications (inside the platform layer).
 void notifyDisplay(Window& window, DisplayChange change);
