@@ -7,12 +7,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "../src/keyboard.h"
 #include "../src/text_layout.h"
+#include "platform/process.h"
 #include "platform/testing/scripted_host.h"
+#include "platform/testing/temp_folder.h"
 #include "platform/testing/user_input.h"
 #include "platform/testing/xvfb.h"
 #include "platform/ui_controls.h"
@@ -445,6 +449,56 @@ TEST_F(X11DisplayTest, MessageBoxesShowOnTheDisplayAndAnswerWithTheButtonClicked
                                       ui::mb::YesNo | ui::mb::IconQuestion);
     hands.join();
     EXPECT_EQ(answer, static_cast<int>(ui::id::No));
+}
+
+// The first top-level window whose title contains `part`.
+ui::Window* topLevelWith(const std::string& part) {
+    for (ui::Window* w : ui::topLevelWindows()) {
+        if (w->text().find(part) != std::string::npos) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(X11DisplayTest, ARealBrowsersWindowIsListedAndItsTitleRewritten) {
+    const std::filesystem::path chromium = "/usr/bin/chromium";
+    if (!std::filesystem::exists(chromium)) {
+        GTEST_SKIP() << "Chromium is not installed";
+    }
+    platform::testing::TempFolder folder;
+    const std::filesystem::path page = folder.path() / "page.html";
+    std::ofstream(page) << "<html><head><title>News [marker]</title></head><body>News</body></html>";
+    CGreetingDlg dialog;
+    dialog.createModeless();
+    dialog.show(ui::Show::Normal);
+    ASSERT_TRUE(shownOnServer(dialog));
+    // The browser as a user starts it on the desktop (as root it runs without its sandbox).
+    platform::process::StartOptions options;
+    options.environment = {{"DISPLAY", xvfb.name()}};
+    std::error_code error;
+    platform::process::Process browser = platform::process::start(
+        chromium,
+        {"--no-sandbox", "--no-first-run", "--no-default-browser-check", "--disable-gpu",
+         "--user-data-dir=" + (folder.path() / "profile").string(), "--window-position=0,0",
+         "--window-size=640,480", "file://" + page.string()},
+        error, options);
+    ASSERT_TRUE(browser.valid()) << error.message();
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (topLevelWith("News [marker]") == nullptr && std::chrono::steady_clock::now() < end) {
+        pumpUntil([] { return topLevelWith("News [marker]") != nullptr; });
+    }
+    ui::Window* window = topLevelWith("News [marker]");
+    EXPECT_NE(window, nullptr) << "the browser's window is not in the list";
+    if (window != nullptr) {
+        std::string title = window->text();
+        title.erase(title.find("[marker]"), 8);
+        window->setText(title);
+        EXPECT_NE(platform::testing::waitForWindow(xvfb.name(), title, 10s), 0u)
+            << "the browser's window was not retitled \"" << title << "\"";
+    }
+    browser.terminate();
+    browser.wait();
 }
 
 TEST(X11Keys, SymbolsBecomeTheModelsKeysAndCharacters) {
