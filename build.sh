@@ -36,11 +36,9 @@ test)
         -DQV_WERROR="${QV_WERROR:-OFF}"
     cmake --build build/test -j "$jobs"
     cd build/test
-    # The tests choose their display themselves (a desktop of the developer's is never used);
-    # the leak checker skips the font libraries' own bookkeeping.
+    # The tests choose their display themselves: a desktop of the developer's is never used.
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} \
     UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
-    LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/platform/x11display/leaks.supp} \
     QUORVANE_DISPLAY=console \
         ctest --output-on-failure -j "$jobs" --timeout 600
     ;;

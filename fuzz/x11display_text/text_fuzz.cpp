@@ -9,6 +9,12 @@
 #include "platform/ui_display.h"
 #include "text_layout.h"
 
+// Fontconfig keeps the fonts it reads partly as offsets the leak checker cannot follow, and
+// Pango matches fonts on threads of its own; that bookkeeping lives as long as the process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libpangoft2-1.0.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) {
         return 0;

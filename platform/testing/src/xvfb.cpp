@@ -16,6 +16,12 @@
 
 extern char** environ;
 
+// The tests on a display lay text out with Pango: the leak checker skips the font libraries'
+// own bookkeeping (platform/x11display/leaks.supp says why).
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libpangoft2-1.0.so\n";
+}
+
 namespace platform::testing {
 
 namespace {

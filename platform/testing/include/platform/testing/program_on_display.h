@@ -27,7 +27,9 @@ class ProgramOnDisplay {
                      const std::vector<std::string>& args = {})
         : display_(server.name()) {
         process::StartOptions options;
-        options.environment = {{"DISPLAY", display_}, {"QUORVANE_DISPLAY", "x11"}};
+        options.environment = {{"DISPLAY", display_},
+                               {"QUORVANE_DISPLAY", "x11"},
+                               {"LSAN_OPTIONS", "suppressions=" QV_LEAK_SUPPRESSIONS}};
         std::error_code error;
         process_ = process::startProgram(program, args, error, options);
         EXPECT_TRUE(process_.valid()) << program << ": " << error.message();
