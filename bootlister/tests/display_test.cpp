@@ -3,19 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/program_on_display.h"
-#include "platform/testing/setup_machine.h"
 
 namespace {
 
 constexpr const char* kProgram = "C:\\Program Files\\Quorvane\\DidadIr Edozido\\bootlister.exe";
 
-TEST(BootlisterOnDisplay, MainFormAndAddTaskLookAsTheirPictures) {
-    platform::testing::Xvfb server;
-    if (!server.available()) {
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    }
-    platform::testing::TempMachine machine;
-    platform::testing::layDownWithSetup(machine, QV_SETUP_PROGRAM);
+using BootlisterOnDisplay = platform::testing::ProgramDisplayTest;
+
+TEST_F(BootlisterOnDisplay, MainFormAndAddTaskLookAsTheirPictures) {
     platform::testing::ProgramOnDisplay lister(server, kProgram);
     const std::uint32_t main = lister.window("Quorvane DidadIr Edozido");
     ASSERT_NE(main, 0u);

@@ -3,20 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/program_on_display.h"
-#include "platform/testing/setup_machine.h"
 
 namespace {
 
 constexpr const char* kProgram =
     "C:\\Program Files\\Quorvane\\Connection Accelerator\\linktuner.exe";
 
-TEST(LinktunerOnDisplay, MainWindowAndWizardLookAsTheirPictures) {
-    platform::testing::Xvfb server;
-    if (!server.available()) {
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    }
-    platform::testing::TempMachine machine;
-    platform::testing::layDownWithSetup(machine, QV_SETUP_PROGRAM);
+using LinktunerOnDisplay = platform::testing::ProgramDisplayTest;
+
+TEST_F(LinktunerOnDisplay, MainWindowAndWizardLookAsTheirPictures) {
     platform::testing::ProgramOnDisplay tuner(server, kProgram);
     const std::uint32_t main = tuner.window("Quorvane Connection Accelerator");
     ASSERT_NE(main, 0u);

@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "platform/testing/program_on_display.h"
-#include "platform/testing/setup_machine.h"
 
 namespace {
 
@@ -42,15 +41,11 @@ void chooseFromTrayMenu(const std::string& display, std::uint32_t icon, int row)
               0);
 }
 
-TEST(VeilproxyOnDisplay, TrayMenuShowsTheMainWindowAndEndsTheProgram) {
-    platform::testing::Xvfb server;
-    if (!server.available()) {
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    }
+using VeilproxyOnDisplay = platform::testing::ProgramDisplayTest;
+
+TEST_F(VeilproxyOnDisplay, TrayMenuShowsTheMainWindowAndEndsTheProgram) {
     platform::testing::TestTray tray(server.name());
     ASSERT_TRUE(tray.running());
-    platform::testing::TempMachine machine;
-    platform::testing::layDownWithSetup(machine, QV_SETUP_PROGRAM);
     platform::testing::ProgramOnDisplay surfer(server, kProgram);
     for (int i = 0; i < 300 && tray.icons().empty(); ++i) {
         std::this_thread::sleep_for(100ms);

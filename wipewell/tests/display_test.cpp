@@ -3,19 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/program_on_display.h"
-#include "platform/testing/setup_machine.h"
 
 namespace {
 
 constexpr const char* kProgram = "C:\\Program Files\\Quorvane\\Grellon\\wipewell.exe";
 
-TEST(WipewellOnDisplay, ConfirmationLooksAsItsPictureAndNoKeepsTheFile) {
-    platform::testing::Xvfb server;
-    if (!server.available()) {
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    }
-    platform::testing::TempMachine machine;
-    platform::testing::layDownWithSetup(machine, QV_SETUP_PROGRAM);
+using WipewellOnDisplay = platform::testing::ProgramDisplayTest;
+
+TEST_F(WipewellOnDisplay, ConfirmationLooksAsItsPictureAndNoKeepsTheFile) {
     machine.writeFile("C:\\secret.txt", "the plans");
     platform::testing::ProgramOnDisplay shredder(server, kProgram, {"C:\\secret.txt"});
     const std::uint32_t box = shredder.window("Quorvane Grellon");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/testing/setup_machine.h"
 #include "platform/testing/temp_machine.h"
 #include "platform/testing/xvfb.h"
 
@@ -79,6 +80,21 @@ class ProgramOnDisplay {
   private:
     std::string display_;
     process::Process process_;
+};
+
+// A test of a program on a display: an X server of its own and a machine laid down by the setup
+// tool (QV_SETUP_PROGRAM); skipped when Xvfb or xdotool is not installed.
+class ProgramDisplayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!server.available()) {
+            GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        }
+        layDownWithSetup(machine, QV_SETUP_PROGRAM);
+    }
+
+    Xvfb server;
+    TempMachine machine;
 };
 
 }  // namespace platform::testing
