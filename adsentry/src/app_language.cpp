@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "adsentry/app.h"
+#include "platform/fs.h"
 #include "platform/machine.h"
 #include "platform/profile.h"
+#include "platform/text.h"
 
 namespace adsentry {
 namespace {
@@ -49,27 +51,66 @@ std::string CAdsentryApp::GetLangString(std::string_view key, std::string_view d
     return withLineBreaks(lookUp(LanguageFile(), key, defaultText, kLangStringBuffer));
 }
 
-void CAdsentryApp::LocalizeControls(CLocalizableDialog& dialog,
+std::vector<std::string> CAdsentryApp::AvailableLanguages() const {
+    std::vector<std::string> names;
+    if (m_path.empty()) {
+        return names;
+    }
+    namespace fs = platform::fs;
+    fs::Finder finder;
+    fs::FindData data;
+    for (fs::Error e = finder.first(m_path + "\\Language\\*.ini", data); e == fs::Error::None;
+         e = finder.next(data)) {
+        if ((data.attributes & platform::machine::attributes::directory) != 0 ||
+            data.name.size() <= 4 || !platform::text::endsWithNoCase(data.name, ".ini")) {
+            continue;
+        }
+        names.push_back(data.name.substr(0, data.name.size() - 4));
+    }
+    finder.close();
+    return names;
+}
+
+std::string CAdsentryApp::InstanceName() const {
+    return GetLangString("9999", kInstanceNameDefault);
+}
+
+void CAdsentryApp::LocalizeControls(platform::ui::Window& dialog,
                                     std::span<const std::string> defaults, int firstKey,
-                                    std::span<const int> controlIds) const {
+                                    std::span<const unsigned> controlIds) const {
     const std::string file = LanguageFile();
     const std::size_t count = std::min(defaults.size(), controlIds.size());
     for (std::size_t i = 0; i < count; ++i) {
+        if (controlIds[i] == 0) {
+            continue;  // the key names no control of this dialog
+        }
         const std::string key = std::to_string(firstKey + static_cast<int>(i));
-        std::string text = lookUp(file, key, defaults[i], kLocalizeBuffer);
+        const std::string text = lookUp(file, key, defaults[i], kLocalizeBuffer);
         if (controlIds[i] == kDialogTitleId) {
-            dialog.SetTitle(text);
-        } else {
-            dialog.SetControlText(controlIds[i], text);
+            dialog.setText(text);
+        } else if (platform::ui::Window* control = dialog.item(controlIds[i])) {
+            control->setText(text);
         }
     }
 }
 
-void CAdsentryApp::SetControlLangText(std::string_view key, int controlId,
+void CAdsentryApp::LocalizeControls(platform::ui::Window& dialog, int firstKey,
+                                    std::span<const unsigned> controlIds) const {
+    std::vector<std::string> defaults;
+    for (unsigned id : controlIds) {
+        const platform::ui::Window* control = id == kDialogTitleId ? &dialog : dialog.item(id);
+        defaults.push_back(control != nullptr ? control->text() : std::string());
+    }
+    LocalizeControls(dialog, defaults, firstKey, controlIds);
+}
+
+void CAdsentryApp::SetControlLangText(std::string_view key, unsigned controlId,
                                       std::string_view defaultText,
-                                      CLocalizableDialog& dialog) const {
-    dialog.SetControlText(
-        controlId, withLineBreaks(lookUp(LanguageFile(), key, defaultText, kControlTextBuffer)));
+                                      platform::ui::Window& dialog) const {
+    if (platform::ui::Window* control = dialog.item(controlId)) {
+        control->setText(
+            withLineBreaks(lookUp(LanguageFile(), key, defaultText, kControlTextBuffer)));
+    }
 }
 
 }  // namespace adsentry

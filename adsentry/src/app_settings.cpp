@@ -3,11 +3,12 @@
 #include <optional>
 
 #include "adsentry/app.h"
+#include "adsentry/file_bytes.h"
 #include "adsentry/popup_guard.h"
 #include "adsentry/texts.h"
-#include "platform/fs.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "platform/ui_dialog.h"
 #include "proxyengine/engine.h"
 
 namespace adsentry {
@@ -43,49 +44,12 @@ std::string unsignedText(int value) {
     return std::to_string(static_cast<std::uint32_t>(value));
 }
 
-// Reads the whole script file; false when it cannot be opened or read, or is too large.
-bool readScriptFile(const std::string& file, std::string& bytes, std::string& problem) {
-    namespace fs = platform::fs;
-    if (file.empty()) {
-        return false;
-    }
-    fs::File in;
-    fs::OpenOptions options;
-    options.share = fs::share::read | fs::share::write;
-    if (in.open(file, options) != fs::Error::None) {
-        return false;
-    }
-    std::uint64_t size = 0;
-    if (in.size(size) != fs::Error::None) {
-        return false;
-    }
-    if (size > kMaxScriptFileBytes) {
-        problem = file + " is larger than " + std::to_string(kMaxScriptFileBytes) +
-                  " bytes and was not read";
-        return false;
-    }
-    std::string text(static_cast<std::size_t>(size), '\0');
-    std::size_t filled = 0;
-    while (filled < text.size()) {
-        std::size_t done = 0;
-        if (in.read(text.data() + filled, text.size() - filled, done) != fs::Error::None) {
-            return false;
-        }
-        if (done == 0) {
-            break;
-        }
-        filled += done;
-    }
-    text.resize(filled);
-    bytes = std::move(text);
-    return true;
-}
-
 }  // namespace
 
 int CAdsentryApp::LoadRegistrySettings() {
     auto missing = [this] {
-        ShowMessage(GetLangString("6001", kTextSettingsMissing), ProgramFileName(), kMbOk);
+        ShowMessage(GetLangString(texts::kSettingsMissing.key, texts::kSettingsMissing.text),
+                    ProgramFileName(), platform::ui::mb::Ok);
         return -1;
     };
     reg::Key key = reg::root(reg::Root::CurrentUser).open(kProductKey, reg::Access::All);
@@ -157,6 +121,23 @@ bool CAdsentryApp::SaveRegistrySettings() {
         return false;
     }
     check(product.setDword("Close To Tray", m_closeToTray), "Close To Tray");
+    return ok;
+}
+
+bool CAdsentryApp::SavePopupCount() {
+    reg::Key product = reg::root(reg::Root::CurrentUser).create(kProductKey);
+    if (!product) {
+        Trace("Error writing to the registry: " + std::string(kProductKey));
+        return false;
+    }
+    bool ok = product.setString("Blocked Popups", m_blockedPopups) == reg::Status::Success;
+    if (m_counterCleared) {
+        ok = product.setString("Installation Date", m_installationDate) == reg::Status::Success &&
+             ok;
+    }
+    if (!ok) {
+        Trace("Error writing to the registry: Blocked Popups");
+    }
     return ok;
 }
 
@@ -264,11 +245,16 @@ bool CAdsentryApp::ApplySettings() {
 
 void CAdsentryApp::BuildPopupGuardScript() {
     std::string bytes;
-    std::string problem;
-    if (readScriptFile(m_scriptFile, bytes, problem)) {
-        m_scriptSource = std::move(bytes);
-    } else if (!problem.empty()) {
-        Trace(problem);
+    switch (ReadFileBytes(m_scriptFile, kMaxScriptFileBytes, bytes)) {
+        case ReadResult::Read:
+            m_scriptSource = std::move(bytes);
+            break;
+        case ReadResult::TooLarge:
+            Trace(m_scriptFile + " is larger than " + std::to_string(kMaxScriptFileBytes) +
+                  " bytes and was not read");
+            break;
+        case ReadResult::Unreadable:
+            break;
     }
     m_popupGuardScript = FillPopupGuardScript(m_scriptSource, m_settings.proxy.PlayWave != 0,
                                               GetModuleDirFile("PopUp.wav"));

@@ -2,16 +2,26 @@
 #include <iostream>
 
 #include "adsentry/app.h"
+#include "adsentry/hidden_window.h"
+#include "adsentry/main_page.h"
+#include "adsentry/popup_counter_wnd.h"
 #include "adsentry/proxy_hooks.h"
 #include "adsentry/texts.h"
+#include "adsentry/tray_notice_dlg.h"
+#include "adsentry/zone_settings.h"
+#include "platform/bus.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/skin.h"
+#include "platform/ui_dialog.h"
+#include "platform/ui_host.h"
 #include "proxyengine/engine.h"
 #include "proxyengine/listener.h"
 
 namespace adsentry {
 
 namespace reg = platform::registry;
+namespace ui = platform::ui;
 
 CAdsentryApp::CAdsentryApp(std::string moduleFile)
     : m_moduleFile(moduleFile.empty() ? platform::process::modulePath() : std::move(moduleFile)),
@@ -22,77 +32,164 @@ CAdsentryApp::CAdsentryApp(std::string moduleFile)
     PublishEngineSettings();
 }
 
-CAdsentryApp::~CAdsentryApp() = default;
+// The listener goes first: its connection threads may still report through this object.
+CAdsentryApp::~CAdsentryApp() {
+    m_hiddenHandle = 0;
+    m_listener.reset();
+}
 
 bool CAdsentryApp::InitInstance() {
+    // One instance: a second start finds the guard taken and ends without a word. The guard
+    // keeps the built-in name for the whole run, the name every start looks for.
+    bool existed = false;
+    std::error_code error;
+    m_instanceMutex = platform::sync::NamedMutex::create(InstanceName(), true, &existed, error);
+    if (existed) {
+        m_instanceMutex.close();
+        return false;
+    }
+    if (!m_instanceMutex) {
+        Trace("The single-instance guard could not be created: " + error.message());
+    }
     ReadStartupFlags();
     // Held for the whole run; the language is not known yet, so this is the built-in text.
-    m_messageBoxTitle = GetLangString("99990", kTextProductTitle);
+    m_messageBoxTitle = GetLangString(texts::kProductTitle.key, texts::kProductTitle.text);
+    LoadProxyState();
     if (LoadRegistrySettings() == -1) {
         m_exitCode = 1;
         return false;
     }
+    if (m_firstRun && !MakeFirstRunBackups()) {
+        m_exitCode = 1;
+        return false;
+    }
+    if (m_wizardMessage == "A") {
+        AskAboutUnconfiguredBrowsers();
+    }
+    // Now the chosen language names the hidden window.
+    const std::string title = InstanceName();
     m_settings.PopupIP = std::string(kProxyAlias);
     m_counterCleared = false;
+    platform::skin::registerControl();
+    if (!CreateHiddenWindow(title)) {
+        return false;
+    }
+    AddHostsAliasOrTellHow();
+    m_counterWnd = std::make_unique<CPopupCounterWnd>(*this);
     ReloadIniSettings();
-    RunMainSheet();
+    ui::setDialogColors(ui::rgb(148, 148, 148), ui::rgb(0, 0, 0));
+    if (!m_firstRun && m_showAtStart && !m_exitRequested) {
+        m_trayNotice = std::make_unique<CTrayNoticeDlg>(*this);
+        m_trayNotice->runModal();
+    }
+    if (!m_exitRequested) {
+        RunMainSheet();
+    }
+    m_hiddenHandle = 0;
+    m_endpoint.reset();
+    m_hiddenWindow->destroy();
     return false;
 }
 
 int CAdsentryApp::ExitInstance() {
+    m_dialogSkin = {};
+    m_counterSkin = {};
     return m_exitCode;
 }
 
 void CAdsentryApp::RequestExit() {
-    m_exitRequested.set();
+    m_exitRequested = true;
+    const ui::WindowHandle hidden{m_hiddenHandle.load()};
+    if (hidden) {
+        ui::post(hidden, kExitRequestMessage);
+    }
+}
+
+void CAdsentryApp::OnBrowsersClosed() {
+    m_exitRequested = true;
+    if (m_mainSheet != nullptr) {
+        m_mainSheet->ExitWithoutQuestion();
+    } else {
+        EndModalWindows();
+    }
+}
+
+void CAdsentryApp::EndModalWindows() {
+    for (ui::Window* window : ui::topLevelWindows()) {
+        if (window == m_mainSheet) {
+            continue;
+        }
+        if (auto* sheet = dynamic_cast<ui::PropertySheet*>(window)) {
+            sheet->endSheet(ui::id::Cancel);
+        } else if (auto* dialog = dynamic_cast<ui::Dialog*>(window); dialog && dialog->isModal()) {
+            dialog->endDialog(ui::id::Cancel);
+        }
+    }
 }
 
 void CAdsentryApp::RunMainSheet() {
-    if (StartProxyListener() == 1) {
-        std::cout << "adsentry: the popup-blocking proxy listens on 127.0.0.1:" << ListeningPort()
-                  << "; Ctrl+C ends it" << std::endl;
-    }
-    m_exitRequested.wait();
-    if (!ApplySettings()) {
-        m_exitCode = 1;
-    }
+    CMainPage sheet(*this);
+    m_mainSheet = &sheet;
+    sheet.runModal();
+    m_mainSheet = nullptr;
 }
 
-int CAdsentryApp::StartProxyListener() {
-    if (!m_listener) {
-        m_listener = std::make_unique<proxyengine::ProxyListener>(m_engine);
-    }
-    return m_listener->Start();
-}
-
-int CAdsentryApp::ListeningPort() const {
-    return m_listener && m_listener->listenSocket() != -1 ? m_listener->boundPort() : 0;
-}
-
-void CAdsentryApp::PublishEngineSettings() {
-    m_engine->setSettings(m_settings.proxy);
-}
-
-// FirstRun is read and written back as 0 at once; ShowAtStart is read. A missing FirstRun
-// is not a first run; a missing ShowAtStart shows the tray notice, as after installation.
+// FirstRun and ShowAtStart are read. A missing FirstRun is not a first run; a missing
+// ShowAtStart shows the tray notice, as after installation. FirstRun is cleared once the
+// first-run backups are made.
 void CAdsentryApp::ReadStartupFlags() {
     reg::Key key = reg::root(reg::Root::CurrentUser).open(kProductKey, reg::Access::All);
     if (!key) {
         return;
     }
     m_firstRun = key.readDword("FirstRun").value_or(0) != 0;
-    if (key.setDword("FirstRun", 0) != reg::Status::Success) {
-        Trace("Error writing to the registry: FirstRun");
-    }
     m_showAtStart = key.readDword("ShowAtStart").value_or(1) != 0;
 }
 
-int CAdsentryApp::ShowMessage(const std::string& text, const std::string& caption, unsigned style) {
-    if (m_messageHandler) {
-        return m_messageHandler(text, caption, style);
+// The backups the uninstall helper restores: the hosts file as mHosts and the zone values as
+// acRs.ini. FirstRun is cleared only when both were made; otherwise the user is told and the
+// next start makes them again. False when the hosts file cannot be located (message 19017
+// was shown; the program ends).
+bool CAdsentryApp::MakeFirstRunBackups() {
+    std::string problem;
+    if (!BackupHostsFile(problem)) {
+        return false;
     }
-    std::cerr << caption << ": " << text << std::endl;
-    return (style & kMbYesNo) != 0 ? kIdNo : kIdOk;
+    std::string zoneProblem = BackupZoneSettings(m_path + "\\acRs.ini");
+    if (!zoneProblem.empty()) {
+        problem += (problem.empty() ? "" : "\n") + zoneProblem;
+    }
+    if (problem.empty()) {
+        reg::Key key = reg::root(reg::Root::CurrentUser).open(kProductKey, reg::Access::All);
+        if (!key || key.setDword("FirstRun", 0) != reg::Status::Success) {
+            Trace("Error writing to the registry: FirstRun");
+        }
+        return true;
+    }
+    ShowMessage("The backup of your settings that the uninstaller restores could not be made:\n" +
+                    problem + "\nIt will be made again at the next start.",
+                m_messageBoxTitle, ui::mb::Ok | ui::mb::IconWarning);
+    return true;
+}
+
+bool CAdsentryApp::CreateHiddenWindow(const std::string& title) {
+    auto window = std::make_unique<CHiddenWindow>(*this);
+    if (!window->Create(title)) {
+        return false;
+    }
+    m_hiddenWindow = std::move(window);
+    m_hiddenHandle = m_hiddenWindow->handle().value;
+    // Other programs of the user find the window by its title through the bus.
+    m_endpoint = std::make_unique<platform::bus::Endpoint>();
+    if (!m_endpoint->listening()) {
+        Trace("The helper programs cannot reach this program: " + m_endpoint->error().message());
+    }
+    return true;
+}
+
+int CAdsentryApp::ShowMessage(const std::string& text, const std::string& caption, unsigned style,
+                              ui::Window* owner) {
+    return ui::messageBox(owner, text, caption, style);
 }
 
 void CAdsentryApp::Trace(const std::string& text) {
@@ -101,6 +198,31 @@ void CAdsentryApp::Trace(const std::string& text) {
         return;
     }
     std::cerr << "adsentry: " << text << std::endl;
+}
+
+void CAdsentryApp::SetCatchingEnabled(bool on) {
+    m_settings.proxy.CatchingEnabled = on ? 1 : 0;
+    PublishEngineSettings();
+}
+
+void CAdsentryApp::PlaySoundFile(const std::string& file) {
+    ui::host().playSound({file, true});
+}
+
+platform::skin::SkinControl* CAdsentryApp::DialogSkin() const {
+    return dynamic_cast<platform::skin::SkinControl*>(ui::fromHandle(m_dialogSkin));
+}
+
+void CAdsentryApp::SetDialogSkin(platform::skin::SkinControl* control) {
+    m_dialogSkin = control != nullptr ? control->handle() : ui::WindowHandle{};
+}
+
+platform::skin::SkinControl* CAdsentryApp::CounterSkin() const {
+    return dynamic_cast<platform::skin::SkinControl*>(ui::fromHandle(m_counterSkin));
+}
+
+void CAdsentryApp::SetCounterSkin(platform::skin::SkinControl* control) {
+    m_counterSkin = control != nullptr ? control->handle() : ui::WindowHandle{};
 }
 
 }  // namespace adsentry

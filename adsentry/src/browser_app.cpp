@@ -1,6 +1,7 @@
 #include "adsentry/browser_app.h"
 
 #include "adsentry/app.h"
+#include "adsentry/browser_detection.h"
 #include "adsentry/proxy_wizard.h"
 #include "adsentry/texts.h"
 #include "platform/ui_host.h"
@@ -19,7 +20,7 @@ std::string CAdsentryProxyConfig::GetLangString(std::string_view key,
 }
 
 std::string CAdsentryProxyConfig::ProxyErrorTitle() const {
-    return m_app.m_messageBoxTitle.empty() ? m_app.GetLangString("99990", kTextProductTitle)
+    return m_app.m_messageBoxTitle.empty() ? m_app.GetLangString(texts::kProductTitle.key, texts::kProductTitle.text)
                                            : m_app.m_messageBoxTitle;
 }
 
@@ -46,6 +47,19 @@ void CAdsentryProxyConfig::SetDialogSkin(platform::skin::SkinControl* control) {
 
 platform::skin::SkinControl* CAdsentryProxyConfig::DialogSkin() const {
     return dynamic_cast<platform::skin::SkinControl*>(ui::fromHandle(m_dialogSkin));
+}
+
+void CAdsentryApp::LoadProxyState() {
+    CAdsentryProxyConfig config(*this);
+    if (!adsentry::LoadProxyState(config) && CatchingEnabled()) {
+        SetCatchingEnabled(false);
+    }
+}
+
+void CAdsentryApp::RunProxyWizard(ui::Window* owner, bool setMode) {
+    if (m_proxyWizard) {
+        m_proxyWizard(owner, setMode);
+    }
 }
 
 void RunProxySettingSheet(CAdsentryApp& app, ui::Window* owner, bool setMode) {

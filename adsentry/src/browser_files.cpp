@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/atomic_file.h"
+#include "adsentry/file_bytes.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
 
@@ -15,32 +15,7 @@ namespace fs = platform::fs;
 namespace machine = platform::machine;
 
 bool ReadBrowserFile(const std::string& path, std::string& bytes) {
-    fs::File in;
-    fs::OpenOptions options;
-    options.access = fs::access::read;
-    options.share = fs::share::read | fs::share::write;
-    if (path.empty() || in.open(path, options) != fs::Error::None) {
-        return false;
-    }
-    std::uint64_t size = 0;
-    if (in.size(size) != fs::Error::None || size > kBrowserFileLimit) {
-        return false;
-    }
-    std::string text(static_cast<std::size_t>(size), '\0');
-    std::size_t filled = 0;
-    while (filled < text.size()) {
-        std::size_t done = 0;
-        if (in.read(text.data() + filled, text.size() - filled, done) != fs::Error::None) {
-            return false;
-        }
-        if (done == 0) {
-            break;
-        }
-        filled += done;
-    }
-    text.resize(filled);
-    bytes = std::move(text);
-    return true;
+    return ReadFileBytes(path, kBrowserFileLimit, bytes) == ReadResult::Read;
 }
 
 bool BrowserFileExists(const std::string& path) {
@@ -87,8 +62,8 @@ std::string ReplaceBrowserFile(const std::string& path, std::string_view bytes) 
     const std::uint32_t attributes =
         exists ? machine::hostAttributes(host).value_or(machine::attributes::archive)
                : machine::attributes::archive;
-    if (const std::error_code error = platform::replaceFile(host, bytes)) {
-        return path + ": " + error.message();
+    if (std::string problem = ReplaceFileBytes(path, bytes); !problem.empty()) {
+        return problem;
     }
     if (exists) {
         ::chmod(host.c_str(), st.st_mode & 07777);

@@ -1,6 +1,8 @@
 #include "adsentry/proxy_hooks.h"
 
 #include "platform/net.h"
+#include "platform/ui.h"
+#include "platform/ui_keyboard.h"
 #include "proxyengine/body_filter.h"
 
 namespace adsentry {
@@ -121,6 +123,10 @@ bool CAdsentryProxyHooks::PopupGuardEnabled(proxyengine::ProxyExchange& exchange
 
 bool CAdsentryProxyHooks::SoundEnabled(proxyengine::ProxyExchange& exchange) {
     return exchange.settings().PlayWave != 0;
+}
+
+bool CAdsentryProxyHooks::IsControlKeyDown() {
+    return platform::ui::isKeyDown(platform::ui::key::Control);
 }
 
 }  // namespace adsentry

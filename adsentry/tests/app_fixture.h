@@ -1,5 +1,6 @@
-// A temporary machine with the popup blocker installed in its program folder, and an
-// application object of that program whose messages and traces the test reads.
+// A temporary machine with the popup blocker installed in its program folder, an application
+// object of that program whose traces the test reads, and a scripted host that answers its
+// message boxes and dialogs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,25 +10,23 @@
 #include <vector>
 
 #include "adsentry/app.h"
+#include "adsentry/browser_state.h"
 #include "adsentry/product.h"
 #include "platform/registry.h"
+#include "platform/testing/browser_fixtures.h"
 #include "platform/testing/temp_machine.h"
+#include "platform/testing/ui_test_support.h"
+#include "platform/testing/user_input.h"
+#include "platform/ui_dialog.h"
 
 namespace adsentry::testing {
 
 inline constexpr const char* kProgramFolder = "C:\\Program Files\\Quorvane\\Popup Killer";
 
-struct Message {
-    std::string text;
-    std::string caption;
-    unsigned style = 0;
-};
-
-class AppTest : public ::testing::Test {
+class AppTest : public uitest::UiTest {
   protected:
     platform::testing::TempMachine machine;
     std::unique_ptr<CAdsentryApp> app;
-    std::vector<Message> messages;
     std::vector<std::string> traces;
 
     void SetUp() override {
@@ -37,19 +36,20 @@ class AppTest : public ::testing::Test {
         key.setString("Language", "English");
         key.setString("User Wav Path", file("PopUp.wav"));
         key.setString("Blocked Popups", "0");
+        platform::ui::resources().setImageFolder(QV_ADSENTRY_DATA "/Bitmaps");
         makeApp();
     }
 
     // A fresh application object of the program installed in kProgramFolder.
     CAdsentryApp& makeApp() {
         app = std::make_unique<CAdsentryApp>(file("adsentry.exe"));
-        app->SetMessageHandler(
-            [this](const std::string& text, const std::string& caption, unsigned style) {
-                messages.push_back({text, caption, style});
-                return kIdOk;
-            });
         app->SetTraceHandler([this](const std::string& text) { traces.push_back(text); });
         return *app;
+    }
+
+    // The message boxes shown so far.
+    std::vector<platform::ui::HostCall> messages() const {
+        return host.callsOf(platform::ui::HostCall::Kind::MessageBox);
     }
 
     static std::string file(const std::string& name) {
@@ -58,6 +58,14 @@ class AppTest : public ::testing::Test {
 
     static platform::registry::Key productKey() {
         return platform::registry::root(platform::registry::Root::CurrentUser).create(kProductKey);
+    }
+
+    // Internet Explorer's LAN settings pointing at the blocker, as after the wizard's Set.
+    static void pointInternetExplorerAtBlocker() {
+        platform::testing::writeInternetSettings(true, kIEProxyServer);
+        platform::registry::root(platform::registry::Root::CurrentUser)
+            .create(kProxySettingKey)
+            .setDword("Lan Is Configured", 1);
     }
 
     // The language file English.ini of the program with these lines after its section line.

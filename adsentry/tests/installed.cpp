@@ -10,9 +10,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <random>
 #include <thread>
 
 #include "adsentry/product.h"
+#include "platform/atomic_file.h"
 #include "platform/bus.h"
 #include "platform/profile.h"
 #include "platform/ui.h"
@@ -28,7 +31,7 @@ namespace {
 // How long adsentry may take to come up or to end (sanitizer builds start slowly).
 constexpr auto kStartLimit = 60s;
 
-// Runs the setup tool on the machine, with `extra` after its options; the exit code.
+// Runs the setup tool on the machine, with `extra` after its options.
 platform::process::Process startSetup(const platform::testing::TempMachine& machine,
                                       std::vector<std::string> extra) {
     std::vector<std::string> args = {"--root", machine.root().string()};
@@ -42,11 +45,32 @@ platform::process::Process startSetup(const platform::testing::TempMachine& mach
     return p;
 }
 
+void runSetup(const platform::testing::TempMachine& machine, std::vector<std::string> extra) {
+    platform::process::Process setup = startSetup(machine, std::move(extra));
+    EXPECT_EQ(setup.valid() ? setup.wait() : -1, 0) << "the setup tool failed";
+}
+
 }  // namespace
 
-InstalledAdsentry::InstalledAdsentry() : port(testsupport::closedPort()) {
-    platform::process::Process setup = startSetup(machine, {});
-    EXPECT_EQ(setup.valid() ? setup.wait() : -1, 0) << "the setup tool failed";
+std::uint16_t listenPortForTest() {
+    static std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> ports(20000, 32000);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto port = static_cast<std::uint16_t>(ports(random));
+        platform::net::Socket probe = platform::net::Socket::createTcp();
+        if (probe.bind({platform::net::kLoopbackAddress, port})) {
+            return port;
+        }
+    }
+    return testsupport::closedPort();
+}
+
+InstalledAdsentry::InstalledAdsentry(const Options& options)
+    : machine(options.os), port(listenPortForTest()) {
+    if (options.configureBrowser) {
+        runSetup(machine, {"--table", QV_MAIN_JOB_TABLE});
+    }
+    runSetup(machine, {});
     setSetting("PopupPort", std::to_string(port));
 }
 
@@ -63,21 +87,78 @@ void InstalledAdsentry::setSetting(const std::string& key, const std::string& va
     EXPECT_TRUE(written) << written.message;
 }
 
-void InstalledAdsentry::start() {
-    process_ =
-        startSetup(machine, {"--start", "<ProgramFiles>\\Quorvane\\Popup Killer\\adsentry.exe"});
+// The program's console: its input a file that holds `input` (none: closed), its output a
+// file of the machine root.
+platform::process::Process InstalledAdsentry::launch(const std::optional<std::string>& input,
+                                                     const std::string& outputName) {
+    platform::process::StartOptions options;
+    options.environment = {{"QUORVANE_TIME_SCALE", "0.01"}};
+    options.standardOutput = machine.root() / outputName;
+    int savedIn = -1;
+    if (input) {
+        options.standardInput = machine.root() / (outputName + ".input");
+        std::ofstream(options.standardInput, std::ios::binary) << *input;
+    } else {
+        std::fflush(stdin);
+        savedIn = ::dup(0);
+        ::close(0);
+    }
+    std::error_code error;
+    platform::process::Process p = platform::process::startProgram(
+        std::string(kInstalledFolder) + "\\adsentry.exe", {}, error, options);
+    if (savedIn >= 0) {
+        ::dup2(savedIn, 0);
+        ::close(savedIn);
+    }
+    EXPECT_TRUE(p.valid()) << error.message();
+    return p;
+}
+
+void InstalledAdsentry::start(const std::string& input) {
+    process_ = launch(input, "console.txt");
+    waitUntilServing();
+}
+
+void InstalledAdsentry::startWithInputClosed() {
+    process_ = launch(std::nullopt, "console.txt");
+    waitUntilServing();
+}
+
+void InstalledAdsentry::waitUntilServing() {
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     while (std::chrono::steady_clock::now() < deadline) {
         if (!process_.running()) {
-            ADD_FAILURE() << "adsentry ended at start with " << process_.wait();
+            ADD_FAILURE() << "adsentry ended at start with " << process_.wait() << ":\n"
+                          << output();
             return;
         }
-        if (testsupport::connectTo(port).valid()) {
+        if (hiddenWindow() && testsupport::connectTo(port).valid()) {
             return;
         }
         std::this_thread::sleep_for(50ms);
     }
-    ADD_FAILURE() << "adsentry does not listen on port " << port;
+    ADD_FAILURE() << "adsentry does not listen on port " << port << ":\n" << output();
+}
+
+InstalledAdsentry::Run InstalledAdsentry::startAgain() {
+    platform::process::Process second = launch(std::string(), "console-again.txt");
+    Run run;
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    while (second.valid() && second.running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    if (second.valid()) {
+        if (second.running()) {
+            second.terminate();
+        } else {
+            run.exitCode = second.wait();
+        }
+    }
+    std::string bytes;
+    std::error_code error;
+    platform::readFile(machine.root() / "console-again.txt", bytes, error);
+    run.output = bytes;
+    return run;
 }
 
 int InstalledAdsentry::interrupt() {
@@ -85,11 +166,29 @@ int InstalledAdsentry::interrupt() {
         return -1;
     }
     ::kill(process_.id(), SIGINT);
+    return waitForExit();
+}
+
+int InstalledAdsentry::waitForExit() {
+    if (!process_.valid()) {
+        return -1;
+    }
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     while (process_.running() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(20ms);
     }
     return process_.running() ? -1 : process_.wait();
+}
+
+std::string InstalledAdsentry::output() const {
+    std::string bytes;
+    std::error_code error;
+    platform::readFile(machine.root() / "console.txt", bytes, error);
+    return bytes;
+}
+
+std::optional<platform::ui::WindowHandle> InstalledAdsentry::hiddenWindow() const {
+    return platform::bus::findWindow(kInstanceNameDefault, machine.root());
 }
 
 Origin::Origin(std::map<std::string, Page> pages) : pages_(std::move(pages)) {

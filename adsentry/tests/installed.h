@@ -7,10 +7,12 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/ui.h"
 #include "platform/testing/temp_machine.h"
 #include "proxyengine/testing/support.h"
 
@@ -18,23 +20,54 @@ namespace adsentry::testing {
 
 inline constexpr const char* kInstalledFolder = "C:\\Program Files\\Quorvane\\Popup Killer";
 
+// A port on 127.0.0.1 that is free now, for a program to listen on a while later. It lies
+// below the range the system hands out for outgoing connections, so the connections of other
+// tests running meanwhile cannot take it.
+std::uint16_t listenPortForTest();
+
 class InstalledAdsentry {
   public:
+    struct Options {
+        // The OS version of the machine.
+        platform::machine::OsVersion os = platform::machine::versions::windowsXp();
+        // Internet Explorer pointed at the blocker, as the README's main job lays it down.
+        bool configureBrowser = true;
+    };
     // Lays the machine down; the proxy is to listen on a free port.
-    InstalledAdsentry();
+    InstalledAdsentry() : InstalledAdsentry(Options{}) {}
+    explicit InstalledAdsentry(const Options& options);
     ~InstalledAdsentry();
 
     // Sets a key of the installed QVINI.ini.
     void setSetting(const std::string& key, const std::string& value);
-    // Starts adsentry.exe and waits until its proxy takes connections.
-    void start();
+    // Starts adsentry.exe from a console whose input holds `input` and then ends (or is closed
+    // from the start), and waits until its hidden window is on the bus and its proxy takes
+    // connections.
+    void start(const std::string& input = {});
+    void startWithInputClosed();
+    // Starts one more adsentry.exe with an empty input and waits for it to end.
+    struct Run {
+        int exitCode = -1;
+        std::string output;
+    };
+    Run startAgain();
     // Ends it as Ctrl+C does; its exit code (-1 when it did not end in time).
     int interrupt();
+    // Waits for it to end by itself; its exit code (-1 when it did not end in time).
+    int waitForExit();
+    // What it wrote to its console so far.
+    std::string output() const;
+    // The hidden window, found by its title through the bus as the helper programs find it.
+    std::optional<platform::ui::WindowHandle> hiddenWindow() const;
 
     platform::testing::TempMachine machine;
     std::uint16_t port = 0;
 
   private:
+    platform::process::Process launch(const std::optional<std::string>& input,
+                                      const std::string& outputName);
+    void waitUntilServing();
+
     platform::process::Process process_;
 };
 

@@ -1,6 +1,4 @@
 // Language texts of the popup blocker.
-#include <map>
-
 #include "adsentry/texts.h"
 #include "app_fixture.h"
 #include "platform/atomic_file.h"
@@ -9,15 +7,24 @@
 namespace adsentry::testing {
 namespace {
 
-// Records the texts a dialog's controls and title are given.
-class RecordingDialog : public CLocalizableDialog {
+namespace ui = platform::ui;
+
+// A dialog with four static texts, whose captions the lookups set.
+class RecordingDialog : public ui::Dialog {
   public:
-    std::map<int, std::string> controls;
-    std::string title = "(unset)";
-    void SetControlText(int controlId, const std::string& text) override {
-        controls[controlId] = text;
+    RecordingDialog() : ui::Dialog(makeTemplate()) { createModeless(); }
+    std::string control(unsigned id) const { return itemText(id); }
+
+  private:
+    static ui::DialogTemplate makeTemplate() {
+        ui::DialogTemplate t;
+        t.caption = "(unset)";
+        t.size = {200, 100};
+        for (unsigned id : {1u, 2u, 1005u, 1019u}) {
+            t.controls.push_back(ui::ControlTemplate(ui::ControlKind::Static, id, "(unset)"));
+        }
+        return t;
     }
-    void SetTitle(const std::string& text) override { title = text; }
 };
 
 class Language : public AppTest {
@@ -33,14 +40,21 @@ TEST_F(Language, LineBreakMarksTurnIntoLineBreaksExceptInCaptions) {
     EXPECT_EQ(app->GetLangString("1001", "x"), "first\nsecond");
     RecordingDialog dialog;
     app->SetControlLangText("1001", 1019, "x", dialog);
-    EXPECT_EQ(dialog.controls[1019], "first\nsecond");
+    EXPECT_EQ(dialog.control(1019), "first\nsecond");
 
     const std::string defaults[] = {"Title as designed", "Caption", "Unused"};
-    const int controls[] = {kDialogTitleId, 1005};
+    const unsigned controls[] = {kDialogTitleId, 1005};
     app->LocalizeControls(dialog, defaults, 2000, controls);
-    EXPECT_EQ(dialog.title, "Title as designed");  // key 2000 is absent
-    EXPECT_EQ(dialog.controls[1005], "caption#kept");
-    EXPECT_EQ(dialog.controls.size(), 2u);  // one text per control, no more
+    EXPECT_EQ(dialog.text(), "Title as designed");  // key 2000 is absent
+    EXPECT_EQ(dialog.control(1005), "caption#kept");
+    EXPECT_EQ(dialog.control(1), "(unset)");  // one text per control, no more
+
+    // Without defaults of their own the controls keep their texts for absent keys.
+    writeLanguage("3001=Titel\r\n");
+    const unsigned more[] = {1, kDialogTitleId};
+    app->LocalizeControls(dialog, 3000, more);
+    EXPECT_EQ(dialog.control(1), "(unset)");
+    EXPECT_EQ(dialog.text(), "Titel");
 }
 
 TEST_F(Language, EachLookupCutsAtItsOwnLength) {
@@ -49,11 +63,11 @@ TEST_F(Language, EachLookupCutsAtItsOwnLength) {
     EXPECT_EQ(app->GetLangString("5000", ""), longText.substr(0, 249));
     RecordingDialog dialog;
     app->SetControlLangText("5000", 1, "", dialog);
-    EXPECT_EQ(dialog.controls[1], longText.substr(0, 499));
+    EXPECT_EQ(dialog.control(1), longText.substr(0, 499));
     const std::string defaults[] = {""};
-    const int controls[] = {2};
+    const unsigned controls[] = {2};
     app->LocalizeControls(dialog, defaults, 5000, controls);
-    EXPECT_EQ(dialog.controls[2], longText.substr(0, 999));
+    EXPECT_EQ(dialog.control(2), longText.substr(0, 999));
 }
 
 TEST_F(Language, MissingFileSectionOrKeyGivesTheDefault) {
@@ -112,8 +126,23 @@ TEST_F(Language, TheShippedEnglishFileCarriesTheBuiltInTexts) {
             << ec.message();
         return bytes;
     }());
-    for (const BuiltInText& t : kBuiltInTexts) {
-        EXPECT_EQ(app->GetLangString(t.key, "(missing)"), t.text) << t.key;
+    // The file writes a line break as "#"; the texts that are joined carry theirs at the end.
+    auto check = [&](const LangText& t) {
+        std::string expected(t.text);
+        for (std::size_t at; (at = expected.find("\r\n")) != std::string::npos;) {
+            expected.replace(at, 2, "\n");
+        }
+        std::string shipped = app->GetLangString(t.key, "(missing)");
+        if (shipped.ends_with('\n') && !expected.ends_with('\n')) {
+            shipped.pop_back();
+        }
+        EXPECT_EQ(shipped, expected) << t.key;
+    };
+    for (const LangText& t : texts::kAllTexts) {
+        check(t);
+    }
+    for (unsigned mask = 1; mask < 16; ++mask) {
+        check(StartupQuestionText(mask));
     }
     EXPECT_EQ(app->GetLangString("9999", ""), kInstanceNameDefault);
     // Every key of the file is a decimal number.

@@ -3,9 +3,11 @@
 
 #include "adsentry/proxy_hooks.h"
 #include "app_fixture.h"
+#include "installed.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/net.h"
+#include "platform/ui.h"
 #include "proxyengine/testing/support.h"
 
 namespace adsentry::testing {
@@ -100,6 +102,42 @@ TEST(ProxyHooks, SocketErrorsHaveTheirTexts) {
     std::string buffer = "old";
     EXPECT_EQ(WinsockErrorText(&buffer), "");
     EXPECT_EQ(buffer, "old");
+}
+
+TEST_F(AppTest, HoldingCtrlLeavesThePageWithoutTheScript) {
+    const std::string page = "<html><head></head><body>hi</body></html>";
+    Origin origin({{"/page.html", {"text/html", page}}});
+    machine.writeFile(file("QVBlk.js"), "<script>guard()</script>");
+    machine.writeFile(file("QVINI.ini"), "[QuorvaneRevarIzivar]\r\nPlayWave=0\r\nPopupPort=" +
+                                             std::to_string(testsupport::closedPort()) + "\r\n");
+    app->ReloadIniSettings();
+    app->SetCatchingEnabled(true);
+    ASSERT_EQ(app->StartProxyListener(), 1);
+    const auto fetch = [&] {
+        const auto result = testsupport::runCurl(
+            {"--noproxy", "", "-x", "http://127.0.0.1:" + std::to_string(app->ListeningPort()),
+             origin.url("/page.html")});
+        EXPECT_EQ(result.exitCode, 0);
+        return result.body;
+    };
+    const auto key = [](platform::ui::InputEvent::Kind kind) {
+        platform::ui::InputEvent event;
+        event.kind = kind;
+        event.key = platform::ui::key::Control;
+        platform::ui::inject(event);
+    };
+    EXPECT_EQ(fetch(), "<script>guard()</script>" + page);
+    key(platform::ui::InputEvent::Kind::KeyDown);
+    EXPECT_EQ(fetch(), page);
+    // Another key released while Ctrl stays down changes nothing.
+    platform::ui::InputEvent shift;
+    shift.kind = platform::ui::InputEvent::Kind::KeyUp;
+    shift.key = platform::ui::key::Shift;
+    platform::ui::inject(shift);
+    EXPECT_EQ(fetch(), page);
+    key(platform::ui::InputEvent::Kind::KeyUp);
+    EXPECT_EQ(fetch(), "<script>guard()</script>" + page);
+    app.reset();
 }
 
 TEST_F(AppTest, AListenerThatCannotStartIsReportedAndTheProgramGoesOn) {

@@ -74,7 +74,7 @@ TEST(AdsentryProcess, PagesGetThePageScriptAndEverythingElsePassesUnchanged) {
     EXPECT_EQ(adsentry.interrupt(), 0);
     reg::Key key = reg::root(reg::Root::CurrentUser).open(kProductKey);
     EXPECT_EQ(key.getDword("FirstRun", 5), 0u);
-    EXPECT_EQ(key.getString("Wizard Message"), "A");
+    EXPECT_EQ(key.getString("Wizard Message"), "N");  // every browser points at the blocker
     EXPECT_EQ(platform::profile::readString(settingsFile(), kSettingsSection, "DisplayOnTop", ""),
               "1");
     EXPECT_EQ(platform::profile::readInt(settingsFile(), kSettingsSection, "PopupPort", 0),
@@ -100,6 +100,18 @@ TEST(AdsentryProcess, TheGatewayTakesEveryRequestWhileEnabled) {
         {"--noproxy", "", "-p", "-x", proxyUrl(adsentry), "https://site.invalid/"});
     EXPECT_NE(tunnel.exitCode, 0);  // the gateway refuses it
     EXPECT_TRUE(gateway.requested("site.invalid:443"));
+    EXPECT_EQ(adsentry.interrupt(), 0);
+}
+
+TEST(AdsentryProcess, ServesWithItsInputClosedUntilCtrlC) {
+    Origin origin({{"/page.html", {"text/html", kPage}}});
+    InstalledAdsentry adsentry;
+    adsentry.startWithInputClosed();
+    auto page = testsupport::runCurl(
+        {"--noproxy", "", "-x", proxyUrl(adsentry), origin.url("/page.html")});
+    ASSERT_EQ(page.exitCode, 0);
+    EXPECT_EQ(page.body.find(installedScript(adsentry, true)), 0u);
+    EXPECT_EQ(adsentry.output().find("Unknown command"), std::string::npos) << adsentry.output();
     EXPECT_EQ(adsentry.interrupt(), 0);
 }
 

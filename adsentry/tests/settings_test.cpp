@@ -6,7 +6,6 @@
 #include "platform/fs.h"
 #include "platform/machine.h"
 #include "platform/profile.h"
-#include "proxyengine/testing/support.h"
 
 namespace adsentry::testing {
 namespace {
@@ -54,7 +53,7 @@ TEST_F(AppTest, LoadsTheRegistryValuesEachWithItsOwnBuffer) {
     EXPECT_EQ(app->m_userWavPath, file("PopUp.wav"));
     EXPECT_EQ(app->m_wizardMessage, "A");  // missing
     EXPECT_EQ(app->m_closeToTray, 1u);
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(messages().empty());
 
     key.setString("Wizard Message", "N");
     ASSERT_EQ(app->LoadRegistrySettings(), 0);
@@ -62,31 +61,33 @@ TEST_F(AppTest, LoadsTheRegistryValuesEachWithItsOwnBuffer) {
 }
 
 TEST_F(AppTest, AMissingRequiredValueShowsMessage6001) {
+    host.alwaysAnswer(platform::ui::HostCall::Kind::MessageBox,
+                      static_cast<int>(platform::ui::id::Ok));
     // The chosen language would say it otherwise; the path to it is not formed on failure.
     writeLanguage("6001=Anders\r\n");
     const char* required[] = {"Language", "Path", "Blocked Popups", "User Wav Path"};
     for (const char* name : required) {
         SetUp();
-        messages.clear();
+        const std::size_t before = messages().size();
         productKey().deleteValue(name);
         EXPECT_EQ(app->LoadRegistrySettings(), -1) << name;
-        ASSERT_EQ(messages.size(), 1u) << name;
-        EXPECT_EQ(messages[0].text, kTextSettingsMissing);
-        EXPECT_EQ(messages[0].caption, "adsentry.exe");
-        EXPECT_EQ(messages[0].style, kMbOk);
+        ASSERT_EQ(messages().size(), before + 1) << name;
+        EXPECT_EQ(messages().back().text, texts::kSettingsMissing.text);
+        EXPECT_EQ(messages().back().caption, "adsentry.exe");
+        EXPECT_EQ(messages().back().style, platform::ui::mb::Ok);
         EXPECT_EQ(app->m_path, "") << name;
     }
 
     // A value of the wrong type, a value too long for its buffer, and no key at all.
     SetUp();
     productKey().setDword("Path", 1);
-    messages.clear();
+    const std::size_t before = messages().size();
     EXPECT_EQ(app->LoadRegistrySettings(), -1);
     productKey().setString("Path", std::string(300, 'x'));
     EXPECT_EQ(app->LoadRegistrySettings(), -1);
     reg::root(reg::Root::CurrentUser).deleteTree(kProductKey);
     EXPECT_EQ(app->LoadRegistrySettings(), -1);
-    EXPECT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages().size(), before + 3);
 }
 
 TEST_F(AppTest, EveryIniKeyRoundTripsInTheWrittenOrder) {
@@ -287,36 +288,6 @@ TEST_F(AppTest, ReloadReadsTheFileAgainAndRebuildsTheScript) {
     EXPECT_EQ(app->m_settings.Startup, 2);
     EXPECT_EQ(app->m_settings.proxy.GatewayEnable, 1);
     EXPECT_EQ(app->PopupGuardScript(), "A  B");
-}
-
-TEST_F(AppTest, StartUpReadsTheSettingsAndExitSavesThem) {
-    platform::clock::ScopedSource quick(platform::clock::makeSystemSource(0.0));
-    productKey().setDword("FirstRun", 1);
-    machine.writeFile(file("QVINI.ini"), "[QuorvaneRevarIzivar]\r\nPopupIP=Mine\r\nPopupPort=" +
-                                             std::to_string(testsupport::closedPort()) + "\r\n");
-    machine.writeFile(file("QVBlk.js"), "<script>%s</script>");
-    app->RequestExit();  // the main loop ends at once
-    EXPECT_FALSE(app->InitInstance());
-    EXPECT_EQ(app->ExitInstance(), 0);
-    EXPECT_TRUE(app->m_firstRun);
-    EXPECT_TRUE(app->m_showAtStart);
-    EXPECT_EQ(app->m_messageBoxTitle, "Quorvane Popup Killer");
-    EXPECT_FALSE(app->PopupGuardScript().empty());
-    reg::Key key = productKey();
-    EXPECT_EQ(key.getDword("FirstRun", 5), 0u);
-    EXPECT_EQ(key.getString("Wizard Message"), "A");  // saved on the way out
-    EXPECT_EQ(runValue(), "\"C:\\Program Files\\Quorvane\\Popup Killer\\adsentry.exe\"");
-    // The alias is read and written back as it stands.
-    EXPECT_EQ(platform::profile::readString(file("QVINI.ini"), kSettingsSection, "PopupIP", ""),
-              "Mine");
-
-    // Without the registry values the program ends after message 6001.
-    reg::root(reg::Root::CurrentUser).deleteTree(kProductKey);
-    makeApp();
-    EXPECT_FALSE(app->InitInstance());
-    EXPECT_EQ(app->ExitInstance(), 1);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, kTextSettingsMissing);
 }
 
 }  // namespace

@@ -125,18 +125,18 @@ TEST_F(BrowserHostTest, TheBrowserStartsTheBlockerAndTellsItWhenItEnds) {
     std::string arguments((std::istreambuf_iterator<char>(cmdline)), {});
     EXPECT_EQ(std::count(arguments.begin(), arguments.end(), '\0'), 1) << arguments;
 
-    // The hidden window by which the blocker is found.
-    BlockerWindow blocker;
+    // The last browser ends: its message reaches the blocker's hidden window, and the
+    // blocker ends without asking.
     EXPECT_EQ(browser.close(), 0);
-    blocker.runUntil(adsentrybho::WM_BROWSERS_CLOSED, 30s);
-    EXPECT_EQ(blocker.received(adsentrybho::WM_BROWSERS_CLOSED), 1);
     EXPECT_EQ(counter.load(), 0);
-    ::kill(started[0], SIGINT);
     const auto gone = std::chrono::steady_clock::now() + 60s;
     while (!blockerProcesses().empty() && std::chrono::steady_clock::now() < gone) {
         std::this_thread::sleep_for(50ms);
     }
-    EXPECT_TRUE(blockerProcesses().empty());
+    if (!blockerProcesses().empty()) {
+        ADD_FAILURE() << "the blocker did not end when the last browser did";
+        ::kill(started[0], SIGINT);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // back to the four zones.
 #include <cstdlib>
 
+#include "adsentry/zone_settings.h"
 #include "adsentryoff/uninstall_app.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
@@ -13,13 +14,6 @@ namespace reg = platform::registry;
 namespace profile = platform::profile;
 
 namespace {
-
-constexpr std::string_view kZonesKey =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Zones\\";
-// acRs.ini's section of zones 1 to 4, and the values of each zone, in the order written.
-constexpr const char* kZoneSections[] = {"Local Intranet", "Trusted Sites", "Internet",
-                                         "Restricted Sites"};
-constexpr const char* kZoneValues[] = {"1001", "1004", "1201", "1200", "1405"};
 
 // The whole decimal text as a 32-bit value; a text that is no number gives 0.
 std::uint32_t decimal(const std::string& text) {
@@ -40,13 +34,15 @@ void CUninstallApp::RestoreZoneSettings() {
         return;
     }
     bool restored = true;
-    for (int zone = 1; zone <= 4; ++zone) {
+    for (int zone = 1; zone <= adsentry::kZoneCount; ++zone) {
         const reg::Key key = reg::root(reg::Root::CurrentUser)
-                                 .open(std::string(kZonesKey) + std::to_string(zone),
+                                 .open(std::string(adsentry::kZonesKey) + std::to_string(zone),
                                        reg::Access::All);
-        for (const char* name : kZoneValues) {
+        for (const std::string_view name : adsentry::kBackupOrder) {
             // A missing entry writes 0.
-            const std::string text = ini.value(kZoneSections[zone - 1], name).value_or("0");
+            const std::string text =
+                ini.value(adsentry::kZoneSections[static_cast<std::size_t>(zone - 1)], name)
+                    .value_or("0");
             restored = key && key.setDword(name, decimal(text)) == reg::Status::Success && restored;
         }
     }

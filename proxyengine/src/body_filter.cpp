@@ -144,7 +144,9 @@ GuardResult InjectPopupGuard(std::string& body, std::string_view lowered,
         if (head == std::string::npos) {
             head = body.find("<HEAD>");
         }
-        if (head != std::string::npos && head + 6 <= body.size()) {
+        // The place after the tag must lie inside the body: a head tag that ends the data
+        // gets no sound element.
+        if (head != std::string::npos && head + 6 < body.size()) {
             body.insert(head + 6, kSoundElement);
         }
     }

@@ -166,6 +166,7 @@ TEST(BodyFilter, InjectsThePageScriptIntoHtmlPages) {
         {"<html><head><title>t</title>", true,
          "JS<html><head><BGSOUND ID='RQ_beep'><title>t</title>"},
         {"<html><Head></Head>", true, "JS<html><Head></Head>"},
+        {"<html><head>", true, "JS<html><head>"},  // the head tag ends the data
         {"  <body onload=x()>", false, "JS  <body onload=x()>"},
         {"x<script src=a.js></script>", false, "JSx<script src=a.js></script>"},
         {"document.write('<script src=a.js>')", false, nullptr},

@@ -384,7 +384,9 @@ void CDialogSkin1::bindHandlers() {
     });
     on(ui::msg::Activate, [this](ui::WParam, ui::LParam) {
         ui::LResult r = callDefault();
-        invalidate(false);  // the title in its active or inactive colour
+        // The title text, in its active or inactive colour.
+        const int T = titleHeight();
+        invalidate(ui::Rect{T + 7, 0, clientRect().width(), T}, false);
         return r;
     });
     on(ui::msg::QueryDragIcon,

@@ -246,12 +246,12 @@ ui::Dialog* CPageContainer::page(int index) const {
                                              : nullptr;
 }
 
-bool CPageContainer::AddPage(unsigned, ui::Window* parent, ui::Dialog* page) {
+bool CPageContainer::AddPage(unsigned templateId, ui::Window* parent, ui::Dialog* page) {
     if (page == nullptr) {
         return false;
     }
     pages_.emplace_back(page);
-    if (!page->createChild(parent)) {
+    if (!page->createChild(parent, templateId)) {
         return true;  // kept; showing it fails
     }
     ui::Rect screen = page->screenRect();

@@ -1,6 +1,6 @@
 #include "veilproxy/wipe_page.h"
 
-#include "platform/machine.h"
+#include "platform/shell_recycle.h"
 #include "veilproxy/file_utils.h"
 #include "veilproxy/registry_key.h"
 #include "veilproxy/resources.h"
@@ -10,7 +10,6 @@
 namespace veilproxy {
 namespace {
 
-namespace machine = platform::machine;
 
 constexpr unsigned IDC_CLEAR_SELECTED = 1020;
 
@@ -28,16 +27,12 @@ constexpr Box kBoxes[] = {
 }  // namespace
 
 void EmptyRecycleBins() {
-    const machine::Machine& m = machine::current();
-    for (const machine::Drive& drive : m.drives()) {
-        if (drive.type == machine::DriveType::Fixed && !drive.isImage()) {
-            std::string folder = m.recycleFolder(drive.letter);
-            if (!folder.empty() && folder.back() == '\\') {
-                folder.pop_back();
-            }
-            EmptyFolder(folder, "*.*");
-        }
-    }
+    // Every fixed drive's bin, for good, without asking, progress or sound; a failure is not
+    // reported, like every other step of the wipe.
+    platform::shell::emptyRecycleBin(nullptr, "",
+                                     platform::shell::emptyflags::NoConfirmation |
+                                         platform::shell::emptyflags::NoProgressUi |
+                                         platform::shell::emptyflags::NoSound);
 }
 
 void ClearSelectedItems(const COptions& options) {

@@ -5,6 +5,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "platform/inet.h"
@@ -42,11 +44,17 @@ class InstalledSurfer : public ::testing::Test {
         opera_ = fx::addOperaProfile("Opera7", "[Proxy]\nUse HTTP=0\n");
     }
 
-    platform::process::Process start() {
+    // Runs as from a desktop, with no console whose input a message box could wait on, unless
+    // given the lines its console user types.
+    platform::process::Process start(std::optional<std::string> consoleInput = std::nullopt) {
         platform::process::StartOptions options;
         options.environment = {{"QUORVANE_TIME_SCALE", "0.01"}};
-        // Run as from a desktop: no console whose input a message box could wait on.
         options.standardInput = "/dev/null";
+        if (consoleInput) {
+            options.standardInput = machine.root() / "console-input.txt";
+            options.standardOutput = machine.root() / "console.txt";
+            std::ofstream(options.standardInput, std::ios::binary) << *consoleInput;
+        }
         std::error_code error;
         platform::process::Process p =
             platform::process::start(machine.host(kProgram), {}, error, options);
@@ -181,6 +189,51 @@ TEST_F(InstalledSurfer, APortAlreadyTakenEndsTheProgramWithBrowsersResetAndOptio
     EXPECT_TRUE(browsersReset());
     EXPECT_GE(platform::inet::recordedNotices().size(), 2u);
     EXPECT_FALSE(machine.readFile(std::string(kFolder) + "\\Options.opt").empty());
+}
+
+// Its console user opens it from the tray icon, switches a page with its tab and chooses Exit
+// from the tray menu; the end of the input alone would leave it running.
+TEST_F(InstalledSurfer, RunsOnTheConsoleFromTheTrayIconToExit) {
+    ASSERT_FALSE(testsupport::connectTo(kPort).valid()) << "port 8100 is taken on this machine";
+    platform::process::Process surfer = start(
+        "tray\n"
+        "tray 1 double\n"
+        "Events\n"
+        "tray 1 menu\n"
+        "Exit Quorvane Anonymous Surfer\n");
+    const std::optional<int> code = waitForEnd(surfer);
+    if (!code) {
+        surfer.terminate();
+    }
+    std::stringstream console;
+    console << std::ifstream(machine.root() / "console.txt").rdbuf();
+    const std::string text = console.str();
+    ASSERT_EQ(code, 0) << text;
+
+    const std::size_t tray = text.find("== Notification area ==\n     1  ");
+    const std::size_t opened = text.find("== Quorvane Anonymous Surfer ==\n");
+    ASSERT_NE(tray, std::string::npos) << text;
+    ASSERT_NE(opened, std::string::npos) << text;
+    EXPECT_LT(tray, opened) << "the hidden window is printed only once it is opened";
+    for (const char* tab : {"[ Sites ]", "[ Events ]", "[ Options ]"}) {
+        EXPECT_NE(text.find(tab, opened), std::string::npos) << tab << "\n" << text;
+    }
+    // The Sites page first, then the Events page its tab opened.
+    const std::size_t sites = text.find("  1011  [ ", opened);
+    const std::size_t events = text.find("  1014  [ ", opened);
+    ASSERT_NE(sites, std::string::npos) << text;
+    ASSERT_NE(events, std::string::npos) << text;
+    EXPECT_LT(sites, events);
+    const std::size_t menu = text.find("[Menu]\n", events);
+    ASSERT_NE(menu, std::string::npos) << text;
+    EXPECT_NE(text.find("Open Quorvane Anonymous Surfer (default)\n", menu), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Exit Quorvane Anonymous Surfer\n", menu), std::string::npos) << text;
+
+    // Exit: browsers back, options saved, autostart gone.
+    EXPECT_TRUE(browsersReset());
+    EXPECT_FALSE(machine.readFile(std::string(kFolder) + "\\Options.opt").empty());
+    EXPECT_EQ(autostart(), std::nullopt);
 }
 
 }  // namespace

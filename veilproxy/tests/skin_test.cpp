@@ -79,6 +79,13 @@ TEST_F(SkinTest, TitleFollowsActivationAndOnlyTheTitleBarDragsTheWindow) {
     ui::pumpMessages();
     auto titleColour = [&] { return dlg.lastPaint().back().color; };
     EXPECT_EQ(titleColour(), ui::rgb(0, 0, 0));
+    // Activation asks for the title text area only: right of the icon, the title bar's height.
+    ui::InputEvent away;
+    away.kind = ui::InputEvent::Kind::ActivateOtherApp;
+    ui::inject(away);
+    EXPECT_EQ(dlg.updateRect(), (ui::Rect{37, 0, 300, 30}));
+    ui::pumpMessages();
+    EXPECT_EQ(titleColour(), ui::rgb(255, 255, 255));
     ui::user::switchToOtherApplication();
     EXPECT_EQ(titleColour(), ui::rgb(255, 255, 255));
     ui::user::activate(dlg);

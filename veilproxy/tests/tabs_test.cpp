@@ -10,10 +10,11 @@ using namespace veilproxy;
 
 namespace {
 
-ui::DialogTemplate pageTemplate(unsigned id) {
+ui::DialogTemplate pageTemplate(unsigned id, ui::Size size = {200, 150}) {
     ui::DialogTemplate t;
     t.id = id;
-    t.size = {200, 150};
+    t.size = size;
+    t.controls = {ui::ControlTemplate(ui::ControlKind::Static, 100 + id, "page", {5, 5, 50, 20})};
     return t;
 }
 
@@ -104,6 +105,7 @@ TEST_F(TabsTest, ContainerPlacesPagesAndShowsOneAtATime) {
     pages.SetRect(main->item(1001)->screenRect());
     EXPECT_FALSE(pages.AddPage(129, main.get(), nullptr));
     for (unsigned id : {129u, 136u, 143u}) {
+        ui::resources().addDialog(pageTemplate(id));
         EXPECT_TRUE(pages.AddPage(id, main.get(), new ui::Dialog(pageTemplate(id))));
     }
     EXPECT_EQ(pages.page(1)->screenRect().topLeft(), main->item(1001)->screenRect().topLeft());
@@ -117,6 +119,24 @@ TEST_F(TabsTest, ContainerPlacesPagesAndShowsOneAtATime) {
     EXPECT_FALSE(pages.ShowPage(-7));
     EXPECT_EQ(pages.selectedIndex(), 2);
     EXPECT_TRUE(pages.page(2)->isVisible());
+}
+
+TEST_F(TabsTest, PagesAreMadeFromTheTemplateTheContainerIsGiven) {
+    ui::resources().addDialog(pageTemplate(150, {120, 90}));
+    CPageContainer pages;
+    pages.SetRect(main->item(1001)->screenRect());
+    // The page object was made with another template: the given one decides its window.
+    ASSERT_TRUE(pages.AddPage(150, main.get(), new ui::Dialog(pageTemplate(7, {40, 40}))));
+    ui::Dialog reference(pageTemplate(150, {120, 90}));
+    ASSERT_TRUE(reference.createChild(main.get()));
+    EXPECT_EQ(pages.page(0)->rect().width(), reference.rect().width());
+    EXPECT_EQ(pages.page(0)->rect().height(), reference.rect().height());
+    EXPECT_NE(pages.page(0)->item(250), nullptr);
+    EXPECT_EQ(pages.page(0)->item(107), nullptr);
+    // A template the program does not hold: the page is kept, but showing it fails.
+    EXPECT_TRUE(pages.AddPage(151, main.get(), new ui::Dialog(pageTemplate(151))));
+    EXPECT_EQ(pages.pageCount(), 2);
+    EXPECT_FALSE(pages.ShowPage(1));
 }
 
 }  // namespace

@@ -202,8 +202,12 @@ std::vector<std::unique_ptr<ShredAlgorithm>> ReadCustomAlgorithms() {
     return list;
 }
 
+bool IsStorableAlgorithmName(std::string_view name) {
+    return !name.empty() && name.find('\\') == std::string_view::npos;
+}
+
 bool WriteCustomAlgorithm(const ShredAlgorithm& algorithm) {
-    if (algorithm.Name.empty() || algorithm.Name.find('\\') != std::string::npos) {
+    if (!IsStorableAlgorithmName(algorithm.Name)) {
         return false;
     }
     reg::Key product = reg::root(reg::Root::CurrentUser).open(kProductKey, reg::Access::All);

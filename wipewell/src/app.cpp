@@ -9,6 +9,7 @@
 #include "platform/sync.h"
 #include "platform/ui.h"
 #include "wipewell/command_line.h"
+#include "wipewell/main_sheet.h"
 #include "wipewell/shredder_app.h"
 #include "wipewell/texts.h"
 
@@ -135,7 +136,13 @@ void CShredderApp::LoadCustomAlgorithms() {
 }
 
 bool CShredderApp::SaveAlgorithm(const ShredAlgorithm& algorithm) {
-    return WriteCustomAlgorithm(algorithm);
+    if (WriteCustomAlgorithm(algorithm)) {
+        return true;
+    }
+    // All of the algorithm or nothing: a half-written key would be read back as another
+    // algorithm, or hide the name from a later save.
+    DeleteCustomAlgorithm(algorithm.Name);
+    return false;
 }
 
 void CShredderApp::FillPassBuffer(PassFill mode, const std::uint8_t* pattern,

@@ -49,8 +49,8 @@ void CShredderApp::StartFormatAutomation() {
     if (m_pMainSheet == nullptr) {
         return;
     }
-    m_pMainSheet->setTimer(kFormatStartTimer, kPollPeriod,
-                           [this](ui::WindowHandle, unsigned id) { OnFormatTimer(id); });
+    // The main sheet's timer handler hands both timers to OnFormatTimer.
+    m_pMainSheet->setTimer(kFormatStartTimer, kPollPeriod);
 }
 
 void CShredderApp::OnFormatTimer(unsigned timerId) {
@@ -75,8 +75,7 @@ void CShredderApp::OnFormatTimer(unsigned timerId) {
             quick->setCheck(1);
         }
         m_pMainSheet->killTimer(kFormatStartTimer);
-        m_pMainSheet->setTimer(kFormatDoneTimer, kPollPeriod,
-                               [this](ui::WindowHandle, unsigned id) { OnFormatTimer(id); });
+        m_pMainSheet->setTimer(kFormatDoneTimer, kPollPeriod);
     } else {
         m_pMainSheet->killTimer(kFormatDoneTimer);
     }

@@ -15,7 +15,31 @@ namespace wipewell {
 namespace fs = platform::fs;
 namespace machine = platform::machine;
 
+void CShredderApp::SetTotalRange(int number, std::uint64_t total) {
+    const ShredAlgorithm* algorithm = AlgorithmAt(number);
+    const auto passes =
+        static_cast<std::uint64_t>(algorithm != nullptr ? std::max(algorithm->PassesCount, 0) : 0);
+    const auto steps = static_cast<unsigned __int128>(passes) * total / kPassBufferSize;
+    m_nTotalRange = static_cast<std::int64_t>(std::min<unsigned __int128>(steps, INT64_MAX - 1) + 1);
+}
+
+std::uint64_t CShredderApp::FileSize(const std::string& path) {
+    fs::File file;
+    fs::OpenOptions options;
+    options.access = 0;
+    options.share = fs::share::read | fs::share::write | fs::share::remove;
+    std::uint64_t size = 0;
+    if (file.open(path, options) != fs::Error::None || file.size(size) != fs::Error::None) {
+        return 0;
+    }
+    return size;
+}
+
 int CShredderApp::RunCommandLineJob() {
+    JobScope job(*this);
+    if (!job) {
+        return 0;
+    }
     m_bCancel = false;
     const int number = m_bScheduled ? m_nOptMethod : m_nMethod;
     const ShredAlgorithm* algorithm = AlgorithmAt(number);
@@ -53,11 +77,7 @@ int CShredderApp::RunCommandLineJob() {
 
     const std::uint64_t total = GetItemsTotalSize();
     if (total > 0) {
-        const auto steps =
-            static_cast<unsigned __int128>(static_cast<std::uint64_t>(algorithm->PassesCount)) *
-            total / kPassBufferSize;
-        m_nTotalRange =
-            static_cast<std::int64_t>(std::min<unsigned __int128>(steps, INT64_MAX - 1) + 1);
+        SetTotalRange(number, total);
     }
 
     for (const std::string& item : m_Items) {
@@ -106,14 +126,7 @@ std::uint64_t CShredderApp::GetItemsTotalSize() {
             total += GetFolderSize(path);
             continue;
         }
-        fs::File file;
-        fs::OpenOptions options;
-        options.access = 0;
-        options.share = fs::share::read | fs::share::write | fs::share::remove;
-        std::uint64_t size = 0;
-        if (file.open(path, options) == fs::Error::None && file.size(size) == fs::Error::None) {
-            total += size;
-        }
+        total += FileSize(path);
     }
     return total;
 }

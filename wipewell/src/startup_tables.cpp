@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "desktop/os_version.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
+#include "platform/shell_recycle.h"
 #include "platform/text.h"
 #include "wipewell/shredder_app.h"
 
@@ -159,10 +159,10 @@ void CShredderApp::BuildProtectedFolderList() {
 }
 
 bool CShredderApp::HasRecycleBinApi() {
-    // The shell library of Windows 95 and NT 4 (version 4.00) lacks the recycle-bin
-    // functions; every later shell (4.71 and up) has them.
-    desktop::COSVersionInfo os;
-    return !os.IsWindows95() && !os.IsNT4();
+    // The shell library's own version: above 4.70, with both recycle-bin calls.
+    const platform::shell::ShellVersion version = platform::shell::version();
+    const bool recent = version.major > 4 || (version.major == 4 && version.minor > 70);
+    return recent && platform::shell::hasRecycleBinCalls();
 }
 
 int CShredderApp::ReadUserSid() {

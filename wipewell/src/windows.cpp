@@ -1,8 +1,10 @@
 // The application object's windows: message boxes, control captions, the program window and
 // the dialogs the engine opens.
+#include "platform/skin.h"
 #include "platform/ui.h"
 #include "platform/ui_host.h"
 #include "wipewell/drive_options_dlg.h"
+#include "wipewell/main_sheet.h"
 #include "wipewell/recycle_warning_dlg.h"
 #include "wipewell/shredder_app.h"
 #include "wipewell/texts.h"
@@ -30,9 +32,33 @@ void CShredderApp::SetLangControlText(std::string_view key, unsigned controlId,
         LanguageFilePath(GetProfileString("AppPath", ""), m_strLanguage), key, defaultText, 100));
 }
 
-// The tray icon blinks while a job runs; it belongs to the main sheet.
-void CShredderApp::StartBusyAnimation() {}
-void CShredderApp::StopBusyAnimation() {}
+void CShredderApp::ApplySkinTo(ui::Window& window) const {
+    if (m_pSkin != nullptr) {
+        m_pSkin->ApplySkin(window.handle());
+    }
+}
+
+void CShredderApp::OpenHelpFile(ui::Window* owner) const {
+    ui::ShellRequest request;
+    request.owner = owner != nullptr ? owner->handle() : ui::WindowHandle{};
+    request.verb = "open";
+    request.file = m_szAppPath + "\\HLP\\wipewell.chm";
+    request.show = ui::showmode::Maximized;
+    ui::host().shellExecute(request);
+}
+
+// The tray icon of the main sheet blinks while a job runs.
+void CShredderApp::StartBusyAnimation() {
+    if (m_pSheet != nullptr && m_pSheet->exists()) {
+        m_pSheet->StartBlinking();
+    }
+}
+
+void CShredderApp::StopBusyAnimation() {
+    if (m_pSheet != nullptr && m_pSheet->exists()) {
+        m_pSheet->StopBlinking();
+    }
+}
 
 bool CShredderApp::AskDriveOptions(const std::string& fileSystem, bool& freeSpaceOnly,
                                    bool& format) {
@@ -47,29 +73,26 @@ bool CShredderApp::AskDriveOptions(const std::string& fileSystem, bool& freeSpac
 }
 
 void CShredderApp::RunMainWindow() {
-    // The interactive property sheet runs here once the program has one.
+    m_pSheet = std::make_unique<CMyPropertySheet>();
+    m_pSheet->runModal();
 }
 
 bool CShredderApp::CreateHiddenMainWindow() {
-    auto window = std::make_unique<ui::Window>();
-    ui::CreateParams params;
-    params.className = "#32770";
-    params.text = m_szTitle;
-    params.style = ui::style::Popup | ui::style::Caption | ui::style::SysMenu;
-    if (!window->create(params)) {
+    m_pSheet = std::make_unique<CMyPropertySheet>();
+    if (!m_pSheet->createModeless(nullptr, false)) {
+        m_pSheet.reset();
         return false;
     }
-    m_pHiddenWindow = std::move(window);
-    m_pMainSheet = m_pHiddenWindow.get();
+    m_pMainSheet = m_pSheet.get();
     return true;
 }
 
 void CShredderApp::DestroyMainWindow() {
-    m_pMainSheet = nullptr;
-    if (m_pHiddenWindow) {
-        m_pHiddenWindow->destroy();
-        m_pHiddenWindow.reset();
+    if (m_pSheet != nullptr) {
+        m_pSheet->RemoveTrayIcon();
+        m_pSheet.reset();
     }
+    m_pMainSheet = nullptr;
 }
 
 bool CShredderApp::CheckSchedulerLibrary() {
@@ -78,7 +101,24 @@ bool CShredderApp::CheckSchedulerLibrary() {
     return false;
 }
 
-void CShredderApp::CheckContextMenuLibrary() {}
+bool CShredderApp::RenewInstanceMutex() {
+    m_hInstanceMutex.close();
+    const std::string name = LangString("9606", "Quorvane Grellon");
+    bool existed = false;
+    std::error_code error;
+    m_hInstanceMutex = platform::sync::NamedMutex::create(name, true, &existed, error);
+    if (!existed && m_hInstanceMutex) {
+        return true;
+    }
+    m_hInstanceMutex.close();
+    ShowMessageBox(LangString("9065",
+                              "There's an instance running of the program so you can't run "
+                              "another instance."),
+                   box::IconInformation, nullptr, name);
+    m_nExitCode = 0;
+    return false;
+}
+
 
 bool CShredderApp::ShowShellLibraryNotice() {
     CRecycleBinWarningDlg notice(nullptr);

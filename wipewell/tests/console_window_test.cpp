@@ -26,8 +26,8 @@ std::map<std::string, std::uintmax_t> FilesUnder(const std::filesystem::path& fo
     return files;
 }
 
-TEST(ConsoleWindow, TheDriveOptionsDialogIsAnsweredOnTheConsole) {
-    platform::testing::TempMachine machine;
+// The program folder with the program and its English texts, and the profile that names it.
+reg::Key InstallProgram(const platform::testing::TempMachine& machine) {
     std::filesystem::create_directories(machine.host(kProgramFolder) / "Lang");
     std::filesystem::copy_file(QV_WIPEWELL_PROGRAM, machine.host(kProgram));
     std::filesystem::copy_file(std::filesystem::path(QV_WIPEWELL_DATA) / "Lang" / "English.ini",
@@ -35,6 +35,12 @@ TEST(ConsoleWindow, TheDriveOptionsDialogIsAnsweredOnTheConsole) {
     reg::Key profile =
         reg::root(reg::Root::CurrentUser).create("Software\\Quorvane Grellon\\Shredder");
     profile.setString("AppPath", kProgramFolder);
+    return profile;
+}
+
+TEST(ConsoleWindow, TheDriveOptionsDialogIsAnsweredOnTheConsole) {
+    platform::testing::TempMachine machine;
+    reg::Key profile = InstallProgram(machine);
     profile.setString("Language", "English");
     machine.writeFile("C:\\data.txt", "data");
     const auto before = FilesUnder(machine.host("C:\\"));
@@ -59,6 +65,32 @@ TEST(ConsoleWindow, TheDriveOptionsDialogIsAnsweredOnTheConsole) {
         EXPECT_EQ(FilesUnder(machine.host("C:\\")), before) << input << "nothing shredded";
         EXPECT_EQ(machine.readFile("C:\\data.txt"), "data");
     }
+}
+
+// An interactive start shows the main sheet; an algorithm chosen on its first page is kept
+// when the user presses OK, and the end of the input closes the sheet as its close box does.
+TEST(ConsoleWindow, TheMainSheetIsShownAndItsChoiceKept) {
+    platform::testing::TempMachine machine;
+    reg::Key profile = InstallProgram(machine);
+
+    const consoletest::Outcome chosen = consoletest::runOnConsole(
+        machine, kProgram, "", "select 1001 German Standard, VSITR\nOK\n");
+    EXPECT_EQ(chosen.exitCode, 0) << chosen.output;
+    EXPECT_NE(chosen.output.find("== Quorvane Grellon ==\n"
+                                 "        pages: <Shred Options> | Shred Files | Shred Folders | "
+                                 "Shred Drive | Shred Recycle Bin | Scheduler\n"
+                                 "        -- Algorithm Selection --\n"),
+              std::string::npos)
+        << chosen.output;
+    EXPECT_NE(chosen.output.find("  1015  [ Edit ] (disabled)\n"), std::string::npos);
+    EXPECT_NE(chosen.output.find("each sector will be overwritten"), std::string::npos)
+        << "the chosen algorithm's description is shown";
+    EXPECT_EQ(profile.readDword("Method"), 4u);
+
+    const consoletest::Outcome ended = consoletest::runOnConsole(machine, kProgram, "", "");
+    EXPECT_EQ(ended.exitCode, 0) << ended.output;
+    EXPECT_NE(ended.output.find("          * German Standard, VSITR\n"), std::string::npos)
+        << ended.output;
 }
 
 }  // namespace

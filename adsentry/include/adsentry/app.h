@@ -1,53 +1,50 @@
 // The popup blocker's application object: its settings (registry key and QVINI.ini), its
-// language texts, its page script, the blocking proxy it runs, and its start-up and exit.
+// language texts, its browser proxy state, its page script and the blocking proxy it runs,
+// and its start-up and exit.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "adsentry/browser_state.h"
 #include "adsentry/product.h"
 #include "adsentry/settings.h"
 #include "platform/sync.h"
+#include "platform/ui.h"
 
 namespace proxyengine {
 class ProxyEngine;
 class ProxyListener;
 }  // namespace proxyengine
 
+namespace platform::bus {
+class Endpoint;
+}
+namespace platform::skin {
+class SkinControl;
+}
+
 namespace adsentry {
 
-// Message-box styles and answers, numbered as the system numbers them.
-inline constexpr unsigned kMbOk = 0x00;
-inline constexpr unsigned kMbYesNo = 0x04;
-inline constexpr unsigned kMbIconQuestion = 0x20;
-inline constexpr unsigned kMbIconExclamation = 0x30;
-inline constexpr unsigned kMbIconInformation = 0x40;
-inline constexpr int kIdOk = 1;
-inline constexpr int kIdYes = 6;
-inline constexpr int kIdNo = 7;
+class CHiddenWindow;
+class CMainPage;
+class CPopupCounterWnd;
+class CTrayNoticeDlg;
 
-// Shows a message box: text, caption and style; returns the button chosen.
-using MessageHandler =
-    std::function<int(const std::string& text, const std::string& caption, unsigned style)>;
 // Receives diagnostic texts (failed writes, a listener that could not start).
 using TraceHandler = std::function<void(const std::string& text)>;
 
-// A dialog whose captions the language lookups set: its controls by identifier, and its
-// own title.
-class CLocalizableDialog {
-  public:
-    virtual ~CLocalizableDialog() = default;
-    virtual void SetControlText(int controlId, const std::string& text) = 0;
-    virtual void SetTitle(const std::string& text) = 0;
-};
+// Runs the proxy settings wizard modally over `owner`, in set mode or in reset mode.
+using ProxyWizard = std::function<void(platform::ui::Window* owner, bool setMode)>;
 
 // Control identifier that stands for a dialog's own title in LocalizeControls.
-inline constexpr int kDialogTitleId = 8006;
+inline constexpr unsigned kDialogTitleId = 8006;
 
 // The listener's port when QVINI.ini names none: the port the browsers are pointed at.
 inline constexpr int kDefaultPopupPort = 8100;
@@ -62,14 +59,23 @@ class CAdsentryApp {
     CAdsentryApp& operator=(const CAdsentryApp&) = delete;
 
     // --- start-up and exit ---------------------------------------------------------------
-    // Runs the program: start-up, then the main loop until an exit is requested. Returns
-    // false, as the program ends when it returns.
+    // Runs the program: start-up, then the main sheet until the program ends. Returns false,
+    // as the program ends when it returns.
     bool InitInstance();
-    // The exit code of the process: 0, or 1 when start-up failed or the settings could not
-    // be saved.
+    // Releases the skin objects; the exit code of the process: 0, or 1 when start-up failed
+    // or the last save of the settings did not succeed.
     int ExitInstance();
-    // Ends the main loop (from any thread); the settings are saved on the way out.
+    // Ends the program as the browser helper does, without the exit question and with the
+    // settings saved. Any thread may call it.
     void RequestExit();
+    // The hidden window received WM_BROWSERS_CLOSED (or an exit was requested).
+    void OnBrowsersClosed();
+    // The single-instance guard is held.
+    bool OwnsInstanceGuard() const { return m_instanceMutex.valid(); }
+    // Ends the modal windows that run above the main sheet (or in its place).
+    void EndModalWindows();
+    // The last save of the settings on the way out: its outcome makes the exit code.
+    void NoteFinalSave(bool saved) { m_exitCode = saved ? 0 : 1; }
 
     // --- settings (registry key and QVINI.ini) -------------------------------------------
     // Reads the registry values; on a missing key or required value shows message 6001 and
@@ -77,6 +83,8 @@ class CAdsentryApp {
     int LoadRegistrySettings();
     // Writes the registry values and the autostart value; false when a write failed.
     bool SaveRegistrySettings();
+    // Writes the popup count (and the date it was cleared) alone; false when a write failed.
+    bool SavePopupCount();
     // Reads QVINI.ini into m_settings and hands the engine its part.
     void LoadIniSettings();
     // Writes QVINI.ini key by key; false when a write failed (reported through the trace).
@@ -95,16 +103,59 @@ class CAdsentryApp {
     // <Path>\Language\<Language>.ini, formed anew from the current values; empty while
     // they are unknown or `Language` is not a plain file name.
     std::string LanguageFile() const;
+    // The base names of the language files in <Path>\Language, in the order found.
+    std::vector<std::string> AvailableLanguages() const;
     // The text of a key (up to 249 characters), "#" turned into a line break.
     std::string GetLangString(std::string_view key, std::string_view defaultText) const;
     // Sets control i to key firstKey + i (up to 999 characters, as it stands), with
-    // defaults[i] as its default; control kDialogTitleId is the dialog's title.
-    void LocalizeControls(CLocalizableDialog& dialog, std::span<const std::string> defaults,
-                          int firstKey, std::span<const int> controlIds) const;
+    // defaults[i] as its default; control kDialogTitleId is the dialog's title, and 0 stands
+    // for a key that names no control.
+    void LocalizeControls(platform::ui::Window& dialog, std::span<const std::string> defaults,
+                          int firstKey, std::span<const unsigned> controlIds) const;
+    // The same with each control's current text (the title's for kDialogTitleId) as default.
+    void LocalizeControls(platform::ui::Window& dialog, int firstKey,
+                          std::span<const unsigned> controlIds) const;
     // Sets one control to a key's text (up to 499 characters), "#" turned into a line
     // break.
-    void SetControlLangText(std::string_view key, int controlId, std::string_view defaultText,
-                            CLocalizableDialog& dialog) const;
+    void SetControlLangText(std::string_view key, unsigned controlId, std::string_view defaultText,
+                            platform::ui::Window& dialog) const;
+    // The program's name for the single-instance guard and the hidden window: key 9999.
+    std::string InstanceName() const;
+
+    // --- the machine: hosts file, zones, browsers ---------------------------------------
+    // Copies the hosts file to mHosts in Path. False when the hosts file cannot be located:
+    // message 19017 was shown and the program must end. `problem` receives the reason of a
+    // failed copy (then the result is true).
+    bool BackupHostsFile(std::string& problem);
+    // Replaces the hosts file by hostse (banner blocking on) or hostsd (off) from Path,
+    // keeping its attributes. False when the hosts file cannot be located: message 19017 was
+    // shown and the program must end.
+    bool SwapHostsForBannerBlocking(bool blockingOn);
+    // Refreshes the browser proxy state (registry flags, installed browsers, Internet
+    // Explorer's connections, Netscape/Mozilla profiles, Opera's files); switches catching off
+    // when no browser points at the blocker.
+    void LoadProxyState();
+    // Asks, once per run of the start-up, about the browsers that are present and do not
+    // point at the blocker.
+    void AskAboutUnconfiguredBrowsers();
+    // The proxy settings wizard (null until one is set: then the pages find nothing changed).
+    void SetProxyWizard(ProxyWizard wizard) { m_proxyWizard = std::move(wizard); }
+    void RunProxyWizard(platform::ui::Window* owner, bool setMode);
+
+    // --- catching, sounds and windows ----------------------------------------------------
+    bool CatchingEnabled() const { return m_settings.proxy.CatchingEnabled != 0; }
+    // Switches popup catching and hands the engine the new switch.
+    void SetCatchingEnabled(bool on);
+    // Plays a sound file asynchronously, cutting off one that plays.
+    void PlaySoundFile(const std::string& file);
+    CMainPage* MainSheet() const { return m_mainSheet; }
+    CPopupCounterWnd* CounterWindow() const { return m_counterWnd.get(); }
+    // The skin objects of the dialogs (Title.skn) and of the counter window (popup.skn):
+    // the skin controls they were taken from, while those exist.
+    platform::skin::SkinControl* DialogSkin() const;
+    void SetDialogSkin(platform::skin::SkinControl* control);
+    platform::skin::SkinControl* CounterSkin() const;
+    void SetCounterSkin(platform::skin::SkinControl* control);
 
     // --- page script and proxy -----------------------------------------------------------
     // Reads QVBlk.js and fills in its sound statement; the engine then uses the new script.
@@ -120,9 +171,10 @@ class CAdsentryApp {
     proxyengine::ProxyEngine& Engine() { return *m_engine; }
 
     // --- output --------------------------------------------------------------------------
-    int ShowMessage(const std::string& text, const std::string& caption, unsigned style);
+    // A message box through the window model's host, owned by `owner` (none: no owner).
+    int ShowMessage(const std::string& text, const std::string& caption, unsigned style,
+                    platform::ui::Window* owner = nullptr);
     void Trace(const std::string& text);
-    void SetMessageHandler(MessageHandler handler) { m_messageHandler = std::move(handler); }
     void SetTraceHandler(TraceHandler handler) { m_traceHandler = std::move(handler); }
 
     // --- state ---------------------------------------------------------------------------
@@ -147,19 +199,30 @@ class CAdsentryApp {
 
   private:
     void ReadStartupFlags();
-    // The program's main loop. For now: the blocking proxy serves until an exit is
-    // requested; then the settings are saved.
+    bool MakeFirstRunBackups();
+    bool CreateHiddenWindow(const std::string& title);
+    void AddHostsAliasOrTellHow();
     void RunMainSheet();
 
     std::string m_moduleFile;
+    platform::sync::NamedMutex m_instanceMutex;
     std::string m_popupGuardScript;
     // The last text read from the script file, rebuilt from when the file cannot be read.
     std::string m_scriptSource;
     std::shared_ptr<proxyengine::ProxyEngine> m_engine;
     // Closed by its destructor when the program ends.
     std::unique_ptr<proxyengine::ProxyListener> m_listener;
-    platform::sync::Event m_exitRequested{platform::sync::Event::Reset::Manual};
-    MessageHandler m_messageHandler;
+    std::unique_ptr<CHiddenWindow> m_hiddenWindow;
+    std::unique_ptr<platform::bus::Endpoint> m_endpoint;
+    std::unique_ptr<CPopupCounterWnd> m_counterWnd;
+    std::unique_ptr<CTrayNoticeDlg> m_trayNotice;
+    CMainPage* m_mainSheet = nullptr;
+    platform::ui::WindowHandle m_dialogSkin{};
+    platform::ui::WindowHandle m_counterSkin{};
+    ProxyWizard m_proxyWizard;
+    // Set by an exit request that came before the main sheet ran.
+    std::atomic<bool> m_exitRequested{false};
+    std::atomic<std::uint64_t> m_hiddenHandle{0};
     TraceHandler m_traceHandler;
     int m_exitCode = 0;
 };

@@ -3,12 +3,9 @@
 
 #include <string_view>
 
-namespace adsentry {
+#include "adsentry/lang_text.h"
 
-struct LangText {
-    std::string_view key;
-    std::string_view text;
-};
+namespace adsentry {
 
 namespace text {
 inline constexpr LangText kNetscapeSetCaption{"2239", "Netscape Proxy Setting"};

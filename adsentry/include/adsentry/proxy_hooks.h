@@ -35,6 +35,9 @@ class CAdsentryProxyHooks : public proxyengine::ProxyHooks {
     bool PopupGuardEnabled(proxyengine::ProxyExchange& exchange) override;
     // PlayWave.
     bool SoundEnabled(proxyengine::ProxyExchange& exchange) override;
+    // Ctrl held on the window model's keyboard: the page that completes now stays without
+    // the page script.
+    bool IsControlKeyDown() override;
 
   private:
     std::function<void(const std::string&)> report_;

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "adsentry/helper_messages.h"
 #include "platform/com.h"
 
 namespace adsentrybho {
@@ -29,7 +30,7 @@ inline constexpr std::string_view kLibraryVersion = "1.0";
 inline constexpr std::string_view kInterfaceName = "IDoredoRivi Interface";
 
 // The message the blocker's hidden window gets when the last browser process ended.
-inline constexpr std::uint32_t WM_BROWSERS_CLOSED = 0x8016;
+using adsentry::WM_BROWSERS_CLOSED;
 
 // The counter of browser processes, shared by every process of the machine that loads the
 // library.

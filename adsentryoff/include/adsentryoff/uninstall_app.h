@@ -9,11 +9,12 @@
 
 #include "adsentry/browser_config_app.h"
 #include "adsentry/browser_ie.h"
+#include "adsentry/helper_messages.h"
 
 namespace adsentryoff {
 
-// Posted to the blocker's hidden window at the start of the run; the blocker takes no action.
-inline constexpr std::uint32_t WM_UNINSTALL_NOTIFY = 9000;
+// Posted to the blocker's hidden window at the start of the run.
+using adsentry::WM_UNINSTALL_NOTIFY;
 
 class CUninstallApp : public adsentry::CProxyConfigApp {
   public:

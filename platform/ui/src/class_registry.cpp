@@ -47,13 +47,10 @@ Window* createWindow(const CreateParams& params) {
         }
     }
     std::unique_ptr<Window> w = factory ? factory() : std::make_unique<Window>();
-    struct Access : Window {
-        static void own(Window& x) { static_cast<Access&>(x).setOwnedByModel(true); }
-    };
     if (!w->create(params)) {
         return nullptr;
     }
-    Access::own(*w);
+    WindowSystem::ownByModel(*w);
     return w.release();
 }
 

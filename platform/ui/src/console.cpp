@@ -1,449 +1,23 @@
-// The console as a display: its one reader of standard input, and the text display of modal
-// windows that prints them and turns typed commands into user input.
+// The console as a display: it prints the program's modal window and the icons of the
+// notification area as text and turns typed commands into user input.
 #include <algorithm>
-#include <atomic>
-#include <cctype>
-#include <charconv>
-#include <condition_variable>
-#include <cstdio>
 #include <iostream>
-#include <mutex>
 #include <set>
-#include <sstream>
-#include <system_error>
-#include <thread>
 #include <utility>
 
+#include "console_input.h"
+#include "console_screen.h"
 #include "internal.h"
 #include "platform/ui_controls.h"
-#include "platform/ui_display.h"
 #include "platform/ui_host.h"
 
 namespace platform::ui {
-// ---- the console's input ----
-
-// The one reader of the console's input. A worker thread reads a line whenever one is asked
-// for and none is waiting, so a modal loop runs its queue while its user types; message boxes
-// and common dialogs wait for their line instead.
-class ConsoleHost::Input {
-  public:
-    explicit Input(std::istream& in) : in_(in) {}
-    ~Input() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        asked_.notify_all();
-        if (worker_.joinable()) {
-            worker_.join();
-        }
-    }
-    Input(const Input&) = delete;
-    Input& operator=(const Input&) = delete;
-
-    // The next line, once it is read; nothing at the end of the input.
-    std::optional<std::string> readLine() {
-        std::unique_lock lock(mutex_);
-        askLocked();
-        arrived_.wait(lock, [this] { return line_.has_value() || ended_; });
-        return std::exchange(line_, std::nullopt);
-    }
-
-    // What poll() found: a line, the end of the input, a read it started, or a read that was
-    // already running.
-    enum class Poll { Line, Ended, Asked, Pending };
-    // Takes a line that was read, or has one read without waiting for it; `notify` is posted
-    // msg::Null when the read ends.
-    Poll poll(std::string& line, WindowHandle notify) {
-        std::lock_guard lock(mutex_);
-        if (line_) {
-            line = std::move(*line_);
-            line_.reset();
-            return Poll::Line;
-        }
-        if (ended_) {
-            return Poll::Ended;
-        }
-        notify_ = notify;
-        if (reading_) {
-            return Poll::Pending;
-        }
-        askLocked();
-        return Poll::Asked;
-    }
-
-  private:
-    void askLocked() {
-        if (line_ || ended_ || reading_) {
-            return;
-        }
-        if (!worker_.joinable()) {
-            try {
-                worker_ = std::thread([this] { work(); });
-            } catch (const std::system_error&) {
-                ended_ = true;  // no reader: the input counts as ended, so nothing waits on it
-                arrived_.notify_all();
-                return;
-            }
-        }
-        reading_ = true;
-        asked_.notify_all();
-    }
-
-    void work() {
-        std::unique_lock lock(mutex_);
-        while (!ended_) {
-            asked_.wait(lock, [this] { return reading_ || stop_; });
-            if (stop_) {
-                return;
-            }
-            lock.unlock();
-            std::string line;
-            const bool read = static_cast<bool>(std::getline(in_, line));
-            if (read && !line.empty() && line.back() == '\r') {
-                line.pop_back();
-            }
-            lock.lock();
-            reading_ = false;
-            if (read) {
-                line_ = std::move(line);
-            } else {
-                ended_ = true;
-            }
-            const WindowHandle notify = std::exchange(notify_, WindowHandle{});
-            arrived_.notify_all();
-            if (notify) {
-                lock.unlock();
-                post(notify, msg::Null);
-                lock.lock();
-            }
-        }
-    }
-
-    std::istream& in_;
-    std::mutex mutex_;
-    std::condition_variable asked_;
-    std::condition_variable arrived_;
-    std::optional<std::string> line_;
-    bool reading_ = false;
-    bool ended_ = false;
-    bool stop_ = false;
-    WindowHandle notify_{};
-    std::thread worker_;
-};
-
-// ---- the console's display of modal windows ----
 
 namespace {
 
-
-// The first word of a command and the rest after it.
-std::pair<std::string, std::string> firstWord(std::string_view text) {
-    const std::string line = trimmed(text);
-    const std::size_t end = line.find_first_of(" \t");
-    if (end == std::string::npos) {
-        return {line, {}};
-    }
-    return {line.substr(0, end), trimmed(line.substr(end))};
-}
-
-// How a control shows on the console.
-enum class Shown {
-    Nothing,
-    Text,
-    Group,
-    PushButton,
-    CheckBox,
-    Radio,
-    Link,
-    Edit,
-    Combo,
-    List,
-    Report,
-    Progress,
-    Tabs,
-    Page,  // a child dialog: its controls show in its place
-};
-
-template <class Control>
-bool is(Window& w) {
-    return dynamic_cast<Control*>(&w) != nullptr;
-}
-
-Shown shownAs(Window& w) {
-    if (auto* b = dynamic_cast<Button*>(&w)) {
-        switch (b->kind()) {
-            case bs::GroupBox:
-                return Shown::Group;
-            case bs::CheckBox:
-            case bs::AutoCheckBox:
-            case bs::ThreeState:
-            case bs::AutoThreeState:
-                return Shown::CheckBox;
-            case bs::RadioButton:
-            case bs::AutoRadioButton:
-                return Shown::Radio;
-            default:
-                return Shown::PushButton;
-        }
-    }
-    if (is<Static>(w)) {
-        const std::uint32_t type = w.style() & ss::TypeMask;
-        const bool picture = type == ss::Bitmap || type == ss::Icon;
-        if (w.style() & ss::Notify) {
-            return Shown::Link;
-        }
-        return picture ? Shown::Nothing : Shown::Text;
-    }
-    if (is<Dialog>(w) && (w.style() & style::Child)) {
-        return Shown::Page;
-    }
-    return is<Edit>(w)          ? Shown::Edit
-           : is<ComboBox>(w)    ? Shown::Combo
-           : is<ListBox>(w)     ? Shown::List
-           : is<ListView>(w)    ? Shown::Report
-           : is<ProgressBar>(w) ? Shown::Progress
-           : is<TabControl>(w)  ? Shown::Tabs
-                                : Shown::Text;
-}
-
-// Whether the user can click the control by its caption.
-bool namedByCaption(Shown kind) {
-    return kind == Shown::PushButton || kind == Shown::CheckBox || kind == Shown::Radio ||
-           kind == Shown::Link;
-}
-
-struct Listed {
-    Window* window;
-    Shown kind;
-};
-
-// A modal window as text, with the controls its user can act on.
-struct Screen {
-    std::string text;
-    std::vector<Listed> controls;    // numbered, in the order shown
-    std::vector<TabControl*> pages;  // page tabs of property sheets and tab strips
-
-    explicit Screen(Window& top) {
-        text = "== " + plainCaption(top.text()) + " ==\n";
-        if (const Menu* bar = top.menuBar()) {
-            addMenuBar(*bar);
-        }
-        addChildren(top);
-    }
-
-  private:
-    // One line per menu of the bar: its name, then its items.
-    void addMenuBar(const Menu& bar) {
-        for (int i = 0; i < bar.count(); ++i) {
-            const MenuItem* menu = bar.itemAt(i);
-            if (menu->separator) {
-                continue;
-            }
-            std::string shown = "menu " + plainCaption(menu->text) + ":";
-            const char* gap = " ";
-            for (int j = 0; menu->submenu && j < menu->submenu->count(); ++j) {
-                const MenuItem* item = menu->submenu->itemAt(j);
-                if (!item->separator) {
-                    shown += gap + plainCaption(item->text) + (item->grayed ? " (disabled)" : "");
-                    gap = " | ";
-                }
-            }
-            line(nullptr, shown, !menu->grayed);
-        }
-    }
-
-    void addChildren(Window& parent) {
-        auto* sheet = dynamic_cast<PropertySheet*>(&parent);
-        if (sheet != nullptr) {
-            // The page tabs, then the page, then the sheet's buttons.
-            if (TabControl* tabs = sheet->tabs(); tabs != nullptr && tabs->isShown()) {
-                add(*tabs);
-            }
-            if (PropertyPage* page = sheet->activePage(); page != nullptr && page->isShown()) {
-                add(*page);
-            }
-        }
-        for (Window* child : parent.children()) {
-            const bool placed = sheet != nullptr && (child == sheet->tabs() ||
-                                                     dynamic_cast<PropertyPage*>(child) != nullptr);
-            if (child->isShown() && !placed) {
-                add(*child);
-            }
-        }
-    }
-
-    // One control: its number (when the user can act on it), then its content; further lines
-    // of the content stand under the first.
-    void line(const Window* numbered, std::string_view content, bool enabled = true) {
-        const std::string number = numbered != nullptr ? std::to_string(numbered->id()) : "";
-        text += std::string(number.size() < 6 ? 6 - number.size() : 0, ' ') + number + "  ";
-        for (std::size_t i = 0; i < content.size(); ++i) {
-            if (content[i] == '\r') {
-                continue;
-            }
-            text += content[i];
-            if (content[i] == '\n' && i + 1 < content.size() && content[i + 1] != '\n' &&
-                content[i + 1] != '\r') {
-                text += "        ";
-            }
-        }
-        text += enabled ? "\n" : " (disabled)\n";
-    }
-
-    void item(bool selected, std::string_view content) {
-        text +=
-            std::string(selected ? "          * " : "            ") + std::string(content) + "\n";
-    }
-
-    // A combo box or list box: its items, the selected one marked.
-    template <class List>
-    void addList(List& list, const std::string& title, bool enabled) {
-        line(&list, list.count() == 0 ? title + " (no items)" : title, enabled);
-        for (int i = 0; i < list.count(); ++i) {
-            item(i == list.currentSelection(), list.itemText(i));
-        }
-    }
-
-    void add(Window& w) {
-        const Shown kind = shownAs(w);
-        bool enabled = true;
-        for (Window* up = &w; up != nullptr; up = up->parent()) {
-            enabled = enabled && up->isEnabled();
-        }
-        const std::string caption = plainCaption(w.text());
-        switch (kind) {
-            case Shown::Nothing:
-                return;
-            case Shown::Page:
-                addChildren(w);
-                return;
-            case Shown::Text:
-                if (!caption.empty()) {
-                    line(nullptr, caption, enabled);
-                }
-                return;
-            case Shown::Group:
-                if (!caption.empty()) {
-                    line(nullptr, "-- " + caption + " --", enabled);
-                }
-                return;
-            case Shown::Progress: {
-                auto& bar = static_cast<ProgressBar&>(w);
-                const auto [low, high] = bar.range();
-                const long long span = high > low ? static_cast<long long>(high) - low : 1;
-                line(nullptr,
-                     "progress: " + std::to_string((bar.position() - low) * 100LL / span) + "%");
-                return;
-            }
-            case Shown::Tabs: {
-                auto& tabs = static_cast<TabControl&>(w);
-                std::string shown = "pages:";
-                for (int i = 0; i < tabs.count(); ++i) {
-                    const std::string title = plainCaption(tabs.itemText(i));
-                    shown += (i > 0 ? " | " : " ") +
-                             (i == tabs.currentSelection() ? "<" + title + ">" : title);
-                }
-                line(nullptr, shown, enabled);
-                pages.push_back(&tabs);
-                return;
-            }
-            default:
-                break;
-        }
-        controls.push_back({&w, kind});
-        switch (kind) {
-            case Shown::PushButton: {
-                const bool isDefault = static_cast<Button&>(w).kind() == bs::DefPushButton;
-                line(&w, "[ " + caption + " ]" + (isDefault ? " (default)" : ""), enabled);
-                return;
-            }
-            case Shown::CheckBox: {
-                const int state = static_cast<Button&>(w).checkState();
-                line(&w,
-                     std::string(state == 1   ? "[x] "
-                                 : state == 2 ? "[-] "
-                                              : "[ ] ") +
-                         caption,
-                     enabled);
-                return;
-            }
-            case Shown::Radio:
-                line(&w, (static_cast<Button&>(w).isChecked() ? "(o) " : "( ) ") + caption,
-                     enabled);
-                return;
-            case Shown::Link:
-                line(&w, caption.empty() ? "(picture)" : caption, enabled);
-                return;
-            case Shown::Edit: {
-                auto& edit = static_cast<Edit&>(w);
-                const std::string shown = (edit.style() & es::Password)
-                                              ? std::string(edit.text().size(), '*')
-                                              : edit.text();
-                line(&w, "edit: \"" + shown + "\"" + (edit.isReadOnly() ? " (read-only)" : ""),
-                     enabled);
-                return;
-            }
-            case Shown::Combo:
-                addList(static_cast<ComboBox&>(w), "combo:", enabled);
-                return;
-            case Shown::List:
-                addList(static_cast<ListBox&>(w), "list:", enabled);
-                return;
-            case Shown::Report: {
-                auto& report = static_cast<ListView&>(w);
-                std::string columns;
-                for (int c = 0; c < report.columnCount(); ++c) {
-                    columns += (c > 0 ? " | " : "") + report.column(c).text;
-                }
-                line(&w, report.itemCount() == 0 ? "list: (no items)" : "list:", enabled);
-                if (!columns.empty()) {
-                    item(false, "(" + columns + ")");
-                }
-                for (int i = 0; i < report.itemCount(); ++i) {
-                    std::string row;
-                    for (int c = 0; c < std::max(1, report.columnCount()); ++c) {
-                        row += (c > 0 ? " | " : "") + report.itemText(i, c);
-                    }
-                    if (report.extendedStyle() & lvsx::CheckBoxes) {
-                        row = (report.isChecked(i) ? "[x] " : "[ ] ") + row;
-                    }
-                    item(report.itemState(i, lvis::Selected) != 0, row);
-                }
-                return;
-            }
-            default:
-                return;
-        }
-    }
-};
-
-// The texts of the items of a combo box, list box or tab strip.
-template <class List>
-std::vector<std::string> itemTexts(const List& list) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < list.count(); ++i) {
-        texts.push_back(list.itemText(i));
-    }
-    return texts;
-}
-
-// The index of a list's item named by its text, or by its number from 1; -1 when none.
-int itemNamed(const std::vector<std::string>& items, std::string_view name) {
-    const std::string key = folded(name);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (folded(plainCaption(items[i])) == key) {
-            return static_cast<int>(i);
-        }
-    }
-    int number = 0;
-    auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), number);
-    if (error == std::errc() && end == key.data() + key.size() && number >= 1 &&
-        number <= static_cast<int>(items.size())) {
-        return number - 1;
-    }
-    return -1;
-}
+using console::Listed;
+using console::Screen;
+using console::Shown;
 
 // User input as ui::inject takes it; the events stay in the queue for the modal loop.
 InputEvent eventFor(InputEvent::Kind kind, Window& w) {
@@ -485,22 +59,6 @@ void chooseItem(Window& w, int index) {
     inject(e);
 }
 
-// The item of the window's menu bar named by its caption or command number; null when none.
-const MenuItem* menuItemNamed(const Menu& bar, std::string_view name) {
-    const std::string key = folded(name);
-    for (int i = 0; i < bar.count(); ++i) {
-        const Menu* menu = bar.itemAt(i)->submenu.get();
-        for (int j = 0; menu != nullptr && j < menu->count(); ++j) {
-            const MenuItem* item = menu->itemAt(j);
-            if (!item->separator && (folded(plainCaption(item->text)) == key ||
-                                     std::to_string(item->id) == key)) {
-                return item;
-            }
-        }
-    }
-    return nullptr;
-}
-
 void chooseMenuCommand(Window& w, unsigned command) {
     InputEvent e = eventFor(InputEvent::Kind::MenuCommand, w);
     e.key = command;
@@ -514,6 +72,23 @@ void closeBox(Window& w) {
     inject(e);
 }
 
+// Presses and releases a mouse button on a notification-area icon, `times` over; a command
+// is a gesture of its own, never the second half of the one before.
+void clickIcon(const tray::Entry& icon, MouseButton button, int times) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::TrayPointerLeave;
+    inject(e);
+    e.window = icon.record.window;
+    e.key = icon.record.id;
+    e.button = button;
+    for (int i = 0; i < times; ++i) {
+        e.kind = InputEvent::Kind::TrayButtonDown;
+        inject(e);
+        e.kind = InputEvent::Kind::TrayButtonUp;
+        inject(e);
+    }
+}
+
 constexpr const char* kCommandHelp =
     "Commands:\n"
     "  <button>                  click a button, named by its caption or number\n"
@@ -524,8 +99,12 @@ constexpr const char* kCommandHelp =
     "  tab <page>                show a page of the sheet\n"
     "  menu <item>               choose an item of the menu bar, by its caption or number\n"
     "  close                     close the window, as its close box does\n"
+    "  tray                      list the icons of the notification area\n"
+    "  tray [<icon>] <action>    click, double-click or right-click (menu) an icon, named by\n"
+    "                            its number (needed when there is more than one icon)\n"
     "  help                      show this list\n"
-    "The end of the input closes the window.\n";
+    "The end of the input closes a window that is shown; a program that lives in the\n"
+    "notification area goes on running.\n";
 
 }  // namespace
 
@@ -546,6 +125,14 @@ class ConsoleHost::Display {
                 command(top, line);
                 return true;
             case Input::Poll::Ended:
+                // A hidden window stays as it is: its program lives in the notification area
+                // and ends when its user chooses to, not when the input does.
+                if (!top.isVisible()) {
+                    if (std::exchange(prompted_, false)) {
+                        out_ << "\n" << std::flush;
+                    }
+                    return false;
+                }
                 if (!closed_.insert(top.handle().value).second) {
                     return false;  // the window stays open: it refused to close
                 }
@@ -604,22 +191,28 @@ class ConsoleHost::Display {
             clickControl(top, screen, line);
             return;
         }
-        auto [verb, rest] = firstWord(line);
+        auto [verb, rest] = console::firstWord(line);
         verb = folded(verb);
         if (verb == "check" || verb == "uncheck") {
             setCheck(top, screen, rest, verb == "check");
         } else if (verb == "type") {
-            auto [name, text] = firstWord(rest);
+            auto [name, text] = console::firstWord(rest);
             typeText(top, screen, name, text);
         } else if (verb == "select") {
-            auto [name, item] = firstWord(rest);
+            auto [name, item] = console::firstWord(rest);
             select(top, screen, name, item);
         } else if (verb == "tab") {
             showPage(screen, rest);
         } else if (verb == "menu") {
             chooseMenu(top, rest);
         } else if (verb == "close" && rest.empty()) {
-            closeBox(top);
+            if (top.isVisible()) {
+                closeBox(top);
+            } else {
+                out_ << "No window is shown.\n";
+            }
+        } else if (verb == "tray") {
+            trayCommand(screen, rest);
         } else {
             out_ << "Unknown command \"" << line << "\"; help lists the commands.\n";
         }
@@ -631,7 +224,8 @@ class ConsoleHost::Display {
         std::vector<Listed> found;
         for (const Listed& c : screen.controls) {
             if (std::to_string(c.window->id()) == key ||
-                (namedByCaption(c.kind) && folded(plainCaption(c.window->text())) == key)) {
+                (console::namedByCaption(c.kind) &&
+                 folded(console::plainCaption(c.window->text())) == key)) {
                 found.push_back(c);
             }
         }
@@ -663,7 +257,7 @@ class ConsoleHost::Display {
         if (!c) {
             return;
         }
-        if (namedByCaption(c->kind)) {
+        if (console::namedByCaption(c->kind)) {
             click(*c->window);
         } else if (c->kind == Shown::Edit) {
             out_ << "\"" << name << "\" is an edit box: type " << name << " <text>\n";
@@ -743,9 +337,9 @@ class ConsoleHost::Display {
         }
         std::vector<std::string> items;
         if (auto* combo = dynamic_cast<ComboBox*>(c->window)) {
-            items = itemTexts(*combo);
+            items = console::itemTexts(*combo);
         } else if (auto* list = dynamic_cast<ListBox*>(c->window)) {
-            items = itemTexts(*list);
+            items = console::itemTexts(*list);
         } else if (auto* report = dynamic_cast<ListView*>(c->window)) {
             for (int i = 0; i < report->itemCount(); ++i) {
                 items.push_back(report->itemText(i, 0));
@@ -754,7 +348,7 @@ class ConsoleHost::Display {
             out_ << "\"" << name << "\" is not a list.\n";
             return;
         }
-        const int index = itemNamed(items, itemName);
+        const int index = console::itemNamed(items, itemName);
         if (index < 0) {
             out_ << "No item \"" << itemName << "\" in " << name << ".\n";
             return;
@@ -770,8 +364,8 @@ class ConsoleHost::Display {
     }
 
     void chooseMenu(Window& top, std::string_view name) {
-        const MenuItem* item = top.menuBar() != nullptr ? menuItemNamed(*top.menuBar(), name)
-                                                        : nullptr;
+        const MenuItem* item =
+            top.menuBar() != nullptr ? console::menuItemNamed(*top.menuBar(), name) : nullptr;
         if (item == nullptr) {
             out_ << "No menu item \"" << name << "\" here.\n";
         } else if (item->grayed) {
@@ -787,7 +381,7 @@ class ConsoleHost::Display {
             return;
         }
         for (TabControl* tabs : screen.pages) {
-            const int index = itemNamed(itemTexts(*tabs), pageName);
+            const int index = console::itemNamed(console::itemTexts(*tabs), pageName);
             if (index >= 0) {
                 if (!tabs->isEnabled()) {
                     out_ << "The pages are disabled.\n";
@@ -798,6 +392,50 @@ class ConsoleHost::Display {
             }
         }
         out_ << "No page \"" << pageName << "\".\n";
+    }
+
+    // tray; tray <icon> <action>; tray <action> when there is one icon.
+    void trayCommand(const Screen& screen, std::string_view args) {
+        if (screen.icons.empty()) {
+            out_ << "The notification area holds no icons.\n";
+            return;
+        }
+        auto [first, rest] = console::firstWord(args);
+        if (first.empty()) {
+            out_ << screen.trayText();
+            return;
+        }
+        std::string action = rest;
+        std::size_t index = 0;
+        if (rest.empty()) {
+            if (screen.icons.size() > 1) {
+                out_ << "Name the icon by its number: tray <icon> " << first << "\n";
+                return;
+            }
+            action = first;
+        } else {
+            std::vector<std::string> numbers;
+            for (std::size_t i = 0; i < screen.icons.size(); ++i) {
+                numbers.push_back(std::to_string(i + 1));
+            }
+            const int found = console::itemNamed(numbers, first);
+            if (found < 0) {
+                out_ << "No icon \"" << first << "\" in the notification area.\n";
+                return;
+            }
+            index = static_cast<std::size_t>(found);
+        }
+        action = folded(action);
+        const tray::Entry& icon = screen.icons[index];
+        if (action == "click") {
+            clickIcon(icon, MouseButton::Left, 1);
+        } else if (action == "double") {
+            clickIcon(icon, MouseButton::Left, 2);
+        } else if (action == "menu") {
+            clickIcon(icon, MouseButton::Right, 1);
+        } else {
+            out_ << "Unknown action \"" << action << "\": click, double or menu.\n";
+        }
     }
 
     Input& input_;

@@ -427,6 +427,15 @@ bool Dialog::createChild(Window* parent) {
     return createFromTemplate(parent, true);
 }
 
+bool Dialog::createChild(Window* parent, unsigned templateId, const ResourceModule* module) {
+    const DialogTemplate* given = (module != nullptr ? *module : resources()).dialog(templateId);
+    if (given == nullptr || exists()) {
+        return false;
+    }
+    template_ = *given;
+    return createChild(parent);
+}
+
 void Dialog::endDialog(LResult result) {
     result_ = result;
     running_ = false;

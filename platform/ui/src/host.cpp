@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "console_screen.h"
 #include "internal.h"
 #include "platform/ui_controls.h"
 #include "platform/ui_host.h"
@@ -199,25 +200,25 @@ unsigned ConsoleHost::chooseMenuItem(const MenuRequest& r) {
     if (r.menu == nullptr) {
         return 0;
     }
-    out_ << "[Menu]\n";
-    for (int i = 0; i < r.menu->count(); ++i) {
-        const MenuItem* it = r.menu->itemAt(i);
-        if (it->separator) {
-            out_ << "  ----\n";
-        } else if (!it->submenu) {
-            out_ << "  " << it->id << ": " << it->text << (it->grayed ? " (grayed)" : "")
-                 << (it->checked ? " (checked)" : "") << "\n";
+    out_ << "[Menu]\n" << console::menuText(*r.menu);
+    for (;;) {
+        out_ << "Item (caption or number, empty to dismiss): " << std::flush;
+        auto line = readLine();
+        if (!line) {
+            out_ << "\n";
+            return 0;
         }
-    }
-    out_ << "Item id (empty to dismiss): " << std::flush;
-    auto line = readLine();
-    if (!line || line->empty()) {
-        return 0;
-    }
-    try {
-        return static_cast<unsigned>(std::stoul(*line));
-    } catch (const std::exception&) {
-        return 0;
+        if (trimmed(*line).empty()) {
+            return 0;
+        }
+        const MenuItem* item = console::menuItemNamed(*r.menu, *line);
+        if (item == nullptr) {
+            out_ << "No item \"" << trimmed(*line) << "\" in the menu.\n";
+        } else if (item->grayed) {
+            out_ << "\"" << trimmed(*line) << "\" is disabled.\n";
+        } else {
+            return item->id;
+        }
     }
 }
 

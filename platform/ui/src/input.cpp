@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "internal.h"
+#include "keyboard_state.h"
 #include "platform/ui_menu.h"
+#include "platform/ui_tray.h"
 
 namespace platform::ui {
 
@@ -113,6 +115,35 @@ MessageId buttonMessage(MouseButton b, int kind) {
                        : msg::RightButtonDoubleClick;
 }
 
+// A press or release on a tray icon: its callback message to its window, a second press on
+// the same icon within the double-click time as a double click.
+void trayButton(WindowSystem& sys, const InputEvent& e) {
+    const bool down = e.kind == InputEvent::Kind::TrayButtonDown;
+    const unsigned bit = e.button == MouseButton::Left ? 1u : 2u;
+    sys.buttonsDown = down ? (sys.buttonsDown | bit) : (sys.buttonsDown & ~bit);
+    const std::optional<tray::Entry> icon = tray::find(e.window, e.key);
+    if (!icon || icon->record.callbackMessage == 0) {
+        return;
+    }
+    const MessageId callback = icon->record.callbackMessage;
+    int kind = 1;
+    if (down) {
+        const auto now = clock::monotonic();
+        WindowSystem::LastTrayPress& last = sys.lastTrayPress;
+        const bool twice = last.valid && last.window == e.window && last.icon == e.key &&
+                           last.button == e.button && now - last.when <= clockSpan(sys.doubleClick);
+        sys.lastPress.valid = false;
+        if (twice) {
+            last.valid = false;
+            kind = 2;
+        } else {
+            last = {e.window, e.key, e.button, now, true};
+            kind = 0;
+        }
+    }
+    post(e.window, callback, e.key, static_cast<LParam>(buttonMessage(e.button, kind)));
+}
+
 }  // namespace
 
 void restartHoverTimer(WindowSystem& sys);
@@ -182,6 +213,7 @@ void inject(const InputEvent& e) {
                              now - sys.lastPress.when <= clockSpan(sys.doubleClick) &&
                              std::abs(sys.lastPress.point.x - p.x) <= 2 &&
                              std::abs(sys.lastPress.point.y - p.y) <= 2;
+                sys.lastTrayPress.valid = false;
                 if (twice && target->wantsDoubleClicks()) {
                     sys.lastPress.valid = false;
                     post(target->handle(), buttonMessage(e.button, 2), 0, pointParam(p));
@@ -197,6 +229,9 @@ void inject(const InputEvent& e) {
         case InputEvent::Kind::KeyDown:
         case InputEvent::Kind::KeyUp:
         case InputEvent::Kind::Character: {
+            if (e.kind != InputEvent::Kind::Character) {
+                noteKeyEvent(e.key, e.kind == InputEvent::Kind::KeyDown);
+            }
             Window* target = w != nullptr ? w : focusWindow();
             if (target == nullptr) {
                 target = activeWindow();
@@ -254,6 +289,13 @@ void inject(const InputEvent& e) {
                     post(top->handle(), msg::Command, commandParam(e.key, 0), 0);
                 }
             }
+            return;
+        case InputEvent::Kind::TrayButtonDown:
+        case InputEvent::Kind::TrayButtonUp:
+            trayButton(sys, e);
+            return;
+        case InputEvent::Kind::TrayPointerLeave:
+            sys.lastTrayPress.valid = false;
             return;
     }
 }

@@ -110,6 +110,9 @@ class ModalOwner {
 };
 
 struct WindowSystem {
+    // A window the model made itself: deleted once destroyed.
+    static void ownByModel(Window& w) { w.setOwnedByModel(true); }
+
     struct Entry {
         Window* window = nullptr;
         MessageQueue* queue = nullptr;
@@ -148,6 +151,13 @@ struct WindowSystem {
         Point point;
         bool valid = false;
     } lastPress;
+    struct LastTrayPress {
+        WindowHandle window;
+        unsigned icon = 0;
+        MouseButton button = MouseButton::Left;
+        clock::Monotonic when;
+        bool valid = false;
+    } lastTrayPress;
     struct Drag {
         WindowHandle window;
         Point start;  // screen

@@ -329,6 +329,7 @@ void Window::invalidate(bool erase) {
     if (!exists()) {
         return;
     }
+    wholeInvalid_ = true;
     erasePending_ = erasePending_ || erase;
     if (!paintPending_) {
         paintPending_ = true;
@@ -336,17 +337,54 @@ void Window::invalidate(bool erase) {
     }
 }
 
+void Window::invalidate(const Rect& area, bool erase) {
+    if (!exists()) {
+        return;
+    }
+    const Rect part = area.intersect(clientRect());
+    if (part.empty()) {
+        return;
+    }
+    if (!paintPending_) {
+        wholeInvalid_ = false;
+        invalidArea_ = part;
+    } else if (!wholeInvalid_) {
+        invalidArea_ = {std::min(invalidArea_.left, part.left), std::min(invalidArea_.top, part.top),
+                        std::max(invalidArea_.right, part.right),
+                        std::max(invalidArea_.bottom, part.bottom)};
+    }
+    erasePending_ = erasePending_ || erase;
+    if (!paintPending_) {
+        paintPending_ = true;
+        MessageQueue::current().schedulePaint(this);
+    }
+}
+
+Rect Window::updateRect() const {
+    if (!paintPending_) {
+        return {};
+    }
+    return wholeInvalid_ ? clientRect() : invalidArea_.intersect(clientRect());
+}
+
 void Window::update() {
     if (!exists() || !paintPending_ || !isVisible()) {
         return;
     }
-    paintPending_ = false;
     Rect c = clientRect();
+    Rect area = updateRect();
+    paintPending_ = false;
+    wholeInvalid_ = false;
+    invalidArea_ = {};
     if (surface_.width() != c.width() || surface_.height() != c.height()) {
         surface_ = Bitmap(c.width(), c.height(), rgb(255, 255, 255));
+        area = c;  // a new raster is painted whole
     }
     DeviceContext dc(surface_);
     dc.selectFont(font_);
+    if (area != c) {
+        dc.setClip(area);
+    }
     if (erasePending_) {
         erasePending_ = false;
         send(msg::EraseBackground, reinterpret_cast<WParam>(&dc));

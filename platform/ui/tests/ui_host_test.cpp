@@ -10,6 +10,7 @@
 #include <streambuf>
 #include <thread>
 
+#include "console_fixture.h"
 #include "platform/testing/scripted_host.h"
 #include "platform/testing/ui_test_support.h"
 #include "platform/ui_dialog.h"
@@ -18,6 +19,8 @@
 #include "platform/ui_tray.h"
 
 namespace ui = platform::ui;
+using consolefixture::ConsoleWindowTest;
+using consolefixture::countOf;
 
 namespace {
 
@@ -71,46 +74,6 @@ TEST(ConsoleHost, PrintsTheBoxAndReadsTheAnswer) {
 }
 
 // ---- the console's display of modal windows ----
-
-// The read end of a pipe as an input stream, and its write end for the test.
-class PipeInput {
-  public:
-    PipeInput() : buffer_(), stream_(&buffer_) {
-        EXPECT_EQ(::pipe(fds_), 0);
-        buffer_.fd = fds_[0];
-    }
-    ~PipeInput() {
-        close();
-        ::close(fds_[0]);
-    }
-    std::istream& stream() { return stream_; }
-    void send(std::string_view text) {
-        ASSERT_EQ(::write(fds_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-    void close() {
-        if (fds_[1] >= 0) {
-            ::close(fds_[1]);
-            fds_[1] = -1;
-        }
-    }
-
-  private:
-    struct FdBuffer : std::streambuf {
-        int fd = -1;
-        char data[256];
-        int_type underflow() override {
-            const ssize_t n = ::read(fd, data, sizeof data);
-            if (n <= 0) {
-                return traits_type::eof();
-            }
-            setg(data, data, data + n);
-            return traits_type::to_int_type(data[0]);
-        }
-    };
-    int fds_[2] = {-1, -1};
-    FdBuffer buffer_;
-    std::istream stream_;
-};
 
 constexpr unsigned IDC_NAME = 1001;
 constexpr unsigned IDC_WRAP = 1002;
@@ -187,27 +150,6 @@ class COrderDlg : public ui::Dialog {
     }
 };
 
-std::size_t countOf(const std::string& text, std::string_view part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++n;
-    }
-    return n;
-}
-
-// A console host on a pipe for a window test; the input is closed at the end so its reader
-// can finish.
-class ConsoleWindowTest : public uitest::UiTest {
-  protected:
-    ~ConsoleWindowTest() override { input.close(); }
-
-    PipeInput input;
-    std::ostringstream out;
-    ui::ConsoleHost console{input.stream(), out};
-
-  private:
-    ui::ScopedHost consoleGuard_{console};
-};
 
 TEST_F(ConsoleWindowTest, CommandsActOnTheControlsAsTheirUserWould) {
     COrderDlg dlg;

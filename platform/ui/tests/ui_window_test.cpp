@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <tuple>
 
 #include "platform/testing/ui_test_support.h"
 #include "platform/testing/user_input.h"
@@ -266,6 +267,43 @@ TEST_F(WindowTest, WindowsAreFoundWhileAnotherThreadMakesAndDestroysThem) {
     }
     stop = true;
     maker.join();
+}
+
+// A window that paints its whole client area in one colour.
+class Painter : public ui::Window {
+  public:
+    ui::Color colour = ui::rgb(255, 0, 0);
+
+  protected:
+    void paint(ui::DeviceContext& dc) override { dc.fill(clientRect(), colour); }
+};
+
+TEST_F(WindowTest, AnInvalidatedRectangleRepaintsThatPartOnly) {
+    Painter w;
+    ASSERT_TRUE(w.create(topLevel("Painter")));  // client 200 x 150
+    ui::pumpMessages();
+    const ui::Color before = w.colour;
+    w.colour = ui::rgb(0, 0, 255);
+    w.invalidate(ui::Rect{10, 10, 30, 20}, false);
+    w.invalidate(ui::Rect{50, 40, 60, 45}, false);
+    w.invalidate(ui::Rect{300, 300, 400, 400}, false);  // outside the client area: nothing
+    EXPECT_EQ(w.updateRect(), (ui::Rect{10, 10, 60, 45}));
+    ui::pumpMessages();
+    EXPECT_FALSE(w.paintPending());
+    EXPECT_EQ(w.updateRect(), ui::Rect{});
+    for (auto [x, y, painted] : {std::tuple{10, 10, true}, {59, 44, true}, {35, 30, true},
+                                 {9, 10, false}, {60, 44, false}, {100, 100, false}}) {
+        EXPECT_EQ(w.surface().pixel(x, y), painted ? w.colour : before) << x << "," << y;
+    }
+    // A rectangle past the edge is cut to the client area; the whole area wins over a part.
+    w.invalidate(ui::Rect{190, 140, 260, 200}, false);
+    EXPECT_EQ(w.updateRect(), (ui::Rect{190, 140, 200, 150}));
+    w.invalidate(false);
+    w.invalidate(ui::Rect{0, 0, 5, 5}, false);
+    EXPECT_EQ(w.updateRect(), w.clientRect());
+    w.colour = ui::rgb(0, 128, 0);
+    ui::pumpMessages();
+    EXPECT_EQ(w.surface().pixel(100, 100), w.colour);
 }
 
 }  // namespace

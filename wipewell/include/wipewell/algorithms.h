@@ -55,8 +55,11 @@ std::vector<std::unique_ptr<ShredAlgorithm>> BuiltInAlgorithms();
 // their keys; unreadable ones are left out. Empty when the key is missing.
 std::vector<std::unique_ptr<ShredAlgorithm>> ReadCustomAlgorithms();
 
+// Whether a name can name the registry key of a user algorithm (not empty, no backslash).
+bool IsStorableAlgorithmName(std::string_view name);
+
 // Writes one user algorithm; false at the first registry call that fails, or when the name
-// cannot be a key name (empty, or with a backslash).
+// cannot be a key name.
 bool WriteCustomAlgorithm(const ShredAlgorithm& algorithm);
 
 // Deletes the registry key of the user algorithm with exactly that name (case-sensitive)

@@ -26,6 +26,7 @@ class SkinControl;
 
 namespace wipewell {
 
+class CMyPropertySheet;
 class CShredProgressDlg;
 class RawVolume;
 
@@ -163,6 +164,38 @@ class CShredderApp {
     // A message box captioned `caption` (the program title when empty), owned by `owner`.
     int ShowMessageBox(const std::string& text, unsigned style, platform::ui::Window* owner,
                        std::string_view caption = {});
+    // Skins a window with the skin control of the Shred Options page, when there is one.
+    void ApplySkinTo(platform::ui::Window& window) const;
+    // Opens the help file <program folder>\HLP\wipewell.chm, maximised.
+    void OpenHelpFile(platform::ui::Window* owner) const;
+
+    // One job at a time: a job holds the scope while it runs, and a second one asked for
+    // meanwhile (from a page whose window the progress dialog's Cancel enabled again) finds
+    // the scope taken and does not start.
+    class JobScope {
+      public:
+        explicit JobScope(CShredderApp& app) : app_(app), owns_(!app.m_bJobRunning) {
+            app_.m_bJobRunning = true;
+        }
+        ~JobScope() {
+            if (owns_) {
+                app_.m_bJobRunning = false;
+            }
+        }
+        JobScope(const JobScope&) = delete;
+        JobScope& operator=(const JobScope&) = delete;
+        explicit operator bool() const { return owns_; }
+
+      private:
+        CShredderApp& app_;
+        bool owns_;
+    };
+    bool IsJobRunning() const { return m_bJobRunning; }
+    // The Total bar's range for `total` bytes shredded with algorithm `number`: one step per
+    // 64 KiB of every pass, plus one.
+    void SetTotalRange(int number, std::uint64_t total);
+    // The size of a file, 0 when its status cannot be read.
+    static std::uint64_t FileSize(const std::string& path);
 
     // Fills the pass buffer for a pass and returns its line of the progress dialog.
     std::string PreparePass(const ShredPass& pass, int number, int count);
@@ -257,6 +290,7 @@ class CShredderApp {
     bool m_bSchedulerMissing = true;
 
     // Windows.
+    std::unique_ptr<CMyPropertySheet> m_pSheet;
     platform::ui::Window* m_pMainSheet = nullptr;
     CShredProgressDlg* m_pProgressDlg = nullptr;
     std::int64_t m_nTotalRange = 0;
@@ -275,6 +309,7 @@ class CShredderApp {
     // Something of the job was skipped, failed or cancelled: a scheduled run then logs no
     // "Success".
     bool m_bJobIncomplete = false;
+    bool m_bJobRunning = false;
 
     // The process's exit code, and whether start-up ends the process at once.
     int m_nExitCode = 0;
@@ -287,24 +322,42 @@ class CShredderApp {
     void DestroyMainWindow();
     // The library checks and the scheduler binding of the start-up order.
     bool CheckSchedulerLibrary();
+    // Tells the user (outside scheduled runs) when the context-menu handler is not registered
+    // or not installed beside the program, then writes the Recycle Bin verb.
     void CheckContextMenuLibrary();
+    // Writes the Recycle Bin's verb that starts the program with the item "recycle": at every
+    // start and after every language change.
+    void RegisterRecycleBinVerb();
+    // Takes the single-instance mutex again under the title of the current language; false
+    // (after telling the user) when another instance holds that name.
+    bool RenewInstanceMutex();
+
+
+    // --- scheduled shred tasks ---
+    // Asks for a new task's name and creates the task; the name, or "" when cancelled.
+    std::string CreateShredTask(platform::ui::Window* owner);
+    // Sets the new task's command line, saves it and shows its property sheet.
+    bool FinishShredTask(const std::string& name, const std::optional<std::string>& commandLine,
+                         platform::ui::Window* owner);
+    // The checks of an item before it goes into a task: 0 leave it out, 1 cancel the command,
+    // 2 take it.
+    int ValidateTaskFile(const std::string& path);
+    int ValidateTaskFolder(const std::string& folder, bool isSystem);
     // The notice that the shell library lacks the recycle-bin functions; true when the user
     // asked not to see it again.
     bool ShowShellLibraryNotice();
     // Shows the drive options dialog; false when cancelled.
     bool AskDriveOptions(const std::string& fileSystem, bool& freeSpaceOnly, bool& format);
+    // Removes an emptied folder; a failure is reported (9043, 9044) and gives 1.
+    int RemoveFolderReported(const std::string& path, unsigned icon);
 
   private:
     bool RenameToRandomName(const std::string& path, std::string& newPath);
     int RemoveLinkReported(const std::string& path, int mode);
     void ReportMissingAlgorithm(int number);
-    int RemoveFolderReported(const std::string& path, unsigned icon);
     void WriteTaskNameToLog(std::string_view taskName);
     bool IsProtectedFolder(const std::string& path, std::string& which) const;
     std::string LogFilePath() const;
-
-    // The program window that owns a command-line job's dialogs until the main sheet does.
-    std::unique_ptr<platform::ui::Window> m_pHiddenWindow;
 };
 
 // The application object of the process (the one constructed last that still lives).

@@ -385,11 +385,16 @@ class Window {
     bool isTopMost() const { return (exStyle_ & exstyle::TopMost) != 0; }
     void setTopMost(bool on);
 
-    // Painting. invalidate() asks for a paint at the next pass of the queue; update() paints
-    // now when asked. The surface is the client area's raster; lastPaint() the records of the
-    // latest paint.
+    // Painting. invalidate() asks for a paint of the client area at the next pass of the
+    // queue, invalidate(rect) for a paint of that rectangle (client coordinates) only; update()
+    // paints now when asked, clipped to the bounding rectangle of what was invalidated. The
+    // surface is the client area's raster; lastPaint() the records of the latest paint.
     void invalidate(bool erase = true);
+    void invalidate(const Rect& area, bool erase);
     bool paintPending() const { return paintPending_; }
+    // What the next paint covers: the bounding rectangle of the invalidated areas; empty when
+    // no paint is pending.
+    Rect updateRect() const;
     void update();
     void redraw() {
         invalidate(true);
@@ -514,6 +519,8 @@ class Window {
     Rect rect_{};
     bool paintPending_ = false;
     bool erasePending_ = false;
+    bool wholeInvalid_ = false;  // the pending paint covers the whole client area
+    Rect invalidArea_{};         // else this part of it
     Bitmap surface_{};
     std::vector<draw::DrawRecord> lastPaint_{};
     std::unique_ptr<Menu> systemMenu_{};
@@ -635,6 +642,12 @@ struct InputEvent {
         DropFiles,         // files dropped on `window`
         ChooseItem,        // the user picks item `key` of a list-like control
         MenuCommand,       // the user picks command `key` from the menu bar of `window`
+        // The user presses or releases `button` on the notification-area icon `key` of
+        // `window` (ui_tray.h).
+        TrayButtonDown,
+        TrayButtonUp,
+        // The pointer leaves the notification area: the next press on an icon is a first one.
+        TrayPointerLeave,
     };
     Kind kind = Kind::MouseMove;
     WindowHandle window;  // the window under the pointer, or the target
@@ -650,7 +663,10 @@ struct InputEvent {
 // where a desktop sends them). Mouse input goes to the capturing window when there is one;
 // a window that answers hit::Transparent passes it to its parent; a press on hit::Caption
 // starts dragging the top-level window; a second press within the double-click time becomes
-// a double click; keys go to the focus window (Alt with a key gives msg::SysKeyDown).
+// a double click; keys go to the focus window (Alt with a key gives msg::SysKeyDown). A press
+// or release on a tray icon posts the icon's callback message to its window (wParam the icon
+// id, lParam the mouse message); a second press on the same icon within the double-click time
+// arrives as a double click, as the desktop's notification area delivers it.
 void inject(const InputEvent& event);
 
 }  // namespace platform::ui

@@ -189,6 +189,10 @@ class Dialog : public Window {
     bool createModeless(Window* parent = nullptr);
     // Creates the window as a child of `parent` (a page in a container), hidden.
     bool createChild(Window* parent);
+    // The same from the template `templateId` of the program's resources (or of `module`),
+    // which replaces the template the dialog was made with; false when there is no such
+    // template or the window exists already.
+    bool createChild(Window* parent, unsigned templateId, const ResourceModule* module = nullptr);
     // Ends a modal dialog with `result`; a modeless one is hidden.
     void endDialog(LResult result);
     bool isModal() const { return modal_; }

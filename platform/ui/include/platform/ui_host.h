@@ -146,17 +146,20 @@ int messageBox(Window* owner, std::string_view text, std::string_view caption, u
 
 // Prints each box with its buttons and reads the answer (a button name such as "yes" or
 // "ok", or its first letter) from the input; at the end of the input the box takes its
-// default button. File and folder dialogs read a path (an empty line cancels); menus read an
-// item id. Help, shell requests and sounds are printed and reported as done.
+// default button. File and folder dialogs read a path (an empty line cancels); popup menus
+// read an item's caption or command number (an empty line dismisses). Help, shell requests and sounds are printed and reported as done.
 //
 // A modal window (dialog, property sheet, wizard, form) is printed with its visible controls
-// in tab order, each actionable one with its number, and the host reads commands for it: a
-// button's caption or number clicks it; `check`, `uncheck`, `type`, `select` and `tab` act on
-// the named control; `close` is the close box; `help` lists them. Each command enters as user
-// input through ui::inject, so the program's handlers run as for a click. The window is
-// printed again when it changed or another window took over. At the end of the input the
-// window is closed as by its close box. One worker thread reads the input for the boxes and
-// the windows alike, so the window's timers and posted messages run while a line is awaited.
+// in tab order, each actionable one with its number, then the icons of the notification area;
+// a hidden window is left out. The host reads commands for it: a button's caption or number
+// clicks it (owner-drawn buttons and windows of the program's own classes too); `check`,
+// `uncheck`, `type`, `select` and `tab` act on the named control; `close` is the close box;
+// `tray` lists the icons and `tray <n> click|double|menu` clicks one; `help` lists them. Each
+// command enters as user input through ui::inject, so the program's handlers run as for a
+// click. The window is printed again when it changed or another window took over. At the end
+// of the input a shown window is closed as by its close box; a hidden one (a program in the
+// notification area) is left running. One worker thread reads the input for the boxes, menus
+// and windows alike, so the window's timers and posted messages run while a line is awaited.
 class ConsoleHost : public Host {
   public:
     ConsoleHost(std::istream& in, std::ostream& out);

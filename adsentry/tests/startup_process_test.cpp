@@ -1,0 +1,125 @@
+// Start-up of adsentry.exe as a real process on machines laid down by the setup tool: the
+// first run, a second start, the hidden window that other programs find through the bus,
+// and the hosts file.
+#include "adsentry/browser_state.h"
+#include "adsentry/product.h"
+#include "adsentry/resource.h"
+#include "installed.h"
+#include "platform/bus.h"
+#include "platform/fs.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+
+namespace adsentry::testing {
+namespace {
+
+namespace attributes = platform::machine::attributes;
+namespace reg = platform::registry;
+
+constexpr const char* kNtHosts = "C:\\WINDOWS\\system32\\drivers\\etc\\hosts";
+
+reg::Key productKey() {
+    return reg::root(reg::Root::CurrentUser).open(kProductKey);
+}
+
+std::string installed(const std::string& name) {
+    return std::string(kInstalledFolder) + "\\" + name;
+}
+
+// The helper programs' way of ending the blocker: a post to its hidden window.
+void browsersClosed(const InstalledAdsentry& adsentry) {
+    const auto hidden = adsentry.hiddenWindow();
+    ASSERT_TRUE(hidden);
+    EXPECT_TRUE(platform::bus::postMessage(*hidden, WM_BROWSERS_CLOSED, 0, 0,
+                                           adsentry.machine.root()));
+}
+
+TEST(AdsentryStartup, TheFirstRunBacksUpAsksAndAddsTheAlias) {
+    InstalledAdsentry::Options fresh;
+    fresh.configureBrowser = false;  // as the installer leaves it
+    InstalledAdsentry adsentry(fresh);
+    const std::string hostsBefore = adsentry.machine.readFile(kNtHosts);
+    ASSERT_FALSE(hostsBefore.empty());
+    reg::root(reg::Root::CurrentUser)
+        .create("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Zones\\3")
+        .setDword("1200", 3);
+
+    adsentry.start("no\nok\n");
+    // Asked about Internet Explorer, which does not point at the blocker, in these words.
+    const std::string console = adsentry.output();
+    EXPECT_NE(console.find("[Quorvane Popup Killer] (information)\n"
+                           "You have Internet Explorer browser installed,but you haven't "
+                           "configured the proxy settings\n"
+                           "Do you want to configure proxy settings now?\n"
+                           "NOTE: The program will not work properly unless you configure the "
+                           "proxy settings\n"
+                           "Click Yes to start the wizard\n"
+                           "No to hide this message box forever.\n"
+                           "Answer [Yes] [No]: "),
+              std::string::npos)
+        << console;
+    EXPECT_NE(console.find("WARNING\nProxy is not configured for some or all of your installed "
+                           "browsers and the program will not work properly with unconfigured "
+                           "browsers\n"),
+              std::string::npos)
+        << console;
+
+    // The backups the uninstall helper restores, then the alias in the hosts file.
+    EXPECT_EQ(productKey().getDword("FirstRun", 7), 0u);
+    EXPECT_EQ(adsentry.machine.readFile(installed("mHosts")), hostsBefore);
+    EXPECT_EQ(platform::profile::readInt(installed("acRs.ini"), "Internet", "1200", -1), 3);
+    const std::string hosts = adsentry.machine.readFile(kNtHosts);
+    EXPECT_NE(hosts.find("127.0.0.1\tQuorvaneRevarIzivar\r\n"), std::string::npos) << hosts;
+    std::uint32_t bits = 0;
+    ASSERT_EQ(platform::fs::attributes(kNtHosts, bits), platform::fs::Error::None);
+    EXPECT_EQ(bits & attributes::settable,
+              attributes::archive | attributes::system | attributes::hidden | attributes::readOnly);
+
+    // Found by its title from this process, as the helpers find it; it ends without asking.
+    browsersClosed(adsentry);
+    EXPECT_EQ(adsentry.waitForExit(), 0);
+    EXPECT_EQ(productKey().getString("Wizard Message"), "N");
+    EXPECT_FALSE(adsentry.hiddenWindow());
+}
+
+TEST(AdsentryStartup, ASecondStartEndsSilently) {
+    InstalledAdsentry adsentry;
+    adsentry.start();
+    const InstalledAdsentry::Run second = adsentry.startAgain();
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.output, "");
+    int hiddenWindows = 0;
+    for (const auto& window : platform::bus::listWindows(adsentry.machine.root())) {
+        hiddenWindows += window.title == kInstanceNameDefault ? 1 : 0;
+    }
+    EXPECT_EQ(hiddenWindows, 1);
+    EXPECT_EQ(adsentry.interrupt(), 0);
+}
+
+TEST(AdsentryStartup, AMissingHostsFileIsMadeWithTheCommentLine) {
+    InstalledAdsentry adsentry;
+    std::filesystem::remove(adsentry.machine.host(kNtHosts));
+    adsentry.start();
+    EXPECT_EQ(adsentry.machine.readFile(kNtHosts),
+              "// Created By Quorvane Popup Killer.\r\n127.0.0.1\tQuorvaneRevarIzivar\r\n");
+    EXPECT_EQ(adsentry.interrupt(), 0);
+}
+
+TEST(AdsentryStartup, AMissingHostsFileOf9xIsMadeFromTheSample) {
+    InstalledAdsentry::Options win98;
+    win98.os = platform::machine::versions::windows98();
+    InstalledAdsentry adsentry(win98);
+    const std::string sample = adsentry.machine.readFile("C:\\WINDOWS\\hosts.sam");
+    ASSERT_FALSE(sample.empty());
+    adsentry.start();
+    std::string expected = sample;
+    if (expected.back() != '\n') {
+        expected += "\r\n";
+    }
+    EXPECT_EQ(adsentry.machine.readFile("C:\\WINDOWS\\hosts"),
+              expected + "127.0.0.1\tQuorvaneRevarIzivar\r\n");
+    EXPECT_EQ(adsentry.interrupt(), 0);
+}
+
+}  // namespace
+}  // namespace adsentry::testing

@@ -1,0 +1,255 @@
+// Start-up in the test's process: the single instance, the question about unconfigured
+// browsers, the first-run backups, the tray notice, the About box.
+#include "adsentry/about_dlg.h"
+#include "adsentry/texts.h"
+#include "platform/fs.h"
+#include "platform/sync.h"
+#include "running_app.h"
+
+namespace adsentry::testing {
+namespace {
+
+namespace reg = platform::registry;
+namespace ui = platform::ui;
+
+using Kind = ui::HostCall::Kind;
+
+class Startup : public RunningApp {
+  public:
+    // The program ends as soon as its main sheet runs.
+    void runToTheSheet() {
+        run({[&] { browsersClosed(); }});
+    }
+    void installOpera6(bool configured) {
+        machine.writeFile("C:\\Program Files\\Opera\\Opera.exe", "");
+        reg::root(reg::Root::CurrentUser)
+            .create("Software\\Opera Software")
+            .setString("Last CommandLine", "C:\\Program Files\\Opera\\Opera.exe");
+        reg::root(reg::Root::CurrentUser)
+            .create(kProxySettingKey)
+            .setDword("Opera6 Is Configured", configured ? 1 : 0);
+    }
+    void installOpera7() {
+        machine.writeFile("C:\\Program Files\\Opera7\\Opera.exe", "");
+        reg::root(reg::Root::CurrentUser)
+            .create("Software\\Opera Software")
+            .setString("Last Directory2", "C:\\Program Files\\Opera7");
+    }
+    void unconfigureInternetExplorer() {
+        platform::testing::writeInternetSettings(false, kIEProxyServer);
+    }
+};
+
+TEST_F(Startup, TheQuestionNamesTheUnconfiguredBrowsers) {
+    struct Case {
+        const char* name;
+        std::function<void(Startup&)> arrange;
+        std::string question;  // empty: no question
+    };
+    const std::string configure = "\nDo you want to configure proxy settings now?";
+    const std::string tail =
+        "\nNOTE: The program will not work properly unless you configure the proxy settings"
+        "\nClick Yes to start the wizard\nNo to hide this message box forever.";
+    const Case cases[] = {
+        {"internet explorer", [](Startup& t) { t.unconfigureInternetExplorer(); },
+         "You have Internet Explorer browser installed,but you haven't configured the proxy "
+         "settings" + configure},
+        {"opera 6 configured",
+         [](Startup& t) {
+             t.unconfigureInternetExplorer();
+             t.installOpera6(true);
+         },
+         "You have Internet Explorer browser installed,but you haven't configured the proxy "
+         "settings" + configure},
+        {"three browsers",
+         [](Startup& t) {
+             t.unconfigureInternetExplorer();
+             t.installOpera6(false);
+             t.installOpera7();
+         },
+         "You have Internet Explorer, Opera 6 and Opera 7 browsers installed, but you haven't "
+         "configured the proxy settings for any of them" + configure},
+        {"opera 7 alone", [](Startup& t) { t.installOpera7(); },
+         "You have Opera 7 browser installed, but you haven't configured the proxy settings"},
+        {"all configured", [](Startup&) {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* key : {"Software\\Opera Software", "Software\\Quorvane Popup Killer\\Proxy Setting"}) {
+            reg::root(reg::Root::CurrentUser).deleteTree(key);
+        }
+        SetUp();
+        productKey().setString("Wizard Message", "A");
+        c.arrange(*this);
+        if (!c.question.empty()) {
+            host.answerMessageBox(ui::id::No, c.question + tail);
+            host.answerMessageBox(ui::id::Ok, "WARNING\nProxy is not configured");
+        }
+        const std::size_t before = messages().size();
+        makeApp();
+        runToTheSheet();
+        ASSERT_EQ(messages().size(), before + (c.question.empty() ? 0 : 2));
+        if (!c.question.empty()) {
+            EXPECT_EQ(messages()[before].text, c.question + tail);
+            EXPECT_EQ(messages()[before].caption, "Quorvane Popup Killer");
+            EXPECT_EQ(messages()[before].style, ui::mb::YesNo | ui::mb::IconInformation);
+            EXPECT_EQ(messages()[before + 1].style, ui::mb::Ok | ui::mb::IconWarning);
+        }
+        EXPECT_EQ(productKey().getString("Wizard Message"), "N");
+        EXPECT_FALSE(app->m_wizardRequested);
+    }
+}
+
+TEST_F(Startup, YesOpensTheWizardAndALowerCaseAAsksNothing) {
+    unconfigureInternetExplorer();
+    productKey().setString("Wizard Message", "A");
+    host.answerMessageBox(ui::id::Yes, "Click Yes to start the wizard");
+    int wizards = 0;
+    app->SetProxyWizard([&](ui::Window* owner, bool setMode) {
+        EXPECT_TRUE(setMode);
+        EXPECT_EQ(owner, app->MainSheet());
+        ++wizards;
+    });
+    runToTheSheet();
+    EXPECT_EQ(wizards, 1);
+    EXPECT_TRUE(app->m_wizardRequested);
+
+    productKey().setString("Wizard Message", "a");
+    makeApp();
+    runToTheSheet();
+    EXPECT_EQ(productKey().getString("Wizard Message"), "a");
+    EXPECT_EQ(host.pending(), 0u);
+}
+
+TEST_F(Startup, ASecondStartEndsWithoutAWord) {
+    bool existed = false;
+    std::error_code error;
+    platform::sync::NamedMutex first =
+        platform::sync::NamedMutex::create(kInstanceNameDefault, true, &existed, error);
+    ASSERT_FALSE(existed);
+    EXPECT_FALSE(app->InitInstance());
+    EXPECT_EQ(app->ExitInstance(), 0);
+    EXPECT_TRUE(host.calls().empty());
+    EXPECT_EQ(app->MainSheet(), nullptr);
+    EXPECT_FALSE(app->OwnsInstanceGuard());
+}
+
+TEST_F(Startup, TheGuardKeepsItsNameAndTheHiddenWindowTakesTheLanguages) {
+    machine.writeFile(file("Language\\English.ini"),
+                      "[QuorvaneRevarIzivar]\r\n9999=Anders\r\n");
+    run({[&] {
+             EXPECT_NE(ui::findWindow("Anders", kHiddenWindowClass), nullptr);
+             bool existed = false;
+             std::error_code error;
+             platform::sync::NamedMutex::create(kInstanceNameDefault, false, &existed, error);
+             EXPECT_TRUE(existed);
+             ui::findWindow("Anders")->post(WM_UNINSTALL_NOTIFY);  // no action
+             ui::pumpMessages();
+             EXPECT_TRUE(sheet().exists());
+             ui::findWindow("Anders")->post(WM_BROWSERS_CLOSED);
+         }});
+    EXPECT_EQ(exitCode, 0);
+}
+
+TEST_F(Startup, TheFirstRunMakesTheBackupsAndShowsTheSheet) {
+    productKey().setDword("FirstRun", 1);
+    productKey().setDword("ShowAtStart", 1);
+    machine.writeFile("C:\\WINDOWS\\system32\\drivers\\etc\\hosts", "127.0.0.1 localhost\r\n");
+    reg::root(reg::Root::CurrentUser)
+        .create("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Zones\\3")
+        .setDword("1001", 1);
+    run({[&] {
+             EXPECT_TRUE(sheet().isShown());  // no tray notice on a first run
+             EXPECT_TRUE(sheet().IsShownToUser());
+             browsersClosed();
+         }});
+    EXPECT_EQ(productKey().getDword("FirstRun", 7), 0u);
+    EXPECT_EQ(machine.readFile(file("mHosts")), "127.0.0.1 localhost\r\n");
+    EXPECT_NE(machine.readFile(file("acRs.ini")).find("[Internet]\r\n1001=1\r\n"),
+              std::string::npos);
+    EXPECT_EQ(machine.readFile("C:\\WINDOWS\\system32\\drivers\\etc\\hosts"),
+              "127.0.0.1 localhost\r\n127.0.0.1\tQuorvaneRevarIzivar\r\n");
+}
+
+TEST_F(Startup, AFailedBackupIsToldAndMadeAgainAtTheNextStart) {
+    productKey().setDword("FirstRun", 1);
+    machine.writeFile("C:\\WINDOWS\\system32\\drivers\\etc\\hosts", "127.0.0.1 localhost\r\n");
+    host.answerMessageBox(ui::id::Ok, "could not be made");
+    {
+        platform::fs::ScopedFault full([](platform::fs::Operation op, std::string_view path) {
+            return op == platform::fs::Operation::Copy && path.ends_with("mHosts")
+                       ? platform::fs::Error::DiskFull
+                       : platform::fs::Error::None;
+        });
+        runToTheSheet();
+    }
+    EXPECT_EQ(productKey().getDword("FirstRun", 7), 1u);
+    makeApp();
+    runToTheSheet();
+    EXPECT_EQ(productKey().getDword("FirstRun", 7), 0u);
+    EXPECT_FALSE(machine.readFile(file("mHosts")).empty());
+    EXPECT_EQ(host.pending(), 0u);
+}
+
+TEST_F(Startup, TheTrayNoticeCanBeTurnedOff) {
+    productKey().setDword("ShowAtStart", 1);
+    run({[&] {
+             ui::Window* notice = ui::findWindow("Quorvane Popup Killer");
+             ASSERT_NE(notice, nullptr);
+             EXPECT_EQ(app->MainSheet(), nullptr);
+             EXPECT_EQ(notice->item(IDC_NOTICE_TEXT)->text().substr(0, 42),
+                       "Quorvane Popup Killer will be minimized to");
+             ui::user::click(*notice->item(IDC_DONT_SHOW_AGAIN));
+             ui::user::click(*notice->item(ui::id::Ok));
+         },
+         [&] { browsersClosed(); }});
+    EXPECT_EQ(productKey().getDword("ShowAtStart", 7), 0u);
+}
+
+TEST_F(Startup, MissingSettingsEndTheProgramWithMessage6001) {
+    productKey().deleteValue("Blocked Popups");
+    host.answerMessageBox(ui::id::Ok, "Sorry, but some files have been corrupted");
+    EXPECT_FALSE(app->InitInstance());
+    EXPECT_EQ(app->ExitInstance(), 1);
+    EXPECT_EQ(messages().back().caption, "adsentry.exe");
+}
+
+TEST_F(Startup, TheAboutBoxShowsTheVersionAndOpensTheMakersSite) {
+    run({[&] {
+             ui::user::chooseSystemCommand(sheet(), IDM_ABOUTBOX);
+         },
+         [&] {
+             ui::Window* about = ui::findWindow("About Quorvane Popup Killer");
+             ASSERT_NE(about, nullptr);
+             EXPECT_EQ(about->item(IDC_LEGAL_COPYRIGHT)->text(), "Copyright (C) Quorvane");
+             EXPECT_EQ(about->item(IDC_FILE_VERSION)->text(), "1, 0, 0, 1");
+             // Without Internet Explorer's App Paths key the button does nothing.
+             ui::user::click(*about->item(IDC_WEB_SITE));
+             EXPECT_TRUE(host.callsOf(Kind::ShellExecute).empty());
+             reg::root(reg::Root::LocalMachine)
+                 .create("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE")
+                 .setString("", "C:\\Program Files\\Internet Explorer\\IEXPLORE.EXE");
+             host.answerShellExecute(42);
+             ui::user::click(*about->item(IDC_WEB_SITE));
+             const auto calls = host.callsOf(Kind::ShellExecute);
+             ASSERT_EQ(calls.size(), 1u);
+             EXPECT_EQ(calls[0].text, "IEXPLORE.EXE");
+             EXPECT_EQ(calls[0].caption, "Open");
+             EXPECT_EQ(calls[0].extra, std::string(kMakerWebSite));
+             ui::user::click(*about->item(ui::id::Ok));
+         },
+         [&] { browsersClosed(); }});
+}
+
+TEST_F(AppTest, AnAboutBoxWithoutItsTitleKeyHasNoTitle) {
+    writeLanguage("12001=Fassung:\r\n");
+    ASSERT_EQ(app->LoadRegistrySettings(), 0);
+    CAboutDlg about(*app);
+    ASSERT_TRUE(about.createModeless());
+    EXPECT_EQ(about.text(), "");
+    EXPECT_EQ(about.itemText(IDC_VERSION_LABEL), "Fassung:");
+    about.destroy();
+}
+
+}  // namespace
+}  // namespace adsentry::testing

@@ -1,0 +1,75 @@
+// The shredder's main window: a property sheet with one page per task, its notification-area
+// icon (which blinks while a job runs), the About item of its window menu, its Help, and the
+// timers that press the buttons of the shell's Format window after a whole NTFS drive.
+#pragma once
+
+#include <memory>
+
+#include "platform/ui.h"
+#include "platform/ui_dialog.h"
+#include "platform/ui_tray.h"
+#include "wipewell/drive_page.h"
+#include "wipewell/files_page.h"
+#include "wipewell/folders_page.h"
+#include "wipewell/options_page.h"
+#include "wipewell/recycle_page.h"
+#include "wipewell/scheduler_page_slot.h"
+
+namespace wipewell {
+
+// Identifiers of the main window.
+inline constexpr unsigned kAboutCommand = 16;
+inline constexpr unsigned kBlinkTimer = 32778;
+inline constexpr unsigned kTrayIconId = 1;
+inline constexpr unsigned kProgramIcon = 128;
+inline constexpr int kSchedulerPageIndex = 5;
+
+// The six pages, in tab order. They live longer than the sheet around them, which tells
+// them it is gone when it ends.
+struct CMainSheetPages {
+    CMyPropertyPage1 m_Page1;
+    CMyPropertyPage2 m_Page2;
+    CMyPropertyPage3 m_Page3;
+    CMyPropertyPage4 m_Page4;
+    CMyPropertyPage5 m_Page5;
+    SchedulerPage m_Page6;
+};
+
+class CMyPropertySheet : public CMainSheetPages, public platform::ui::PropertySheet {
+  public:
+    CMyPropertySheet();
+    ~CMyPropertySheet() override;
+
+    // Tab captions, title and button captions in the current language.
+    void ApplySheetTexts();
+    void AddTrayIcon();
+    void RemoveTrayIcon();
+    void StartBlinking();
+    void StopBlinking();
+    // Closes the window for good: the program then ends.
+    void EndProgram();
+
+    bool trayIconAdded() const { return m_bTrayIconAdded; }
+
+  protected:
+    bool onInitDialog() override;
+    bool onCommandMessage(platform::ui::WParam w, platform::ui::LParam l) override;
+    void paint(platform::ui::DeviceContext& dc) override;
+
+  private:
+    void AdjustWindowMenu();
+    void OnSysCommand(platform::ui::WParam command);
+    void OnTimer(unsigned timerId);
+    void OpenHelp();
+    platform::ui::TrayIconRecord TrayRecord(unsigned flags, bool withIcon) const;
+
+    platform::ui::Icon m_hIcon;
+    bool m_bTrayIconAdded = false;
+    bool m_bBlinkIconShown = true;
+};
+
+// The registered messages of the notification area.
+platform::ui::MessageId TaskbarMessage();
+platform::ui::MessageId TaskbarCreatedMessage();
+
+}  // namespace wipewell

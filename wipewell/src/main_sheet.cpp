@@ -1,0 +1,248 @@
+#include "wipewell/main_sheet.h"
+
+#include "platform/ui_host.h"
+#include "platform/ui_menu.h"
+#include "platform/ui_tray.h"
+#include "wipewell/about_box.h"
+#include "wipewell/shredder_app.h"
+#include "wipewell/texts.h"
+
+namespace wipewell {
+
+namespace ui = platform::ui;
+
+namespace {
+
+constexpr auto kBlinkPeriod = std::chrono::milliseconds(200);
+constexpr unsigned kCaptionString = 103;
+constexpr unsigned kAboutString = 105;
+
+// The program icon: icon 128 of the program's pictures, or a plain square when the program
+// folder has none.
+ui::Icon ProgramIcon() {
+    if (ui::Icon icon = ui::resources().loadIcon(kProgramIcon)) {
+        return icon;
+    }
+    return std::make_shared<const ui::Bitmap>(32, 32, ui::rgb(128, 0, 0), "icon128");
+}
+
+void RegisterSheetStrings() {
+    if (ui::resources().loadString(kCaptionString).empty()) {
+        ui::resources().addString(kCaptionString, "Quorvane Grellon");
+    }
+    if (ui::resources().loadString(kAboutString).empty()) {
+        ui::resources().addString(kAboutString, "&About Quorvane Grellon");
+    }
+}
+
+std::string CaptionString() {
+    RegisterSheetStrings();
+    return ui::resources().loadString(kCaptionString);
+}
+
+}  // namespace
+
+ui::MessageId TaskbarMessage() {
+    static const ui::MessageId id = ui::registerMessage("TaskbarMsg");
+    return id;
+}
+
+ui::MessageId TaskbarCreatedMessage() {
+    static const ui::MessageId id = ui::registerMessage("TaskbarCreated");
+    return id;
+}
+
+CMyPropertySheet::CMyPropertySheet() : ui::PropertySheet(CaptionString()) {
+    addPage(m_Page1);
+    addPage(m_Page2);
+    addPage(m_Page3);
+    addPage(m_Page4);
+    addPage(m_Page5);
+    addPage(m_Page6);
+    removeApplyButton();
+    setHelpButton(true);
+    m_hIcon = ProgramIcon();
+
+    on(ui::msg::SysCommand, [this](ui::WParam w, ui::LParam) -> ui::LResult {
+        OnSysCommand(w);
+        return callDefault();
+    });
+    on(ui::msg::Timer, [this](ui::WParam w, ui::LParam) -> ui::LResult {
+        OnTimer(static_cast<unsigned>(w));
+        return callDefault();
+    });
+    on(TaskbarCreatedMessage(), [this](ui::WParam, ui::LParam) -> ui::LResult {
+        m_bTrayIconAdded = false;
+        AddTrayIcon();
+        return 0;
+    });
+    on(ui::msg::Help, [this](ui::WParam, ui::LParam) -> ui::LResult {
+        OpenHelp();
+        return 1;
+    });
+}
+
+CMyPropertySheet::~CMyPropertySheet() {
+    RemoveTrayIcon();
+    if (CShredderApp* app = GetShredderApp(); app != nullptr && app->m_pMainSheet == this) {
+        app->m_pMainSheet = nullptr;
+    }
+    if (exists()) {
+        destroy();
+    }
+}
+
+bool CMyPropertySheet::onInitDialog() {
+    AdjustWindowMenu();
+    ui::PropertySheet::onInitDialog();
+    const ui::Size screen = ui::screenSize();
+    moveTo({(screen.width - rect().width()) / 2, (screen.height - rect().height()) / 2});
+    setIcon(m_hIcon, true);
+    setIcon(m_hIcon, false);
+    if (CShredderApp* app = GetShredderApp()) {
+        app->m_pMainSheet = this;
+    }
+    post(TaskbarCreatedMessage());
+    ApplySheetTexts();
+    setActivePage(kSchedulerPageIndex);
+    setActivePage(0);
+    return true;
+}
+
+void CMyPropertySheet::AdjustWindowMenu() {
+    modifyExStyle(ui::exstyle::ContextHelp | ui::exstyle::ModalFrame, 0);
+    modifyStyle(ui::style::ModalFrame, ui::style::MinimizeBox);
+    ui::Menu& menu = systemMenu();
+    menu.enable(ui::syscmd::Minimize, ui::By::Command, true);
+    menu.remove(ui::syscmd::Maximize, ui::By::Command);
+    menu.remove(4, ui::By::Position);
+    menu.remove(ui::syscmd::Size, ui::By::Command);
+    menu.enable(ui::syscmd::Restore, ui::By::Command, false);
+    RegisterSheetStrings();
+    const std::string about = ui::resources().loadString(kAboutString);
+    if (!about.empty()) {
+        menu.appendSeparator();
+        menu.append(kAboutCommand, about);
+    }
+}
+
+void CMyPropertySheet::ApplySheetTexts() {
+    CShredderApp& app = *GetShredderApp();
+    const std::string file = LanguageFilePath(app.GetProfileString("AppPath", ""), app.m_strLanguage);
+    for (int i = 0; i < pageCount(); ++i) {
+        const std::string text = ReadLanguageText(file, std::to_string(9600 + i), "Error", 100);
+        if (text != "Error") {
+            setTabText(i, text);
+        }
+    }
+    app.m_szTitle = ReadLanguageText(file, "9606", "Quorvane Grellon", 100);
+    setTitle(app.m_szTitle);
+    app.SetLangControlText("11002", ui::id::Ok, "OK", this);
+    app.SetLangControlText("9609", ui::id::Help, "Help", this);
+    app.SetLangControlText("9608", ui::id::Cancel, "Cancel", this);
+}
+
+ui::TrayIconRecord CMyPropertySheet::TrayRecord(unsigned flags, bool withIcon) const {
+    ui::TrayIconRecord record;
+    record.size = 488;
+    record.window = handle();
+    record.id = kTrayIconId;
+    record.flags = flags;
+    record.callbackMessage = TaskbarMessage();
+    if (withIcon) {
+        record.icon = m_hIcon;
+    }
+    if (const CShredderApp* app = GetShredderApp()) {
+        record.tip = app->m_szTitle;
+    }
+    return record;
+}
+
+void CMyPropertySheet::AddTrayIcon() {
+    if (m_bTrayIconAdded || !exists()) {
+        return;
+    }
+    m_bTrayIconAdded = ui::notifyTray(
+        ui::TrayAction::Add,
+        TrayRecord(ui::trayflag::Message | ui::trayflag::Icon | ui::trayflag::Tip, true));
+}
+
+void CMyPropertySheet::RemoveTrayIcon() {
+    if (!exists()) {
+        return;
+    }
+    ui::TrayIconRecord record;
+    record.size = 488;
+    record.window = handle();
+    record.id = kTrayIconId;
+    ui::notifyTray(ui::TrayAction::Delete, record);
+    m_bTrayIconAdded = false;
+}
+
+void CMyPropertySheet::StartBlinking() {
+    m_bBlinkIconShown = false;
+    setTimer(kBlinkTimer, kBlinkPeriod);
+}
+
+void CMyPropertySheet::StopBlinking() {
+    killTimer(kBlinkTimer);
+    m_bBlinkIconShown = true;
+    if (m_bTrayIconAdded) {
+        ui::notifyTray(ui::TrayAction::Modify, TrayRecord(ui::trayflag::Icon, true));
+    }
+}
+
+void CMyPropertySheet::EndProgram() {
+    RemoveTrayIcon();
+    endSheet(ui::id::Cancel);
+}
+
+void CMyPropertySheet::OnTimer(unsigned timerId) {
+    if (timerId == kFormatStartTimer || timerId == kFormatDoneTimer) {
+        if (CShredderApp* app = GetShredderApp()) {
+            app->OnFormatTimer(timerId);
+        }
+        return;
+    }
+    if (m_bTrayIconAdded) {
+        ui::notifyTray(ui::TrayAction::Modify, TrayRecord(ui::trayflag::Icon, m_bBlinkIconShown));
+    }
+    m_bBlinkIconShown = !m_bBlinkIconShown;
+}
+
+void CMyPropertySheet::OnSysCommand(ui::WParam command) {
+    if ((command & 0xFFF0) == kAboutCommand) {
+        CAboutBox about(this);
+        about.runModal();
+    } else if ((command & 0xFFF0) == ui::syscmd::Close) {
+        RemoveTrayIcon();
+    }
+}
+
+bool CMyPropertySheet::onCommandMessage(ui::WParam w, ui::LParam l) {
+    const unsigned id = ui::lowWord(w);
+    if (ui::highWord(w) == ui::bn::Clicked) {
+        if (id == ui::id::Ok || id == ui::id::Cancel) {
+            RemoveTrayIcon();
+        } else if (id == ui::id::Help) {
+            OpenHelp();
+            return true;
+        }
+    }
+    return ui::PropertySheet::onCommandMessage(w, l);
+}
+
+void CMyPropertySheet::OpenHelp() {
+    GetShredderApp()->OpenHelpFile(this);
+}
+
+void CMyPropertySheet::paint(ui::DeviceContext& dc) {
+    ui::PropertySheet::paint(dc);
+    if (m_hIcon) {
+        const ui::Rect client = clientRect();
+        const ui::Point centre = client.center();
+        dc.drawIcon(ui::Rect::fromSize(centre.x - 16, centre.y - 16, 32, 32), *m_hIcon);
+    }
+}
+
+}  // namespace wipewell
