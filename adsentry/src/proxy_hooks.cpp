@@ -98,7 +98,6 @@ void CAdsentryProxyHooks::ReportListenerError(const std::string& text) {
 
 proxyengine::EngineBehaviour CAdsentryProxyHooks::Behaviour() {
     proxyengine::EngineBehaviour behaviour;
-    behaviour.listenBacklog = 5;
     behaviour.bindFailure = proxyengine::BindFailureText::BlockingSocket;
     return behaviour;
 }

@@ -12,7 +12,7 @@
 
 #include "adsentry/product.h"
 #include "adsentrybho/adsentrybho.h"
-#include "host_process.h"
+#include "platform/testing/host_process.h"
 #include "installed.h"
 #include "platform/bus.h"
 #include "platform/clock.h"

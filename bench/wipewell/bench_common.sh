@@ -29,7 +29,7 @@ bench_setup() {  # prefix, work-folder argument (may be empty), paths cleared at
     if [ -z "${WIPEWELL:-}" ]; then
         cmake -S "$top" -B "$top/build/bench-wipewell" -G Ninja -DCMAKE_BUILD_TYPE=Release \
             -DQV_TESTS=OFF >/dev/null
-        cmake --build "$top/build/bench-wipewell" --target wipewell -j4 >/dev/null
+        cmake --build "$top/build/bench-wipewell" --target wipewell -j3 >/dev/null
         WIPEWELL="$top/build/bench-wipewell/wipewell/wipewell"
     fi
 }

@@ -7,7 +7,8 @@
 # The same files (FILES files of SIZE_MB MiB) are shredded by wipewell (DoD 5220.22-M, three
 # passes, every write written through, bypassing the cache where the file system allows it)
 # and by GNU shred (three passes, removed afterwards), and the same bytes are written with
-# dd bs=64k oflag=direct,dsync, the write-through limit. Only wipewell and shred also cut,
+# dd bs=1M oflag=direct (the disk's streaming limit) and dd bs=64k oflag=direct,dsync (one
+# 64 KiB write at a time, each written through). Only wipewell and shred also cut,
 # rename and delete each file.
 # Every side is checked on disk afterwards. Each measurement is the median of RUNS runs.
 # WIPEWELL names a built program; without it the script builds one (Release) first.
@@ -68,38 +69,47 @@ run_shred() {
     calc "$end - $start"
 }
 
-run_dd() {
-    rm -rf "$work/dd"
-    make_files "$work/dd"
-    local blocks=$((bytes_per_file / 65536)) start end
+# Zeroes every file PASSES times with dd: the folder, dd's block size and its byte count,
+# its conv and oflag flags. Every file is checked afterwards.
+dd_passes() {
+    local dir=$work/$1 bs=$2 block=$3 conv=$4 oflag=$5
+    rm -rf "$dir"
+    make_files "$dir"
+    local blocks=$((bytes_per_file / block)) start end
     start=$(now)
     for pass in $(seq 1 "$PASSES"); do
         for i in $(seq 1 "$FILES"); do
-            dd if=/dev/zero of="$work/dd/f$i.bin" bs=64k count="$blocks" conv=notrunc \
-                oflag=direct,dsync status=none
+            dd if=/dev/zero of="$dir/f$i.bin" bs="$bs" count="$blocks" conv="$conv" \
+                oflag="$oflag" status=none
         done
     done
     end=$(now)
     for i in $(seq 1 "$FILES"); do
-        cmp -s -n "$bytes_per_file" "$work/dd/f$i.bin" /dev/zero || fail "dd file $i not zeroed"
+        cmp -s -n "$bytes_per_file" "$dir/f$i.bin" /dev/zero || fail "dd file $i not zeroed"
     done
     calc "$end - $start"
 }
+
+run_dd1m() { dd_passes dd1m 1M 1048576 notrunc,fsync direct; }
+run_dd() { dd_passes dd 64k 65536 notrunc direct,dsync; }
 
 for tool in shred dd cmp awk; do
     command -v "$tool" >/dev/null || fail "$tool is missing"
 done
 
-bench_rounds wipewell shred dd
+bench_rounds wipewell shred dd1m dd
 
 mbps() { calc "$total / 1048576 / $1"; }
 w=$(mbps "${seconds[wipewell]}")
 s=$(mbps "${seconds[shred]}")
 d=$(mbps "${seconds[dd]}")
+m=$(mbps "${seconds[dd1m]}")
 printf 'file system: %s, %d files of %d MiB, %d passes, median of %d runs\n' \
     "$(stat -f -c %T "$work")" "$FILES" "$SIZE_MB" "$PASSES" "$RUNS"
 printf '  wipewell                       %8.1f MiB/s\n' "$w"
 printf '  GNU shred                      %8.1f MiB/s\n' "$s"
 printf '  dd bs=64k oflag=direct,dsync   %8.1f MiB/s\n' "$d"
-printf 'wipewell / shred:               %6.1f%%\n' "$(calc "100 * $w / $s")"
-printf 'wipewell / write-through limit: %6.1f%%\n' "$(calc "100 * $w / $d")"
+printf '  dd bs=1M oflag=direct          %8.1f MiB/s\n' "$m"
+printf 'wipewell / shred (goal 1.0):                        %5.2f\n' "$(calc "$w / $s")"
+printf 'wipewell / dd bs=1M oflag=direct (goal 0.9):        %5.2f\n' "$(calc "$w / $m")"
+printf 'wipewell / dd bs=64k oflag=direct,dsync (the old):  %5.2f\n' "$(calc "$w / $d")"

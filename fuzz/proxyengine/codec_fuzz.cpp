@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the engine's codec, without sockets: the request header (split,
 // request line, body framing), the response codec (in two pieces, split where the first byte
-// says, and in one), the chunked decoder, and the body filter
-// with its tag scan and page-script injection. Nothing may crash, read out of bounds or loop.
+// says, and in one), the chunked decoder, the end of a header found in pieces, and the body
+// filter with its tag scan and page-script injection, with and without the lowered copy.
+// Nothing may crash, read out of bounds or loop.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -67,6 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ParseContentLength(input);
     ReadChunkSize(input);
 
+    // The end of a header found in two pieces is where it is in one.
+    HeaderEndScanner scanner;
+    std::size_t end = scanner.Find(input.substr(0, cut));
+    if (end == std::string_view::npos) {
+        end = scanner.Find(input);
+    }
+    if (end != FindHeaderEnd(input)) {
+        __builtin_trap();
+    }
+
     // Request header.
     std::string buffer(input);
     std::vector<std::string> lines;
@@ -93,10 +104,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.enabled = true;
     options.sound = true;
     options.script = std::make_shared<const std::string>("<script>guard()</script>");
+    std::string unscanned = page;
+    std::vector<std::string> unscannedHeader = header;
     FilterBody(view, options, [](const TagScan& tags, std::string& body) {
         for (std::size_t offset = 0; offset < body.size(); offset += 7) {
             tags.IsInsideScript(offset, CONTENT_HTML);
         }
     });
+    // Searched ignoring case or in the lowered copy, a page gets the same.
+    ResponseView plain{unscanned, unscannedHeader, CONTENT_HTML | CONTENT_FILTERABLE};
+    FilterBody(plain, options);
+    if (unscanned != page) {
+        __builtin_trap();
+    }
     return 0;
 }

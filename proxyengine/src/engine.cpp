@@ -1,5 +1,9 @@
 #include "proxyengine/engine.h"
 
+#include <chrono>
+
+#include "platform/memory.h"
+
 namespace proxyengine {
 
 std::unique_ptr<ConnectionData> ProxyHooks::NewConnectionData() {
@@ -39,7 +43,22 @@ bool ProxyHooks::IsControlKeyDown() {
 ProxyEngine::ProxyEngine(EngineBehaviour behaviour, std::shared_ptr<ProxyHooks> hooks)
     : behaviour_(behaviour),
       hooks_(hooks ? std::move(hooks) : std::make_shared<ProxyHooks>()),
-      script_(std::make_shared<const std::string>()) {}
+      script_(std::make_shared<const std::string>()) {
+    // Held bodies come and go in bursts: freed memory is reused from the heap while
+    // connections are busy and given back a moment after the burst (ReturnFreeMemory).
+    platform::memory::configureHeap(kLargeBlockBytes, kKeptFreeHeapBytes, kHeaps);
+    heldBodies_.setOnDrained([this] { ReturnFreeMemory(); });
+}
+
+void ProxyEngine::ConnectionEnded() {
+    if (live_.fetch_sub(1) == 1) {
+        ReturnFreeMemory();
+    }
+}
+
+void ProxyEngine::ReturnFreeMemory() {
+    trimmer_.Request();
+}
 
 ProxySettings ProxyEngine::settings() const {
     std::lock_guard lock(mutex_);
@@ -49,12 +68,23 @@ ProxySettings ProxyEngine::settings() const {
 void ProxyEngine::setSettings(const ProxySettings& settings) {
     std::lock_guard lock(mutex_);
     settings_ = settings;
+    settingsVersion_.fetch_add(1);
+}
+
+void ProxyEngine::RefreshSettings(ProxySettings& copy, std::uint64_t& version) const {
+    if (settingsVersion_.load() == version) {
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    copy = settings_;
+    version = settingsVersion_.load();
 }
 
 void ProxyEngine::LowerBufferSize() {
     std::lock_guard lock(mutex_);
     int lowered = settings_.BufferSize - 1024;
     settings_.BufferSize = lowered >= 2048 ? lowered : 2048;
+    settingsVersion_.fetch_add(1);
 }
 
 std::shared_ptr<const std::string> ProxyEngine::popupGuardScript() const {

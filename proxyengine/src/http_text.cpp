@@ -25,19 +25,33 @@ int hexValue(char c) {
 
 }  // namespace
 
-std::size_t FindHeaderEnd(std::string_view bytes) {
-    int lineEnds = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
+std::size_t HeaderEndScanner::Find(std::string_view bytes) {
+    if (scanned_ > bytes.size()) {
+        Reset();
+    }
+    for (std::size_t i = scanned_; i < bytes.size(); ++i) {
         char c = bytes[i];
         if (c == '\n') {
-            if (++lineEnds > 1) {
+            if (++lineEnds_ > 1) {
+                Reset();
                 return i + 1;
             }
         } else if (c != '\r') {
-            lineEnds = 0;
+            lineEnds_ = 0;
         }
     }
+    scanned_ = bytes.size();
     return std::string_view::npos;
+}
+
+std::size_t FindHeaderEnd(std::string_view bytes) {
+    return HeaderEndScanner().Find(bytes);
+}
+
+void ReleaseIfLarge(std::string& buffer, std::size_t keep) {
+    if (buffer.empty() && buffer.capacity() > keep) {
+        std::string().swap(buffer);
+    }
 }
 
 bool HasBlankLine(std::string_view bytes) {

@@ -3,6 +3,8 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <thread>
 
 #include "platform/clock.h"
 #include "proxyengine/connection.h"
@@ -158,22 +160,23 @@ void AcceptThreadProc(std::shared_ptr<ProxyEngine> engine,
                 engine->hooks().NoteSocketError(accepted.handle());
             }
             engine->setConnectionsAccepted(true);
+            auto browser = std::make_shared<net::Socket>(std::move(accepted));
             bool started = false;
             if (!engine->threadStartFails()) {
                 try {
-                    auto browser = std::make_shared<net::Socket>(std::move(accepted));
-                    link->StartConnectionThread([engine, link, browser] {
-                        ConnectionThreadProc(engine, link, std::move(*browser));
-                    });
-                    started = true;
-                } catch (...) {
+                    started = link->StartConnectionThread(
+                        [engine, link, browser] {
+                            ConnectionThreadProc(engine, link, std::move(*browser));
+                        },
+                        kConnectionStackBytes);
+                } catch (const std::bad_alloc&) {
                 }
             }
             if (!started) {
-                // No thread for this connection: it is closed and no more are accepted.
-                accepted.close();
-                socket.reset();
-                return;
+                // No thread for this connection: only it is refused, and the listener goes
+                // on accepting.
+                engine->hooks().ReportListenerError(kThreadStartFailedText);
+                browser->close();
             }
         }
         socket.reset();

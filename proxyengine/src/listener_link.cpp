@@ -3,7 +3,7 @@
 
 namespace proxyengine {
 
-void ListenerLink::StartConnectionThread(std::function<void()> body) {
+bool ListenerLink::StartConnectionThread(std::function<void()> body, std::size_t stackBytes) {
     std::list<Worker> finished;
     std::lock_guard lock(mutex_);
     for (auto it = workers_.begin(); it != workers_.end();) {
@@ -17,11 +17,17 @@ void ListenerLink::StartConnectionThread(std::function<void()> body) {
         worker.thread.join();
     }
     auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([body = std::move(body), done] {
-        body();
-        done->store(true);
-    });
+    platform::thread::Thread thread;
+    if (!thread.start(
+            [body = std::move(body), done] {
+                body();
+                done->store(true);
+            },
+            stackBytes)) {
+        return false;
+    }
     workers_.push_back({std::move(thread), std::move(done)});
+    return true;
 }
 
 void ListenerLink::JoinConnectionThreads() {

@@ -7,24 +7,27 @@ namespace proxyengine {
 
 namespace {
 
-// Drops the empty lines a browser may send between requests (after a request body).
-void skipLeadingLineEnds(std::string& buffer) {
+// Drops the empty lines a browser may send between requests (after a request body); true
+// when there were any.
+bool skipLeadingLineEnds(std::string& buffer) {
     std::size_t skip = 0;
     while (skip < buffer.size() && (buffer[skip] == '\r' || buffer[skip] == '\n')) {
         ++skip;
     }
     buffer.erase(0, skip);
+    return skip > 0;
 }
 
 }  // namespace
 
 void ProxyConnection::ReplyInvalidHeader() {
-    Send(browserSocket_, kInvalidHeaderReply);
+    SendToBrowser(kInvalidHeaderReply);
+    FlushToBrowser();
 }
 
 bool ProxyConnection::BuildOutgoingRequest() {
     auto& hooks = engine().hooks();
-    settings_ = engine().settings();
+    engine().RefreshSettings(settings_, settingsVersion_);
     SplitHeader(requestBuffer_, requestHeaderLines_,
                 settings_.Disabled == 0 && !response_.tunnel());
     std::optional<RequestTarget> parsed;
@@ -93,15 +96,19 @@ bool ProxyConnection::OnBrowserData() {
             Send(siteSocket_, std::string_view(requestBuffer_).substr(0, take));
             requestBuffer_.erase(0, take);
             if (requestState_ == 2 || requestBuffer_.empty()) {
+                ReleaseIfLarge(requestBuffer_);
                 return true;
             }
             continue;
         }
-        skipLeadingLineEnds(requestBuffer_);
-        const std::size_t end = FindHeaderEnd(requestBuffer_);
+        if (skipLeadingLineEnds(requestBuffer_)) {
+            headerScan_.Reset();
+        }
+        const std::size_t end = headerScan_.Find(requestBuffer_);
         if (end == std::string::npos && requestBuffer_.size() <= kMaxHeaderBytes) {
             return true;
         }
+        headerScan_.Reset();
         if (end == std::string::npos || end > kMaxHeaderBytes) {
             ReplyInvalidHeader();
             return false;
@@ -129,6 +136,7 @@ bool ProxyConnection::OnBrowserData() {
         }
         requestBuffer_ = std::move(rest);
         if (requestBuffer_.empty()) {
+            ReleaseIfLarge(requestBuffer_);
             return true;
         }
     }

@@ -104,7 +104,8 @@ bool FirstBlockIsText(std::string_view body) {
     return true;
 }
 
-ResponseCodec::ResponseCodec(ResponseSink& sink) : sink_(sink) {}
+ResponseCodec::ResponseCodec(ResponseSink& sink, HeldBodyBudget* budget)
+    : sink_(sink), held_(budget) {}
 
 void ResponseCodec::SetExchange(const std::string& host, bool disabled) {
     host_ = host;
@@ -113,10 +114,15 @@ void ResponseCodec::SetExchange(const std::string& host, bool disabled) {
 
 void ResponseCodec::Reset() {
     state_ = 1;
+    headerScan_.Reset();
     head_ = ResponseHead();
     bodyBytes_ = 0;
     firstBlock_ = true;
     dechunkedBody_.clear();
+    held_.Release();
+    ReleaseIfLarge(body_);
+    ReleaseIfLarge(dechunkedBody_);
+    ReleaseIfLarge(input_);
     heldHeaderLines_.clear();
     framing_ = Framing::UntilClose;
     delivery_ = Delivery::Streamed;
@@ -181,14 +187,61 @@ void ResponseCodec::Feed(std::string_view bytes) {
         sink_.SendToBrowser(bytes);
         return;
     }
+    if (input_.empty()) {
+        bytes.remove_prefix(StreamBody(bytes));
+        if (bytes.empty()) {
+            return;
+        }
+    }
     input_.append(bytes);
     Process();
+}
+
+std::uint64_t ResponseCodec::PassThroughBytes() const {
+    if (state_ != 2 || delivery_ != Delivery::Streamed || tunnel_ || rawRelay_ ||
+        !input_.empty()) {
+        return 0;
+    }
+    if (framing_ == Framing::Length) {
+        return static_cast<std::uint64_t>(std::max<std::int64_t>(head_.contentLength - bodyBytes_, 0));
+    }
+    return framing_ == Framing::UntilClose ? UINT64_MAX : 0;
+}
+
+void ResponseCodec::PassedThrough(std::size_t count) {
+    bodyBytes_ += static_cast<std::int64_t>(count);
+    if (framing_ == Framing::Length && bodyBytes_ >= head_.contentLength) {
+        Finish();
+    }
+}
+
+std::size_t ResponseCodec::StreamBody(std::string_view bytes) {
+    if (state_ != 2 || delivery_ != Delivery::Streamed || tunnel_ || rawRelay_ ||
+        !sink_.BrowserOpen() ||
+        (framing_ != Framing::Length && framing_ != Framing::UntilClose)) {
+        return 0;
+    }
+    std::size_t take = bytes.size();
+    if (framing_ == Framing::Length) {
+        take = static_cast<std::size_t>(std::min<std::int64_t>(
+            std::max<std::int64_t>(head_.contentLength - bodyBytes_, 0),
+            static_cast<std::int64_t>(take)));
+    }
+    bodyBytes_ += static_cast<std::int64_t>(take);
+    if (take > 0) {
+        sink_.SendToBrowser(bytes.substr(0, take));
+    }
+    if (framing_ == Framing::Length && bodyBytes_ >= head_.contentLength) {
+        Finish();
+    }
+    return take;
 }
 
 void ResponseCodec::Process() {
     for (;;) {
         if (!sink_.BrowserOpen()) {
             input_.clear();
+            headerScan_.Reset();
             return;
         }
         if (tunnel_ || rawRelay_) {
@@ -219,14 +272,18 @@ bool ResponseCodec::TakeHeader() {
     while (skip < input_.size() && (input_[skip] == '\r' || input_[skip] == '\n')) {
         ++skip;
     }
-    input_.erase(0, skip);
+    if (skip > 0) {
+        input_.erase(0, skip);
+        headerScan_.Reset();
+    }
     if (input_.empty()) {
         return false;
     }
-    const std::size_t end = FindHeaderEnd(input_);
+    const std::size_t end = headerScan_.Find(input_);
     if (end == std::string::npos && input_.size() <= kMaxHeaderBytes) {
         return false;
     }
+    headerScan_.Reset();
     if (end == std::string::npos || end > kMaxHeaderBytes) {
         // No header of a sane size: the site's bytes pass as they are.
         StartRawRelay({});
@@ -279,6 +336,13 @@ bool ResponseCodec::TakeHeader() {
         }
     }
     delivery_ = (head_.contentClass & CONTENT_FILTERABLE) ? Delivery::Held : Delivery::Streamed;
+    if (delivery_ == Delivery::Held && framing_ == Framing::Length && body_.empty() &&
+        head_.contentLength <= static_cast<std::int64_t>(kMaxHeldBodyBytes)) {
+        // Room for the whole body and for a page script put in front of it, so that neither
+        // the body's growth nor the script moves it to new memory. Pages are touched only as
+        // the body fills them.
+        body_.reserve(static_cast<std::size_t>(head_.contentLength) + kScriptRoomBytes);
+    }
     return true;
 }
 
@@ -343,7 +407,8 @@ void ResponseCodec::DeliverBody(std::string_view raw, std::string_view decoded) 
         case Delivery::Held:
             if (framing_ == Framing::Chunked) {
                 dechunkedBody_ += decoded;
-                if (dechunkedBody_.size() > kMaxHeldBodyBytes) {
+                if (dechunkedBody_.size() > kMaxHeldBodyBytes ||
+                    !held_.Cover(dechunkedBody_.size())) {
                     StopHolding();
                 }
                 return;
@@ -359,7 +424,7 @@ void ResponseCodec::DeliverBody(std::string_view raw, std::string_view decoded) 
                     return;
                 }
             }
-            if (body_.size() > kMaxHeldBodyBytes) {
+            if (body_.size() > kMaxHeldBodyBytes || !held_.Cover(body_.size())) {
                 StopHolding();
             }
             return;
@@ -376,6 +441,7 @@ void ResponseCodec::CheckFirstBlock() {
 void ResponseCodec::StopHolding() {
     // Past the limit the held part goes out unfiltered and the rest streams.
     head_.contentClass = CONTENT_OTHER;
+    held_.Release();
     if (framing_ == Framing::Chunked) {
         SendHeldAsChunked();
         delivery_ = Delivery::Rechunked;
@@ -388,7 +454,11 @@ void ResponseCodec::StopHolding() {
 }
 
 void ResponseCodec::CompleteDechunk() {
-    body_ += dechunkedBody_;
+    if (body_.empty()) {
+        body_.swap(dechunkedBody_);
+    } else {
+        body_ += dechunkedBody_;
+    }
     dechunkedBody_.clear();
     head_.chunked = false;
     const std::string length = "Content-Length: " + std::to_string(body_.size()) + "\n";

@@ -1,16 +1,22 @@
 // Site connection: where a request goes, the site socket, tunnels and failed connections.
 #include "proxyengine/connection.h"
 
+#include <algorithm>
+
+#include "platform/clock.h"
+
 namespace proxyengine {
 
 namespace net = platform::net;
 
 namespace {
 
-// Resolves and connects. `noteErrors` passes a failed resolution to NoteSocketError.
+// Resolves and connects, for at most kSiteConnectTimeout and, when `client` is not -1, only
+// while the browser on that socket stays. `noteErrors` passes a failed resolution to
+// NoteSocketError.
 net::Socket openSocket(ProxyEngine& engine, const ProxySettings& settings, const std::string& name,
                        int port, int sendSize, int receiveSize, const net::WakeSignal* wake,
-                       bool noteErrors) {
+                       int client, bool noteErrors) {
     if (port < 1 || port > 65535) {
         net::setLastError(net::kErrorInvalid);
         return net::Socket();
@@ -40,9 +46,12 @@ net::Socket openSocket(ProxyEngine& engine, const ProxySettings& settings, const
         socket.setSendBufferSize(sendSize);
         socket.setReceiveBufferSize(receiveSize);
     }
-    if (!socket.connect({address, static_cast<std::uint16_t>(port)}, wake)) {
+    const int limit = std::max(platform::clock::scaledMillis(kSiteConnectTimeout),
+                               static_cast<int>(kSiteConnectFloor.count()));
+    if (!socket.connect({address, static_cast<std::uint16_t>(port)}, wake, limit, client)) {
         return net::Socket();
     }
+    socket.setNoDelay(true);
     return socket;
 }
 
@@ -50,13 +59,14 @@ net::Socket openSocket(ProxyEngine& engine, const ProxySettings& settings, const
 
 net::Socket ProxyConnection::OpenSiteSocket(const std::string& name, int targetPort) {
     return openSocket(engine(), settings_, name, targetPort, static_cast<int>(sendSize_),
-                      static_cast<int>(receiveSize_), &listener_->wake, true);
+                      static_cast<int>(receiveSize_), &listener_->wake, browserSocket_.handle(),
+                      true);
 }
 
 net::Socket OpenSocketTo(ProxyEngine& engine, const std::string& name, int port) {
     ProxySettings settings = engine.settings();
     return openSocket(engine, settings, name, port, engine.defaultSendSize(),
-                      engine.defaultReceiveSize(), nullptr, false);
+                      engine.defaultReceiveSize(), nullptr, -1, false);
 }
 
 bool ProxyConnection::ConnectSite() {
@@ -74,6 +84,7 @@ bool ProxyConnection::ConnectSite() {
         target != lastTarget_ || targetPort != lastTargetPort_ || via != lastViaUpstream_;
     if (siteSocket_.valid() && (otherSite || otherTarget)) {
         response_.Finish();
+        FlushToBrowser();
         CloseSiteSocket();
     }
     lastHost_ = target_.host;
@@ -101,14 +112,15 @@ bool ProxyConnection::ConnectSite() {
     }
     if (!siteSocket_.valid()) {
         hooks.OnUpstreamFailed(*this);
-        Send(browserSocket_, kConnectFailedReply);
+        SendToBrowser(kConnectFailedReply);
         CloseSockets();
         return false;
     }
     if (ownTunnel) {
         // The site is reached: now the browser learns that the tunnel is open. Whatever it
         // sent after its CONNECT header stays in the request buffer for the site.
-        Send(browserSocket_, kTunnelOpenedReply);
+        SendToBrowser(kTunnelOpenedReply);
+        FlushToBrowser();
         requestHeaderLines_.clear();
     }
     return true;

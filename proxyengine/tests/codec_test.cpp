@@ -130,8 +130,7 @@ TEST(BodyFilter, ScriptOffsetsFollowTheTagScan) {
     TagScan r;
     std::string page = "a<script>x</script>b";
     r.Scan(page);
-    EXPECT_EQ(r.tagTexts(), (std::vector<std::string>{"<script>", "</script>"}));
-    EXPECT_EQ(r.tagOffsets(), (std::vector<std::size_t>{9, 10}));
+    EXPECT_EQ(r.changes(), (std::vector<std::uint32_t>{9, 10}));
     EXPECT_FALSE(r.IsInsideScript(page.find('a'), html));
     EXPECT_TRUE(r.IsInsideScript(page.find('x'), html));
     EXPECT_FALSE(r.IsInsideScript(page.find('b'), html));
@@ -148,7 +147,13 @@ TEST(BodyFilter, ScriptOffsetsFollowTheTagScan) {
     std::string skipped = std::string("<script>if(a<b)document.write('<pre>')</script><pre>") +
                           std::string(1, '\0') + "<xmp>";
     s.Scan(skipped);
-    EXPECT_EQ(s.tagTexts(), (std::vector<std::string>{"<script>", "</script>", "<pre>"}));
+    EXPECT_EQ(s.changes(), (std::vector<std::uint32_t>{8, 38}));
+    EXPECT_FALSE(s.IsInsideScript(skipped.size() - 1, html));
+
+    // Tags at one offset count together: an empty script is never entered.
+    TagScan empty;
+    empty.Scan("<script></script>x<script></script ><script>y");
+    EXPECT_EQ(empty.changes(), (std::vector<std::uint32_t>{44}));
 
     TagScan js;
     EXPECT_TRUE(js.IsInsideScript(0, CONTENT_SCRIPT | CONTENT_FILTERABLE));
@@ -174,6 +179,10 @@ TEST(BodyFilter, InjectsThePageScriptIntoHtmlPages) {
         {"<script>only</script>", false, nullptr},
         {"plain text without markup", false, nullptr},
     };
+    // Without a step after the scan the page is searched ignoring case; with one, in its
+    // lower-cased copy: the same pages get the script.
+    const AfterScan step = [](const TagScan&, std::string&) {};
+    for (const AfterScan& afterScan : {AfterScan(), step})
     for (const Case& c : cases) {
         GuardOptions options;
         options.enabled = true;
@@ -182,7 +191,7 @@ TEST(BodyFilter, InjectsThePageScriptIntoHtmlPages) {
         std::string body = c.body;
         std::vector<std::string> lines = {"HTTP/1.1 200 OK\r\n", "Content-Length: 1\r\n\r\n"};
         ResponseView view{body, lines, CONTENT_HTML | CONTENT_FILTERABLE};
-        FilterBody(view, options);
+        FilterBody(view, options, afterScan);
         std::string expected = c.expected ? c.expected : c.body;
         EXPECT_EQ(body, expected) << c.body;
         EXPECT_EQ(lines[1],
@@ -265,6 +274,35 @@ class RecordingSink : public ResponseSink {
 };
 
 }  // namespace
+
+TEST(ResponseCodec, HeldBodiesShareOneBoundPastWhichTheyStream) {
+    const std::string kHead = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: ";
+    HeldBodyBudget budget(100);
+    RecordingSink firstSink, secondSink;
+    ResponseCodec first(firstSink, &budget), second(secondSink, &budget);
+    for (ResponseCodec* codec : {&first, &second}) {
+        codec->SetExchange("h", false);
+        codec->ExpectResponse(false);
+    }
+    first.Feed(kHead + "95\r\n\r\n<html>" + std::string(84, 'a'));
+    EXPECT_EQ(firstSink.sent, "");
+    EXPECT_EQ(budget.held(), 90u);
+    // No room for the second page: what came of it goes out unfiltered, the rest streams.
+    second.Feed(kHead + "30\r\n\r\n<html>" + std::string(14, 'b'));
+    EXPECT_EQ(secondSink.sent, kHead + "30\r\n\r\n<html>" + std::string(14, 'b'));
+    second.Feed(std::string(10, 'c'));
+    EXPECT_EQ(secondSink.sent, kHead + "30\r\n\r\n<html>" + std::string(14, 'b') +
+                                   std::string(10, 'c'));
+    EXPECT_EQ(budget.held(), 90u);
+    first.Feed(std::string(5, 'a'));
+    EXPECT_EQ(firstSink.sent, kHead + "97\r\n\r\nJS<html>" + std::string(89, 'a'));
+    EXPECT_EQ(budget.held(), 0u);
+    // With the room given back, the next page is held and filtered again.
+    second.ExpectResponse(false);
+    secondSink.sent.clear();
+    second.Feed(kHead + "6\r\n\r\n<html>");
+    EXPECT_EQ(secondSink.sent, kHead + "8\r\n\r\nJS<html>");
+}
 
 TEST(ResponseCodec, GivesTheSameOutputHoweverTheBytesArePieced) {
     const std::string kHtml = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n";

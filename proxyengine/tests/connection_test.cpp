@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 
+#include "platform/clock.h"
 #include "platform/text.h"
 #include "proxyengine/body_filter.h"
 #include "proxyengine/connection.h"
@@ -429,6 +430,83 @@ TEST_F(ConnectionTest, IdleConnectionsTimeOutOnlyWhenTheBehaviourSaysSo) {
     EXPECT_TRUE(waitForNoConnections(*veil));
 }
 
+TEST_F(ConnectionTest, AnIdleBrowserConnectionEndsButAnAwaitedResponseIsWaitedFor) {
+    // Two minutes at the tests' time scale.
+    const auto idle = 1200ms;
+    {
+        ConnectionHarness quiet(engine);
+        EXPECT_FALSE(closedWithin(quiet.browser, idle / 2));
+        EXPECT_TRUE(closedWithin(quiet.browser, idle * 4));
+        quiet.join();
+    }
+    LoopbackServer slow([idle](LoopbackServer&, net::Socket& socket) {
+        readHeader(socket);
+        std::this_thread::sleep_for(idle * 2);
+        sendAll(socket, kHtml200 + "6\r\n\r\n<html>");
+    });
+    ConnectionHarness waiting(engine);
+    sendAll(waiting.browser, get(slow.port()));
+    EXPECT_EQ(readResponse(waiting.browser), kHtml200 + "8\r\n\r\nJS<html>");
+    // Idle again after the response.
+    EXPECT_TRUE(closedWithin(waiting.browser, idle * 4));
+}
+
+TEST_F(ConnectionTest, ConnectingToASiteThatDropsPacketsIsBoundedAndEndsWhenTheBrowserLeaves) {
+    // A site whose queue is full drops further connection attempts unanswered.
+    net::Socket dropping = net::Socket::createTcp();
+    ASSERT_TRUE(dropping.bind({net::kLoopbackAddress, 0}));
+    ASSERT_TRUE(dropping.listen(0));
+    net::Socket queued = connectTo(dropping.localEndpoint()->port);
+    const std::uint16_t port = dropping.localEndpoint()->port;
+    {
+        // The tests' time scale makes the bound short: the browser gets the failure reply.
+        ConnectionHarness c(engine);
+        sendAll(c.browser, get(port));
+        EXPECT_EQ(readToEnd(c.browser), std::string(kConnectFailedReply));
+        c.join();
+    }
+    // At the real time scale the bound is half a minute; the browser leaving ends the wait.
+    platform::clock::ScopedSource realTime(platform::clock::makeSystemSource(1.0));
+    ConnectionHarness c(engine);
+    sendAll(c.browser, get(port));
+    std::this_thread::sleep_for(200ms);
+    ASSERT_EQ(engine->liveConnections(), 1);
+    const auto left = std::chrono::steady_clock::now();
+    c.browser.close();
+    c.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - left, 5s);
+}
+
+TEST_F(ConnectionTest, LargeStreamedBodiesPassWholeAndTheNextResponseFollows) {
+    std::string image(700 * 1024, '\x7f');
+    for (std::size_t i = 0; i < image.size(); i += 997) {
+        image[i] = static_cast<char>(i % 251);
+    }
+    const std::string gif = "HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\nContent-Length: ";
+    const std::string first = gif + std::to_string(image.size()) + "\r\n\r\n" + image;
+    const std::string second = kHtml200 + "6\r\n\r\n<html>";
+    // Both responses arrive in one stream, so the first body's end must be kept to.
+    LoopbackServer origin([&](LoopbackServer&, net::Socket& socket) {
+        readHeader(socket);
+        readHeader(socket);
+        sendAll(socket, first + second);
+        readHeader(socket);
+        sendAll(socket, gif.substr(0, gif.find("Content-Length")) + "\r\n" + image);
+    });
+    ConnectionHarness c(engine);
+    sendAll(c.browser, get(origin.port(), "/a") + get(origin.port(), "/b"));
+    // Compared as a whole, without printing a large body.
+    const std::string expected = first + kHtml200 + "8\r\n\r\nJS<html>";
+    const std::string got = readExactly(c.browser, expected.size());
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+    // A body that ends with the connection.
+    sendAll(c.browser, get(origin.port(), "/c"));
+    const std::string rest = readToEnd(c.browser);
+    EXPECT_EQ(rest.size(), gif.find("Content-Length") + 2 + image.size());
+    EXPECT_TRUE(rest == gif.substr(0, gif.find("Content-Length")) + "\r\n" + image);
+}
+
 TEST_F(ConnectionTest, DisabledRelaysWithoutRewriting) {
     useSettings([](ProxySettings& s) { s.Disabled = 1; });
     auto origin = scriptedOrigin({kHtml200 + "6\r\n\r\n<html>"});
@@ -455,7 +533,8 @@ TEST_F(ConnectionTest, NoBufferSpaceLowersTheBufferSize) {
         return ENOBUFS;
     });
     sendAll(c.browser, get(origin->port()));
-    for (int i = 0; i < 500 && !fired->load(); ++i) {
+    // The failed send is seen first, the size lowered right after.
+    for (int i = 0; i < 500 && (!fired->load() || engine->settings().BufferSize == 3000); ++i) {
         std::this_thread::sleep_for(2ms);
     }
     net::clearFaults();

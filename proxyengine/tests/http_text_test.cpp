@@ -20,6 +20,27 @@ TEST(HttpText, HeaderEndNeedsTwoLineFeedsWithOnlyCarriageReturnsBetween) {
     }
 }
 
+TEST(HttpText, AHeaderArrivingInPiecesEndsWhereTheWholeOneDoes) {
+    for (const std::string header :
+         {"GET / HTTP/1.0\r\n\r\n", "a\n\nrest", "a\r\n\r\r\n", "x\r\ny\r\n\r\nbody"}) {
+        for (std::size_t piece = 1; piece <= 3; ++piece) {
+            HeaderEndScanner scanner;
+            std::string arrived;
+            std::size_t end = std::string::npos;
+            for (std::size_t at = 0; at < header.size() && end == std::string::npos; at += piece) {
+                arrived += header.substr(at, piece);
+                end = scanner.Find(arrived);
+            }
+            EXPECT_EQ(end, FindHeaderEnd(header)) << header << " in pieces of " << piece;
+        }
+    }
+    // After the front was taken the search starts again.
+    HeaderEndScanner scanner;
+    EXPECT_EQ(scanner.Find("abc\r\n"), std::string::npos);
+    scanner.Reset();
+    EXPECT_EQ(scanner.Find("\n\n"), 2u);
+}
+
 TEST(HttpText, SplitTokensStopsAtLineEndAndSkipsEmptyPieces) {
     std::vector<std::string> tokens;
     EXPECT_EQ(SplitTokens("GET  http://a/ HTTP/1.0\r\nHost: a", " \r\n", tokens), 3);

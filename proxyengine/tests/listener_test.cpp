@@ -1,5 +1,6 @@
 // The listener on 127.0.0.1: start, stop, restart, failures and the accept thread.
 #include "proxyengine/listener.h"
+#include "proxyengine/heap_trimmer.h"
 
 #include <gtest/gtest.h>
 
@@ -151,17 +152,18 @@ TEST_F(ListenerTest, FailedStartsReportTheirText) {
     }
 }
 
-TEST_F(ListenerTest, AConnectionWithoutThreadEndsAcceptingForGood) {
+TEST_F(ListenerTest, AConnectionWithoutThreadIsRefusedAndTheNextIsServed) {
     engine->setThreadStartFault([] { return true; });
     ProxyListener listener(engine);
     ASSERT_EQ(listener.Start(), 1);
     net::Socket first = connectTo(listener.boundPort());
     EXPECT_TRUE(closedWithin(first));
+    EXPECT_EQ(hooks->listenerErrors(), std::vector<std::string>{kThreadStartFailedText});
     engine->setThreadStartFault(nullptr);
     net::Socket second = connectTo(listener.boundPort());
-    sendAll(second, "GET http://127.0.0.1:1/ HTTP/1.0\r\n\r\n");
-    EXPECT_FALSE(closedWithin(second, 200ms));
-    EXPECT_EQ(engine->liveConnections(), 0);
+    sendAll(second, "GET http://127.0.0.1:" + std::to_string(closedPort()) + "/ HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(readToEnd(second), std::string(kConnectFailedReply));
+    EXPECT_TRUE(waitForNoConnections(*engine));
     EXPECT_EQ(listener.Stop(), 1);
 }
 
@@ -209,4 +211,29 @@ TEST_F(ListenerTest, StopReturnsOnlyAfterTheLastHookAndTheCountDropsAfterIt) {
     EXPECT_TRUE(slow->lastHookDone.load());
     EXPECT_EQ(slow->liveDuringLastHook.load(), 1);
     EXPECT_EQ(engine->liveConnections(), 0);
+}
+
+TEST(HeapTrimmer, RequestsWithinTheDelayShareOneTrim) {
+    HeapTrimmer trimmer(50ms);
+    trimmer.Request();
+    trimmer.Request();
+    std::this_thread::sleep_for(20ms);
+    trimmer.Request();
+    for (int i = 0; i < 100 && trimmer.trims() == 0; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(trimmer.trims(), 1);
+    trimmer.Request();
+    for (int i = 0; i < 100 && trimmer.trims() == 1; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(trimmer.trims(), 2);
+    // A trim still scheduled when the trimmer goes is dropped without waiting for it.
+    auto start = std::chrono::steady_clock::now();
+    {
+        HeapTrimmer later(10s);
+        later.Request();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }

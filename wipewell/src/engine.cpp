@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "wipewell/pass_writer.h"
 #include "wipewell/path_checks.h"
 #include "wipewell/progress_dlg.h"
 #include "wipewell/shredder_app.h"
@@ -124,6 +127,14 @@ void CShredderApp::CloseProgressDialog() {
 
 // --- the writer ---
 
+bool CShredderApp::PassStepDone(std::int64_t& step) {
+    m_pProgressDlg->SetPassPosition(++step);
+    m_pProgressDlg->StepTotal();
+    m_pProgressDlg->RepaintNow();
+    platform::ui::pumpMessages();
+    return !m_bCancel;
+}
+
 int CShredderApp::OverwriteTarget(const std::string& path, bool isDrive, int mode, bool isTempFile,
                                   TempFileRecord* tempFile, unsigned fileNumber,
                                   unsigned fileCount) {
@@ -204,6 +215,29 @@ int CShredderApp::OverwriteTarget(const std::string& path, bool isDrive, int mod
     }
 
     // The passes. Every write is checked: a file whose overwrite failed is left where it is.
+    // Each writer has a handle of its own on the open file; where no more can be opened,
+    // fewer writes are in flight.
+    std::vector<fs::File*> handles = {file};
+    std::vector<fs::File> extra(kPassWriters - 1);
+    for (fs::File& handle : extra) {
+        if (file->reopen(handle) == fs::Error::None) {
+            handles.push_back(&handle);
+        }
+    }
+    const char* passBuffer = reinterpret_cast<const char*>(m_pPassBuffer.get());
+    std::optional<PassWriter> writer;
+    writer.emplace(static_cast<int>(handles.size()),
+                   [&handles, passBuffer](int slot, std::uint64_t offset, std::size_t n) {
+                       fs::File& handle = *handles[static_cast<std::size_t>(slot)];
+                       if (fs::Error e =
+                               handle.seek(static_cast<std::int64_t>(offset), fs::Origin::Begin);
+                           e != fs::Error::None) {
+                           return e;
+                       }
+                       std::size_t done = 0;
+                       const fs::Error e = handle.write(passBuffer, n, done);
+                       return e == fs::Error::None && done != n ? fs::Error::DiskFull : e;
+                   });
     const std::int64_t steps = static_cast<std::int64_t>(size / kStep) + 2;
     m_pProgressDlg->SetPassRange(steps);
     m_pProgressDlg->SetPassPosition(0);
@@ -217,32 +251,24 @@ int CShredderApp::OverwriteTarget(const std::string& path, bool isDrive, int mod
             m_bJobIncomplete = true;
             return 1;
         }
-        std::uint64_t written = 0;
-        for (std::int64_t j = 1; j <= steps; ++j) {
-            if (m_bCancel) {
-                break;
-            }
-            const std::size_t n = static_cast<std::size_t>(std::min(size - written, kStep));
-            if (n != 0) {
-                std::size_t done = 0;
-                writeError = file->write(m_pPassBuffer.get(), n, done);
-                if (writeError == fs::Error::None && done != n) {
-                    writeError = fs::Error::DiskFull;
-                }
-                if (writeError != fs::Error::None) {
-                    break;
-                }
-                written += n;
-            }
-            m_pProgressDlg->SetPassPosition(j);
-            m_pProgressDlg->StepTotal();
-            m_pProgressDlg->RepaintNow();
-            platform::ui::pumpMessages();
-        }
+        // Several 64 KiB writes in flight; each one counts (progress, cancel) once it is on
+        // the disk, and the pass ends only when all of them are.
+        std::int64_t j = 0;
+        auto stepDone = [this, &j] { return PassStepDone(j); };
+        writeError = writer->WritePass(size, static_cast<std::size_t>(kStep), stepDone).error;
         if (m_bCancel || writeError != fs::Error::None) {
             break;
         }
+        // The steps past the file's end.
+        while (j < steps && stepDone()) {
+        }
+        if (m_bCancel) {
+            break;
+        }
     }
+    // The other handles go before the file is cut, renamed and deleted.
+    writer.reset();
+    extra.clear();
     if (writeError != fs::Error::None) {
         m_bJobIncomplete = true;
         ReportMessage(FillPlaceholders(LangString("9047",

@@ -59,7 +59,9 @@ bool CShredderApp::InitInstance() {
         return true;
     }
     BuildProtectedFolderList();
-    CheckSchedulerLibrary();
+    if (CheckSchedulerLibrary()) {
+        BindScheduler();
+    }
 
     m_bRecycleBinApi = HasRecycleBinApi();
     if (!m_bRecycleBinApi && GetProfileInt("AlertDisabled", 0) == 0 && ShowShellLibraryNotice()) {

@@ -5,6 +5,9 @@
 // The drive stays recognisable as its file system; the Format dialog may follow.
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "desktop/os_version.h"
 #include "platform/fs.h"
@@ -14,6 +17,7 @@
 #include "platform/ui.h"
 #include "wipewell/little_endian.h"
 #include "wipewell/ntfs_records.h"
+#include "wipewell/pass_writer.h"
 #include "wipewell/progress_dlg.h"
 #include "wipewell/raw_volume.h"
 #include "wipewell/shredder_app.h"
@@ -482,30 +486,57 @@ int CShredderApp::OverwriteDrive(const std::string& drive, const ShredAlgorithm&
         }
     }
 
+    // Several writes in flight, each through a device handle of its own where the system
+    // opens more than one (the VWIN32 device locks the volume for every write: one at a time).
+    std::vector<RawVolume*> writers = {volume.get()};
+    std::vector<std::unique_ptr<NtVolume>> extra;
+    for (int i = 1; m_bIsNT && i < kPassWriters; ++i) {
+        auto more = std::make_unique<NtVolume>();
+        if (more->Open(drive, true) == fs::Error::None) {
+            writers.push_back(more.get());
+            extra.push_back(std::move(more));
+        }
+    }
+    const void* passBuffer = m_pPassBuffer.get();
+    std::optional<PassWriter> writer;
+    writer.emplace(static_cast<int>(writers.size()),
+                   [&writers, passBuffer](int slot, std::uint64_t offset, std::size_t n) {
+                       return writers[static_cast<std::size_t>(slot)]->Write(offset, passBuffer,
+                                                                             n);
+                   });
+
     int k = 0;
     for (const ShredPass& pass : algorithm.Passes) {
         if (m_bCancel) {
             break;
         }
         m_pProgressDlg->SetPassLine(PreparePass(pass, ++k, algorithm.PassesCount));
-        std::int64_t j = 0;
-        for (const SystemExtent& range : ranges) {
-            for (std::uint64_t at = range.Start; at < range.End() && !m_bCancel;) {
-                const std::size_t n = ChunkAt(at, range.End());
-                const fs::Error e = volume->Write(at, m_pPassBuffer.get(), n);
-                at += n;
-                if (e != fs::Error::None) {
-                    m_bJobIncomplete = true;
-                    ReportMessage(LangString("9078", "Failed to write on drive."), box::IconError);
-                    return 1;
+        // The ranges in chunks that end on the 64 KiB grid; each counts once it is on the disk.
+        std::size_t range = 0;
+        std::uint64_t at = ranges.empty() ? 0 : ranges.front().Start;
+        auto next = [&ranges, &range, &at](PassWriter::Job& job) {
+            while (range < ranges.size() && at >= ranges[range].End()) {
+                if (++range < ranges.size()) {
+                    at = ranges[range].Start;
                 }
-                m_pProgressDlg->SetPassPosition(++j);
-                m_pProgressDlg->StepTotal();
-                m_pProgressDlg->RepaintNow();
-                platform::ui::pumpMessages();
             }
+            if (range == ranges.size()) {
+                return false;
+            }
+            job = {at, ChunkAt(at, ranges[range].End())};
+            at += job.size;
+            return true;
+        };
+        std::int64_t j = 0;
+        auto stepDone = [this, &j] { return PassStepDone(j); };
+        if (writer->WritePass(next, stepDone).error != fs::Error::None) {
+            m_bJobIncomplete = true;
+            ReportMessage(LangString("9078", "Failed to write on drive."), box::IconError);
+            return 1;
         }
     }
+    writer.reset();
+    extra.clear();
     volume.reset();
     if (m_bCancel) {
         m_bJobIncomplete = true;

@@ -95,12 +95,6 @@ void CShredderApp::DestroyMainWindow() {
     m_pMainSheet = nullptr;
 }
 
-bool CShredderApp::CheckSchedulerLibrary() {
-    // The scheduler client is not part of this version: its features stay off.
-    m_bSchedulerMissing = true;
-    return false;
-}
-
 bool CShredderApp::RenewInstanceMutex() {
     m_hInstanceMutex.close();
     const std::string name = LangString("9606", "Quorvane Grellon");

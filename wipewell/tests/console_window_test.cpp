@@ -8,13 +8,13 @@
 #include "platform/registry.h"
 #include "platform/testing/console_program.h"
 #include "platform/testing/temp_machine.h"
+#include "installed_shredder.h"
 
 namespace {
 
 namespace reg = platform::registry;
 
-constexpr const char* kProgramFolder = "C:\\Program Files\\Quorvane\\Grellon";
-constexpr const char* kProgram = "C:\\Program Files\\Quorvane\\Grellon\\wipewell.exe";
+using wipewell::testing::kProgram;
 
 // Every file of a folder tree with its size.
 std::map<std::string, std::uintmax_t> FilesUnder(const std::filesystem::path& folder) {
@@ -26,22 +26,9 @@ std::map<std::string, std::uintmax_t> FilesUnder(const std::filesystem::path& fo
     return files;
 }
 
-// The program folder with the program and its English texts, and the profile that names it.
-reg::Key InstallProgram(const platform::testing::TempMachine& machine) {
-    std::filesystem::create_directories(machine.host(kProgramFolder) / "Lang");
-    std::filesystem::copy_file(QV_WIPEWELL_PROGRAM, machine.host(kProgram));
-    std::filesystem::copy_file(std::filesystem::path(QV_WIPEWELL_DATA) / "Lang" / "English.ini",
-                               machine.host(kProgramFolder) / "Lang" / "English.ini");
-    reg::Key profile =
-        reg::root(reg::Root::CurrentUser).create("Software\\Quorvane Grellon\\Shredder");
-    profile.setString("AppPath", kProgramFolder);
-    return profile;
-}
-
 TEST(ConsoleWindow, TheDriveOptionsDialogIsAnsweredOnTheConsole) {
     platform::testing::TempMachine machine;
-    reg::Key profile = InstallProgram(machine);
-    profile.setString("Language", "English");
+    wipewell::testing::InstallShredder(machine);
     machine.writeFile("C:\\data.txt", "data");
     const auto before = FilesUnder(machine.host("C:\\"));
 
@@ -59,6 +46,8 @@ TEST(ConsoleWindow, TheDriveOptionsDialogIsAnsweredOnTheConsole) {
                                   "  1038  ( ) Format drive. (disabled)\n"
                                   "     1  [ OK ] (default)\n"
                                   "     2  [ Cancel ]\n"
+                                  "== Notification area ==\n"
+                                  "     1  Quorvane Grellon\n"
                                   "Command (help lists them): "),
                   std::string::npos)
             << input << run.output;
@@ -71,7 +60,9 @@ TEST(ConsoleWindow, TheDriveOptionsDialogIsAnsweredOnTheConsole) {
 // when the user presses OK, and the end of the input closes the sheet as its close box does.
 TEST(ConsoleWindow, TheMainSheetIsShownAndItsChoiceKept) {
     platform::testing::TempMachine machine;
-    reg::Key profile = InstallProgram(machine);
+    wipewell::testing::InstallShredder(machine);
+    reg::Key profile =
+        reg::root(reg::Root::CurrentUser).create("Software\\Quorvane Grellon\\Shredder");
 
     const consoletest::Outcome chosen = consoletest::runOnConsole(
         machine, kProgram, "", "select 1001 German Standard, VSITR\nOK\n");

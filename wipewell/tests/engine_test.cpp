@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "platform/fs.h"
 #include "platform/registry.h"
@@ -10,6 +12,7 @@
 #include "platform/ui.h"
 #include "shred_fixture.h"
 #include "wipewell/algorithms.h"
+#include "wipewell/pass_writer.h"
 #include "wipewell/path_checks.h"
 #include "wipewell/progress_dlg.h"
 
@@ -102,9 +105,11 @@ TEST_F(EngineTest, ProgressLinesAndBarsOfAJob) {
     app.WriteProfileInt("Method", 2);
     machine.writeFile("C:\\data\\a.txt", Bytes(100000, 'a'));
     std::vector<std::string> lines;
+    std::mutex linesMutex;  // the passes write from several threads
     {
         fs::ScopedFault watch([&](fs::Operation op, std::string_view) {
             if (op == fs::Operation::Write && app.m_pProgressDlg != nullptr) {
+                std::lock_guard lock(linesMutex);
                 lines.push_back(app.m_pProgressDlg->m_PassLine.text());
             }
             return fs::Error::None;
@@ -125,21 +130,23 @@ TEST_F(EngineTest, ProgressLinesAndBarsOfAJob) {
 TEST_F(EngineTest, CancelAfterTheKthWriteStopsWritingButStillDeletesTheFile) {
     app.WriteProfileInt("Method", 1);
     machine.writeFile("C:\\data\\big.bin", Bytes(300000, 'b'));
-    int writes = 0;
+    std::atomic<int> writes{0};
     {
         fs::ScopedFault watch([&](fs::Operation op, std::string_view) {
             if (op == fs::Operation::Write && ++writes == 7) {
-                // The user presses Cancel; the click waits in the queue until the engine
-                // dispatches messages after this write.
-                ui::Window* cancel = app.m_pProgressDlg->item(ui::id::Cancel);
-                ui::inject({ui::InputEvent::Kind::ButtonDown, cancel->handle(), {5, 5}});
-                ui::inject({ui::InputEvent::Kind::ButtonUp, cancel->handle(), {5, 5}});
+                // The user presses Cancel; the button's command waits in the queue until the
+                // engine dispatches messages after a write. The writes run on threads of
+                // their own, which never wait for the window's thread.
+                ui::post(app.m_pProgressDlg->handle(), ui::msg::Command,
+                         ui::commandParam(ui::id::Cancel, ui::bn::Clicked));
             }
             return fs::Error::None;
         });
         EXPECT_EQ(app.OverwriteTarget("C:\\data\\big.bin", false, 0, false, nullptr, 0, 0), 1);
     }
-    EXPECT_EQ(writes, 7) << "no write after the cancel";
+    // The writes already in flight finish; none starts after the cancel.
+    EXPECT_GE(writes.load(), 7);
+    EXPECT_LE(writes.load(), 7 + kPassWriters - 1) << "no write after the cancel";
     EXPECT_TRUE(app.m_bCancel);
     EXPECT_FALSE(app.m_pProgressDlg->m_CancelButton.isEnabled());
     EXPECT_TRUE(FolderNames("C:\\data").empty());
@@ -150,7 +157,7 @@ TEST_F(EngineTest, AFailedWriteIsReportedAndTheFileKept) {
     machine.writeFile("C:\\data\\a.bin", Bytes(200000, 'a'));
     machine.writeFile("C:\\data\\b.bin", Bytes(10, 'b'));
     {
-        int writes = 0;
+        std::atomic<int> writes{0};  // the passes write from several threads
         fs::ScopedFault full([&](fs::Operation op, std::string_view path) {
             return op == fs::Operation::Write && path == "C:\\data\\a.bin" && ++writes == 2
                        ? fs::Error::DiskFull

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sys/mount.h>
 
 #include "drive_fixture.h"
@@ -46,7 +47,7 @@ class FreeSpace : public testing::DriveTest {
 TEST_F(FreeSpace, FillsTheDriveOverwritesAndRemovesEverything) {
     app.m_nOptMethod = 1;  // DoD: the zero fill, then three passes
     std::uint64_t filled = 0;
-    int writes = 0;
+    std::atomic<int> writes{0};  // the passes write from several threads
     fs::ScopedFault fault([&](fs::Operation op, std::string_view path) {
         if (op == fs::Operation::Write && path.find("SHRED000.TMP") != std::string_view::npos) {
             ++writes;
@@ -64,7 +65,7 @@ TEST_F(FreeSpace, FillsTheDriveOverwritesAndRemovesEverything) {
     EXPECT_GT(filled + 512, space.availableToUser);
     // The fill writes 64 KiB blocks, then halves down to 512 bytes at the end; each of the
     // three passes writes the file again in 64 KiB steps.
-    EXPECT_GT(writes, 4 * static_cast<int>(space.availableToUser / 65536));
+    EXPECT_GT(writes.load(), 4 * static_cast<int>(space.availableToUser / 65536));
     EXPECT_EQ(machine.readFile("F:\\keep\\a.bin"), testing::Secret("a", 300000));
     EXPECT_EQ(machine.readFile("F:\\b.txt"), "live");
     std::uint32_t bits = 0;

@@ -10,30 +10,21 @@
 #include "platform/sync.h"
 #include "platform/testing/console_program.h"
 #include "platform/testing/temp_machine.h"
+#include "installed_shredder.h"
 
 namespace {
 
 namespace process = platform::process;
 namespace reg = platform::registry;
 
-constexpr const char* kProgramFolder = "C:\\Program Files\\Quorvane\\Grellon";
-constexpr const char* kProgram = "C:\\Program Files\\Quorvane\\Grellon\\wipewell.exe";
+using wipewell::testing::kProgram;
+using wipewell::testing::kProgramFolder;
 
 using consoletest::Outcome;
 
 class ProcessTest : public ::testing::Test {
   protected:
-    ProcessTest() {
-        // The installed program folder and the first values its installer writes.
-        std::filesystem::create_directories(machine_.host(kProgramFolder) / "Lang");
-        std::filesystem::copy_file(QV_WIPEWELL_PROGRAM, machine_.host(kProgram));
-        std::filesystem::copy_file(std::filesystem::path(QV_WIPEWELL_DATA) / "Lang" / "English.ini",
-                                   machine_.host(kProgramFolder) / "Lang" / "English.ini");
-        reg::Key profile =
-            reg::root(reg::Root::CurrentUser).create("Software\\Quorvane Grellon\\Shredder");
-        profile.setString("AppPath", kProgramFolder);
-        profile.setString("Language", "English");
-    }
+    ProcessTest() { wipewell::testing::InstallShredder(machine_); }
 
     // Starts the program with a raw command line, its console input `input`.
     Outcome Start(std::string_view commandLine, std::string_view input,

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,8 @@ class PassRecorder {
           path_(std::move(path)),
           writesPerPass_((size + 65535) / 65536),
           fault_([this](platform::fs::Operation op, std::string_view path) {
+              // Writes come from several writer threads at once.
+              std::lock_guard lock(mutex_);
               if (path == path_) {
                   if (op == platform::fs::Operation::Write) {
                       if (writes_ > 0 && writesPerPass_ > 0 && writes_ % writesPerPass_ == 0) {
@@ -107,6 +110,7 @@ class PassRecorder {
     std::string path_;
     std::uint64_t writesPerPass_;
     std::uint64_t writes_ = 0;
+    std::mutex mutex_;
     platform::fs::ScopedFault fault_;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "drive_fixture.h"
@@ -247,7 +248,7 @@ TEST_F(WholeDriveRefusals, UnknownFileSystem) {
 TEST_F(WholeDriveRefusals, AFailedWriteIsReported) {
     ASSERT_TRUE(testing::MakeImage(image, ImageKind::Fat16, 16));
     Attach("FAT");
-    int writes = 0;
+    std::atomic<int> writes{0};  // the passes write from several threads
     platform::fs::ScopedFault fault([&](platform::fs::Operation op, std::string_view) {
         return op == platform::fs::Operation::Write && ++writes > 40
                    ? platform::fs::Error::WriteFault

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -283,6 +284,40 @@ Error File::open(std::string_view path, const OpenOptions& options) {
     impl->host = where.host;
     impl->path = where.text;
     impl_ = std::move(impl);
+    return Error::None;
+}
+
+Error File::reopen(File& other) const {
+    other.close();
+    if (!impl_) {
+        return Error::InvalidHandle;
+    }
+    if (Error e = injected(Operation::Open, impl_->path); e != Error::None) {
+        return e;
+    }
+    // The open file itself, even where its name has changed since.
+    const std::string self = "/proc/self/fd/" + std::to_string(impl_->fd);
+    const int status = ::fcntl(impl_->fd, F_GETFL);
+    if (status < 0) {
+        return fromErrno(errno);
+    }
+    const int fd = ::open(self.c_str(), (status & (O_ACCMODE | O_DSYNC | O_SYNC)) | O_CLOEXEC);
+    if (fd < 0) {
+        return fromErrno(errno, Error::AccessDenied);
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->fd = fd;
+    impl->path = impl_->path;
+    impl->host = impl_->host;
+    impl->drive = impl_->drive;
+    impl->access = impl_->access;
+    impl->volume = impl_->volume;
+    impl->archiveMarked = impl_->archiveMarked;
+    impl->volumeSize = impl_->volumeSize;
+    if (impl_->directOffsetAlign != 0) {
+        impl->takeDirect();
+    }
+    other.impl_ = std::move(impl);
     return Error::None;
 }
 

@@ -615,3 +615,31 @@ TEST_F(Fs, UnbufferedFallsBackToTheCacheWhereRefused) {
     expectUnbufferedTransfers(m, "R:", hostTakesDirect(m.host("R:\\probe.bin")));
     std::filesystem::remove_all(shm);
 }
+
+TEST_F(Fs, AReopenedHandleWritesAtItsOwnPositionUnderTheFirstHandlesShare) {
+    m.writeFile("C:\\alone.bin", std::string(8192, '.'));
+    fs::File first;
+    ASSERT_EQ(first.open("C:\\alone.bin", {fs::access::read | fs::access::write, fs::share::none,
+                                          Disposition::OpenExisting, true, 0, true}),
+              Error::None);
+    fs::File refused;
+    EXPECT_EQ(refused.open("C:\\alone.bin", {fs::access::read, fs::share::read | fs::share::write,
+                                            Disposition::OpenExisting}),
+              Error::SharingViolation);
+
+    fs::File second;
+    ASSERT_EQ(first.reopen(second), Error::None);
+    EXPECT_EQ(second.path(), first.path());
+    EXPECT_EQ(second.unbuffered(), first.unbuffered());
+    std::size_t done = 0;
+    ASSERT_EQ(second.seek(4096, fs::Origin::Begin), Error::None);
+    ASSERT_EQ(second.write(std::string(4096, 'b').data(), 4096, done), Error::None);
+    ASSERT_EQ(first.write(std::string(4096, 'a').data(), 4096, done), Error::None);
+    second.close();
+    first.close();
+    EXPECT_EQ(m.readFile("C:\\alone.bin"), std::string(4096, 'a') + std::string(4096, 'b'));
+
+    fs::File none;
+    EXPECT_EQ(first.reopen(none), Error::InvalidHandle);
+    EXPECT_FALSE(none.isOpen());
+}

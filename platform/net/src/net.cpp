@@ -6,6 +6,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <mutex>
 
@@ -73,34 +76,61 @@ std::optional<int> intOption(int fd, int level, int name) {
     return value;
 }
 
-// Polls `fd` for `events` together with the wake signal. Returns 1 when the socket is ready,
-// 0 when woken, -1 on failure.
-int waitFor(int fd, short events, const WakeSignal* wake) {
+// What waitFor saw.
+enum class Wait { Ready, Woken, Failed, TimedOut, HungUp };
+
+// Polls `fd` for `events` together with the wake signal, for at most `timeoutMillis` (-1: no
+// limit), and, when `watched` is not -1, for the peer of that socket hanging up.
+Wait waitFor(int fd, short events, const WakeSignal* wake, int timeoutMillis = -1,
+             int watched = -1) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMillis);
     for (;;) {
         if (wake != nullptr && wake->raised()) {
-            return 0;
+            return Wait::Woken;
         }
-        pollfd fds[2] = {{fd, events, 0}, {-1, POLLIN, 0}};
+        pollfd fds[3] = {{fd, events, 0}, {-1, POLLIN, 0}, {-1, POLLRDHUP, 0}};
         nfds_t count = 1;
+        int wakeIndex = -1;
+        int watchedIndex = -1;
         if (wake != nullptr && wake->handle() >= 0) {
-            fds[1].fd = wake->handle();
-            count = 2;
+            wakeIndex = static_cast<int>(count);
+            fds[count++] = {wake->handle(), POLLIN, 0};
+        }
+        if (watched >= 0) {
+            watchedIndex = static_cast<int>(count);
+            fds[count++] = {watched, POLLRDHUP, 0};
         }
         // Without a wake descriptor the raised flag is looked at again every 100 ms.
         int timeout = (wake != nullptr && wake->handle() < 0) ? 100 : -1;
+        if (timeoutMillis >= 0) {
+            // Whatever is left, rounded up: the sockets are looked at once more when it is
+            // over, and the wait times out only when nothing is ready then.
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            int leftMillis = static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
+            timeout = timeout < 0 ? leftMillis : std::min(timeout, leftMillis);
+        }
         int n = ::poll(fds, count, timeout);
+        if (n == 0 && timeoutMillis >= 0 && Clock::now() >= deadline) {
+            fail(ETIMEDOUT);
+            return Wait::TimedOut;
+        }
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
             failFromErrno();
-            return -1;
+            return Wait::Failed;
         }
         if (fds[0].revents != 0) {
-            return 1;
+            return Wait::Ready;
         }
-        if (count == 2 && fds[1].revents != 0) {
-            return 0;
+        if (wakeIndex >= 0 && fds[wakeIndex].revents != 0) {
+            return Wait::Woken;
+        }
+        if (watchedIndex >= 0 && fds[watchedIndex].revents != 0) {
+            fail(ECONNABORTED);
+            return Wait::HungUp;
         }
     }
 }
@@ -322,9 +352,9 @@ Socket Socket::accept(const WakeSignal* wake) {
         return Socket();
     }
     for (;;) {
-        int ready = waitFor(fd_, POLLIN, wake);
-        if (ready <= 0) {
-            if (ready == 0) {
+        Wait ready = waitFor(fd_, POLLIN, wake);
+        if (ready != Wait::Ready) {
+            if (ready == Wait::Woken) {
                 fail(ESHUTDOWN);
             }
             return Socket();
@@ -344,6 +374,11 @@ Socket Socket::accept(const WakeSignal* wake) {
 }
 
 bool Socket::connect(const Endpoint& endpoint, const WakeSignal* wake) {
+    return connect(endpoint, wake, -1, -1);
+}
+
+bool Socket::connect(const Endpoint& endpoint, const WakeSignal* wake, int timeoutMillis,
+                     int watched) {
     if (int err = injectedFault(Operation::Connect)) {
         return fail(err);
     }
@@ -358,9 +393,9 @@ bool Socket::connect(const Endpoint& endpoint, const WakeSignal* wake) {
         return fail(err);
     }
     if (result != 0) {
-        int ready = waitFor(fd_, POLLOUT, wake);
-        if (ready <= 0) {
-            int saved = ready == 0 ? errorFromErrno(ESHUTDOWN) : lastError();
+        Wait ready = waitFor(fd_, POLLOUT, wake, timeoutMillis, watched);
+        if (ready != Wait::Ready) {
+            int saved = ready == Wait::Woken ? errorFromErrno(ESHUTDOWN) : lastError();
             setBlocking(true);
             setLastError(saved);
             return false;
@@ -391,9 +426,9 @@ long Socket::send(const char* data, std::size_t size, const WakeSignal* wake) {
             failFromErrno();
             return -1;
         }
-        int ready = waitFor(fd_, POLLOUT, wake);
-        if (ready <= 0) {
-            if (ready == 0) {
+        Wait ready = waitFor(fd_, POLLOUT, wake);
+        if (ready != Wait::Ready) {
+            if (ready == Wait::Woken) {
                 fail(ESHUTDOWN);
             }
             return -1;
@@ -417,6 +452,113 @@ long Socket::receive(char* data, std::size_t size) {
         failFromErrno();
         return -1;
     }
+}
+
+Relay::Relay(std::size_t capacity) {
+    if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        failFromErrno();
+        pipe_[0] = pipe_[1] = -1;
+        return;
+    }
+    // A larger pipe moves more in each call; the system may refuse, which only costs calls.
+    ::fcntl(pipe_[1], F_SETPIPE_SZ, static_cast<int>(std::min<std::size_t>(capacity, INT_MAX)));
+}
+
+Relay::~Relay() {
+    for (int fd : pipe_) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+}
+
+void Relay::Drain() {
+    char scrap[4096];
+    while (::read(pipe_[0], scrap, sizeof scrap) > 0) {
+    }
+}
+
+namespace {
+
+// Holds back the SIGPIPE that a splice into a socket whose peer is gone raises (there is no
+// flag that asks a splice not to), and discards it.
+class PipeSignalHeld {
+  public:
+    PipeSignalHeld() {
+        sigemptyset(&pipeSignal_);
+        sigaddset(&pipeSignal_, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &pipeSignal_, &previous_);
+    }
+    ~PipeSignalHeld() {
+        sigset_t pending;
+        if (::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) &&
+            !sigismember(&previous_, SIGPIPE)) {
+            const timespec none{0, 0};
+            while (::sigtimedwait(&pipeSignal_, nullptr, &none) < 0 && errno == EINTR) {
+            }
+        }
+        ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    PipeSignalHeld(const PipeSignalHeld&) = delete;
+    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+  private:
+    sigset_t pipeSignal_;
+    sigset_t previous_;
+};
+
+}  // namespace
+
+long Relay::Move(Socket& from, Socket& to, std::size_t max, const WakeSignal* wake) {
+    if (int err = injectedFault(Operation::Receive)) {
+        fail(err);
+        return -1;
+    }
+    ssize_t taken = 0;
+    for (;;) {
+        taken = ::splice(from.handle(), nullptr, pipe_[1], nullptr, max,
+                         SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+        if (taken >= 0) {
+            break;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        failFromErrno();
+        return -1;
+    }
+    if (taken == 0) {
+        return 0;
+    }
+    std::size_t left = static_cast<std::size_t>(taken);
+    // A splice into a blocking socket would wait without the wake signal: `to` does not block
+    // meanwhile, and waits below as Socket::send does.
+    const int flags = ::fcntl(to.handle(), F_GETFL);
+    if (flags >= 0 && !(flags & O_NONBLOCK)) {
+        ::fcntl(to.handle(), F_SETFL, flags | O_NONBLOCK);
+    }
+    const PipeSignalHeld held;
+    while (left > 0) {
+        ssize_t sent = ::splice(pipe_[0], nullptr, to.handle(), nullptr, left,
+                                SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+        if (sent > 0) {
+            left -= static_cast<std::size_t>(sent);
+            continue;
+        }
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent < 0 && errno == EAGAIN && to.valid() &&
+            waitFor(to.handle(), POLLOUT, wake) == Wait::Ready) {
+            continue;
+        }
+        Drain();
+        break;
+    }
+    if (flags >= 0 && !(flags & O_NONBLOCK)) {
+        ::fcntl(to.handle(), F_SETFL, flags);
+    }
+    return static_cast<long>(taken);
 }
 
 std::optional<Endpoint> Socket::localEndpoint() const {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -134,6 +135,89 @@ TEST(Net, ConnectToAClosedPortIsRefused) {
     net::Socket s = net::Socket::createTcp();
     EXPECT_FALSE(s.connect(endpoint, nullptr));
     EXPECT_EQ(net::lastError(), net::kErrorConnectionRefused);
+}
+
+TEST(Net, AConnectToASiteThatDropsItsPacketsIsBounded) {
+    // A listener whose queue is full drops further connection attempts unanswered.
+    net::Socket full = net::Socket::createTcp();
+    ASSERT_TRUE(full.bind({net::kLoopbackAddress, 0}));
+    ASSERT_TRUE(full.listen(0));
+    net::Socket queued = net::Socket::createTcp();
+    ASSERT_TRUE(queued.connect(*full.localEndpoint(), nullptr));
+
+    auto start = std::chrono::steady_clock::now();
+    net::Socket timed = net::Socket::createTcp();
+    EXPECT_FALSE(timed.connect(*full.localEndpoint(), nullptr, 200, -1));
+    EXPECT_EQ(net::lastError(), net::kErrorTimedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+
+    // The client the connection is made for leaves: the connect ends at once.
+    Pair client = connectedPair();
+    auto leaving = std::async(std::launch::async, [&client] {
+        std::this_thread::sleep_for(100ms);
+        client.far.close();
+    });
+    start = std::chrono::steady_clock::now();
+    net::Socket watched = net::Socket::createTcp();
+    EXPECT_FALSE(watched.connect(*full.localEndpoint(), nullptr, -1, client.near.handle()));
+    EXPECT_EQ(net::lastError(), net::kErrorConnectionAborted);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    leaving.get();
+
+    // A client that stays and a time to spare change nothing for a site that answers.
+    Pair staying = connectedPair();
+    net::Socket server = listenOnLoopback();
+    net::Socket made = net::Socket::createTcp();
+    EXPECT_TRUE(made.connect(*server.localEndpoint(), nullptr, 5000, staying.near.handle()));
+}
+
+TEST(Net, ARelayMovesBytesSocketToSocketAndDropsThemWhenTheTargetIsGone) {
+    Pair source = connectedPair();
+    Pair target = connectedPair();
+    net::Relay relay(1024 * 1024);
+    ASSERT_TRUE(relay.valid());
+    std::string bytes(300 * 1024, 'x');
+    for (std::size_t i = 0; i < bytes.size(); i += 4093) {
+        bytes[i] = static_cast<char>('a' + i % 26);
+    }
+    auto writer = std::async(std::launch::async, [&] {
+        for (std::size_t at = 0; at < bytes.size();) {
+            long n = source.far.send(bytes.data() + at, bytes.size() - at, nullptr);
+            ASSERT_GT(n, 0);
+            at += static_cast<std::size_t>(n);
+        }
+        source.far.shutdownBoth();
+    });
+    std::string received;
+    auto reader = std::async(std::launch::async, [&] {
+        std::vector<char> buffer(65536);
+        for (long n; received.size() < bytes.size() &&
+                     (n = target.far.receive(buffer.data(), buffer.size())) > 0;) {
+            received.append(buffer.data(), static_cast<std::size_t>(n));
+        }
+    });
+    // Never more than asked: what follows stays in the source socket.
+    std::size_t moved = 0;
+    for (long n; (n = relay.Move(source.near, target.near, 100 * 1024, nullptr)) > 0;) {
+        EXPECT_LE(n, 100 * 1024);
+        moved += static_cast<std::size_t>(n);
+    }
+    writer.get();
+    reader.get();
+    EXPECT_EQ(moved, bytes.size());
+    EXPECT_EQ(received, bytes);
+
+    // The target's peer is gone: the bytes are taken and dropped, and no signal ends the
+    // process.
+    Pair more = connectedPair();
+    target.far.close();
+    ASSERT_GT(more.far.send("gone", 4, nullptr), 0);
+    std::this_thread::sleep_for(50ms);
+    target.near.send("x", 1, nullptr);  // the peer answers with a reset
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(relay.Move(more.near, target.near, 1024, nullptr), 4);
+    more.far.close();
+    EXPECT_EQ(relay.Move(more.near, target.near, 1024, nullptr), 0);
 }
 
 TEST(Net, AddressesAndNames) {

@@ -569,10 +569,10 @@ class TaskObject : public com::Implements<Task, PersistFile> {
         request.owner = owner;
         request.name = com::toUtf8(nameOf(path_));
         request.creator = com::toUtf8(item_.creator);
-        for (const auto& slot : slots_) {
-            request.triggers.push_back(com::toUtf8(detail::describeTrigger(slot->record)));
-        }
         request.values = valuesOf(item_);
+        for (const auto& slot : slots_) {
+            request.values.triggers.push_back(slot->record);
+        }
         std::optional<SheetValues> answer = showPropertySheet(request);
         if (!answer) {
             return com::hr::ok;  // cancelled
@@ -581,11 +581,50 @@ class TaskObject : public com::Implements<Task, PersistFile> {
         if (HResult r = applyValues(request.values, *answer, edited); com::failed(r)) {
             return r;
         }
+        for (const TriggerRecord& t : answer->triggers) {
+            if (!detail::validTrigger(t) || answer->triggers.size() > detail::kMaxTriggers) {
+                return com::hr::invalidArgument;
+            }
+        }
+        const std::vector<Slot> before = recordsOfSlots();
+        takeTriggers(answer->triggers);
         if (HResult r = saveToOwnFile(edited); com::failed(r)) {
+            restoreSlots(before);
             return r;
         }
         item_ = std::move(edited);
         return com::hr::ok;
+    }
+
+    std::vector<Slot> recordsOfSlots() const {
+        std::vector<Slot> records;
+        for (const auto& slot : slots_) {
+            records.push_back(*slot);
+        }
+        return records;
+    }
+    void restoreSlots(const std::vector<Slot>& records) {
+        std::vector<TriggerRecord> triggers;
+        for (const Slot& slot : records) {
+            triggers.push_back(slot.record);
+        }
+        takeTriggers(triggers);
+    }
+
+    // The triggers the property sheet left: each slot keeps its trigger object bound to the
+    // trigger at its place; slots past the new count are deleted.
+    void takeTriggers(const std::vector<TriggerRecord>& triggers) {
+        for (std::size_t i = 0; i < triggers.size(); ++i) {
+            if (i < slots_.size()) {
+                slots_[i]->record = triggers[i];
+            } else {
+                slots_.push_back(std::make_shared<Slot>(Slot{triggers[i], false}));
+            }
+        }
+        while (slots_.size() > triggers.size()) {
+            slots_.back()->deleted = true;
+            slots_.pop_back();
+        }
     }
 
     HResult save(const char16_t* path, bool remember) override {
@@ -1063,6 +1102,19 @@ HResult connectLocal(com::Ptr<Scheduler>& scheduler) {
         }
     };
     return connect(service, scheduler);
+}
+
+std::optional<clock::LocalTime> nextTriggerStart(const TriggerRecord& trigger,
+                                                 const clock::LocalTime& from) {
+    return detail::nextStart(trigger, from);
+}
+
+std::string describe(const TriggerRecord& trigger) {
+    return com::toUtf8(detail::describeTrigger(trigger));
+}
+
+bool isValidTrigger(const TriggerRecord& trigger) {
+    return detail::validTrigger(trigger);
 }
 
 void setFault(FaultHook hook) {

@@ -8,6 +8,7 @@
 #include "platform/sched.h"
 #include "platform/ui_controls.h"
 #include "platform/ui_dialog.h"
+#include "sched_schedule_page.h"
 
 namespace platform::sched {
 
@@ -94,33 +95,6 @@ class TaskPage : public ui::PropertyPage {
     SheetValues& values_;
 };
 
-class SchedulePage : public ui::PropertyPage {
-  public:
-    explicit SchedulePage(const std::vector<std::string>& triggers)
-        : ui::PropertyPage(pageTemplate(
-              "Schedule",
-              {
-                  label(triggers.empty() ? "The task is not scheduled." : "&Schedules:",
-                        {10, 10, 350, 30}),
-                  ControlTemplate(ControlKind::ListBox, sheet::triggers, "", {10, 35, 350, 300})
-                      .withStyle(ui::style::TabStop),
-              })),
-          triggers_(triggers) {}
-
-  protected:
-    bool onInitDialog() override {
-        if (auto* list = control<ui::ListBox>(sheet::triggers)) {
-            for (const std::string& trigger : triggers_) {
-                list->addString(trigger);
-            }
-        }
-        return ui::PropertyPage::onInitDialog();
-    }
-
-  private:
-    const std::vector<std::string>& triggers_;
-};
-
 class SettingsPage : public ui::PropertyPage {
   public:
     explicit SettingsPage(SheetValues& values)
@@ -202,7 +176,7 @@ class SettingsPage : public ui::PropertyPage {
 std::optional<SheetValues> showPropertySheet(const SheetRequest& request) {
     SheetValues values = request.values;
     TaskPage task(values, request.creator);
-    SchedulePage schedule(request.triggers);
+    detail::SchedulePage schedule(values.triggers);
     SettingsPage settings(values);
     ui::PropertySheet sheet(request.name, ui::fromHandle(request.owner));
     sheet.removeApplyButton();

@@ -19,6 +19,7 @@
 #include "platform/sched_sheet.h"
 #include "platform/testing/scripted_host.h"
 #include "platform/testing/scripted_user.h"
+#include "platform/testing/user_input.h"
 #include "platform/ui_dialog.h"
 #include "platform/ui_host.h"
 #include "sched_fixture.h"
@@ -422,3 +423,114 @@ TEST_F(SchedEditTest, TheConsoleShowsThePagesAndReadsOkOrCancelFromAPipe) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<sched::TriggerRecord> triggersOf(const com::Ptr<sched::Task>& task) {
+    std::vector<sched::TriggerRecord> out;
+    std::uint16_t count = 0;
+    task->triggerCount(&count);
+    for (std::uint16_t i = 0; i < count; ++i) {
+        com::Ptr<sched::TaskTrigger> trigger;
+        sched::TriggerRecord record;
+        if (com::succeeded(task->trigger(i, trigger.put())) &&
+            com::succeeded(trigger->read(&record))) {
+            out.push_back(record);
+        }
+    }
+    return out;
+}
+
+// The schedule page's fields, as a user fills them.
+void setFields(ui::PropertyPage& page, int type, std::string time, std::string date) {
+    platform::ui::user::chooseItem(*page.item(sheet::triggerType), type);
+    page.setItemText(sheet::startTime, std::move(time));
+    page.setItemText(sheet::startDate, std::move(date));
+}
+
+}  // namespace
+
+TEST_F(SchedEditTest, TriggersAreAddedChangedAndDeletedOnTheSchedulePage) {
+    auto task = nightly();
+    ASSERT_EQ(save(task), com::hr::ok);
+    {
+        platform::testing::ScriptedUser user({onSheet([](ui::PropertySheet& sheet) {
+            ui::PropertyPage& page = showPage(sheet, 1);
+            // The daily trigger becomes weekly, every second Monday and Wednesday.
+            setFields(page, 2, "6:05", "2/1/2026");
+            page.setItemText(sheet::interval, "2");
+            page.checkButton(sheet::firstWeekday + 1, 1);
+            page.checkButton(sheet::firstWeekday + 3, 1);
+            // A second one: on the 1st and 15th of January and July, until the end of 2026.
+            platform::ui::user::click(*page.item(sheet::newTrigger));
+            setFields(page, 3, "23:59", "1/1/2026");
+            page.setItemText(sheet::daysOfMonth, "1, 15");
+            page.checkButton(sheet::firstMonth, 1);
+            page.checkButton(sheet::firstMonth + 6, 1);
+            page.checkButton(sheet::hasEndDate, 1);
+            page.setItemText(sheet::endDate, "12/31/2026");
+            // A third, at logon, deleted again.
+            platform::ui::user::click(*page.item(sheet::newTrigger));
+            setFields(page, 7, "0:00", "1/1/2026");
+            platform::ui::user::click(*page.item(sheet::deleteTrigger));
+            auto* list = page.control<ui::ListBox>(sheet::triggers);
+            ASSERT_EQ(list->count(), 2);
+            EXPECT_EQ(list->itemText(0),
+                      "At 6:05 AM every Mon, Wed of every 2 weeks, starting 2/1/2026");
+        })});
+        ASSERT_EQ(task->edit({}), com::hr::ok);
+    }
+    com::Ptr<sched::Task> back;
+    ASSERT_EQ(scheduler_->activate(u"Nightly", back.put()), com::hr::ok);
+    for (const auto& triggers : {triggersOf(task), triggersOf(back)}) {
+        ASSERT_EQ(triggers.size(), 2u);
+        const sched::TriggerRecord& weekly = triggers[0];
+        EXPECT_EQ(weekly.type, sched::TriggerType::Weekly);
+        EXPECT_EQ(std::make_tuple(weekly.beginYear, weekly.beginMonth, weekly.beginDay,
+                                  weekly.startHour, weekly.startMinute),
+                  std::make_tuple(2026, 2, 1, 6, 5));
+        EXPECT_EQ(weekly.data.weeksInterval(), 2);
+        EXPECT_EQ(weekly.data.daysOfTheWeek(), 0x0A);
+        const sched::TriggerRecord& monthly = triggers[1];
+        EXPECT_EQ(monthly.type, sched::TriggerType::MonthlyDate);
+        EXPECT_EQ(monthly.data.days(), (1u << 0) | (1u << 14));
+        EXPECT_EQ(monthly.data.months(), (1u << 0) | (1u << 6));
+        EXPECT_EQ(monthly.flags, sched::triggerFlag::hasEndDate);
+        EXPECT_EQ(std::make_tuple(monthly.endYear, monthly.endMonth, monthly.endDay),
+                  std::make_tuple(2026, 12, 31));
+    }
+}
+
+TEST_F(SchedEditTest, AFieldTheServiceCannotKeepIsToldAndTheTriggerStays) {
+    auto task = nightly();
+    const auto before = triggersOf(task);
+    const struct {
+        unsigned control;
+        const char* text;
+        const char* told;
+    } cases[] = {
+        {sheet::startTime, "24:00", "start time"},
+        {sheet::startTime, "9", "start time"},
+        {sheet::startDate, "2/30/2026", "start date"},
+        {sheet::interval, "0", "every how many days"},
+        {sheet::repeatEvery, "-5", "repetition"},
+        {sheet::repeatEvery, "60", "repeats more often than it lasts"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        host.answerMessageBox(ui::id::Ok, c.told);
+        {
+            platform::testing::ScriptedUser user({[&] {
+                ui::PropertySheet& sheet = sheetOf("Nightly");
+                ui::PropertyPage& page = showPage(sheet, 1);
+                page.setItemText(c.control, c.text);
+                // Leaving the page is refused; it stays with the field to mend.
+                EXPECT_FALSE(sheet.setActivePage(0));
+                EXPECT_EQ(sheet.activeIndex(), 1);
+                sheet.pressButton(ui::id::Cancel);
+            }});
+            ASSERT_EQ(task->edit({}), com::hr::ok);
+        }
+        EXPECT_EQ(triggersOf(task), before);
+    }
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,10 +24,10 @@ inline constexpr std::string_view kSoundElement = "<BGSOUND ID='RQ_beep'>";
 // goes to `tag`; returns the offset just after the ">", or 0 when there is none.
 std::size_t ReadTag(std::string_view text, std::size_t start, std::string& tag);
 
-// The tags of a body that tell whether a position lies inside a script: script, xmp, meta,
-// pre, code and textarea tags, each recorded with the offset just after it (a closing script
-// tag with the offset of its "<"). Everything between "<script" and the next "</script" is
-// passed over.
+// The tags of a body that tell whether a position lies inside a script: script, xmp, pre,
+// code and textarea tags, each counting at the offset just after it (a closing script tag at
+// the offset of its "<"). Everything between "<script" and the next "</script" is passed
+// over. Only what the test needs is kept: the offsets at which its answer changes.
 class TagScan {
   public:
     // Scans the lower-cased body (stopping at a NUL byte).
@@ -35,17 +36,18 @@ class TagScan {
     // otherwise when more script tags than closing ones come at or before it, outside xmp,
     // pre, code and textarea.
     bool IsInsideScript(std::size_t offset, ContentClass contentClass) const;
-
-    const std::vector<std::string>& tagTexts() const { return tagTexts_; }
-    const std::vector<std::size_t>& tagOffsets() const { return tagOffsets_; }
+    // The offsets at which the answer changes, from outside a script to inside and back.
+    const std::vector<std::uint32_t>& changes() const { return changes_; }
 
   private:
     std::size_t FindScriptEnd(std::string_view text, std::size_t start);
+    // Counts the tag `tag` ending (or, closing a script, starting) at `offset`.
+    void Count(std::string_view tag, std::size_t offset);
 
-    std::vector<std::string> tagTexts_;
-    std::vector<std::size_t> tagOffsets_;
+    // Open xmp, pre, code, textarea and script tags at the end of the scan so far.
+    int counters_[5] = {};
+    std::vector<std::uint32_t> changes_;
 };
-
 // What decides whether a page gets the page script.
 struct GuardOptions {
     bool disabled = false;
@@ -68,7 +70,8 @@ GuardResult InjectPopupGuard(std::string& body, std::string_view lowered,
 // A step between the tag scan and the injection (the anonymous surfer's referrer rename).
 using AfterScan = std::function<void(const TagScan& tags, std::string& body)>;
 
-// The filter on bytes: scan, `afterScan`, injection, Content-Length corrected.
+// The filter on bytes: scan, `afterScan`, injection, Content-Length corrected. Without an
+// `afterScan` nothing reads the tags, and the scan is left out.
 GuardResult FilterBody(ResponseView& response, const GuardOptions& options,
                        const AfterScan& afterScan = {});
 

@@ -4,6 +4,7 @@
 // hooks see the connection only as a ProxyExchange.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -52,10 +53,34 @@ class ProxyConnection final : private ProxyExchange, private ResponseSink {
     // ResponseSink
     bool BrowserOpen() const override { return browserSocket_.valid(); }
     void SendToBrowser(std::string_view bytes) override;
+    // Sends what SendToBrowser kept back.
+    void FlushToBrowser();
     void FilterBody(ResponseView& response) override;
     void InterimResponse(int statusCode) override;
 
+    // How long a connection has had nothing under way (kIdleClientTimeout).
+    class IdleClock {
+      public:
+        IdleClock();
+        // With `idle`, the milliseconds left of the idle time (0: it is over); -1 otherwise,
+        // and the idle time starts again.
+        int MillisLeft(bool idle);
+        // The browser sent something: the idle time starts again.
+        void Restart() { since_ = std::chrono::steady_clock::now(); }
+
+      private:
+        const int limit_;
+        std::chrono::steady_clock::time_point since_;
+    };
+
     void RelayLoop(std::vector<char>& buffer);
+    // Moves what the site sent straight to the browser, socket to socket, while the rest of a
+    // large streamed body is due; false when the bytes must be received and fed instead.
+    bool RelayLargeBody();
+    // Nothing is under way: no request being received or forwarded, no response due.
+    bool WaitingForBrowser() const;
+    // Receives into `buffer`, which grows while reads fill it.
+    long Receive(platform::net::Socket& socket, std::vector<char>& buffer);
     // Handles what the browser sent; false ends the connection.
     bool OnBrowserData();
     // Splits and parses the request header, asks the hooks, rewrites the request line;
@@ -83,9 +108,14 @@ class ProxyConnection final : private ProxyExchange, private ResponseSink {
     LiveConnection live_;
     std::shared_ptr<ListenerLink> listener_;
     ProxySettings settings_;
+    std::uint64_t settingsVersion_ = 0;
     std::unique_ptr<ConnectionData> data_;
     platform::net::Socket browserSocket_;
+    // Bytes for the browser kept back to go out together (SendToBrowser).
+    std::string browserOut_;
     platform::net::Socket siteSocket_;
+    // The pipe RelayLargeBody moves bytes through, kept while a large body passes.
+    std::unique_ptr<platform::net::Relay> relay_;
     // Raised each time a new site socket is opened.
     std::uint64_t siteSerial_ = 0;
     std::size_t sendSize_ = 8192;
@@ -93,6 +123,8 @@ class ProxyConnection final : private ProxyExchange, private ResponseSink {
 
     // The request under way.
     std::string requestBuffer_;
+    // How far the request buffer was searched for the end of a header.
+    HeaderEndScanner headerScan_;
     std::vector<std::string> requestHeaderLines_;
     std::string requestLine_;
     RequestTarget target_;

@@ -4,12 +4,16 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "proxyengine/dns_cache.h"
+#include "proxyengine/heap_trimmer.h"
+#include "proxyengine/held_budget.h"
 #include "proxyengine/hooks.h"
 #include "proxyengine/settings.h"
 
@@ -26,6 +30,9 @@ class ProxyEngine {
     // A consistent copy of the settings; the user interface may replace them at any time.
     ProxySettings settings() const;
     void setSettings(const ProxySettings& settings);
+    // Brings `copy` up to date when the settings changed since `version` was taken (0: never),
+    // without taking the lock otherwise.
+    void RefreshSettings(ProxySettings& copy, std::uint64_t& version) const;
     // After a send failed for lack of buffer space: BufferSize - 1024, but not below 2048.
     // It applies to connections started later.
     void LowerBufferSize();
@@ -36,6 +43,8 @@ class ProxyEngine {
     void setPopupGuardScript(std::string script);
 
     DnsCache& dnsCache() { return dnsCache_; }
+    // The room all connections share for bodies held back to be filtered.
+    HeldBodyBudget& heldBodies() { return heldBodies_; }
 
     // Connections whose thread has not finished yet: raised when a connection is made, and
     // lowered only after its last hook has returned.
@@ -54,11 +63,17 @@ class ProxyEngine {
 
   private:
     friend class LiveConnection;
+    // Lowers the live count; when it reaches 0 gives free heap memory back.
+    void ConnectionEnded();
+    // Gives free heap memory back to the system a moment later.
+    void ReturnFreeMemory();
 
     const EngineBehaviour behaviour_;
     std::shared_ptr<ProxyHooks> hooks_;
     mutable std::mutex mutex_;
     ProxySettings settings_;
+    // Raised with every change of settings_.
+    std::atomic<std::uint64_t> settingsVersion_{1};
     std::shared_ptr<const std::string> script_;
     std::function<bool()> threadStartFault_;
     DnsCache dnsCache_;
@@ -66,6 +81,9 @@ class ProxyEngine {
     std::atomic<bool> accepted_{false};
     std::atomic<int> defaultReceive_{0};
     std::atomic<int> defaultSend_{0};
+    // Before the budget whose draining asks it for a trim, so that it outlives the budget.
+    HeapTrimmer trimmer_;
+    HeldBodyBudget heldBodies_;
 };
 
 // Counts one connection as live for its lifetime.
@@ -74,7 +92,7 @@ class LiveConnection {
     explicit LiveConnection(std::shared_ptr<ProxyEngine> engine) : engine_(std::move(engine)) {
         engine_->live_.fetch_add(1);
     }
-    ~LiveConnection() { engine_->live_.fetch_sub(1); }
+    ~LiveConnection() { engine_->ConnectionEnded(); }
     LiveConnection(const LiveConnection&) = delete;
     LiveConnection& operator=(const LiveConnection&) = delete;
     ProxyEngine& engine() const { return *engine_; }

@@ -32,6 +32,28 @@ std::size_t FindHeaderEnd(std::string_view bytes);
 // Whether the bytes hold the end of a header.
 bool HasBlankLine(std::string_view bytes);
 
+// FindHeaderEnd for a header that arrives in pieces: each call looks only at the bytes added
+// since the last one, so a header trickled in byte by byte costs one pass in all. The bytes
+// handed in must be those of the last call with more appended; once the front is taken (or
+// the end was found), Reset.
+class HeaderEndScanner {
+  public:
+    std::size_t Find(std::string_view bytes);
+    void Reset() {
+        scanned_ = 0;
+        lineEnds_ = 0;
+    }
+
+  private:
+    std::size_t scanned_ = 0;
+    // Line ends (with nothing but CRs between them) at the end of the bytes scanned.
+    int lineEnds_ = 0;
+};
+
+// Gives a buffer's storage back once it is empty and grew past `keep` bytes, so a connection
+// that once held a large body does not keep its room while idle.
+void ReleaseIfLarge(std::string& buffer, std::size_t keep = 64 * 1024);
+
 // Cuts the text (up to its first NUL or LF) at every delimiter character; the non-empty
 // pieces go to `tokens`. Returns their number.
 int SplitTokens(std::string_view text, std::string_view delimiters,

@@ -13,6 +13,9 @@
 
 namespace proxyengine {
 
+// Told to ReportListenerError when an accepted connection gets no thread (and is closed).
+inline constexpr char kThreadStartFailedText[] = "Unable to start a connection thread.";
+
 class ProxyListener {
   public:
     explicit ProxyListener(std::shared_ptr<ProxyEngine> engine);

@@ -8,9 +8,9 @@
 #include <list>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "platform/net.h"
+#include "platform/thread.h"
 
 namespace proxyengine {
 
@@ -25,15 +25,16 @@ class ListenerLink {
         wake.raise();
     }
 
-    // Starts `body` on a thread of its own, counted among this listener's connections; also
-    // joins the threads that have finished since. Throws when the thread cannot start.
-    void StartConnectionThread(std::function<void()> body);
+    // Starts `body` on a thread of its own with a stack of `stackBytes`, counted among this
+    // listener's connections; also joins the threads that have finished since. False (and
+    // `body` never runs) when the thread cannot start.
+    bool StartConnectionThread(std::function<void()> body, std::size_t stackBytes);
     // Waits for every connection thread started so far.
     void JoinConnectionThreads();
 
   private:
     struct Worker {
-        std::thread thread;
+        platform::thread::Thread thread;
         std::shared_ptr<std::atomic<bool>> done;
     };
     std::mutex mutex_;

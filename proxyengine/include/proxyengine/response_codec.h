@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "proxyengine/held_budget.h"
 #include "proxyengine/hooks.h"
 #include "proxyengine/http_text.h"
 
@@ -51,7 +52,8 @@ class ResponseSink {
 
 class ResponseCodec {
   public:
-    explicit ResponseCodec(ResponseSink& sink);
+    // Held bodies take their room from `budget` (none: only the limit of one body applies).
+    explicit ResponseCodec(ResponseSink& sink, HeldBodyBudget* budget = nullptr);
 
     // The exchange under way: its host (for traces) and whether it is relayed unchanged.
     void SetExchange(const std::string& host, bool disabled);
@@ -66,6 +68,12 @@ class ResponseCodec {
 
     // Takes bytes from the site and passes on what can go to the browser.
     void Feed(std::string_view bytes);
+    // How many of the next bytes from the site would pass to the browser untouched (the rest
+    // of a streamed body whose end is known, or all of one that ends with the connection), so
+    // that they may go straight from socket to socket; 0 when they must come through Feed.
+    std::uint64_t PassThroughBytes() const;
+    // `count` such bytes went to the browser without coming through Feed.
+    void PassedThrough(std::size_t count);
     // The site is done with this response (closed, or another site comes next): a held
     // response is completed and sent.
     void Finish();
@@ -73,6 +81,8 @@ class ResponseCodec {
     void Reset();
     // Nothing of a response is under way.
     bool Idle() const;
+    // A request was sent whose response has not begun.
+    bool AwaitingResponse() const { return !pendingHead_.empty(); }
 
     // State, for inspection: 1 header expected, 2 body.
     int state() const { return state_; }
@@ -84,6 +94,9 @@ class ResponseCodec {
     enum class Delivery { Held, Streamed, Rechunked };
 
     void Process();
+    // Passes on the part of `bytes` that belongs to a streamed body without copying it;
+    // returns how much it took.
+    std::size_t StreamBody(std::string_view bytes);
     bool ParseHeader();
     bool TakeHeader();
     bool TakeBody();
@@ -110,11 +123,15 @@ class ResponseCodec {
     // The header on its way to the browser, and the held body.
     std::vector<std::string> headerLines_;
     std::string body_;
+    // The held body's share of the process's room for held bodies.
+    HeldBytes held_;
     // A chunked response being de-chunked: its header and the chunk data so far.
     std::vector<std::string> heldHeaderLines_;
     std::string dechunkedBody_;
     // Bytes from the site not yet taken.
     std::string input_;
+    // How far input_ was searched for the end of a response header.
+    HeaderEndScanner headerScan_;
     Framing framing_ = Framing::UntilClose;
     Delivery delivery_ = Delivery::Streamed;
     ChunkedDecoder chunks_;

@@ -1,8 +1,12 @@
 // The engine's tunables and the behaviour settings a program gives its engine.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+
+#include "platform/net.h"
 
 namespace proxyengine {
 
@@ -42,8 +46,10 @@ enum class BindFailureText {
 // What differs in the engine's own behaviour from one program to another. Fixed when the
 // engine is made.
 struct EngineBehaviour {
-    // Backlog of the listen socket.
-    int listenBacklog = 5;
+    // Backlog of the listen socket. The default asks for the system's maximum (on Linux
+    // net.core.somaxconn, 4096 unless configured otherwise): a short queue drops connections
+    // when a browser opens many at once.
+    int listenBacklog = platform::net::kMaxBacklog;
     BindFailureText bindFailure = BindFailureText::BlockingSocket;
     // A listen socket that cannot be created is also shown to the user (ShowListenerMessage,
     // caption "Socket").
@@ -61,5 +67,42 @@ inline constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 inline constexpr std::size_t kMaxHeldBodyBytes = 8 * 1024 * 1024;
 // Upper bound of a connection's buffer size, whatever BufferSize says.
 inline constexpr int kMaxConnectionBufferSize = 4 * 1024 * 1024;
+// The rest of a streamed body at least this large moves from site to browser through a pipe,
+// never copied into the process, in steps of up to kRelayPipeBytes.
+inline constexpr std::uint64_t kRelayMinBytes = 64 * 1024;
+inline constexpr std::size_t kRelayPipeBytes = 1024 * 1024;
+// Pieces for the browser up to this size together go out in one send.
+inline constexpr std::size_t kCoalesceBytes = 128 * 1024;
+// A connection's receive buffer starts this small and doubles, up to its full size, while
+// reads fill it: an idle connection holds little.
+inline constexpr std::size_t kInitialReceiveBytes = 8 * 1024;
+// What all connections of the process together hold back as bodies to filter. Past it a body
+// goes out unfiltered and the rest streams, as past kMaxHeldBodyBytes.
+inline constexpr std::size_t kMaxHeldBodiesBytes = 64 * 1024 * 1024;
+// A held body of known length gets this much room beyond it for the page script.
+inline constexpr std::size_t kScriptRoomBytes = 16 * 1024;
+// Heap blocks of this size and up (larger than any held body) are mapped apart and unmapped
+// when freed; each heap keeps up to kKeptFreeHeapBytes free at its top for reuse while
+// connections are busy. (Fresh memory costs a page fault for every page touched.) Free heap
+// memory goes back to the system a second after the last connection ends or the last held
+// body of a burst of large ones is gone.
+inline constexpr std::size_t kLargeBlockBytes = 32 * 1024 * 1024;
+inline constexpr std::size_t kKeptFreeHeapBytes = 32 * 1024 * 1024;
+// All threads share one heap, the one whose free memory can all be given back. (Connection
+// threads spend their time in system calls; the heap's lock is not what they wait for.)
+inline constexpr int kHeaps = 1;
+// A held body at least this large counts as large.
+inline constexpr std::size_t kLargeHeldBodyBytes = 256 * 1024;
+// Stack of a connection thread: the relay and the hooks need a small part of the default.
+inline constexpr std::size_t kConnectionStackBytes = 256 * 1024;
+// A browser connection with no exchange under way (no request being received, no response
+// due) ends after this long without a byte from the browser, whatever the time-out settings
+// say. Scaled like every prescribed wait.
+inline constexpr std::chrono::seconds kIdleClientTimeout{120};
+// How long opening a site socket may take before the browser gets the connection-failed
+// reply; it also ends as soon as the browser leaves. Scaled like every prescribed wait, but
+// never below kSiteConnectFloor, which even a site on this machine may need.
+inline constexpr std::chrono::seconds kSiteConnectTimeout{30};
+inline constexpr std::chrono::milliseconds kSiteConnectFloor{1000};
 
 }  // namespace proxyengine

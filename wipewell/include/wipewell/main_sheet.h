@@ -13,7 +13,7 @@
 #include "wipewell/folders_page.h"
 #include "wipewell/options_page.h"
 #include "wipewell/recycle_page.h"
-#include "wipewell/scheduler_page_slot.h"
+#include "wipewell/scheduler_page.h"
 
 namespace wipewell {
 
@@ -32,7 +32,7 @@ struct CMainSheetPages {
     CMyPropertyPage3 m_Page3;
     CMyPropertyPage4 m_Page4;
     CMyPropertyPage5 m_Page5;
-    SchedulerPage m_Page6;
+    CMyPropertyPage6 m_Page6;
 };
 
 class CMyPropertySheet : public CMainSheetPages, public platform::ui::PropertySheet {

@@ -15,6 +15,7 @@
 #include "platform/sync.h"
 #include "wipewell/algorithms.h"
 #include "wipewell/ntfs_records.h"
+#include "wipewell/scheduler_client.h"
 #include "wipewell/volume_geometry.h"
 
 namespace platform::ui {
@@ -238,6 +239,9 @@ class CShredderApp {
     bool ZeroFillRange(RawVolume& volume, std::uint64_t start, std::uint64_t length);
     // The drive mode of OverwriteTarget.
     int OverwriteDrive(const std::string& drive, const ShredAlgorithm& algorithm);
+    // One more step of a pass is on the disk: the bars move to `step` + 1 and the window's
+    // messages are dispatched. False once the user cancelled.
+    bool PassStepDone(std::int64_t& step);
     // Format automation (timers 10 and 11 of the main window).
     void StartFormatAutomation();
     void OnFormatTimer(unsigned timerId);
@@ -286,8 +290,10 @@ class CShredderApp {
     std::vector<std::string> m_ProtectedFolders;
     std::string m_strUserSid;
 
-    // Scheduler.
+    // Scheduler: the drivers of the library's Schedule object and of one of its jobs.
     bool m_bSchedulerMissing = true;
+    std::unique_ptr<CScheduleDriver> m_pScheduleDriver;
+    std::unique_ptr<CJobDriver> m_pJobDriver;
 
     // Windows.
     std::unique_ptr<CMyPropertySheet> m_pSheet;
@@ -322,6 +328,22 @@ class CShredderApp {
     void DestroyMainWindow();
     // The library checks and the scheduler binding of the start-up order.
     bool CheckSchedulerLibrary();
+    void BindScheduler();
+
+    // --- scheduled shred tasks ---
+    // Asks for a new task's name and creates the task with the shredder's creator mark and
+    // program, attached to m_pJobDriver; the name, or "" when cancelled or refused.
+    std::string CreateShredTask(platform::ui::Window* owner);
+    // Sets the new task's command line, saves it and shows its property sheet; a command line
+    // the shredder could not read back, or a failing call, removes the task again. False
+    // then, with the reason told.
+    bool FinishShredTask(const std::string& name, const std::optional<std::string>& commandLine,
+                         platform::ui::Window* owner);
+    // The checks of an item before it goes into a task: 0 leave it out, 1 cancel the command,
+    // 2 take it.
+    int ValidateTaskFile(const std::string& path);
+    int ValidateTaskFolderFile(const std::string& path);
+    int ValidateTaskFolder(const std::string& folder, bool isSystem);
     // Tells the user (outside scheduled runs) when the context-menu handler is not registered
     // or not installed beside the program, then writes the Recycle Bin verb.
     void CheckContextMenuLibrary();
@@ -332,17 +354,6 @@ class CShredderApp {
     // (after telling the user) when another instance holds that name.
     bool RenewInstanceMutex();
 
-
-    // --- scheduled shred tasks ---
-    // Asks for a new task's name and creates the task; the name, or "" when cancelled.
-    std::string CreateShredTask(platform::ui::Window* owner);
-    // Sets the new task's command line, saves it and shows its property sheet.
-    bool FinishShredTask(const std::string& name, const std::optional<std::string>& commandLine,
-                         platform::ui::Window* owner);
-    // The checks of an item before it goes into a task: 0 leave it out, 1 cancel the command,
-    // 2 take it.
-    int ValidateTaskFile(const std::string& path);
-    int ValidateTaskFolder(const std::string& folder, bool isSystem);
     // The notice that the shell library lacks the recycle-bin functions; true when the user
     // asked not to see it again.
     bool ShowShellLibraryNotice();

@@ -102,6 +102,10 @@ class File {
     File& operator=(File&&) noexcept;
 
     Error open(std::string_view path, const OpenOptions& options);
+    // Another handle on this open file or volume, for transfers at once from several threads:
+    // the same access, write-through and cache bypass, and a position of its own. It holds
+    // no share of its own (this handle's share stands for it), so it goes before this one.
+    Error reopen(File& other) const;
     bool isOpen() const;
     void close();
 

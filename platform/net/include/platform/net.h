@@ -61,6 +61,10 @@ void clearLastError();
 // The code for a host errno value (unknown values map to 10000 + errno).
 int errorFromErrno(int err);
 
+// A listen backlog that asks for the system's maximum: the system caps any larger backlog at
+// its own limit (on Linux net.core.somaxconn, 4096 by default).
+inline constexpr int kMaxBacklog = 65535;
+
 // 127.0.0.1 in host byte order.
 inline constexpr std::uint32_t kLoopbackAddress = 0x7f000001;
 
@@ -131,6 +135,12 @@ class Socket {
     // Connects, waiting until the connection is made, refused, or `wake` is raised. The socket
     // is left blocking.
     bool connect(const Endpoint& endpoint, const WakeSignal* wake);
+    // Connects as above, but gives up after `timeoutMillis` (-1: no limit; kErrorTimedOut)
+    // and as soon as the peer of the connected socket `watched` hangs up (-1: none watched;
+    // kErrorConnectionAborted), so a client that leaves does not wait for a site that drops
+    // its packets.
+    bool connect(const Endpoint& endpoint, const WakeSignal* wake, int timeoutMillis,
+                 int watched);
 
     // Sends up to `size` bytes, waiting while the send buffer is full; returns the number
     // sent (> 0), or -1 on failure or when `wake` was raised while waiting.
@@ -142,6 +152,31 @@ class Socket {
 
   private:
     int fd_ = -1;
+};
+
+// Moves bytes from one socket to another through a kernel pipe, so that they are never
+// copied into the process.
+class Relay {
+  public:
+    // A pipe of `capacity` bytes where the system allows it (its default size otherwise);
+    // invalid when no pipe could be made.
+    explicit Relay(std::size_t capacity);
+    ~Relay();
+    Relay(const Relay&) = delete;
+    Relay& operator=(const Relay&) = delete;
+    bool valid() const { return pipe_[0] >= 0; }
+
+    // Takes up to `max` bytes that `from` holds now (a pipe's worth at most) and sends them
+    // all to `to`, waiting while `to` cannot take more, as Socket::send does. Returns the
+    // number taken from `from` (> 0; those `to` failed to take are dropped, as after a failed
+    // send), 0 at the end of `from`'s stream, -1 when taking from `from` failed (lastError).
+    long Move(Socket& from, Socket& to, std::size_t max, const WakeSignal* wake);
+
+  private:
+    // Empties the pipe after `to` failed.
+    void Drain();
+
+    int pipe_[2] = {-1, -1};
 };
 
 // Result of waitReadable: which handles are readable (or closed or failed, which a receive

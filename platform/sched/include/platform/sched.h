@@ -295,6 +295,16 @@ struct Service {
     std::function<std::optional<std::filesystem::path>(std::string_view)> toHost;
 };
 
+// When a trigger next starts its work item: the first start at or after `from` (whole
+// minutes, a repetition of an earlier start included); empty for an event trigger, a
+// disabled or invalid one, or one that does not fire again.
+std::optional<clock::LocalTime> nextTriggerStart(const TriggerRecord& trigger,
+                                                 const clock::LocalTime& from);
+// The service's English description of a trigger ("At 9:00 AM every day, starting 3/1/2026").
+std::string describe(const TriggerRecord& trigger);
+// Whether the service accepts the trigger, as TaskTrigger::write checks it.
+bool isValidTrigger(const TriggerRecord& trigger);
+
 HResult connect(const Service& service, com::Ptr<Scheduler>& scheduler);
 // The service of the process's machine: its Windows folder's "Tasks", its drives and its
 // computer name. hr::serviceNotRunning when the machine cannot be loaded.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sched.h"
 #include "platform/ui.h"
 
 namespace platform::sched {
@@ -28,6 +29,8 @@ struct SheetValues {
     std::uint32_t maxRunTime = 0;
     std::uint16_t idleMinutes = 0;
     std::uint16_t idleDeadline = 0;
+    // Schedule page: the triggers, which the user adds, changes and deletes.
+    std::vector<TriggerRecord> triggers{};
 
     bool operator==(const SheetValues&) const = default;
 };
@@ -36,7 +39,6 @@ struct SheetRequest {
     ui::WindowHandle owner{};             // a window of this process, or none
     std::string name{};                   // the work item: the sheet's title
     std::string creator{};                // task page, not changeable
-    std::vector<std::string> triggers{};  // schedule page: each trigger's description
     SheetValues values{};
 };
 
@@ -53,8 +55,30 @@ inline constexpr unsigned startIn = 1003;
 inline constexpr unsigned comments = 1004;
 inline constexpr unsigned createdBy = 1005;
 inline constexpr unsigned enabled = 1006;
-// Schedule page: one line a trigger.
+// Schedule page: one line a trigger (its description), the buttons that add and delete one,
+// and the selected trigger's fields: its type (the combo box lists the types in the order of
+// TriggerType), start time ("9:05"), first day ("3/2/2026", month/day/year), every how many
+// days or weeks, the days of the week (a check box a day, Sunday first), the days of the
+// month ("1, 15, 31"), the week of the month (first to fourth, last), the months (a check box
+// a month, January first), the last day (check box and date), the repetition in minutes
+// (every, for) and whether the trigger is switched on. The fields are kept in the selected
+// trigger when another is selected, one is added or deleted, and when the page is left.
 inline constexpr unsigned triggers = 1101;
+inline constexpr unsigned newTrigger = 1102;
+inline constexpr unsigned deleteTrigger = 1103;
+inline constexpr unsigned triggerType = 1110;
+inline constexpr unsigned startTime = 1111;
+inline constexpr unsigned startDate = 1112;
+inline constexpr unsigned interval = 1113;
+inline constexpr unsigned daysOfMonth = 1114;
+inline constexpr unsigned whichWeek = 1115;
+inline constexpr unsigned hasEndDate = 1116;
+inline constexpr unsigned endDate = 1117;
+inline constexpr unsigned triggerEnabled = 1118;
+inline constexpr unsigned repeatEvery = 1150;
+inline constexpr unsigned repeatFor = 1151;
+inline constexpr unsigned firstWeekday = 1120;  // to 1126
+inline constexpr unsigned firstMonth = 1130;    // to 1141
 // Settings page: a check box a flag (the flag's bit number added to `firstFlag`), the run
 // time limit in hours and minutes, and the idle minutes.
 inline constexpr unsigned firstFlag = 1200;

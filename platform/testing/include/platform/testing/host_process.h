@@ -1,5 +1,6 @@
 // A host program of the machine (the browser, the shell) run as its user runs it: its standard
-// input a pipe the test closes to close the program, its output collected in a file.
+// input a pipe the test writes lines to and closes to close the program, its output collected
+// in a file. Programs it starts share that input and output, as they share a console.
 #pragma once
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/process.h"
 #include "platform/testing/temp_machine.h"
@@ -22,7 +24,7 @@ namespace hosttest {
 class HostProcess {
   public:
     HostProcess(const platform::testing::TempMachine& machine, const std::string& program,
-                const std::string& name)
+                const std::string& name, const std::vector<std::string>& args = {})
         : output_(machine.root() / (name + ".out")) {
         // The program's input is a pipe of the file system. The test holds it open (for
         // reading and writing, which never waits for the other end) until it closes the
@@ -35,7 +37,7 @@ class HostProcess {
         options.standardInput = input;
         options.standardOutput = output_;
         std::error_code error;
-        process_ = platform::process::startProgram(program, {}, error, options);
+        process_ = platform::process::startProgram(program, args, error, options);
         EXPECT_TRUE(process_.valid()) << program << ": " << error.message();
     }
     ~HostProcess() {
@@ -64,6 +66,20 @@ class HostProcess {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
+    }
+    // The user types a line.
+    void type(const std::string& line) {
+        const std::string bytes = line + "\n";
+        EXPECT_EQ(::write(input_, bytes.data(), bytes.size()),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+    // Waits for the program to end by itself, leaving its input open for the programs it
+    // started; its exit code (-1 when it did not end in time).
+    int waitForExit() {
+        if (!process_.valid()) {
+            return -1;
+        }
+        return process_.waitFor(std::chrono::seconds(60)).value_or(-1);
     }
     // The user closes the program; its exit code (-1 when it did not end in time).
     int close() {

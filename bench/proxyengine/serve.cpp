@@ -1,0 +1,63 @@
+// The engine as a stand-alone proxy for the peer benchmark (bench/proxyengine/peers.py): the
+// standard body filter with the page script read from a file and the popup guard on, as the
+// popup blocker runs it. Listens on 127.0.0.1 at the port given, prints "ready" and serves
+// until its standard input closes.
+//
+//   proxyengine_serve PORT PAGE-SCRIPT-FILE
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "proxyengine/body_filter.h"
+#include "proxyengine/listener.h"
+
+using namespace proxyengine;
+
+namespace {
+
+class FilterHooks : public ProxyHooks {
+  public:
+    void FilterResponseBody(ProxyExchange& exchange, ResponseView& response) override {
+        StandardFilterResponseBody(exchange, response);
+    }
+    bool PopupGuardEnabled(ProxyExchange&) override { return true; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s PORT PAGE-SCRIPT-FILE\n", argv[0]);
+        return 2;
+    }
+    std::ifstream file(argv[2], std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "cannot read %s\n", argv[2]);
+        return 2;
+    }
+    std::ostringstream script;
+    script << file.rdbuf();
+
+    auto engine =
+        std::make_shared<ProxyEngine>(EngineBehaviour{}, std::make_shared<FilterHooks>());
+    engine->setPopupGuardScript(script.str());
+    ProxySettings settings = engine->settings();
+    settings.PopupPort = std::atoi(argv[1]);
+    engine->setSettings(settings);
+    ProxyListener listener(engine);
+    if (listener.Start() != 1) {
+        std::fprintf(stderr, "the listener did not start\n");
+        return 1;
+    }
+    std::printf("ready %u\n", static_cast<unsigned>(listener.boundPort()));
+    std::fflush(stdout);
+    char byte;
+    while (::read(0, &byte, 1) > 0) {
+    }
+    listener.Stop();
+    return 0;
+}

@@ -1,0 +1,389 @@
+#include "sched_schedule_page.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "platform/calendar.h"
+#include "platform/clock.h"
+#include "platform/sched_sheet.h"
+#include "platform/text.h"
+#include "platform/ui_controls.h"
+#include "platform/ui_host.h"
+#include "sched_internal.h"
+
+namespace platform::sched::detail {
+
+namespace {
+
+using ui::ControlKind;
+using ui::ControlTemplate;
+using ui::Rect;
+
+constexpr const char* kTypes[] = {
+    "Once",          "Daily",         "Weekly", "Monthly (on dates)", "Monthly (on a weekday)",
+    "When idle",     "At system startup", "At logon",
+};
+constexpr const char* kWeeks[] = {"first", "second", "third", "fourth", "last"};
+constexpr const char* kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+ControlTemplate label(std::string text, Rect r) {
+    return ControlTemplate(ControlKind::Static, 0xFFFF, std::move(text), r);
+}
+ControlTemplate edit(unsigned id, Rect r) {
+    return ControlTemplate(ControlKind::Edit, id, "", r)
+        .withStyle(ui::es::AutoHScroll | ui::style::TabStop);
+}
+ControlTemplate check(unsigned id, std::string text, Rect r) {
+    return ControlTemplate(ControlKind::CheckBox, id, std::move(text), r)
+        .withStyle(ui::style::TabStop);
+}
+ControlTemplate button(unsigned id, std::string text, Rect r) {
+    return ControlTemplate(ControlKind::Button, id, std::move(text), r)
+        .withStyle(ui::style::TabStop);
+}
+ControlTemplate combo(unsigned id, Rect r) {
+    return ControlTemplate(ControlKind::ComboBox, id, "", r)
+        .withStyle(ui::cbs::DropDownList | ui::style::TabStop);
+}
+
+ui::DialogTemplate pageTemplate() {
+    ui::DialogTemplate t;
+    t.caption = "Schedule";
+    t.size = {360, 310};
+    t.controls = {
+        label("&Schedules:", {10, 5, 350, 20}),
+        ControlTemplate(ControlKind::ListBox, sheet::triggers, "", {10, 22, 270, 82})
+            .withStyle(ui::lbs::Notify | ui::style::TabStop),
+        button(sheet::newTrigger, "&New", {280, 22, 350, 44}),
+        button(sheet::deleteTrigger, "&Delete", {280, 50, 350, 72}),
+        label("Schedule &task:", {10, 90, 95, 108}),
+        combo(sheet::triggerType, {95, 90, 250, 108}),
+        check(sheet::triggerEnabled, "&Enabled", {260, 90, 350, 108}),
+        label("Start t&ime:", {10, 114, 95, 132}),
+        edit(sheet::startTime, {95, 114, 150, 132}),
+        label("Start d&ate:", {160, 114, 235, 132}),
+        edit(sheet::startDate, {235, 114, 350, 132}),
+        label("E&very (days or weeks):", {10, 138, 170, 156}),
+        edit(sheet::interval, {175, 138, 220, 156}),
+        label("Days of the &month:", {10, 162, 130, 180}),
+        edit(sheet::daysOfMonth, {135, 162, 350, 180}),
+        label("&Week of the month:", {10, 186, 130, 204}),
+        combo(sheet::whichWeek, {135, 186, 230, 204}),
+        check(sheet::hasEndDate, "End date:", {10, 258, 95, 276}),
+        edit(sheet::endDate, {95, 258, 200, 276}),
+        label("Repeat every (minutes):", {10, 282, 160, 300}),
+        edit(sheet::repeatEvery, {160, 282, 200, 300}),
+        label("for (minutes):", {210, 282, 290, 300}),
+        edit(sheet::repeatFor, {290, 282, 350, 300}),
+    };
+    for (unsigned i = 0; i < 7; ++i) {
+        const int left = 10 + static_cast<int>(i) * 48;
+        t.controls.push_back(check(sheet::firstWeekday + i, kDayNames[i], {left, 210, left + 46, 228}));
+    }
+    for (unsigned i = 0; i < 12; ++i) {
+        const int left = 10 + static_cast<int>(i % 6) * 56;
+        const int top = i < 6 ? 232 : 245;
+        t.controls.push_back(check(sheet::firstMonth + i, kMonthNames[i], {left, top, left + 54, top + 13}));
+    }
+    return t;
+}
+
+bool readNumber(std::string_view text, int& out) {
+    text = text::trim(text);
+    if (text.empty() || text.size() > 9) {
+        return false;
+    }
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && out >= 0;
+}
+
+}  // namespace
+
+std::string timeField(int hour, int minute) {
+    char out[16];
+    std::snprintf(out, sizeof out, "%d:%02d", hour, minute);
+    return out;
+}
+
+bool readTimeField(std::string_view text, int& hour, int& minute) {
+    const std::size_t colon = text.find(':');
+    return colon != std::string_view::npos && readNumber(text.substr(0, colon), hour) &&
+           readNumber(text.substr(colon + 1), minute) && hour <= 23 && minute <= 59;
+}
+
+std::string dateField(int year, int month, int day) {
+    return text::shortDate(year, month, day);
+}
+
+bool readDateField(std::string_view text, int& year, int& month, int& day) {
+    const std::size_t first = text.find('/');
+    const std::size_t second =
+        first == std::string_view::npos ? first : text.find('/', first + 1);
+    return second != std::string_view::npos && readNumber(text.substr(0, first), month) &&
+           readNumber(text.substr(first + 1, second - first - 1), day) &&
+           readNumber(text.substr(second + 1), year) && year >= 1601 && year <= 9999 &&
+           month >= 1 && month <= 12 && day >= 1 && day <= clock::daysInMonth(year, month);
+}
+
+std::string daysField(std::uint32_t days) {
+    std::string out;
+    for (int day = 1; day <= 31; ++day) {
+        if ((days >> (day - 1)) & 1) {
+            out += (out.empty() ? "" : ", ") + std::to_string(day);
+        }
+    }
+    return out;
+}
+
+bool readDaysField(std::string_view text, std::uint32_t& days) {
+    days = 0;
+    while (!text.empty()) {
+        const std::size_t comma = text.find(',');
+        int day = 0;
+        if (!readNumber(text.substr(0, comma), day) || day < 1 || day > 31) {
+            return false;
+        }
+        days |= 1u << (day - 1);
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    }
+    return days != 0;
+}
+
+SchedulePage::SchedulePage(std::vector<TriggerRecord>& triggers)
+    : ui::PropertyPage(pageTemplate()), triggers_(triggers) {
+    onControl(ui::lbn::SelChange, sheet::triggers, [this] { onSelect(); });
+    onCommand(sheet::newTrigger, [this] { onNew(); });
+    onCommand(sheet::deleteTrigger, [this] { onDelete(); });
+}
+
+bool SchedulePage::onInitDialog() {
+    for (unsigned id : {sheet::triggerType, sheet::whichWeek}) {
+        if (auto* box = control<ui::ComboBox>(id)) {
+            if (id == sheet::triggerType) {
+                for (const char* type : kTypes) {
+                    box->addString(type);
+                }
+            } else {
+                for (const char* week : kWeeks) {
+                    box->addString(week);
+                }
+            }
+        }
+    }
+    ui::PropertyPage::onInitDialog();
+    refill(triggers_.empty() ? -1 : 0);
+    return true;
+}
+
+bool SchedulePage::onKillActive() {
+    return keep() && ui::PropertyPage::onKillActive();
+}
+
+void SchedulePage::refill(int select) {
+    auto* list = control<ui::ListBox>(sheet::triggers);
+    if (list == nullptr) {
+        return;
+    }
+    list->resetContent();
+    for (const TriggerRecord& t : triggers_) {
+        list->addString(describe(t));
+    }
+    list->setCurrentSelection(select);
+    show(select);
+}
+
+void SchedulePage::show(int index) {
+    shown_ = index;
+    const bool any = index >= 0 && index < static_cast<int>(triggers_.size());
+    const unsigned fields[] = {sheet::deleteTrigger, sheet::triggerType, sheet::triggerEnabled,
+                               sheet::startTime,     sheet::startDate,   sheet::interval,
+                               sheet::daysOfMonth,   sheet::whichWeek,   sheet::hasEndDate,
+                               sheet::endDate,       sheet::repeatEvery, sheet::repeatFor};
+    for (unsigned id : fields) {
+        enableItem(id, any);
+    }
+    if (!any) {
+        return;
+    }
+    const TriggerRecord& t = triggers_[static_cast<std::size_t>(index)];
+    if (auto* type = control<ui::ComboBox>(sheet::triggerType)) {
+        type->setCurrentSelection(static_cast<int>(t.type));
+    }
+    checkButton(sheet::triggerEnabled, (t.flags & triggerFlag::disabled) == 0 ? 1 : 0);
+    setItemText(sheet::startTime, timeField(t.startHour, t.startMinute));
+    setItemText(sheet::startDate, dateField(t.beginYear, t.beginMonth, t.beginDay));
+    const bool monthly =
+        t.type == TriggerType::MonthlyDate || t.type == TriggerType::MonthlyDayOfWeek;
+    setItemText(sheet::interval, t.type == TriggerType::Daily || t.type == TriggerType::Weekly
+                                     ? std::to_string(t.data.words[0])
+                                     : std::string("1"));
+    setItemText(sheet::daysOfMonth,
+                t.type == TriggerType::MonthlyDate ? daysField(t.data.days()) : std::string());
+    if (auto* week = control<ui::ComboBox>(sheet::whichWeek)) {
+        week->setCurrentSelection(t.type == TriggerType::MonthlyDayOfWeek
+                                      ? static_cast<int>(t.data.whichWeek()) - 1
+                                      : -1);
+    }
+    const bool weekdays =
+        t.type == TriggerType::Weekly || t.type == TriggerType::MonthlyDayOfWeek;
+    for (unsigned i = 0; i < 7; ++i) {
+        checkButton(sheet::firstWeekday + i, weekdays && ((t.data.daysOfTheWeek() >> i) & 1));
+    }
+    for (unsigned i = 0; i < 12; ++i) {
+        checkButton(sheet::firstMonth + i, monthly && ((t.data.months() >> i) & 1));
+    }
+    const bool ends = (t.flags & triggerFlag::hasEndDate) != 0;
+    checkButton(sheet::hasEndDate, ends ? 1 : 0);
+    setItemText(sheet::endDate, ends ? dateField(t.endYear, t.endMonth, t.endDay) : std::string());
+    setItemText(sheet::repeatEvery, std::to_string(t.minutesInterval));
+    setItemText(sheet::repeatFor, std::to_string(t.minutesDuration));
+}
+
+void SchedulePage::fail(const std::string& message) {
+    ui::messageBox(this, message, "Schedule", ui::mb::IconError);
+}
+
+bool SchedulePage::keep() {
+    if (shown_ < 0 || shown_ >= static_cast<int>(triggers_.size())) {
+        return true;
+    }
+    TriggerRecord t = triggers_[static_cast<std::size_t>(shown_)];
+    auto* typeBox = control<ui::ComboBox>(sheet::triggerType);
+    const int type = typeBox != nullptr ? typeBox->currentSelection() : -1;
+    if (type < 0 || type > static_cast<int>(TriggerType::AtLogon)) {
+        fail("Please choose when the task runs.");
+        return false;
+    }
+    t.type = static_cast<TriggerType>(type);
+    t.data = TriggerTypeData{};
+    int hour = 0, minute = 0, year = 0, month = 0, day = 0;
+    if (!readTimeField(itemText(sheet::startTime), hour, minute)) {
+        fail("Please enter the start time as hours and minutes, such as 9:05.");
+        return false;
+    }
+    if (!readDateField(itemText(sheet::startDate), year, month, day)) {
+        fail("Please enter the start date as month/day/year, such as 3/2/2026.");
+        return false;
+    }
+    t.startHour = static_cast<std::uint16_t>(hour);
+    t.startMinute = static_cast<std::uint16_t>(minute);
+    t.beginYear = static_cast<std::uint16_t>(year);
+    t.beginMonth = static_cast<std::uint16_t>(month);
+    t.beginDay = static_cast<std::uint16_t>(day);
+    std::uint16_t weekdays = 0;
+    for (unsigned i = 0; i < 7; ++i) {
+        weekdays |= isButtonChecked(sheet::firstWeekday + i) == 1 ? (1u << i) : 0;
+    }
+    std::uint16_t months = 0;
+    for (unsigned i = 0; i < 12; ++i) {
+        months |= isButtonChecked(sheet::firstMonth + i) == 1 ? (1u << i) : 0;
+    }
+    int every = 0;
+    switch (t.type) {
+        case TriggerType::Daily:
+        case TriggerType::Weekly:
+            if (!readNumber(itemText(sheet::interval), every) || every < 1 || every > 0xFFFF) {
+                fail("Please enter every how many days or weeks the task runs (1 to 65535).");
+                return false;
+            }
+            t.data.words[0] = static_cast<std::uint16_t>(every);
+            if (t.type == TriggerType::Weekly) {
+                t.data.setDaysOfTheWeek(weekdays);
+            }
+            break;
+        case TriggerType::MonthlyDate: {
+            std::uint32_t days = 0;
+            if (!readDaysField(itemText(sheet::daysOfMonth), days)) {
+                fail("Please enter the days of the month, such as 1, 15.");
+                return false;
+            }
+            t.data.setDays(days);
+            t.data.setMonths(months);
+            break;
+        }
+        case TriggerType::MonthlyDayOfWeek: {
+            auto* week = control<ui::ComboBox>(sheet::whichWeek);
+            t.data.setWhichWeek(
+                static_cast<std::uint16_t>(week != nullptr ? week->currentSelection() + 1 : 0));
+            t.data.setDaysOfTheWeek(weekdays);
+            t.data.setMonths(months);
+            break;
+        }
+        default:
+            break;
+    }
+    t.flags &= ~(triggerFlag::hasEndDate | triggerFlag::disabled);
+    if (isButtonChecked(sheet::triggerEnabled) != 1) {
+        t.flags |= triggerFlag::disabled;
+    }
+    t.endYear = t.endMonth = t.endDay = 0;
+    if (isButtonChecked(sheet::hasEndDate) == 1) {
+        if (!readDateField(itemText(sheet::endDate), year, month, day)) {
+            fail("Please enter the end date as month/day/year, such as 3/2/2026.");
+            return false;
+        }
+        t.flags |= triggerFlag::hasEndDate;
+        t.endYear = static_cast<std::uint16_t>(year);
+        t.endMonth = static_cast<std::uint16_t>(month);
+        t.endDay = static_cast<std::uint16_t>(day);
+    }
+    int repeatEvery = 0, repeatFor = 0;
+    if (!readNumber(itemText(sheet::repeatEvery), repeatEvery) ||
+        !readNumber(itemText(sheet::repeatFor), repeatFor)) {
+        fail("Please enter the repetition in whole minutes.");
+        return false;
+    }
+    t.minutesInterval = static_cast<std::uint32_t>(repeatEvery);
+    t.minutesDuration = static_cast<std::uint32_t>(repeatFor);
+    if (!validTrigger(t)) {
+        fail("This schedule cannot run: check its days, weeks and months, its end date "
+             "and that it repeats more often than it lasts.");
+        return false;
+    }
+    triggers_[static_cast<std::size_t>(shown_)] = t;
+    if (auto* list = control<ui::ListBox>(sheet::triggers)) {
+        list->deleteString(shown_);
+        list->insertString(shown_, describe(t));
+    }
+    return true;
+}
+
+void SchedulePage::onSelect() {
+    auto* list = control<ui::ListBox>(sheet::triggers);
+    const int wanted = list != nullptr ? list->currentSelection() : -1;
+    if (list == nullptr || wanted == shown_) {
+        return;
+    }
+    if (!keep()) {
+        list->setCurrentSelection(shown_);
+        return;
+    }
+    list->setCurrentSelection(wanted);
+    show(wanted);
+}
+
+void SchedulePage::onNew() {
+    if (!keep() || triggers_.size() >= kMaxTriggers) {
+        return;
+    }
+    TriggerRecord t = newTrigger(clock::localNow());
+    t.flags &= ~triggerFlag::disabled;
+    t.startHour = 9;
+    t.startMinute = 0;
+    triggers_.push_back(t);
+    refill(static_cast<int>(triggers_.size()) - 1);
+}
+
+void SchedulePage::onDelete() {
+    if (shown_ < 0 || shown_ >= static_cast<int>(triggers_.size())) {
+        return;
+    }
+    triggers_.erase(triggers_.begin() + shown_);
+    const int next = std::min(shown_, static_cast<int>(triggers_.size()) - 1);
+    shown_ = -1;
+    refill(next);
+}
+
+}  // namespace platform::sched::detail

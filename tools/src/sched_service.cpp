@@ -1,0 +1,281 @@
+#include "tools/sched_service.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/com_string.h"
+
+namespace tools::schedsvc {
+
+namespace clock = platform::clock;
+namespace com = platform::com;
+namespace sched = platform::sched;
+
+namespace {
+
+constexpr std::uint32_t kNoLimit = 0xFFFFFFFFu;
+constexpr std::u16string_view kExtension = u".job";
+
+clock::WallTime floorMinute(clock::WallTime t) {
+    clock::LocalTime local = clock::toLocal(t);
+    local.second = 0;
+    local.millisecond = 0;
+    return clock::fromLocal(local);
+}
+
+clock::WallTime ceilMinute(clock::WallTime t) {
+    const clock::WallTime floor = floorMinute(t);
+    return floor == t ? t : floor + std::chrono::minutes(1);
+}
+
+void earliest(std::optional<clock::WallTime>& best, clock::WallTime t) {
+    if (!best || t < *best) {
+        best = t;
+    }
+}
+
+std::u16string nameOf(std::u16string file) {
+    if (file.size() > kExtension.size()) {
+        file.resize(file.size() - kExtension.size());
+    }
+    return file;
+}
+
+std::vector<std::u16string> workItems(sched::Scheduler& store) {
+    std::vector<std::u16string> names;
+    com::Ptr<sched::WorkItemEnum> items;
+    if (com::failed(store.enumerate(items.put()))) {
+        return names;
+    }
+    for (;;) {
+        char16_t** batch = nullptr;
+        std::uint32_t fetched = 0;
+        const com::HResult r = items->next(16, &batch, &fetched);
+        for (std::uint32_t i = 0; i < fetched; ++i) {
+            names.push_back(nameOf(batch[i]));
+            com::taskFree(batch[i]);
+        }
+        com::taskFree(batch);
+        if (r != com::hr::ok || fetched == 0) {
+            return names;
+        }
+    }
+}
+
+std::vector<sched::TriggerRecord> triggersOf(sched::Task& task) {
+    std::vector<sched::TriggerRecord> triggers;
+    std::uint16_t count = 0;
+    if (com::failed(task.triggerCount(&count))) {
+        return triggers;
+    }
+    for (std::uint16_t i = 0; i < count; ++i) {
+        com::Ptr<sched::TaskTrigger> trigger;
+        sched::TriggerRecord record;
+        if (com::succeeded(task.trigger(i, trigger.put())) &&
+            com::succeeded(trigger->read(&record))) {
+            triggers.push_back(record);
+        }
+    }
+    return triggers;
+}
+
+std::string hex(com::HResult code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(code));
+    return text;
+}
+
+}  // namespace
+
+SchedulerService::SchedulerService(com::Ptr<sched::Scheduler> store, IdleProbe idle,
+                                   std::ostream* log)
+    : store_(std::move(store)), idle_(std::move(idle)), log_(log) {}
+
+void SchedulerService::say(const std::string& line) {
+    if (log_ != nullptr) {
+        *log_ << line << std::endl;
+    }
+}
+
+void SchedulerService::start() {
+    const clock::WallTime now = clock::now();
+    const auto idle = idle_ ? idle_() : std::nullopt;
+    watched_.clear();
+    for (const std::u16string& name : workItems(*store_)) {
+        Watched& watched = watched_[name];
+        watched.from = ceilMinute(now);
+        visit(name, watched, true, now, idle);
+    }
+}
+
+std::optional<clock::WallTime> SchedulerService::poll() {
+    const clock::WallTime now = clock::now();
+    const auto idle = idle_ ? idle_() : std::nullopt;
+    std::optional<clock::WallTime> next;
+    std::map<std::u16string, Watched> seen;
+    for (const std::u16string& name : workItems(*store_)) {
+        auto it = watched_.find(name);
+        Watched watched = it != watched_.end() ? it->second : Watched{ceilMinute(now), false};
+        if (auto due = visit(name, watched, false, now, idle)) {
+            earliest(next, *due);
+        }
+        seen.emplace(name, watched);
+    }
+    watched_ = std::move(seen);
+    return next;
+}
+
+std::optional<clock::WallTime> SchedulerService::visit(const std::u16string& name,
+                                                       Watched& watched, bool starting,
+                                                       clock::WallTime now,
+                                                       std::optional<std::chrono::seconds> idle) {
+    com::Ptr<sched::Task> task;
+    if (com::failed(store_->activate(name.c_str(), task.put()))) {
+        return std::nullopt;  // deleted meanwhile, or a damaged file
+    }
+    const std::string shown = "\"" + com::toUtf8(name) + "\"";
+    std::optional<clock::WallTime> next;
+
+    // A run past its longest run time is stopped.
+    com::HResult status = com::hr::ok;
+    task->status(&status);
+    if (status == sched::hr::taskRunning) {
+        std::uint32_t limit = kNoLimit;
+        clock::LocalTime started;
+        if (com::succeeded(task->maxRunTime(&limit)) && limit != kNoLimit &&
+            task->mostRecentRunTime(&started) == com::hr::ok) {
+            const clock::WallTime end =
+                clock::fromLocal(started) + std::chrono::milliseconds(limit);
+            if (now >= end) {
+                if (com::succeeded(task->terminate())) {
+                    say("stopped " + shown + ": it ran for its longest run time");
+                    status = sched::hr::taskTerminated;
+                }
+            } else {
+                earliest(next, end);
+            }
+        }
+    }
+
+    std::uint32_t flags = 0;
+    task->flags(&flags);
+    std::uint16_t idleMinutes = 0;
+    std::uint16_t idleDeadline = 0;
+    task->idleWait(&idleMinutes, &idleDeadline);
+    const bool idleLongEnough = idle && *idle >= std::chrono::minutes(idleMinutes);
+    if (!idleLongEnough) {
+        watched.idleFired = false;
+    }
+
+    const char* why = nullptr;
+    bool timedStart = false;
+    for (const sched::TriggerRecord& trigger : triggersOf(*task)) {
+        if ((trigger.flags & sched::triggerFlag::disabled) != 0 ||
+            !sched::isValidTrigger(trigger)) {
+            continue;
+        }
+        switch (trigger.type) {
+            case sched::TriggerType::AtSystemStart:
+            case sched::TriggerType::AtLogon:
+                if (starting) {
+                    why = trigger.type == sched::TriggerType::AtLogon ? "at logon"
+                                                                        : "at system startup";
+                }
+                break;
+            case sched::TriggerType::OnIdle:
+                if (idleLongEnough && !watched.idleFired) {
+                    why = "when idle";
+                    watched.idleFired = true;
+                }
+                break;
+            default:
+                if (auto start = sched::nextTriggerStart(trigger, clock::toLocal(watched.from))) {
+                    const clock::WallTime at = clock::fromLocal(*start);
+                    if (at <= now) {
+                        why = "at its time";
+                        timedStart = true;
+                        // A later start of the same trigger may be the next one.
+                        if (auto later = sched::nextTriggerStart(
+                                trigger, clock::toLocal(floorMinute(now) + std::chrono::minutes(1)))) {
+                            earliest(next, clock::fromLocal(*later));
+                        }
+                    } else {
+                        earliest(next, at);
+                    }
+                }
+                break;
+        }
+    }
+    watched.from = std::max(watched.from, floorMinute(now) + std::chrono::minutes(1));
+
+    if (why == nullptr || (flags & sched::taskFlag::disabled) != 0) {
+        return next;
+    }
+    if (timedStart && (flags & sched::taskFlag::startOnlyIfIdle) != 0 && !idleLongEnough) {
+        say("not started " + shown + ": the computer is not idle");
+        return next;
+    }
+    if (status == sched::hr::taskRunning) {
+        say("not started " + shown + " " + why + ": it is still running");
+        return next;
+    }
+    const com::HResult r = task->run();
+    if (com::succeeded(r)) {
+        say("started " + shown + " " + why);
+    } else {
+        say("could not start " + shown + ": " + hex(r));
+    }
+    return next;
+}
+
+IdleProbe inputIdleProbe(std::vector<std::filesystem::path> inputs, double timeScale) {
+    return [inputs = std::move(inputs), timeScale]() -> std::optional<std::chrono::seconds> {
+        std::optional<std::chrono::seconds> idle;
+        struct timespec nowSpec {};
+        ::clock_gettime(CLOCK_REALTIME, &nowSpec);
+        for (const auto& input : inputs) {
+            struct stat info {};
+            if (::stat(input.c_str(), &info) != 0) {
+                continue;
+            }
+            const auto quiet = std::chrono::seconds(
+                std::max<std::int64_t>(0, nowSpec.tv_sec - info.st_atim.tv_sec));
+            if (!idle || quiet < *idle) {
+                idle = quiet;
+            }
+        }
+        if (idle && timeScale > 0) {
+            idle = std::chrono::seconds(static_cast<std::int64_t>(
+                static_cast<double>(idle->count()) / timeScale));
+        }
+        return idle;
+    };
+}
+
+std::vector<std::filesystem::path> userTerminals() {
+    std::vector<std::filesystem::path> terminals;
+    std::error_code ec;
+    auto mine = [](const std::filesystem::path& p) {
+        struct stat info {};
+        return ::stat(p.c_str(), &info) == 0 && info.st_uid == ::getuid() &&
+               S_ISCHR(info.st_mode);
+    };
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/pts", ec)) {
+        if (entry.path().filename() != "ptmx" && mine(entry.path())) {
+            terminals.push_back(entry.path());
+        }
+    }
+    for (const auto& entry : std::filesystem::directory_iterator("/dev", ec)) {
+        const std::string file = entry.path().filename().string();
+        if (file.size() > 3 && file.rfind("tty", 0) == 0 && file[3] >= '0' && file[3] <= '9' &&
+            mine(entry.path())) {
+            terminals.push_back(entry.path());
+        }
+    }
+    return terminals;
+}
+
+}  // namespace tools::schedsvc

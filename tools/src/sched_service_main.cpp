@@ -1,0 +1,133 @@
+// quorvane-schedsvc: the machine's task scheduler service (see tools/sched_service.h). It
+// runs until it is sent SIGTERM or SIGINT.
+#include <signal.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/machine.h"
+#include "platform/sched.h"
+#include "tools/sched_service.h"
+#include "tools/service_clock.h"
+
+namespace {
+
+namespace clock = platform::clock;
+namespace sched = platform::sched;
+using namespace tools::schedsvc;
+
+std::atomic<bool> g_stop{false};
+
+void onSignal(int) {
+    g_stop = true;
+}
+
+void usage(std::ostream& out) {
+    out << "usage: quorvane-schedsvc [--root DIR] [--now 'YYYY-MM-DD HH:MM[:SS]']\n"
+           "                         [--idle-input FILE]...\n"
+           "Runs the task scheduler service of the machine root ($QUORVANE_ROOT by default):\n"
+           "starts each work item's program when one of its triggers fires, until SIGTERM or\n"
+           "SIGINT. --now sets the local time the service's clock starts at; QUORVANE_TIME_SCALE\n"
+           "(below 1) makes its time run faster. The machine counts as idle while none of the\n"
+           "--idle-input files (default: this user's terminals) was read or written.\n";
+}
+
+// The longest and shortest pause between two looks at the work items, in the service's time;
+// the shortest is one that lasts at least 10 ms.
+constexpr clock::Duration kLongestPause = std::chrono::seconds(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::optional<clock::LocalTime> origin;
+    std::vector<std::filesystem::path> inputs;
+    bool inputsGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            usage(std::cout);
+            return 0;
+        }
+        if (i + 1 >= argc) {
+            std::cerr << "quorvane-schedsvc: " << arg << ": needs a value\n";
+            usage(std::cerr);
+            return 2;
+        }
+        const std::string value = argv[++i];
+        if (arg == "--root") {
+            std::error_code ec;
+            const auto root = std::filesystem::absolute(value, ec);
+            if (ec || ::setenv("QUORVANE_ROOT", root.c_str(), 1) != 0) {
+                std::cerr << "quorvane-schedsvc: cannot use the root " << value << "\n";
+                return 1;
+            }
+        } else if (arg == "--now") {
+            origin = parseLocalTime(value);
+            if (!origin) {
+                std::cerr << "quorvane-schedsvc: \"" << value
+                          << "\" is not a time of the form YYYY-MM-DD HH:MM[:SS]\n";
+                return 2;
+            }
+        } else if (arg == "--idle-input") {
+            inputs.emplace_back(value);
+            inputsGiven = true;
+        } else {
+            std::cerr << "quorvane-schedsvc: unknown option " << arg << "\n";
+            usage(std::cerr);
+            return 2;
+        }
+    }
+
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+
+    const double factor = timeScale() > 0 ? timeScale() : 1e-6;
+    std::unique_ptr<clock::ScopedSource> serviceTime;
+    if (origin || factor != 1.0) {
+        const clock::WallTime start = origin ? clock::fromLocal(*origin) : clock::now();
+        serviceTime = std::make_unique<clock::ScopedSource>(
+            std::make_unique<ServiceClock>(start, factor));
+    }
+
+    // The machine may still be being laid down when the service starts with the session.
+    const auto machineFile = platform::machine::defaultRoot() / "machine.ini";
+    while (!g_stop && !std::filesystem::exists(machineFile)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    platform::com::Ptr<sched::Scheduler> store;
+    if (!g_stop) {
+        if (const auto r = sched::connectLocal(store); platform::com::failed(r)) {
+            std::cerr << "quorvane-schedsvc: the machine at " << platform::machine::defaultRoot()
+                      << " has no task scheduler\n";
+            return 1;
+        }
+    }
+    if (!inputsGiven) {
+        inputs = userTerminals();
+    }
+    SchedulerService service(store, inputIdleProbe(std::move(inputs), factor), &std::cout);
+    if (!g_stop) {
+        service.start();
+    }
+    const auto shortest =
+        std::chrono::ceil<clock::Duration>(std::chrono::duration<double, std::milli>(10.0 / factor));
+    while (!g_stop) {
+        const std::optional<clock::WallTime> next = service.poll();
+        clock::Duration pause = kLongestPause;
+        if (next) {
+            pause = std::min(pause, std::chrono::ceil<clock::Duration>(*next - clock::now()));
+        }
+        clock::sleep(std::max(pause, shortest));
+    }
+    return 0;
+}

@@ -1,0 +1,299 @@
+// The scheduler service as a process of its own on a temporary machine, its time scaled: it
+// starts work items by each trigger type at their times, with their parameters and working
+// folders, records how the runs went, stops runs past their limit, and makes up no missed run.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/com_string.h"
+#include "platform/process.h"
+#include "platform/sched.h"
+#include "platform/testing/temp_machine.h"
+#include "tools/service_clock.h"
+
+namespace {
+
+namespace com = platform::com;
+namespace process = platform::process;
+namespace sched = platform::sched;
+using sched::TriggerType;
+
+constexpr const char* kHelper = "C:\\bin\\helper.exe";
+// The service's clock starts at 08:59:45 on Monday 2 March 2026; the work items are due at
+// 09:00, and a control item at 09:01 tells that 09:00 has passed.
+constexpr const char* kServiceStart = "2026-03-02 08:59:45";
+constexpr double kScale = 0.01;
+
+sched::TriggerRecord at(TriggerType type, int year, int month, int day, int hour, int minute) {
+    sched::TriggerRecord t;
+    t.type = type;
+    t.beginYear = static_cast<std::uint16_t>(year);
+    t.beginMonth = static_cast<std::uint16_t>(month);
+    t.beginDay = static_cast<std::uint16_t>(day);
+    t.startHour = static_cast<std::uint16_t>(hour);
+    t.startMinute = static_cast<std::uint16_t>(minute);
+    return t;
+}
+
+sched::TriggerRecord daily(int every, int beginDay, int hour = 9) {
+    auto t = at(TriggerType::Daily, 2026, 3, beginDay, hour, 0);
+    t.data.setDaysInterval(static_cast<std::uint16_t>(every));
+    return t;
+}
+sched::TriggerRecord weekly(std::uint16_t days) {
+    auto t = at(TriggerType::Weekly, 2026, 2, 1, 9, 0);
+    t.data.setWeeksInterval(1);
+    t.data.setDaysOfTheWeek(days);
+    return t;
+}
+sched::TriggerRecord monthlyDate(std::uint32_t days, std::uint16_t months) {
+    auto t = at(TriggerType::MonthlyDate, 2026, 1, 1, 9, 0);
+    t.data.setDays(days);
+    t.data.setMonths(months);
+    return t;
+}
+sched::TriggerRecord monthlyWeekday(std::uint16_t week, std::uint16_t days) {
+    auto t = at(TriggerType::MonthlyDayOfWeek, 2026, 1, 1, 9, 0);
+    t.data.setWhichWeek(week);
+    t.data.setDaysOfTheWeek(days);
+    t.data.setMonths(0xFFF);
+    return t;
+}
+sched::TriggerRecord event(TriggerType type) {
+    return at(type, 2026, 1, 1, 0, 0);
+}
+
+constexpr std::uint16_t kSunday = 1, kMonday = 2, kTuesday = 4;
+
+class SchedServiceTest : public ::testing::Test {
+  protected:
+    SchedServiceTest() {
+        std::filesystem::create_directories(machine_.host("C:\\bin"));
+        std::filesystem::create_directories(machine_.host("C:\\work"));
+        std::filesystem::copy_file(QV_TEST_HELPER, machine_.host(kHelper));
+        EXPECT_EQ(sched::connectLocal(store_), com::hr::ok);
+        machine_.writeFile("C:\\input.txt", "");
+        idleInput_ = machine_.host("C:\\input.txt");
+        report_ = machine_.host("C:\\report.txt");
+    }
+    ~SchedServiceTest() override {
+        if (service_) {
+            service_.terminate();
+            service_.wait();
+        }
+    }
+
+    // Saves a work item that starts the helper with `parameters` on `trigger`.
+    void save(const char16_t* name, const std::u16string& parameters,
+              const sched::TriggerRecord* trigger, std::uint32_t flags = 0,
+              std::uint32_t maxRunTime = 0xFFFFFFFFu) {
+        com::Ptr<sched::Task> task;
+        ASSERT_EQ(store_->newWorkItem(name, task.put()), com::hr::ok);
+        ASSERT_EQ(task->setApplicationName(u"C:\\bin\\helper.exe"), com::hr::ok);
+        ASSERT_EQ(task->setParameters(parameters.c_str()), com::hr::ok);
+        ASSERT_EQ(task->setWorkingDirectory(u"C:\\work"), com::hr::ok);
+        ASSERT_EQ(task->setFlags(flags), com::hr::ok);
+        ASSERT_EQ(task->setMaxRunTime(maxRunTime), com::hr::ok);
+        if (trigger != nullptr) {
+            std::uint16_t index = 0;
+            com::Ptr<sched::TaskTrigger> made;
+            ASSERT_EQ(task->createTrigger(&index, made.put()), com::hr::ok);
+            ASSERT_EQ(made->write(trigger), com::hr::ok);
+        }
+        ASSERT_EQ(task.as<sched::PersistFile>()->save(nullptr, false), com::hr::ok);
+    }
+
+    void startService(const char* now = kServiceStart) {
+        process::StartOptions options;
+        options.environment = {{"QUORVANE_TIME_SCALE", std::to_string(kScale)},
+                               {"QV_REPORT_FILE", report_.string()},
+                               {"QV_EXIT_CODE", "7"}};
+        std::error_code ec;
+        service_ = process::start(QV_SCHEDSVC_PROGRAM,
+                                  {"--now", now, "--idle-input", idleInput_.string()}, ec,
+                                  options);
+        ASSERT_TRUE(service_) << ec.message();
+    }
+
+    com::Ptr<sched::Task> task(const char16_t* name) {
+        com::Ptr<sched::Task> t;
+        EXPECT_EQ(store_->activate(name, t.put()), com::hr::ok);
+        return t;
+    }
+    bool hasRun(const char16_t* name) {
+        platform::clock::LocalTime last;
+        auto t = task(name);
+        return t && t->mostRecentRunTime(&last) == com::hr::ok;
+    }
+    // Waits (in real time) until `done` holds; false after 30 s.
+    template <class Done>
+    static bool waitFor(Done done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    // Lets the service's time pass 09:01, when the control item runs.
+    void passNine() {
+        const auto control = at(TriggerType::Once, 2026, 3, 2, 9, 1);
+        save(u"Control", u"sleep 0", &control);
+        startService();
+        ASSERT_TRUE(waitFor([&] { return hasRun(u"Control"); }));
+    }
+    void stopService() {
+        service_.terminate();
+        service_.wait();
+    }
+    void setIdleFor(std::chrono::seconds quiet) {
+        struct timespec times[2] {};
+        ::clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec -= quiet.count();
+        times[1] = times[0];
+        ASSERT_EQ(::utimensat(AT_FDCWD, idleInput_.c_str(), times, 0), 0);
+    }
+
+    platform::testing::TempMachine machine_;
+    com::Ptr<sched::Scheduler> store_;
+    std::filesystem::path idleInput_;
+    std::filesystem::path report_;
+    process::Process service_;
+};
+
+struct TriggerCase {
+    const char* what;
+    sched::TriggerRecord trigger;
+    bool fires;
+    std::uint32_t flags = 0;
+    bool idle = false;  // the user left the machine alone an hour ago
+};
+
+sched::TriggerRecord disabled(sched::TriggerRecord t) {
+    t.flags |= sched::triggerFlag::disabled;
+    return t;
+}
+sched::TriggerRecord repeating(sched::TriggerRecord t, std::uint32_t every, std::uint32_t span) {
+    t.minutesInterval = every;
+    t.minutesDuration = span;
+    return t;
+}
+
+TEST_F(SchedServiceTest, EachTriggerTypeFiresAtItsTime) {
+    const TriggerCase cases[] = {
+        {"once at 09:00 today", at(TriggerType::Once, 2026, 3, 2, 9, 0), true},
+        {"once, missed at 08:59 before the service ran", at(TriggerType::Once, 2026, 3, 2, 8, 59),
+         false},
+        {"once tomorrow", at(TriggerType::Once, 2026, 3, 3, 9, 0), false},
+        {"daily", daily(1, 1), true},
+        {"every third day from yesterday", daily(3, 1), false},
+        {"every other day from today", daily(2, 2), true},
+        {"weekly on Mondays", weekly(kMonday), true},
+        {"weekly on Sundays and Tuesdays", weekly(kSunday | kTuesday), false},
+        {"monthly on the 2nd of March", monthlyDate(1u << 1, 1u << 2), true},
+        {"monthly on the 2nd of April", monthlyDate(1u << 1, 1u << 3), false},
+        {"monthly on the first Monday", monthlyWeekday(1, kMonday), true},
+        {"monthly on the last Monday", monthlyWeekday(5, kMonday), false},
+        {"every 30 minutes from 08:00 for two hours",
+         repeating(daily(1, 2, 8), 30, 120), true},
+        {"at system startup", event(TriggerType::AtSystemStart), true},
+        {"at logon", event(TriggerType::AtLogon), true},
+        {"when idle, the user away for an hour", event(TriggerType::OnIdle), true, 0, true},
+        {"when idle, the user at the keyboard", event(TriggerType::OnIdle), false},
+        {"a disabled daily trigger", disabled(daily(1, 1)), false},
+        {"daily, the work item disabled", daily(1, 1), false, sched::taskFlag::disabled},
+        {"daily, only if idle, the user at the keyboard", daily(1, 1), false,
+         sched::taskFlag::startOnlyIfIdle},
+        {"daily, only if idle, the user away", daily(1, 1), true,
+         sched::taskFlag::startOnlyIfIdle, true},
+    };
+    int round = 0;
+    for (const TriggerCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A report of its own for each round: a program started late in one round does not
+        // write into the next.
+        report_ = machine_.host("C:\\report-" + std::to_string(++round) + ".txt");
+        store_->deleteItem(u"Case");
+        store_->deleteItem(u"Control");
+        setIdleFor(c.idle ? std::chrono::hours(1) : std::chrono::seconds(0));
+        save(u"Case", u"report", &c.trigger, c.flags);
+        passNine();
+        EXPECT_EQ(hasRun(u"Case"), c.fires);
+        if (c.fires) {
+            EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(report_); }));
+        }
+        stopService();
+        EXPECT_EQ(std::filesystem::exists(report_), c.fires);
+    }
+}
+
+TEST_F(SchedServiceTest, RunStartsTheProgramWithItsParametersAndRecordsItsEnd) {
+    const auto nine = at(TriggerType::Once, 2026, 3, 2, 9, 0);
+    save(u"Nightly", u"report nightly \"two words\"", &nine);
+    passNine();
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(report_); }));
+    auto nightly = task(u"Nightly");
+    ASSERT_TRUE(waitFor([&] {
+        std::uint32_t code = 0;
+        return nightly->exitCode(&code) == com::hr::ok && code == 7;
+    }));
+    const std::string report = machine_.readFile("C:\\report.txt");
+    EXPECT_NE(report.find("tail=report nightly \"two words\"\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("arg=two words\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("cwd=" + machine_.host("C:\\work").string() + "\n"), std::string::npos)
+        << report;
+    platform::clock::LocalTime last;
+    ASSERT_EQ(nightly->mostRecentRunTime(&last), com::hr::ok);
+    // Recorded in the service's time.
+    EXPECT_EQ(std::make_tuple(last.year, last.month, last.day, last.hour, last.minute),
+              std::make_tuple(2026, 3, 2, 9, 0));
+    com::HResult status = 0;
+    ASSERT_EQ(nightly->status(&status), com::hr::ok);
+    EXPECT_EQ(status, sched::hr::taskNoMoreRuns);
+}
+
+TEST_F(SchedServiceTest, ARunPastItsLongestRunTimeIsStopped) {
+    const auto nine = at(TriggerType::Once, 2026, 3, 2, 9, 0);
+    // Two minutes of the service's time; the program would sleep ten real minutes.
+    save(u"Endless", u"sleep 600000", &nine, 0, 2 * 60 * 1000);
+    startService();
+    auto endless = task(u"Endless");
+    ASSERT_TRUE(waitFor([&] {
+        com::HResult status = 0;
+        return endless->status(&status) == com::hr::ok && status == sched::hr::taskTerminated;
+    }));
+}
+
+TEST_F(SchedServiceTest, AWorkItemSavedWhileTheServiceRunsIsStartedAtItsTime) {
+    startService("2026-03-02 08:58:00");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto nine = at(TriggerType::Once, 2026, 3, 2, 9, 0);
+    save(u"Later", u"report", &nine);
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(report_); }));
+}
+
+TEST(ServiceClockTest, ReadsLocalTimes) {
+    using tools::schedsvc::parseLocalTime;
+    auto t = parseLocalTime("2026-03-02 08:59:45");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(std::make_tuple(t->year, t->month, t->day, t->dayOfWeek, t->hour, t->minute,
+                              t->second),
+              std::make_tuple(2026, 3, 2, 1, 8, 59, 45));
+    EXPECT_TRUE(parseLocalTime("2024-02-29 23:59"));
+    for (const char* bad : {"", "2026-03-02", "2026-3-2 08:00", "2026-02-29 08:00",
+                            "2026-03-02 24:00", "2026-03-02 08:60", "2026-03-02 08:00:60",
+                            "2026-03-02 08:00 ", "2026-03-02T08:00", "1600-01-01 00:00",
+                            "2026-03-02 08:00:"}) {
+        EXPECT_FALSE(parseLocalTime(bad)) << bad;
+    }
+}
+
+}  // namespace

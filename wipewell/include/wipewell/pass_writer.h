@@ -1,0 +1,78 @@
+// One overwrite pass with several writes in flight. Each write is written through (it has
+// reached the disk when it returns) and counts only then; a pass returns only after every
+// write it started has returned, so no write of the next pass starts before the last one of
+// this pass is on the disk.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "platform/fs.h"
+#include "platform/thread.h"
+
+namespace wipewell {
+
+class PassWriter {
+  public:
+    // Writes `size` bytes at `offset` through the handle of writer `slot` (0 to slots - 1),
+    // written through; each slot is used by one thread at a time.
+    using Write =
+        std::function<platform::fs::Error(int slot, std::uint64_t offset, std::size_t size)>;
+
+    PassWriter(int slots, Write write);
+    // Waits for the writes in flight.
+    ~PassWriter();
+    PassWriter(const PassWriter&) = delete;
+    PassWriter& operator=(const PassWriter&) = delete;
+
+    struct Result {
+        // The writes that reached the disk, and their bytes.
+        std::int64_t writes = 0;
+        std::uint64_t bytes = 0;
+        // The first failed write's error; a failed write is not counted.
+        platform::fs::Error error = platform::fs::Error::None;
+    };
+
+    // One write of a pass.
+    struct Job {
+        std::uint64_t offset = 0;
+        std::size_t size = 0;
+    };
+    // Gives the pass's writes in order, one a call; false when there are no more.
+    using NextJob = std::function<bool(Job&)>;
+
+    // Starts the writes `next` gives, up to one per slot at once. `written` is called on the
+    // calling thread after each write that reached the disk, in the order they return; when
+    // it returns false (cancel), or once a write fails, no further write starts. Returns when
+    // every write started has returned.
+    Result WritePass(const NextJob& next, const std::function<bool()>& written);
+    // Writes [0, size) in steps of `step` bytes.
+    Result WritePass(std::uint64_t size, std::size_t step, const std::function<bool()>& written);
+
+  private:
+    struct Outcome {
+        std::size_t size = 0;
+        platform::fs::Error error = platform::fs::Error::None;
+    };
+
+    void Work(int slot);
+
+    const Write write_;
+    std::mutex mutex_;
+    std::condition_variable jobReady_;
+    std::condition_variable outcomeReady_;
+    std::deque<Job> jobs_;
+    std::deque<Outcome> outcomes_;
+    bool stopping_ = false;
+    std::vector<platform::thread::Thread> threads_;
+};
+
+// Writers in flight for a target: enough to keep a disk's queue busy.
+inline constexpr int kPassWriters = 4;
+
+}  // namespace wipewell

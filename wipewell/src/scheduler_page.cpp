@@ -1,0 +1,212 @@
+#include "wipewell/scheduler_page.h"
+
+#include <optional>
+
+#include "platform/fs.h"
+#include "platform/skin.h"
+#include "platform/ui_controls.h"
+#include "platform/ui_host.h"
+#include "wipewell/scheduler_client.h"
+#include "wipewell/shredder_app.h"
+
+namespace wipewell {
+
+namespace com = platform::com;
+namespace ui = platform::ui;
+
+ui::DialogTemplate SchedulerPageTemplate() {
+    ui::DialogTemplate t;
+    t.id = 109;
+    t.caption = "Scheduler";
+    t.size = {380, 290};
+    t.style = ui::style::Child | ui::style::Caption;
+    t.controls = {
+        ui::ControlTemplate(ui::ControlKind::ListView, CMyPropertyPage6::kTaskList, "",
+                            {18, 24, 250, 272})
+            .withStyle(ui::lvs::Report | ui::lvs::SingleSelection | ui::lvs::ShowSelectionAlways |
+                       ui::style::TabStop),
+        {ui::ControlKind::Button, CMyPropertyPage6::kProperties, "Task &Properties",
+         {260, 24, 362, 46}},
+        {ui::ControlKind::Button, CMyPropertyPage6::kRunNow, "&Run Now", {260, 54, 362, 76}},
+        {ui::ControlKind::Button, CMyPropertyPage6::kDeleteTask, "&Delete Task",
+         {260, 84, 362, 106}},
+        {ui::ControlKind::Button, CMyPropertyPage6::kDeleteAll, "Delete &All",
+         {260, 114, 362, 136}},
+        {ui::ControlKind::Button, CMyPropertyPage6::kViewLog, "&View Log", {260, 144, 362, 166}},
+        // Last, so that it lies below the controls it frames.
+        {ui::ControlKind::GroupBox, CMyPropertyPage6::kGroup, "Scheduler", {8, 6, 372, 282}},
+    };
+    return t;
+}
+
+CMyPropertyPage6::CMyPropertyPage6() : ui::PropertyPage(SchedulerPageTemplate()) {
+    bindControl(kTaskList, m_TaskList);
+    onCommand(kProperties, [this] { OnTaskProperties(); });
+    onCommand(kRunNow, [this] { OnRunNow(); });
+    onCommand(kDeleteTask, [this] { OnDeleteTask(); });
+    onCommand(kDeleteAll, [this] { OnDeleteAll(); });
+    onCommand(kViewLog, [this] { OnViewLog(); });
+}
+
+bool CMyPropertyPage6::onInitDialog() {
+    ui::PropertyPage::onInitDialog();
+    CShredderApp* app = GetShredderApp();
+    if (app != nullptr && app->m_pSkin != nullptr) {
+        app->m_pSkin->ApplySkin(handle());
+    }
+    const std::string heading =
+        app != nullptr ? app->LangString("9508", "Task Name") : std::string("Task Name");
+    m_TaskList.insertColumn(0, {heading, 100});
+    m_nTaskColumnWidth = m_TaskList.stringWidth(heading) + 15;
+    return true;
+}
+
+bool CMyPropertyPage6::onSetActive() {
+    CShredderApp* app = GetShredderApp();
+    if (app == nullptr || app->m_bSchedulerMissing) {
+        enable(false);
+        for (ui::Window* child : children()) {
+            child->enable(false);
+        }
+    } else {
+        RefreshTaskList();
+    }
+    if (app != nullptr) {
+        app->SetLangControlText("9501", kGroup, "Scheduler", this);
+        app->SetLangControlText("9502", 1041, "Scheduled Tasks", this);
+        app->SetLangControlText("9503", kProperties, "Task &Properties", this);
+        app->SetLangControlText("9504", kRunNow, "&Run Now", this);
+        app->SetLangControlText("9505", kDeleteTask, "&Delete Task", this);
+        app->SetLangControlText("9506", kDeleteAll, "Delete &All", this);
+        app->SetLangControlText("9507", kViewLog, "&View Log", this);
+    }
+    return ui::PropertyPage::onSetActive();
+}
+
+void CMyPropertyPage6::RefreshTaskList() {
+    CShredderApp* app = GetShredderApp();
+    m_TaskList.deleteAllItems();
+    m_TaskIndexMap.clear();
+    if (app == nullptr || !app->m_pScheduleDriver || !app->m_pJobDriver) {
+        return;
+    }
+    try {
+        const CScheduleDriver& schedule = *app->m_pScheduleDriver;
+        schedule.Refresh();
+        for (std::int32_t i = 1; i <= schedule.Count() && i <= INT16_MAX; ++i) {
+            app->m_pJobDriver->attach(schedule.Job(static_cast<std::int16_t>(i)));
+            if (app->m_pJobDriver->GetCreator() != kCreatorMark) {
+                continue;
+            }
+            const std::string name = app->m_pJobDriver->GetName();
+            m_TaskIndexMap.push_back(static_cast<std::int16_t>(i));
+            m_TaskList.insertItem(m_TaskList.itemCount(), name);
+            m_nTaskColumnWidth = std::max(m_nTaskColumnWidth, m_TaskList.stringWidth(name));
+        }
+    } catch (const com::DispatchError& e) {
+        ReportAutomationError(e, this);
+    }
+    m_TaskList.setColumnWidth(0, m_nTaskColumnWidth + 15);
+}
+
+std::optional<std::int16_t> CMyPropertyPage6::SelectedTask() {
+    const int row = m_TaskList.selectedItem();
+    if (row < 0 || row >= static_cast<int>(m_TaskIndexMap.size())) {
+        if (CShredderApp* app = GetShredderApp()) {
+            app->ShowMessageBox(app->LangString("9028",
+                                                "There isn't any selected tasks. Please, Select a "
+                                                "task first."),
+                                box::IconError, this);
+        }
+        return std::nullopt;
+    }
+    return m_TaskIndexMap[static_cast<std::size_t>(row)];
+}
+
+void CMyPropertyPage6::OnTaskProperties() {
+    WithSelectedJob([](const CJobDriver& job) { job.ShowProperties(); });
+}
+
+void CMyPropertyPage6::OnRunNow() {
+    WithSelectedJob([](const CJobDriver& job) { job.Run(); });
+}
+
+void CMyPropertyPage6::WithSelectedJob(const std::function<void(const CJobDriver&)>& command) {
+    CShredderApp* app = GetShredderApp();
+    const auto task = SelectedTask();
+    if (!task || app == nullptr || !app->m_pScheduleDriver) {
+        return;
+    }
+    try {
+        app->m_pJobDriver->attach(app->m_pScheduleDriver->Job(*task));
+        command(*app->m_pJobDriver);
+    } catch (const com::DispatchError& e) {
+        ReportAutomationError(e, this);
+    }
+}
+
+void CMyPropertyPage6::OnDeleteTask() {
+    CShredderApp* app = GetShredderApp();
+    const auto task = SelectedTask();
+    if (!task || app == nullptr || !app->m_pScheduleDriver) {
+        return;
+    }
+    try {
+        app->m_pJobDriver->release();
+        app->m_pScheduleDriver->Delete(*task);
+    } catch (const com::DispatchError& e) {
+        ReportAutomationError(e, this);
+    }
+    RefreshTaskList();
+}
+
+void CMyPropertyPage6::OnDeleteAll() {
+    CShredderApp* app = GetShredderApp();
+    if (app == nullptr || !app->m_pScheduleDriver) {
+        return;
+    }
+    if (app->ShowMessageBox(app->LangString("9029",
+                                            "Are you sure you want to delete all scheduled "
+                                            "tasks?"),
+                            box::IconError | box::YesNo | box::DefaultButton2, this,
+                            app->LangString("9064", "WARNING!")) != answer::Yes) {
+        return;
+    }
+    try {
+        app->m_pJobDriver->release();
+        // Highest index first, so the lower indexes stay valid.
+        for (auto it = m_TaskIndexMap.rbegin(); it != m_TaskIndexMap.rend(); ++it) {
+            app->m_pScheduleDriver->Delete(*it);
+        }
+        app->m_pScheduleDriver->Refresh();
+    } catch (const com::DispatchError& e) {
+        ReportAutomationError(e, this);
+        RefreshTaskList();  // lists what is left
+        return;
+    }
+    m_TaskList.deleteAllItems();
+    m_TaskIndexMap.clear();
+}
+
+void CMyPropertyPage6::OnViewLog() {
+    CShredderApp* app = GetShredderApp();
+    if (app == nullptr) {
+        return;
+    }
+    std::uint32_t bits = 0;
+    if (platform::fs::attributes(app->m_szAppPath + "\\log.txt", bits) !=
+        platform::fs::Error::None) {
+        app->ShowMessageBox(app->LangString("9086", "Log file doesn't exist."), box::IconError,
+                            this);
+        return;
+    }
+    ui::ShellRequest request;
+    request.owner = handle();
+    request.verb = "open";
+    request.file = "log.txt";
+    request.folder = app->m_szAppPath;
+    request.show = ui::showmode::Normal;
+    ui::host().shellExecute(request);
+}
+
+}  // namespace wipewell

@@ -1,0 +1,93 @@
+#include "wipewell/task_name_dlg.h"
+
+#include "platform/skin.h"
+#include "wipewell/scheduler_client.h"
+#include "wipewell/shredder_app.h"
+#include "wipewell/texts.h"
+
+namespace wipewell {
+
+namespace ui = platform::ui;
+
+ui::DialogTemplate TaskNameDialogTemplate() {
+    ui::DialogTemplate t;
+    t.id = 138;
+    t.caption = "Quorvane Grellon";
+    t.size = {260, 110};
+    t.style = ui::style::Popup | ui::style::Caption | ui::style::SysMenu;
+    t.controls = {
+        {ui::ControlKind::Static, CTaskNameDlg::kPrompt, "Please Enter the task name",
+         {10, 10, 250, 28}},
+        ui::ControlTemplate(ui::ControlKind::Edit, CTaskNameDlg::kNameEdit, "", {10, 32, 250, 52})
+            .withStyle(ui::es::AutoHScroll | ui::style::TabStop),
+        {ui::ControlKind::DefaultButton, ui::id::Ok, "OK", {60, 75, 125, 97}},
+        {ui::ControlKind::Button, ui::id::Cancel, "Cancel", {135, 75, 200, 97}},
+    };
+    return t;
+}
+
+CTaskNameDlg::CTaskNameDlg(ui::Window* parent) : ui::Dialog(TaskNameDialogTemplate(), parent) {}
+
+bool CTaskNameDlg::onInitDialog() {
+    ui::Dialog::onInitDialog();
+    CShredderApp* app = GetShredderApp();
+    if (app == nullptr) {
+        return true;
+    }
+    if (app->m_pSkin != nullptr) {
+        app->m_pSkin->ApplySkin(handle());
+    }
+    setText(ReadLanguageText(LanguageFilePath(app->m_szAppPath, app->m_strLanguage), "10000",
+                             "Quorvane Grellon", 100));
+    app->SetLangControlText("10001", kPrompt, "Please Enter the task name", this);
+    app->SetLangControlText("10002", ui::id::Ok, "OK", this);
+    app->SetLangControlText("10003", ui::id::Cancel, "Cancel", this);
+    return true;
+}
+
+void CTaskNameDlg::onOK() {
+    CShredderApp* app = GetShredderApp();
+    const std::string name = itemText(kNameEdit);
+    if (app == nullptr) {
+        return;
+    }
+    if (name.empty()) {
+        app->ShowMessageBox(app->LangString("9057", "Please, Enter the task name."),
+                            box::IconError, this);
+        return;
+    }
+    // The name becomes the task's file name and a token of its command line.
+    if (!IsValidTaskName(name)) {
+        app->ShowMessageBox(
+            app->LangString("9058",
+                            "A task name can't hold any of the characters \\ / : * ? \" < > |, "
+                            "nor end with a blank or a dot. Please, Specify another name."),
+            box::IconError, this);
+        return;
+    }
+    if (app->m_pScheduleDriver) {
+        try {
+            const CScheduleDriver& schedule = *app->m_pScheduleDriver;
+            schedule.Refresh();
+            CJobDriver job;
+            for (std::int32_t i = 1; i <= schedule.Count() && i <= INT16_MAX; ++i) {
+                job.attach(schedule.Job(static_cast<std::int16_t>(i)));
+                if (job.GetName() == name) {
+                    app->ShowMessageBox(
+                        app->LangString("9016",
+                                        "There's a task with this name. Please, Specify another "
+                                        "name."),
+                        box::IconError, this);
+                    return;
+                }
+            }
+        } catch (const platform::com::DispatchError& e) {
+            ReportAutomationError(e, this);
+            return;
+        }
+    }
+    m_strTaskName = name;
+    endDialog(ui::id::Ok);
+}
+
+}  // namespace wipewell

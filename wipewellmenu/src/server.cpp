@@ -1,0 +1,46 @@
+// The library's entry points.
+#include <exception>
+
+#include "class_factory.h"
+#include "live_objects.h"
+#include "platform/process.h"
+#include "registration.h"
+
+namespace com = platform::com;
+
+QV_COM_EXPORT com::HResult DllCanUnloadNow() {
+    return wipewellmenu::LiveObjectCount.load(std::memory_order_acquire) == 0 ? com::hr::ok
+                                                                               : com::hr::okFalse;
+}
+
+QV_COM_EXPORT com::HResult DllGetClassObject(const com::Guid* clsid, const com::Guid* iid,
+                                             void** object) {
+    if (clsid == nullptr || iid == nullptr || object == nullptr) {
+        if (object != nullptr) {
+            *object = nullptr;
+        }
+        return com::hr::invalidPointer;
+    }
+    return wipewellmenu::GetClassObject(*clsid, *iid, object);
+}
+
+QV_COM_EXPORT com::HResult DllRegisterServer() {
+    try {
+        const std::string library =
+            platform::process::modulePathOf(reinterpret_cast<const void*>(&DllRegisterServer));
+        if (library.empty()) {
+            return com::hr::registerClass;
+        }
+        return wipewellmenu::RegisterServer(library);
+    } catch (const std::exception&) {
+        return com::hr::registerClass;
+    }
+}
+
+QV_COM_EXPORT com::HResult DllUnregisterServer() {
+    try {
+        return wipewellmenu::UnregisterServer();
+    } catch (const std::exception&) {
+        return com::hr::registerClass;
+    }
+}
