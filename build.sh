@@ -36,8 +36,10 @@ test)
         -DQV_WERROR="${QV_WERROR:-OFF}"
     cmake --build build/test -j "$jobs"
     cd build/test
+    # The tests choose their display themselves: a desktop of the developer's is never used.
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} \
     UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+    QUORVANE_DISPLAY=console \
         ctest --output-on-failure -j "$jobs" --timeout 600
     ;;
 *)

@@ -53,11 +53,12 @@ TEST(StartupNotices, TheOldShellNoticeShowsInEveryRunUntilItsBoxIsTicked) {
     EXPECT_NE(scheduled.output.find(kOldShell), std::string::npos) << scheduled.output;
     EXPECT_FALSE(alertDisabled());
 
-    const auto ticked = runOnConsole(machine, kProgram, "", "check 1007\nOK\n");
+    // Windows 95 has no scheduler library: interactive starts first say so in a box of their own.
+    const auto ticked = runOnConsole(machine, kProgram, "", "OK\ncheck 1007\nOK\n");
     EXPECT_NE(ticked.output.find(kOldShell), std::string::npos) << ticked.output;
     EXPECT_EQ(alertDisabled(), 1u);
 
-    const auto after = runOnConsole(machine, kProgram, "", "");
+    const auto after = runOnConsole(machine, kProgram, "", "OK\n");
     EXPECT_EQ(after.output.find(kOldShell), std::string::npos) << after.output;
 }
 

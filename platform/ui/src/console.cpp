@@ -225,7 +225,7 @@ class ConsoleHost::Display {
         for (const Listed& c : screen.controls) {
             if (std::to_string(c.window->id()) == key ||
                 (console::namedByCaption(c.kind) &&
-                 folded(console::plainCaption(c.window->text())) == key)) {
+                 folded(plainCaption(c.window->text())) == key)) {
                 found.push_back(c);
             }
         }

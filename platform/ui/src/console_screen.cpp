@@ -6,21 +6,9 @@
 
 #include "internal.h"
 #include "platform/ui_dialog.h"
+#include "platform/ui_display.h"
 
 namespace platform::ui::console {
-
-std::string plainCaption(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '&') {
-            out += text[i];
-        } else if (i + 1 < text.size() && text[i + 1] == '&') {
-            out += '&';
-            ++i;
-        }
-    }
-    return out;
-}
 
 std::pair<std::string, std::string> firstWord(std::string_view text) {
     const std::string line = trimmed(text);

@@ -9,13 +9,11 @@
 
 #include "platform/ui.h"
 #include "platform/ui_controls.h"
+#include "platform/ui_display.h"
 #include "platform/ui_menu.h"
 #include "platform/ui_tray.h"
 
 namespace platform::ui::console {
-
-// A caption as its user types it: without the '&' that marks the access key ("&&" is '&').
-std::string plainCaption(std::string_view text);
 
 // The first word of a command and the rest after it.
 std::pair<std::string, std::string> firstWord(std::string_view text);

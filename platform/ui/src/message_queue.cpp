@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "internal.h"
+#include "platform/ui_display.h"
 #include "platform/ui_host.h"
 
 namespace platform::ui {
@@ -162,6 +163,10 @@ bool MessageQueue::processOne() {
         } else {
             processMessage(Message{t.window, msg::Timer, t.id, 0, 0});
         }
+        return true;
+    }
+    // Nothing left to do: the display's next user action, else it draws what this pass changed.
+    if (Display* d = display(); d != nullptr && d->flush()) {
         return true;
     }
     return false;

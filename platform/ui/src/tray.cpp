@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "internal.h"
+#include "platform/ui_display.h"
 #include "platform/ui_tray.h"
 
 namespace platform::ui {
@@ -33,7 +34,7 @@ bool notifyTray(TrayAction action, const TrayIconRecord& given) {
     record.balloonText = cut(record.balloonText, 255);
     record.balloonTitle = cut(record.balloonTitle, 63);
     TrayState& s = state();
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
     auto it = std::find_if(s.icons.begin(), s.icons.end(), [&](const tray::Entry& e) {
         return e.record.window == record.window && e.record.id == record.id;
     });
@@ -80,6 +81,13 @@ bool notifyTray(TrayAction action, const TrayIconRecord& given) {
         }
     }
     s.history.push_back({action, record, ok});
+    if (ok) {
+        const TrayIconRecord shown = action == TrayAction::Delete ? record : it->record;
+        lock.unlock();
+        if (Display* d = display()) {
+            d->trayChanged(action, shown);
+        }
+    }
     return ok;
 }
 

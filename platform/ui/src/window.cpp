@@ -4,6 +4,7 @@
 #include "internal.h"
 #include "platform/ui_controls.h"
 #include "platform/ui_dialog.h"
+#include "platform/ui_display.h"
 #include "platform/ui_menu.h"
 
 namespace platform::ui {
@@ -56,6 +57,9 @@ bool Window::create(const CreateParams& params) {
     }
     onAttach();
     invalidate(true);
+    if (parent_ == nullptr) {
+        notifyDisplay(*this, DisplayChange::Created);
+    }
     return exists();
 }
 
@@ -64,6 +68,13 @@ bool Window::destroy() {
         return false;
     }
     destroying_ = true;
+    if (parent_ == nullptr) {
+        if (Display* d = display()) {
+            d->windowDestroyed(*this);
+        }
+    } else {
+        notifyDisplay(*parent_, DisplayChange::Painted);
+    }
     send(msg::Destroy);
     auto kids = children_;
     for (Window* child : kids) {
@@ -204,6 +215,7 @@ void Window::show(Show how) {
     }
     if (wasShown != shown_) {
         send(msg::ShowWindow, shown_ ? 1 : 0);
+        notifyDisplay(*this, parent_ == nullptr ? DisplayChange::Shown : DisplayChange::Painted);
     }
     if (shown_) {
         invalidate(true);
@@ -293,6 +305,7 @@ void Window::setRect(const Rect& r) {
         send(msg::Resize, 0, pointParam({c.width(), c.height()}));
         invalidate(true);
     }
+    notifyDisplay(*this, parent_ == nullptr ? DisplayChange::Moved : DisplayChange::Painted);
 }
 
 Point Window::clientToScreen(Point p) const {
@@ -378,6 +391,7 @@ void Window::update() {
     }
     send(msg::Paint, reinterpret_cast<WParam>(&dc));
     lastPaint_ = dc.records();
+    notifyDisplay(*this, DisplayChange::Painted);
 }
 
 void Window::paint(DeviceContext&) {}
@@ -770,6 +784,9 @@ LResult Window::defaultProc(Message& m) {
             text_ = *reinterpret_cast<const std::string*>(m.lParam);
             WindowSystem::get().retitle(handle_, text_);
             invalidate();
+            if (parent_ == nullptr) {
+                notifyDisplay(*this, DisplayChange::Retitled);
+            }
             return 1;
         case msg::EraseBackground:
             eraseBackground(*reinterpret_cast<DeviceContext*>(m.wParam));

@@ -1,0 +1,100 @@
+// A program installed on a temporary machine, started on the test's own X server as a user
+// starts it from the desktop: its windows found by their titles, clicked with the real
+// pointer, and compared with reference pictures.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/process.h"
+#include "platform/testing/setup_machine.h"
+#include "platform/testing/temp_machine.h"
+#include "platform/testing/xvfb.h"
+
+namespace platform::testing {
+
+class ProgramOnDisplay {
+  public:
+    // Starts `program` (a path in the system's syntax) with `args` on `server`.
+    ProgramOnDisplay(const Xvfb& server, std::string_view program,
+                     const std::vector<std::string>& args = {})
+        : display_(server.name()) {
+        process::StartOptions options;
+        options.environment = {{"DISPLAY", display_},
+                               {"QUORVANE_DISPLAY", "x11"},
+                               {"LSAN_OPTIONS", "suppressions=" QV_LEAK_SUPPRESSIONS}};
+        std::error_code error;
+        process_ = process::startProgram(program, args, error, options);
+        EXPECT_TRUE(process_.valid()) << program << ": " << error.message();
+    }
+    ~ProgramOnDisplay() {
+        if (process_.valid() && process_.running()) {
+            process_.terminate();
+        }
+    }
+    ProgramOnDisplay(const ProgramOnDisplay&) = delete;
+    ProgramOnDisplay& operator=(const ProgramOnDisplay&) = delete;
+
+    process::Process& process() { return process_; }
+
+    // The program's shown window with that title (0 when it did not show).
+    std::uint32_t window(const std::string& title) {
+        const std::uint32_t found = waitForWindow(display_, title);
+        EXPECT_NE(found, 0u) << "no window \"" << title << "\" showed";
+        return found;
+    }
+    // A click of the real pointer at a point of a window.
+    void click(std::uint32_t window, int x, int y) {
+        EXPECT_EQ(xdotool(display_, {"mousemove", "--sync", "--window", std::to_string(window),
+                                     std::to_string(x), std::to_string(y), "click", "1"}),
+                  0);
+    }
+    // The window as the server shows it, once its drawing has settled, against a reference.
+    void expectLooksLike(std::uint32_t window, const std::filesystem::path& reference) {
+        std::optional<draw::Bitmap> picture;
+        // The program draws as its queue goes idle: the picture is taken once something is drawn
+        // (a window not yet drawn is of one colour) and three looks in a row agree.
+        int agreeing = 0;
+        for (int i = 0; i < 60 && agreeing < 2; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::optional<draw::Bitmap> again = grabWindow(display_, window);
+            const bool drawn =
+                again && std::any_of(again->pixels().begin(), again->pixels().end(),
+                                     [&](draw::Color c) { return c != again->pixels().front(); });
+            agreeing = drawn && picture && picture->pixels() == again->pixels() ? agreeing + 1 : 0;
+            picture = std::move(again);
+        }
+        ASSERT_TRUE(picture) << "the window could not be read";
+        std::string why;
+        EXPECT_TRUE(matchesReference(*picture, reference, why)) << reference << ": " << why;
+    }
+
+  private:
+    std::string display_;
+    process::Process process_;
+};
+
+// A test of a program on a display: an X server of its own and a machine laid down by the setup
+// tool (QV_SETUP_PROGRAM); skipped when Xvfb or xdotool is not installed.
+class ProgramDisplayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!server.available()) {
+            GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        }
+        layDownWithSetup(machine, QV_SETUP_PROGRAM);
+    }
+
+    Xvfb server;
+    TempMachine machine;
+};
+
+}  // namespace platform::testing

@@ -1,0 +1,89 @@
+// An X server of the test's own (Xvfb on a display number it picks itself), the tools a user's
+// hands are made of (xdotool), and pictures of X windows compared with reference pictures.
+#pragma once
+
+#include <sys/types.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/draw.h"
+
+namespace platform::testing {
+
+class Xvfb {
+  public:
+    // Starts Xvfb with one 24-bit screen of `width` x `height`; available() is false when Xvfb
+    // is not installed or did not start.
+    explicit Xvfb(int width = 1024, int height = 768);
+    ~Xvfb();
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    bool available() const { return pid_ > 0; }
+    // ":<number>".
+    const std::string& name() const { return name_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// Whether the X server and the tools of these tests are installed.
+bool haveXvfb();
+
+// Runs a tool by absolute path with an argument vector on the display; returns its exit code
+// and (when asked) its standard output.
+int runOnDisplay(const std::string& display, const std::filesystem::path& tool,
+                 const std::vector<std::string>& args, std::string* output = nullptr);
+// xdotool on the display.
+int xdotool(const std::string& display, const std::vector<std::string>& args,
+            std::string* output = nullptr);
+
+// The shown top-level X window titled exactly `title` (its _NET_WM_NAME, else WM_NAME), once
+// one shows; 0 when none did within `timeout`.
+std::uint32_t waitForWindow(const std::string& display, const std::string& title,
+                            std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+// The atom of a name on a connection (XCB_ATOM_NONE when the server does not answer).
+std::uint32_t internAtom(xcb_connection_t* connection, const char* name);
+
+// Whether an X window is mapped and shown (its parents too).
+bool isViewable(const std::string& display, std::uint32_t window);
+
+// The content of an X window as the server shows it.
+std::optional<draw::Bitmap> grabWindow(const std::string& display, std::uint32_t window);
+
+// Compares a picture with the reference picture `reference` (a BMP file): equal when they are
+// the same size and no more than `maxDifferent` of the pixels differ by more than `channelSlack`
+// in a colour channel. With QV_UPDATE_PICTURES=1 in the environment the reference is written
+// from the picture instead (and the comparison passes). `why` says what differed.
+bool matchesReference(const draw::Bitmap& picture, const std::filesystem::path& reference,
+                      std::string& why, double maxDifferent = 0.01, int channelSlack = 48);
+
+// A notification area of the test's own: it owns the system-tray selection of screen 0 and
+// embeds each icon that asks to dock, in a row in its window at the bottom right of the screen.
+class TestTray {
+  public:
+    explicit TestTray(const std::string& display);
+    ~TestTray();
+    TestTray(const TestTray&) = delete;
+    TestTray& operator=(const TestTray&) = delete;
+
+    bool running() const { return running_; }
+    // The icon windows docked so far.
+    std::vector<std::uint32_t> icons() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+    bool running_ = false;
+};
+
+}  // namespace platform::testing

@@ -1,0 +1,324 @@
+#include "platform/testing/xvfb.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+// The tests on a display lay text out with Pango: the leak checker skips the font libraries'
+// own bookkeeping (platform/x11display/leaks.supp says why).
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libpangoft2-1.0.so\n";
+}
+
+namespace platform::testing {
+
+namespace {
+
+constexpr const char* kXvfb = "/usr/bin/Xvfb";
+constexpr const char* kXdotool = "/usr/bin/xdotool";
+
+std::vector<char*> argvOf(std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// This process's environment with DISPLAY replaced.
+std::vector<std::string> environmentWith(const std::string& display) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0) {
+            env.emplace_back(*e);
+        }
+    }
+    env.push_back("DISPLAY=" + display);
+    return env;
+}
+
+}  // namespace
+
+bool haveXvfb() {
+    return ::access(kXvfb, X_OK) == 0 && ::access(kXdotool, X_OK) == 0;
+}
+
+Xvfb::Xvfb(int width, int height) {
+    if (!haveXvfb()) {
+        return;
+    }
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        return;
+    }
+    // Xvfb picks a free display number and writes it to the descriptor we give it.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    posix_spawn_file_actions_adddup2(&actions, devnull, 2);
+    std::vector<std::string> args = {kXvfb,   "-displayfd", "3",     "-screen",
+                                     "0",     std::to_string(width) + "x" + std::to_string(height) + "x24",
+                                     "-nolisten", "tcp",    "-noreset"};
+    std::vector<char*> argv = argvOf(args);
+    pid_t pid = -1;
+    const int started = posix_spawn(&pid, kXvfb, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(devnull);
+    ::close(fds[1]);
+    if (started != 0) {
+        ::close(fds[0]);
+        return;
+    }
+    pid_ = pid;
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::poll(&p, 1, 200) > 0) {
+            char buffer[16];
+            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            number.append(buffer, static_cast<std::size_t>(n));
+            if (number.find('\n') != std::string::npos) {
+                break;
+            }
+        }
+    }
+    ::close(fds[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) {
+        number.pop_back();
+    }
+    if (number.empty()) {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        return;
+    }
+    name_ = ":" + number;
+}
+
+Xvfb::~Xvfb() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+int runOnDisplay(const std::string& display, const std::filesystem::path& tool,
+                 const std::vector<std::string>& given, std::string* output) {
+    int fds[2] = {-1, -1};
+    if (output != nullptr && ::pipe2(fds, O_CLOEXEC) != 0) {
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (output != nullptr) {
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    }
+    std::vector<std::string> args = {tool.string()};
+    args.insert(args.end(), given.begin(), given.end());
+    std::vector<char*> argv = argvOf(args);
+    std::vector<std::string> env = environmentWith(display);
+    std::vector<char*> envp = argvOf(env);
+    pid_t pid = -1;
+    const int started =
+        posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (output != nullptr) {
+        ::close(fds[1]);
+        if (started == 0) {
+            char buffer[4096];
+            ssize_t n = 0;
+            while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) {
+                output->append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        ::close(fds[0]);
+    }
+    if (started != 0) {
+        return -1;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int xdotool(const std::string& display, const std::vector<std::string>& args,
+            std::string* output) {
+    return runOnDisplay(display, kXdotool, args, output);
+}
+
+std::uint32_t internAtom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+namespace {
+
+std::string titleOf(xcb_connection_t* c, xcb_window_t w, xcb_atom_t netWmName) {
+    for (xcb_atom_t property : {netWmName, static_cast<xcb_atom_t>(XCB_ATOM_WM_NAME)}) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+        std::string value;
+        const bool found = reply != nullptr && reply->format == 8;
+        if (found) {
+            value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                         static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+        }
+        std::free(reply);
+        if (found) {
+            return value;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::uint32_t waitForWindow(const std::string& display, const std::string& title,
+                            std::chrono::milliseconds timeout) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(c) != 0) {
+        xcb_disconnect(c);
+        return 0;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_atom_t netWmName = internAtom(c, "_NET_WM_NAME");
+    std::uint32_t found = 0;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (found == 0 && std::chrono::steady_clock::now() < end) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
+        if (tree != nullptr) {
+            const xcb_window_t* children = xcb_query_tree_children(tree);
+            for (int i = 0; i < xcb_query_tree_children_length(tree) && found == 0; ++i) {
+                xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+                    c, xcb_get_window_attributes(c, children[i]), nullptr);
+                const bool viewable =
+                    attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+                std::free(attributes);
+                if (viewable && titleOf(c, children[i], netWmName) == title) {
+                    found = children[i];
+                }
+            }
+            std::free(tree);
+        }
+        if (found == 0) {
+            ::usleep(50 * 1000);
+        }
+    }
+    xcb_disconnect(c);
+    return found;
+}
+
+bool isViewable(const std::string& display, std::uint32_t window) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    bool viewable = false;
+    if (xcb_connection_has_error(c) == 0) {
+        xcb_get_window_attributes_reply_t* reply =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+        viewable = reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(reply);
+    }
+    xcb_disconnect(c);
+    return viewable;
+}
+
+std::optional<draw::Bitmap> grabWindow(const std::string& display, std::uint32_t window) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(c) != 0) {
+        xcb_disconnect(c);
+        return std::nullopt;
+    }
+    std::optional<draw::Bitmap> picture;
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    if (geometry != nullptr) {
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            c,
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geometry->width,
+                          geometry->height, ~0u),
+            nullptr);
+        // A 24-bit screen keeps 32 bits a pixel: blue, green, red, unused.
+        if (image != nullptr && image->depth == 24 &&
+            xcb_get_image_data_length(image) >= geometry->width * geometry->height * 4) {
+            const std::uint8_t* data = xcb_get_image_data(image);
+            draw::Bitmap b(geometry->width, geometry->height);
+            for (int y = 0; y < geometry->height; ++y) {
+                for (int x = 0; x < geometry->width; ++x) {
+                    const std::uint8_t* px = data + (static_cast<std::size_t>(y) * geometry->width + x) * 4;
+                    b.setPixel(x, y, draw::rgb(px[2], px[1], px[0]));
+                }
+            }
+            picture = std::move(b);
+        }
+        std::free(image);
+        std::free(geometry);
+    }
+    xcb_disconnect(c);
+    return picture;
+}
+
+bool matchesReference(const draw::Bitmap& picture, const std::filesystem::path& reference,
+                      std::string& why, double maxDifferent, int channelSlack) {
+    const char* update = std::getenv("QV_UPDATE_PICTURES");
+    if (update != nullptr && std::strcmp(update, "1") == 0) {
+        std::filesystem::create_directories(reference.parent_path());
+        std::ofstream(reference, std::ios::binary) << draw::writeBmp(picture);
+        return true;
+    }
+    std::string error;
+    std::optional<draw::Bitmap> expected = draw::loadBmpFile(reference, &error);
+    if (!expected) {
+        why = "no reference picture " + reference.string() + ": " + error;
+        return false;
+    }
+    if (expected->size() != picture.size()) {
+        std::ostringstream text;
+        text << "size " << picture.width() << "x" << picture.height() << ", reference "
+             << expected->width() << "x" << expected->height();
+        why = text.str();
+        return false;
+    }
+    std::size_t different = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const draw::Color a = picture.pixel(x, y);
+            const draw::Color b = expected->pixel(x, y);
+            if (std::abs(draw::redOf(a) - draw::redOf(b)) > channelSlack ||
+                std::abs(draw::greenOf(a) - draw::greenOf(b)) > channelSlack ||
+                std::abs(draw::blueOf(a) - draw::blueOf(b)) > channelSlack) {
+                ++different;
+            }
+        }
+    }
+    const double share = static_cast<double>(different) /
+                         static_cast<double>(std::max(1, picture.width() * picture.height()));
+    if (share > maxDifferent) {
+        std::ostringstream text;
+        text << different << " pixels differ (" << share * 100 << "%)";
+        why = text.str();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform::testing

@@ -1,0 +1,152 @@
+// The inside of the X11 display: the connection, the X windows that mirror the model's
+// top-level windows, tray icons, other programs' windows and the popup menu, and the thread
+// that reads the server's events.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "keyboard.h"
+#include "platform/ui.h"
+#include "platform/ui_menu.h"
+#include "platform/ui_tray.h"
+#include "platform/x11display.h"
+
+namespace platform::x11display {
+
+struct Atoms {
+    xcb_atom_t wmProtocols = 0;
+    xcb_atom_t wmDeleteWindow = 0;
+    xcb_atom_t netWmName = 0;
+    xcb_atom_t utf8String = 0;
+    xcb_atom_t netWmState = 0;
+    xcb_atom_t netWmStateAbove = 0;
+    xcb_atom_t netWmWindowType = 0;
+    xcb_atom_t netWmWindowTypeNotification = 0;
+    xcb_atom_t motifWmHints = 0;
+    xcb_atom_t netClientList = 0;
+    xcb_atom_t trayOpcode = 0;
+    xcb_atom_t traySelection = 0;
+    xcb_atom_t xembedInfo = 0;
+    xcb_atom_t manager = 0;
+    xcb_atom_t wakeUp = 0;
+};
+
+// An X window showing a top-level window of the model.
+struct Mirror {
+    ui::WindowHandle handle;
+    xcb_window_t xid = 0;
+    std::thread::id thread;
+    bool dirty = true;
+    bool mapped = false;
+};
+
+// An X window showing a tray icon.
+struct TrayDock {
+    ui::WindowHandle window;
+    unsigned id = 0;
+    xcb_window_t xid = 0;
+    ui::MessageId callback = 0;
+    ui::Icon icon;
+    bool docked = false;
+    std::uint32_t lastPress = 0;  // server time of the last left press, for double clicks
+};
+
+// A top-level window of another program, seen in the model as a window of ours.
+struct Foreign {
+    xcb_window_t xid = 0;
+    ui::WindowHandle proxy;
+};
+
+// The popup menu on the screen while one is chosen from.
+struct OpenMenu {
+    xcb_window_t xid = 0;
+    std::vector<const ui::MenuItem*> items;
+    int itemHeight = 0;
+    int width = 0;
+    const ui::MenuItem* hot = nullptr;  // under the pointer
+    bool pressed = false;               // a press was made in the menu
+    std::optional<unsigned> chosen;     // set when done: the id, 0 when dismissed
+    ui::WindowHandle wake;           // posted to when done, so the waiting loop looks again
+};
+
+struct X11Display::Impl {
+    xcb_connection_t* connection = nullptr;
+    xcb_screen_t* screen = nullptr;
+    int screenNumber = 0;
+    Atoms atoms;
+    Keyboard keyboard;  // read and reloaded on the event thread only
+    xcb_window_t control = 0;  // unmapped window of our own, for wake-ups
+    std::uint32_t maxRequestBytes = 0;
+
+    mutable std::mutex mutex;  // guards everything below
+    std::map<std::uint64_t, Mirror> mirrors;
+    std::map<xcb_window_t, std::uint64_t> mirrorOfXid;
+    std::vector<TrayDock> docks;
+    std::vector<Foreign> foreign;
+    OpenMenu* menu = nullptr;
+    std::condition_variable menuDone;
+
+    std::thread::id anchorThread;  // the thread that keeps the foreign proxies
+    bool watchingForeign = false;
+    // Work for the model's threads (input, redraws, proxies), run by their next flush().
+    std::vector<std::pair<std::thread::id, std::function<void()>>> work;
+
+    std::thread events;
+    std::atomic<bool> stopping{false};
+
+    ~Impl();
+    bool connect(const std::string& name);
+    xcb_atom_t atom(const char* name);
+    void setTitle(xcb_window_t xid, const std::string& title);
+    std::string title(xcb_window_t xid);
+    void putPicture(xcb_window_t xid, struct _cairo_surface* picture);
+    void runEvents();
+    void handleEvent(xcb_generic_event_t* event);
+
+    // Hands `fn` to the model thread `thread` and wakes it.
+    void schedule(std::thread::id thread, std::function<void()> fn);
+
+    // Mirrors (display.cpp).
+    void place(xcb_window_t xid, const ui::Window& window);
+    void mirrorChanged(ui::Window& window, ui::DisplayChange change);
+    void mirrorGone(ui::Window& window);
+    void redrawMirror(ui::Window& window);
+    bool flushThread();
+    std::optional<ui::WindowHandle> mirrorAt(xcb_window_t xid) const;
+
+    // Input (input.cpp): run on the model window's thread.
+    void pointerEvent(xcb_window_t xid, ui::InputEvent::Kind kind, int x, int y,
+                      ui::MouseButton button);
+    void keyEvent(xcb_window_t xid, bool down, std::uint32_t symbol, std::uint16_t state);
+
+    // Tray icons (tray_icons.cpp).
+    void trayChanged(ui::TrayAction action, const ui::TrayIconRecord& record);
+    bool trayEvent(xcb_generic_event_t* event);
+    void dockAll();
+    void paintDock(const TrayDock& dock);
+
+    // Other programs' windows (foreign_windows.cpp).
+    void watchForeignWindows();
+    void foreignAppeared(xcb_window_t xid);
+    void foreignGone(xcb_window_t xid);
+    void foreignRetitled(xcb_window_t xid);
+    bool isOurs(xcb_window_t xid) const;
+    static bool isProxy(const ui::Window& window);
+
+    // Popup menus (popup_menu.cpp).
+    unsigned chooseMenuItem(const ui::MenuRequest& request);
+    bool menuEvent(xcb_generic_event_t* event);
+};
+
+}  // namespace platform::x11display

@@ -1,0 +1,108 @@
+// The host of a program on the X11 display, and the display's offer to the window model.
+#include <algorithm>
+#include <iostream>
+#include <sstream>
+
+#include "platform/ui_dialog.h"
+#include "platform/x11display.h"
+#include "text_layout.h"
+
+namespace platform::x11display {
+
+X11Host::X11Host(X11Display& display) : ConsoleHost(std::cin, std::cout), display_(display) {}
+
+namespace {
+
+constexpr int kMargin = 12;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 23;
+constexpr int kButtonGap = 6;
+constexpr unsigned kTextId = 0xFFFF;
+
+}  // namespace
+
+int X11Host::messageBox(const ui::MessageBoxRequest& request) {
+    const auto buttons = ui::messageBoxButtons(request.style);
+    const std::size_t defaultIndex = std::min<std::size_t>(
+        (request.style & ui::mb::DefaultButton3)   ? 2
+        : (request.style & ui::mb::DefaultButton2) ? 1
+                                                   : 0,
+        buttons.size() - 1);
+    // The text sets the box's size: its widest line, at most half the screen wide.
+    const draw::Font font;
+    int textWidth = 0;
+    int lines = 0;
+    std::istringstream text(request.text);
+    for (std::string line; std::getline(text, line);) {
+        textWidth = std::max(textWidth, measureLine(line, font).width);
+        ++lines;
+    }
+    const int buttonsWidth = static_cast<int>(buttons.size()) * (kButtonWidth + kButtonGap) - kButtonGap;
+    const int width = std::clamp(std::max(textWidth, buttonsWidth) + 2 * kMargin, 200,
+                                 std::max(200, ui::screenSize().width / 2));
+    const int lineHeight = measureLine("Ag", font).height;
+    // Lines wider than the box wrap: room for each to take two.
+    const int textHeight = lineHeight * std::max(1, lines) * (textWidth + 2 * kMargin > width ? 2 : 1);
+    ui::DialogTemplate box;
+    box.caption = request.caption;
+    box.size = {width, kMargin + textHeight + kMargin + kButtonHeight + kMargin};
+    box.controls.push_back(ui::ControlTemplate(ui::ControlKind::Static, kTextId, request.text,
+                                               {kMargin, kMargin, width - kMargin, kMargin + textHeight}));
+    int left = (width - buttonsWidth) / 2;
+    const int top = box.size.height - kMargin - kButtonHeight;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        box.controls.push_back(ui::ControlTemplate(
+            i == defaultIndex ? ui::ControlKind::DefaultButton : ui::ControlKind::Button,
+            static_cast<unsigned>(buttons[i].first), buttons[i].second,
+            {left, top, left + kButtonWidth, top + kButtonHeight}));
+        left += kButtonWidth + kButtonGap;
+    }
+    ui::Dialog dialog(box, ui::fromHandle(request.owner));
+    for (const auto& [id, caption] : buttons) {
+        const int answer = id;
+        dialog.onCommand(static_cast<unsigned>(id), [&dialog, answer] { dialog.endDialog(answer); });
+    }
+    // The close box and Esc answer Cancel where the box has it, else its default button.
+    const bool hasCancel = std::any_of(buttons.begin(), buttons.end(),
+                                       [](const auto& b) { return b.first == ui::id::Cancel; });
+    const int dismissed = hasCancel ? ui::id::Cancel : buttons[defaultIndex].first;
+    dialog.onCommand(ui::id::Cancel, [&dialog, dismissed] { dialog.endDialog(dismissed); });
+    const ui::LResult answer = dialog.runModal();
+    return answer < 0 ? dismissed : static_cast<int>(answer);
+}
+
+unsigned X11Host::chooseMenuItem(const ui::MenuRequest& request) {
+    return display_.chooseMenuItem(request);
+}
+
+bool X11Host::displayModal(ui::Window&) {
+    // The window shows on the display; its user's input wakes the loop.
+    return false;
+}
+
+namespace {
+
+// When the model first needs a display: this one, when the program chooses it and it opens.
+// Its host then serves the program (and the libraries it loads) for the rest of the process.
+const bool offered = [] {
+    ui::setDisplayFactory([]() -> std::unique_ptr<ui::Display> {
+        if (!chosen()) {
+            return nullptr;
+        }
+        std::unique_ptr<X11Display> display = X11Display::open();
+        if (!display) {
+            std::cerr << "The X display could not be opened; the console serves instead."
+                      << std::endl;
+            return nullptr;
+        }
+        static X11Host* host = new X11Host(*display);
+        static ui::ScopedHost* installed = new ui::ScopedHost(*host);
+        (void)installed;
+        return display;
+    });
+    return true;
+}();
+
+}  // namespace
+
+}  // namespace platform::x11display

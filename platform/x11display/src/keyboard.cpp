@@ -1,0 +1,102 @@
+#include "keyboard.h"
+
+#include <cstdlib>
+
+#include "platform/ui.h"
+
+namespace platform::x11display {
+
+void Keyboard::load(xcb_connection_t* c) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    first_ = setup->min_keycode;
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
+        c, xcb_get_keyboard_mapping(c, first_, static_cast<std::uint8_t>(count)), nullptr);
+    if (reply == nullptr) {
+        return;
+    }
+    perCode_ = reply->keysyms_per_keycode;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+    symbols_.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(reply));
+    std::free(reply);
+}
+
+std::uint32_t Keyboard::symbol(xcb_keycode_t code, std::uint16_t state) const {
+    if (code < first_ || perCode_ == 0) {
+        return 0;
+    }
+    const std::size_t at = static_cast<std::size_t>(code - first_) * static_cast<std::size_t>(perCode_);
+    if (at + static_cast<std::size_t>(perCode_) > symbols_.size()) {
+        return 0;
+    }
+    const std::uint32_t plain = symbols_[at];
+    const std::uint32_t shifted = perCode_ > 1 && symbols_[at + 1] != 0 ? symbols_[at + 1] : plain;
+    const bool shift = (state & XCB_MOD_MASK_SHIFT) != 0;
+    const bool lock = (state & XCB_MOD_MASK_LOCK) != 0;
+    if (plain >= 'a' && plain <= 'z') {
+        return shift != lock ? shifted : plain;
+    }
+    return shift ? shifted : plain;
+}
+
+ModelKey modelKey(std::uint32_t sym) {
+    namespace key = ui::key;
+    switch (sym) {
+        case 0xFF08:
+            return {key::Back, 0};
+        case 0xFF09:
+        case 0xFE20:  // Tab with Shift
+            return {key::Tab, 0};
+        case 0xFF0D:
+        case 0xFF8D:
+            return {key::Return, 0};
+        case 0xFF1B:
+            return {key::Escape, 0};
+        case 0xFF50:
+            return {key::Home, 0};
+        case 0xFF51:
+            return {key::Left, 0};
+        case 0xFF52:
+            return {key::Up, 0};
+        case 0xFF53:
+            return {key::Right, 0};
+        case 0xFF54:
+            return {key::Down, 0};
+        case 0xFF57:
+            return {key::End, 0};
+        case 0xFFFF:
+            return {key::Delete, 0};
+        case 0xFF67:
+            return {key::Apps, 0};
+        case 0xFFE1:
+        case 0xFFE2:
+            return {key::Shift, 0};
+        case 0xFFE3:
+        case 0xFFE4:
+            return {key::Control, 0};
+        case 0xFFE9:
+        case 0xFFEA:
+            return {key::Alt, 0};
+        default:
+            break;
+    }
+    if (sym >= 0xFFBE && sym <= 0xFFC9) {  // F1 to F12
+        return {key::F1 + (sym - 0xFFBE), 0};
+    }
+    if (sym == ' ') {
+        return {key::Space, ' '};
+    }
+    if (sym >= 0x20 && sym <= 0xFF) {
+        // Letters and digits have key codes of their own: the upper-case letter, the digit.
+        std::optional<unsigned> code;
+        if (sym >= 'a' && sym <= 'z') {
+            code = sym - 'a' + 'A';
+        } else if ((sym >= 'A' && sym <= 'Z') || (sym >= '0' && sym <= '9')) {
+            code = sym;
+        }
+        return {code, static_cast<char>(sym)};
+    }
+    return {};
+}
+
+}  // namespace platform::x11display

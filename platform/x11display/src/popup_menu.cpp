@@ -1,0 +1,240 @@
+// Popup menus (a tray icon's, a window's) on the display: a frameless window with the menu's
+// items that holds the pointer until an item is picked or the user clicks elsewhere.
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "compose.h"
+#include "display_impl.h"
+#include "platform/ui_menu.h"
+#include "platform/ui_display.h"
+#include "text_layout.h"
+
+namespace platform::x11display {
+
+namespace {
+
+constexpr int kItemHeight = 20;
+constexpr int kSeparatorHeight = 8;
+constexpr int kMargin = 3;
+constexpr int kTextIndent = 22;
+
+int heightOf(const ui::MenuItem& item) {
+    return item.separator ? kSeparatorHeight : kItemHeight;
+}
+
+// The item under a point of the menu window, or null.
+const ui::MenuItem* itemAt(const OpenMenu& menu, int x, int y) {
+    if (x < 0 || x >= menu.width) {
+        return nullptr;
+    }
+    int top = kMargin;
+    for (const ui::MenuItem* item : menu.items) {
+        if (y >= top && y < top + heightOf(*item)) {
+            return item;
+        }
+        top += heightOf(*item);
+    }
+    return nullptr;
+}
+
+void drawMenu(X11Display::Impl& impl, const OpenMenu& menu) {
+    int height = 2 * kMargin;
+    for (const ui::MenuItem* item : menu.items) {
+        height += heightOf(*item);
+    }
+    Surface picture(cairo_image_surface_create(CAIRO_FORMAT_RGB24, menu.width, height));
+    cairo_t* cr = cairo_create(picture.get());
+    cairo_set_source_rgb(cr, 212 / 255.0, 208 / 255.0, 200 / 255.0);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+    cairo_rectangle(cr, 0.5, 0.5, menu.width - 1, height - 1);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    const draw::Font font;
+    int top = kMargin;
+    for (const ui::MenuItem* item : menu.items) {
+        if (item->separator) {
+            cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+            cairo_rectangle(cr, kMargin, top + kSeparatorHeight / 2 - 1, menu.width - 2 * kMargin, 1);
+            cairo_fill(cr);
+        } else {
+            const bool hot = menu.hot == item && !item->grayed;
+            if (hot) {
+                cairo_set_source_rgb(cr, 10 / 255.0, 36 / 255.0, 106 / 255.0);
+                cairo_rectangle(cr, kMargin, top, menu.width - 2 * kMargin, kItemHeight);
+                cairo_fill(cr);
+            }
+            const draw::Color color = item->grayed ? draw::rgb(128, 128, 128)
+                                      : hot        ? draw::rgb(255, 255, 255)
+                                                   : draw::rgb(0, 0, 0);
+            const std::string text = ui::plainCaption(item->text);
+            const draw::Size size = measureLine(text, font);
+            drawLine(cr, text, font, color, kTextIndent, top + (kItemHeight - size.height) / 2);
+            if (item->checked) {
+                drawLine(cr, "\u2713", font, color, 6, top + (kItemHeight - size.height) / 2);
+            }
+        }
+        top += heightOf(*item);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(picture.get());
+    impl.putPicture(menu.xid, picture.get());
+}
+
+}  // namespace
+
+unsigned X11Display::Impl::chooseMenuItem(const ui::MenuRequest& request) {
+    if (request.menu == nullptr) {
+        return 0;
+    }
+    OpenMenu open;
+    const draw::Font font;
+    int height = 2 * kMargin;
+    int width = 120;
+    for (int i = 0; i < request.menu->count(); ++i) {
+        const ui::MenuItem* item = request.menu->itemAt(i);
+        if (item->submenu) {
+            continue;  // a popup menu of ours has command items and separators only
+        }
+        open.items.push_back(item);
+        height += heightOf(*item);
+        width = std::max(width, measureLine(ui::plainCaption(item->text), font).width +
+                                    kTextIndent + 24);
+    }
+    if (open.items.empty()) {
+        return 0;
+    }
+    open.width = width;
+    // At the point asked for, else at the pointer; kept on the screen.
+    draw::Point at = request.at;
+    if (at.x == 0 && at.y == 0) {
+        xcb_query_pointer_reply_t* pointer =
+            xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), nullptr);
+        if (pointer != nullptr) {
+            at = {pointer->root_x, pointer->root_y};
+            std::free(pointer);
+        }
+    }
+    at.x = std::clamp(at.x, 0, std::max(0, screen->width_in_pixels - width));
+    at.y = std::clamp(at.y, 0, std::max(0, screen->height_in_pixels - height));
+
+    open.xid = xcb_generate_id(connection);
+    const std::uint32_t values[] = {screen->white_pixel, 1,
+                                    XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
+                                        XCB_EVENT_MASK_BUTTON_RELEASE |
+                                        XCB_EVENT_MASK_POINTER_MOTION};
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, open.xid, screen->root,
+                      static_cast<std::int16_t>(at.x), static_cast<std::int16_t>(at.y),
+                      static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    const std::string wmClass = std::string("quorvane-menu") + '\0' + "Quorvane" + '\0';
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, open.xid, XCB_ATOM_WM_CLASS,
+                        XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(wmClass.size()),
+                        wmClass.data());
+    open.wake = ui::isWindow(request.owner) ? request.owner : ui::WindowHandle{};
+    {
+        std::lock_guard lock(mutex);
+        menu = &open;
+    }
+    xcb_map_window(connection, open.xid);
+    // The menu holds the pointer: a click outside it dismisses it.
+    xcb_grab_pointer(connection, 1, open.xid,
+                     XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                         XCB_EVENT_MASK_POINTER_MOTION,
+                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                     XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    {
+        std::lock_guard lock(mutex);
+        drawMenu(*this, open);
+    }
+    auto done = [&] {
+        std::lock_guard lock(mutex);
+        return open.chosen.has_value();
+    };
+    // The owner's loop keeps running its timers and messages meanwhile.
+    if (open.wake) {
+        if (!ui::runUntil(done)) {
+            std::lock_guard lock(mutex);
+            open.chosen = open.chosen.value_or(0);
+        }
+    } else {
+        std::unique_lock lock(mutex);
+        menuDone.wait(lock, [&] { return open.chosen.has_value(); });
+    }
+    xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
+    xcb_destroy_window(connection, open.xid);
+    xcb_flush(connection);
+    std::lock_guard lock(mutex);
+    menu = nullptr;
+    return *open.chosen;
+}
+
+bool X11Display::Impl::menuEvent(xcb_generic_event_t* event) {
+    const std::uint8_t type = event->response_type & 0x7F;
+    std::unique_lock lock(mutex);
+    if (menu == nullptr || menu->chosen) {
+        return false;
+    }
+    OpenMenu& open = *menu;
+    switch (type) {
+        case XCB_EXPOSE:
+            if (reinterpret_cast<xcb_expose_event_t*>(event)->window != open.xid) {
+                return false;
+            }
+            drawMenu(*this, open);
+            return true;
+        case XCB_MOTION_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_motion_notify_event_t*>(event);
+            if (e->event != open.xid) {
+                return false;
+            }
+            const ui::MenuItem* hot = itemAt(open, e->event_x, e->event_y);
+            if (hot != open.hot) {
+                open.hot = hot;
+                drawMenu(*this, open);
+            }
+            return true;
+        }
+        case XCB_BUTTON_PRESS:
+        case XCB_BUTTON_RELEASE: {
+            auto* e = reinterpret_cast<xcb_button_press_event_t*>(event);
+            // While the pointer is held every click comes here, in the menu's coordinates when
+            // it is over the menu.
+            const bool inside = e->event == open.xid && e->event_x >= 0 && e->event_y >= 0 &&
+                                e->event_x < open.width &&
+                                itemAt(open, e->event_x, e->event_y) != nullptr;
+            if (type == XCB_BUTTON_PRESS) {
+                if (!inside) {
+                    open.chosen = 0;
+                } else {
+                    open.pressed = true;
+                }
+            } else if (inside && open.pressed) {
+                // An item is picked on the release of a press made in the menu.
+                const ui::MenuItem* item = itemAt(open, e->event_x, e->event_y);
+                if (!item->separator && !item->grayed) {
+                    open.chosen = item->id;
+                }
+            }
+            if (!open.chosen) {
+                return true;
+            }
+            break;
+        }
+        default:
+            return false;
+    }
+    const ui::WindowHandle wake = open.wake;
+    lock.unlock();
+    menuDone.notify_all();
+    if (wake) {
+        ui::post(wake, ui::msg::Null);
+    }
+    return true;
+}
+
+}  // namespace platform::x11display

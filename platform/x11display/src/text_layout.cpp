@@ -1,0 +1,194 @@
+// Pango over a font map of its own: only the fonts of the DejaVu package, without hinting, so
+// the same text gives the same pixels on every machine.
+#include "text_layout.h"
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <cctype>
+#include <cmath>
+#include <mutex>
+
+#include "platform/text.h"
+#include "platform/ui_display.h"
+
+namespace platform::x11display {
+
+namespace {
+
+constexpr const char* kFontFolder = "/usr/share/fonts/truetype/dejavu/";
+constexpr const char* kFontFiles[] = {"DejaVuSans.ttf",     "DejaVuSans-Bold.ttf",
+                                      "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf",
+                                      "DejaVuSerif.ttf",    "DejaVuSerif-Bold.ttf"};
+
+// One Pango context for the process; Pango's objects are not shared between threads, so every
+// use holds the lock.
+struct Fonts {
+    std::mutex mutex;
+    PangoFontMap* map = nullptr;
+    PangoContext* context = nullptr;
+};
+
+Fonts& fonts() {
+    static Fonts* f = [] {
+        auto* made = new Fonts();
+        made->map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+        if (made->map != nullptr && PANGO_IS_FC_FONT_MAP(made->map)) {
+            FcConfig* config = FcConfigCreate();
+            for (const char* file : kFontFiles) {
+                const std::string path = std::string(kFontFolder) + file;
+                FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()));
+            }
+            pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(made->map), config);
+            FcConfigDestroy(config);
+        }
+        if (made->map == nullptr) {
+            made->map = pango_cairo_font_map_get_default();
+        }
+        made->context = pango_font_map_create_context(made->map);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        pango_cairo_context_set_font_options(made->context, options);
+        cairo_font_options_destroy(options);
+        return made;
+    }();
+    return *f;
+}
+
+// The DejaVu family that stands for a face of the desktop system.
+const char* familyFor(std::string_view face) {
+    const std::string lower = text::toLower(face);
+    for (const char* mono : {"courier", "fixedsys", "terminal", "console", "mono"}) {
+        if (lower.find(mono) != std::string::npos) {
+            return "DejaVu Sans Mono";
+        }
+    }
+    for (const char* serif : {"times", "serif", "roman", "georgia"}) {
+        if (lower.find(serif) != std::string::npos && lower.find("sans") == std::string::npos) {
+            return "DejaVu Serif";
+        }
+    }
+    return "DejaVu Sans";
+}
+
+// A layout of `text` in `font`; the caller holds the lock and unrefs it.
+PangoLayout* makeLayout(std::string_view text, const draw::Font& font) {
+    PangoLayout* layout = pango_layout_new(fonts().context);
+    PangoFontDescription* desc = pango_font_description_new();
+    pango_font_description_set_family(desc, familyFor(font.face));
+    // The model's height is the line height; the glyphs take about four fifths of it.
+    const int pixels = std::max(1, font.height) * 4;
+    pango_font_description_set_absolute_size(desc, pixels * PANGO_SCALE / 5.0);
+    pango_font_description_set_weight(desc, static_cast<PangoWeight>(font.weight >= 600 ? 700 : 400));
+    pango_font_description_set_style(desc, font.italic ? PANGO_STYLE_OBLIQUE : PANGO_STYLE_NORMAL);
+    pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
+    if (font.underline) {
+        PangoAttrList* attrs = pango_attr_list_new();
+        pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        pango_layout_set_attributes(layout, attrs);
+        pango_attr_list_unref(attrs);
+    }
+    // Text that is not valid UTF-8 (a code-page string) is shown byte by byte as Latin-1.
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+        pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    } else {
+        gchar* utf8 = g_convert(text.data(), static_cast<gssize>(text.size()), "UTF-8",
+                                "ISO-8859-1", nullptr, nullptr, nullptr);
+        pango_layout_set_text(layout, utf8 != nullptr ? utf8 : "", -1);
+        g_free(utf8);
+    }
+    return layout;
+}
+
+void setColor(cairo_t* cr, draw::Color c) {
+    cairo_set_source_rgb(cr, draw::redOf(c) / 255.0, draw::greenOf(c) / 255.0,
+                         draw::blueOf(c) / 255.0);
+}
+
+}  // namespace
+
+void drawTextRecord(cairo_t* cr, const draw::DrawRecord& r, bool prefixes) {
+    std::string shown = prefixes ? ui::plainCaption(r.text) : r.text;
+    // Line ends as the desktop system writes them: "\r\n" is one break.
+    std::erase(shown, '\r');
+    if (shown.empty()) {
+        return;
+    }
+    Fonts& f = fonts();
+    std::lock_guard lock(f.mutex);
+    PangoLayout* layout = makeLayout(shown, r.font);
+    const bool wrap = (r.flags & draw::text::WordBreak) != 0 &&
+                      (r.flags & draw::text::SingleLine) == 0;
+    if (wrap) {
+        pango_layout_set_width(layout, std::max(1, r.dest.width()) * PANGO_SCALE);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_alignment(layout, (r.flags & draw::text::Center)  ? PANGO_ALIGN_CENTER
+                                           : (r.flags & draw::text::Right) ? PANGO_ALIGN_RIGHT
+                                                                           : PANGO_ALIGN_LEFT);
+    }
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    double x = r.dest.left;
+    double y = r.dest.top;
+    if (!wrap) {
+        if (r.flags & draw::text::Center) {
+            x += (r.dest.width() - logical.width) / 2.0;
+        } else if (r.flags & draw::text::Right) {
+            x = r.dest.right - logical.width;
+        }
+    }
+    if (r.flags & draw::text::SingleLine) {
+        if (r.flags & draw::text::VerticalCenter) {
+            y += (r.dest.height() - logical.height) / 2.0;
+        } else if (r.flags & draw::text::Bottom) {
+            y = r.dest.bottom - logical.height;
+        }
+    }
+    x = std::floor(x);
+    y = std::floor(y);
+    cairo_save(cr);
+    if ((r.flags & draw::text::NoClip) == 0) {
+        cairo_rectangle(cr, r.dest.left, r.dest.top, r.dest.width(), r.dest.height());
+        cairo_clip(cr);
+    }
+    if (r.background == draw::BackgroundMode::Opaque) {
+        setColor(cr, r.backgroundColor);
+        cairo_rectangle(cr, x + logical.x, y + logical.y, logical.width, logical.height);
+        cairo_fill(cr);
+    }
+    setColor(cr, r.color);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+    g_object_unref(layout);
+}
+
+draw::Size measureLine(std::string_view text, const draw::Font& font) {
+    Fonts& f = fonts();
+    std::lock_guard lock(f.mutex);
+    PangoLayout* layout = makeLayout(text, font);
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+    return {logical.width, logical.height};
+}
+
+draw::Size drawLine(cairo_t* cr, std::string_view text, const draw::Font& font, draw::Color color,
+                    double x, double y) {
+    Fonts& f = fonts();
+    std::lock_guard lock(f.mutex);
+    PangoLayout* layout = makeLayout(text, font);
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    setColor(cr, color);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+    return {logical.width, logical.height};
+}
+
+}  // namespace platform::x11display

@@ -1,0 +1,524 @@
+// The window model on a real X server: what the user does there reaches the model as through
+// ui::inject, windows look as their reference pictures, tray icons dock and their menus work,
+// and other programs' windows are in the model's list with their titles.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "../src/keyboard.h"
+#include "../src/text_layout.h"
+#include "platform/process.h"
+#include "platform/testing/scripted_host.h"
+#include "platform/testing/temp_folder.h"
+#include "platform/testing/user_input.h"
+#include "platform/testing/xvfb.h"
+#include "platform/ui_controls.h"
+#include "platform/ui_dialog.h"
+#include "platform/ui_menu.h"
+#include "platform/x11display.h"
+
+namespace ui = platform::ui;
+namespace x11 = platform::x11display;
+using platform::testing::xdotool;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr unsigned IDC_NAME = 1001;
+constexpr unsigned IDC_LOUD = 1002;
+constexpr unsigned IDC_GREET = 1003;
+
+ui::DialogTemplate greetingTemplate() {
+    ui::DialogTemplate t;
+    t.caption = "Greeting";
+    t.size = {240, 90};
+    t.controls = {
+        ui::ControlTemplate(ui::ControlKind::Edit, IDC_NAME, "", {10, 10, 150, 30}),
+        ui::ControlTemplate(ui::ControlKind::CheckBox, IDC_LOUD, "&Loud", {160, 10, 230, 30}),
+        ui::ControlTemplate(ui::ControlKind::Button, IDC_GREET, "&Greet", {10, 40, 90, 62}),
+        ui::ControlTemplate(ui::ControlKind::Static, 0, "Type a name, then greet.", {100, 44, 235, 60}),
+    };
+    return t;
+}
+
+class CGreetingDlg : public ui::Dialog {
+  public:
+    CGreetingDlg() : ui::Dialog(greetingTemplate()) {
+        onCommand(IDC_GREET, [this] { ++greetings; });
+    }
+    int greetings = 0;
+};
+
+ui::DialogTemplate pageTemplate(const char* caption, unsigned id) {
+    ui::DialogTemplate t;
+    t.caption = caption;
+    t.size = {200, 80};
+    t.controls = {ui::ControlTemplate(ui::ControlKind::CheckBox, id, caption, {10, 10, 150, 28})};
+    return t;
+}
+
+// The state the tests compare: what each action changes.
+struct Seen {
+    int greetings = 0;
+    std::string name;
+    int loud = 0;
+    int tab = 0;
+    bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Seen& s) {
+    return out << "{greetings " << s.greetings << ", name '" << s.name << "', loud " << s.loud
+               << ", tab " << s.tab << "}";
+}
+
+// One greeting dialog and one sheet of two pages, shown.
+struct Scene {
+    CGreetingDlg dialog;
+    ui::PropertyPage first{pageTemplate("General", 2001)};
+    ui::PropertyPage second{pageTemplate("Advanced", 2002)};
+    ui::PropertySheet sheet{"Options"};
+
+    explicit Scene(int left) {
+        dialog.createModeless();
+        dialog.moveTo({left, 20});
+        dialog.show(ui::Show::Normal);
+        sheet.addPage(first);
+        sheet.addPage(second);
+        sheet.createModeless();
+        sheet.moveTo({left, 200});
+        sheet.show(ui::Show::Normal);
+    }
+    ui::TabControl* tabs() {
+        for (ui::Window* child : sheet.children()) {
+            if (auto* t = dynamic_cast<ui::TabControl*>(child)) {
+                return t;
+            }
+        }
+        return nullptr;
+    }
+    Seen seen() {
+        return {dialog.greetings, dialog.item(IDC_NAME)->text(),
+                static_cast<ui::Button*>(dialog.item(IDC_LOUD))->checkState(), sheet.activeIndex()};
+    }
+};
+
+class X11DisplayTest : public ::testing::Test {
+  public:
+    void SetUp() override {
+        if (!xvfb.available()) {
+            GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        }
+        display = x11::X11Display::open(xvfb.name());
+        ASSERT_TRUE(display) << "cannot open " << xvfb.name();
+        scoped = std::make_unique<ui::ScopedDisplay>(display.get());
+    }
+    void TearDown() override {
+        ui::destroyAllWindows();
+        ui::clearMessageQueue();
+        ui::tray::reset();
+        scoped.reset();
+        display.reset();
+    }
+
+    // Runs the queue until `done` holds or five seconds passed.
+    bool pumpUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < end) {
+            ui::pumpMessages();
+            if (done()) {
+                return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+    // Runs the queue for a while, so every paint and event has passed.
+    void settle() {
+        const auto end = std::chrono::steady_clock::now() + 300ms;
+        while (std::chrono::steady_clock::now() < end) {
+            ui::pumpMessages();
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    std::string xid(ui::Window& w) { return std::to_string(display->windowOf(w.handle())); }
+    bool shownOnServer(ui::Window& w) {
+        return pumpUntil([&] {
+            return display->windowOf(w.handle()) != 0 &&
+                   platform::testing::isViewable(xvfb.name(), display->windowOf(w.handle()));
+        });
+    }
+    // A click of the real pointer at a point of a window's client area.
+    void clickAt(ui::Window& top, ui::Point p) {
+        ASSERT_EQ(xdotool(xvfb.name(), {"mousemove", "--sync", "--window", xid(top),
+                                        std::to_string(p.x), std::to_string(p.y), "click", "1"}),
+                  0);
+    }
+    // A point inside a child, in its top-level window's client coordinates.
+    static ui::Point inside(ui::Window& child, int dx = 0, int dy = 0) {
+        const ui::Point origin = child.topLevel()->screenToClient(child.clientToScreen({0, 0}));
+        const ui::Rect c = child.clientRect();
+        return {origin.x + (dx != 0 ? dx : c.width() / 2), origin.y + (dy != 0 ? dy : c.height() / 2)};
+    }
+
+    platform::testing::Xvfb xvfb;
+    std::unique_ptr<x11::X11Display> display;
+    std::unique_ptr<ui::ScopedDisplay> scoped;
+    ui::ScriptedHost host{[](const std::string& what) { ADD_FAILURE() << what; }};
+    ui::ScopedHost hostGuard{host};
+};
+
+TEST_F(X11DisplayTest, ActionsOnTheServerChangeTheModelAsInjectedInputDoes) {
+    Scene onServer(20);
+    Scene injected(520);
+    ASSERT_TRUE(shownOnServer(onServer.dialog));
+    ASSERT_TRUE(shownOnServer(onServer.sheet));
+    ASSERT_NE(onServer.tabs(), nullptr);
+
+    struct Step {
+        const char* what;
+        std::function<void(X11DisplayTest&, Scene&)> onServer;
+        std::function<void(Scene&)> injected;
+    };
+    const std::vector<Step> steps = {
+        {"button command",
+         [](X11DisplayTest& t, Scene& s) { t.clickAt(s.dialog, inside(*s.dialog.item(IDC_GREET))); },
+         [](Scene& s) { ui::user::click(*s.dialog.item(IDC_GREET)); }},
+        {"edit text",
+         [](X11DisplayTest& t, Scene& s) {
+             t.clickAt(s.dialog, inside(*s.dialog.item(IDC_NAME)));
+             ASSERT_EQ(xdotool(t.xvfb.name(), {"type", "--delay", "30", "ada 42"}), 0);
+         },
+         [](Scene& s) {
+             ui::user::click(*s.dialog.item(IDC_NAME));
+             ui::user::type("ada 42");
+         }},
+        {"check box",
+         [](X11DisplayTest& t, Scene& s) { t.clickAt(s.dialog, inside(*s.dialog.item(IDC_LOUD), 6)); },
+         [](Scene& s) { ui::user::click(*s.dialog.item(IDC_LOUD), {6, 10}); }},
+        {"tab switch",
+         [](X11DisplayTest& t, Scene& s) {
+             // The second tab, right of the first on the row.
+             ui::Point p = inside(*s.tabs(), 0, 10);
+             p.x = inside(*s.tabs(), 1).x + 80;
+             t.clickAt(s.sheet, p);
+         },
+         [](Scene& s) { ui::user::chooseItem(*s.tabs(), 1); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const Seen before = onServer.seen();
+        step.onServer(*this, onServer);
+        // The server's input is taken in full before the same action is injected.
+        pumpUntil([&] { return !(onServer.seen() == before); });
+        settle();
+        step.injected(injected);
+        EXPECT_TRUE(pumpUntil([&] { return onServer.seen() == injected.seen(); }))
+            << "on the server " << onServer.seen() << ", injected " << injected.seen();
+        EXPECT_NE(onServer.seen(), before) << "the action changed nothing";
+    }
+}
+
+TEST_F(X11DisplayTest, WindowsLookAsTheirReferencePictures) {
+    Scene scene(20);
+    ASSERT_TRUE(shownOnServer(scene.dialog));
+    ASSERT_TRUE(shownOnServer(scene.sheet));
+    scene.dialog.item(IDC_NAME)->setText("Ada");
+    settle();
+    for (ui::Window* w : {static_cast<ui::Window*>(&scene.dialog), static_cast<ui::Window*>(&scene.sheet)}) {
+        SCOPED_TRACE(w->text());
+        auto picture = platform::testing::grabWindow(xvfb.name(), display->windowOf(w->handle()));
+        ASSERT_TRUE(picture);
+        std::string why;
+        EXPECT_TRUE(platform::testing::matchesReference(
+            *picture,
+            std::filesystem::path(QV_PICTURES) / (w == &scene.dialog ? "dialog.bmp" : "sheet.bmp"),
+            why))
+            << why;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr ui::MessageId kTrayCallback = ui::msg::App + 1;
+constexpr unsigned kOpen = 10;
+constexpr unsigned kExit = 11;
+
+// A program's hidden window with a tray icon whose right click opens a menu.
+class CTrayOwner : public ui::Window {
+  public:
+    CTrayOwner() {
+        on(kTrayCallback, [this](ui::WParam, ui::LParam l) {
+            if (static_cast<ui::MessageId>(l) == ui::msg::RightButtonUp) {
+                ui::Menu menu;
+                menu.append(kOpen, "&Open");
+                menu.appendSeparator();
+                menu.append(kExit, "E&xit");
+                ui::MenuRequest request;
+                request.owner = handle();
+                request.menu = &menu;
+                if (unsigned chosen = ui::host().chooseMenuItem(request)) {
+                    post(ui::msg::Command, ui::commandParam(chosen, 0));
+                }
+            }
+            return ui::LResult{0};
+        });
+        onCommand(kOpen, [this] { chosen = kOpen; });
+        onCommand(kExit, [this] { chosen = kExit; });
+    }
+    unsigned chosen = 0;
+};
+
+TEST_F(X11DisplayTest, TrayIconDocksAndItsMenuCommandReachesTheProgram) {
+    platform::testing::TestTray tray(xvfb.name());
+    ASSERT_TRUE(tray.running());
+    x11::X11Host onDisplay(*display);
+    ui::ScopedHost useDisplay(onDisplay);
+    CTrayOwner owner;
+    ui::CreateParams params;
+    params.className = "TrayOwner";
+    ASSERT_TRUE(owner.create(params));
+    ui::TrayIconRecord record;
+    record.window = owner.handle();
+    record.id = 1;
+    record.flags = ui::trayflag::Message | ui::trayflag::Icon | ui::trayflag::Tip;
+    record.callbackMessage = kTrayCallback;
+    record.icon = std::make_shared<ui::Bitmap>(16, 16, ui::rgb(200, 0, 0));
+    record.tip = "Tray owner";
+    ASSERT_TRUE(ui::notifyTray(ui::TrayAction::Add, record));
+    ASSERT_TRUE(pumpUntil([&] { return tray.icons().size() == 1; }));
+    const std::uint32_t icon = display->trayWindowOf(owner.handle(), 1);
+    EXPECT_EQ(tray.icons()[0], icon);
+
+    // The user's hands, while the program waits in its menu: right click on the icon, then a
+    // click on "Exit" (the third row: an item, a separator, the item).
+    std::thread hands([&] {
+        xdotool(xvfb.name(), {"mousemove", "--sync", "--window", std::to_string(icon), "12", "12",
+                              "click", "3"});
+        std::string found;
+        xdotool(xvfb.name(), {"search", "--sync", "--classname", "quorvane-menu"}, &found);
+        xdotool(xvfb.name(), {"mousemove", "--sync", "--window", found.substr(0, found.find('\n')),
+                              "40", "41", "click", "1"});
+    });
+    const bool reached = pumpUntil([&] { return owner.chosen != 0; });
+    hands.join();
+    ASSERT_TRUE(reached);
+    EXPECT_EQ(owner.chosen, kExit);
+}
+
+TEST_F(X11DisplayTest, MenuBarShowsAboveTheClientAreaAndItsCommandReachesTheWindow) {
+    x11::X11Host onDisplay(*display);
+    ui::ScopedHost useDisplay(onDisplay);
+    CGreetingDlg dialog;
+    dialog.createModeless();
+    ui::Menu apply;
+    apply.append(kOpen, "&Apply Now");
+    apply.append(kExit, "Apply and &Restart");
+    ui::Menu bar;
+    bar.appendPopup("&Apply", apply);
+    dialog.setMenuBar(bar);
+    unsigned chosen = 0;
+    dialog.onCommand(kExit, [&] { chosen = kExit; });
+    dialog.show(ui::Show::Normal);
+    ASSERT_TRUE(shownOnServer(dialog));
+    auto picture = platform::testing::grabWindow(xvfb.name(), display->windowOf(dialog.handle()));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->height(), dialog.clientRect().height() + 20);
+
+    std::thread hands([&] {
+        xdotool(xvfb.name(), {"mousemove", "--sync", "--window", xid(dialog), "15", "10", "click", "1"});
+        std::string found;
+        xdotool(xvfb.name(), {"search", "--sync", "--classname", "quorvane-menu"}, &found);
+        // "Apply and Restart", the second row.
+        xdotool(xvfb.name(), {"mousemove", "--sync", "--window", found.substr(0, found.find('\n')),
+                              "40", "33", "click", "1"});
+    });
+    const bool reached = pumpUntil([&] { return chosen != 0; });
+    hands.join();
+    EXPECT_TRUE(reached);
+}
+
+// A client of its own on the server: another program's window.
+class OtherProgram {
+  public:
+    explicit OtherProgram(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {
+        screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    }
+    ~OtherProgram() { xcb_disconnect(c_); }
+    xcb_window_t open(const std::string& title) {
+        const xcb_window_t w = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, screen_->root, 300, 300, 200, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, 0, nullptr);
+        retitle(w, title);
+        xcb_map_window(c_, w);
+        xcb_flush(c_);
+        return w;
+    }
+    void retitle(xcb_window_t w, const std::string& title) {
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_NAME"),
+                            atom("UTF8_STRING"), 8, static_cast<std::uint32_t>(title.size()),
+                            title.data());
+        xcb_flush(c_);
+    }
+    void close(xcb_window_t w) {
+        xcb_destroy_window(c_, w);
+        xcb_flush(c_);
+    }
+    std::string title(xcb_window_t w) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, w, atom("_NET_WM_NAME"), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+            nullptr);
+        std::string value;
+        if (reply != nullptr) {
+            value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                         static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+        }
+        std::free(reply);
+        return value;
+    }
+
+  private:
+    xcb_atom_t atom(const char* name) { return platform::testing::internAtom(c_, name); }
+    xcb_connection_t* c_;
+    xcb_screen_t* screen_;
+};
+
+ui::Window* topLevelTitled(const std::string& title) {
+    for (ui::Window* w : ui::topLevelWindows()) {
+        if (w->text() == title) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(X11DisplayTest, OtherProgramsWindowsAreInTheModelWithTheirTitlesBothWays) {
+    OtherProgram browser(xvfb.name());
+    const xcb_window_t before = browser.open("Shown before - Browser");
+    CGreetingDlg dialog;
+    dialog.createModeless();
+    dialog.show(ui::Show::Normal);
+    ASSERT_TRUE(shownOnServer(dialog));
+    EXPECT_TRUE(pumpUntil([] { return topLevelTitled("Shown before - Browser") != nullptr; }));
+
+    const xcb_window_t page = browser.open("Page *marker* - Browser");
+    ASSERT_TRUE(pumpUntil([] { return topLevelTitled("Page *marker* - Browser") != nullptr; }));
+    // The program rewrites the title: the other program's window has the new one.
+    topLevelTitled("Page *marker* - Browser")->setText("Page - Browser");
+    EXPECT_TRUE(pumpUntil([&] { return browser.title(page) == "Page - Browser"; }));
+    // The other program renames its window: the model follows.
+    browser.retitle(page, "Next page - Browser");
+    EXPECT_TRUE(pumpUntil([] { return topLevelTitled("Next page - Browser") != nullptr; }));
+    // It closes its windows: they leave the list.
+    browser.close(page);
+    browser.close(before);
+    EXPECT_TRUE(pumpUntil([] { return topLevelTitled("Next page - Browser") == nullptr; }));
+    EXPECT_TRUE(pumpUntil([] { return topLevelTitled("Shown before - Browser") == nullptr; }));
+    // The dialog's own window is not among them twice.
+    EXPECT_EQ(topLevelTitled("Greeting"), &dialog);
+}
+
+TEST_F(X11DisplayTest, MessageBoxesShowOnTheDisplayAndAnswerWithTheButtonClicked) {
+    x11::X11Host onDisplay(*display);
+    ui::ScopedHost useDisplay(onDisplay);
+    std::thread hands([&] {
+        std::string found;
+        xdotool(xvfb.name(), {"search", "--sync", "--onlyvisible", "--name", "^Question$"}, &found);
+        const std::string box = found.substr(0, found.find('\n'));
+        auto picture = platform::testing::grabWindow(xvfb.name(), std::stoul(box));
+        if (!picture) {
+            // Esc closes the box (with its default answer), so the test fails rather than waits.
+            xdotool(xvfb.name(), {"key", "--window", box, "Escape"});
+            return;
+        }
+        // "No", the second of two buttons centred in the bottom row.
+        const int x = picture->width() / 2 + 40;
+        const int y = picture->height() - 12 - 11;
+        xdotool(xvfb.name(), {"mousemove", "--sync", "--window", box, std::to_string(x),
+                              std::to_string(y), "click", "1"});
+    });
+    const int answer = ui::messageBox(nullptr, "Delete the old files?", "Question",
+                                      ui::mb::YesNo | ui::mb::IconQuestion);
+    hands.join();
+    EXPECT_EQ(answer, static_cast<int>(ui::id::No));
+}
+
+// The first top-level window whose title contains `part`.
+ui::Window* topLevelWith(const std::string& part) {
+    for (ui::Window* w : ui::topLevelWindows()) {
+        if (w->text().find(part) != std::string::npos) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(X11DisplayTest, ARealBrowsersWindowIsListedAndItsTitleRewritten) {
+    const std::filesystem::path chromium = "/usr/bin/chromium";
+    if (!std::filesystem::exists(chromium)) {
+        GTEST_SKIP() << "Chromium is not installed";
+    }
+    platform::testing::TempFolder folder;
+    const std::filesystem::path page = folder.path() / "page.html";
+    std::ofstream(page) << "<html><head><title>News [marker]</title></head><body>News</body></html>";
+    CGreetingDlg dialog;
+    dialog.createModeless();
+    dialog.show(ui::Show::Normal);
+    ASSERT_TRUE(shownOnServer(dialog));
+    // The browser as a user starts it on the desktop (as root it runs without its sandbox).
+    platform::process::StartOptions options;
+    options.environment = {{"DISPLAY", xvfb.name()}};
+    std::error_code error;
+    platform::process::Process browser = platform::process::start(
+        chromium,
+        {"--no-sandbox", "--no-first-run", "--no-default-browser-check", "--disable-gpu",
+         "--user-data-dir=" + (folder.path() / "profile").string(), "--window-position=0,0",
+         "--window-size=640,480", "file://" + page.string()},
+        error, options);
+    ASSERT_TRUE(browser.valid()) << error.message();
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (topLevelWith("News [marker]") == nullptr && std::chrono::steady_clock::now() < end) {
+        pumpUntil([] { return topLevelWith("News [marker]") != nullptr; });
+    }
+    ui::Window* window = topLevelWith("News [marker]");
+    EXPECT_NE(window, nullptr) << "the browser's window is not in the list";
+    if (window != nullptr) {
+        std::string title = window->text();
+        title.erase(title.find("[marker]"), 8);
+        window->setText(title);
+        EXPECT_NE(platform::testing::waitForWindow(xvfb.name(), title, 10s), 0u)
+            << "the browser's window was not retitled \"" << title << "\"";
+    }
+    browser.terminate();
+    browser.wait();
+}
+
+TEST(X11Keys, SymbolsBecomeTheModelsKeysAndCharacters) {
+    struct Case {
+        std::uint32_t symbol;
+        std::optional<unsigned> key;
+        char character;
+    };
+    const Case cases[] = {
+        {'a', 'A', 'a'},         {'A', 'A', 'A'},          {'7', '7', '7'},
+        {'-', std::nullopt, '-'}, {' ', ui::key::Space, ' '}, {0xFF0D, ui::key::Return, 0},
+        {0xFF08, ui::key::Back, 0}, {0xFE20, ui::key::Tab, 0}, {0xFFC1, ui::key::F4, 0},
+        {0xFFE9, ui::key::Alt, 0}, {0x1000041, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        const x11::ModelKey k = x11::modelKey(c.symbol);
+        EXPECT_EQ(k.key, c.key) << std::hex << c.symbol;
+        EXPECT_EQ(k.character, c.character) << std::hex << c.symbol;
+    }
+    EXPECT_EQ(ui::plainCaption("E&xit && &&more&"), "Exit & &more");
+}
+
+}  // namespace

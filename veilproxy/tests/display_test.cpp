@@ -1,0 +1,65 @@
+// veilproxy.exe on an X display: its tray icon docks in the desktop's tray, the tray menu's
+// Show window brings up the main window (which looks as its reference picture), and Exit ends
+// the program.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/testing/program_on_display.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kProgram =
+    "C:\\Program Files\\Quorvane\\Anonymous Surfer\\veilproxy.exe";
+
+// The popup menu's window, once it shows.
+std::string menuWindow(const std::string& display) {
+    for (int i = 0; i < 100; ++i) {
+        std::string found;
+        platform::testing::xdotool(display, {"search", "--onlyvisible", "--classname", "quorvane-menu"},
+                                   &found);
+        if (!found.empty()) {
+            return found.substr(0, found.find('\n'));
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    return {};
+}
+
+// A right click on the tray icon, then a click on the menu's row `row`.
+void chooseFromTrayMenu(const std::string& display, std::uint32_t icon, int row) {
+    ASSERT_EQ(platform::testing::xdotool(display, {"mousemove", "--sync", "--window",
+                                                   std::to_string(icon), "12", "12", "click", "3"}),
+              0);
+    const std::string menu = menuWindow(display);
+    ASSERT_FALSE(menu.empty()) << "no tray menu showed";
+    ASSERT_EQ(platform::testing::xdotool(display, {"mousemove", "--sync", "--window", menu, "40",
+                                                   std::to_string(13 + 20 * row), "click", "1"}),
+              0);
+}
+
+using VeilproxyOnDisplay = platform::testing::ProgramDisplayTest;
+
+TEST_F(VeilproxyOnDisplay, TrayMenuShowsTheMainWindowAndEndsTheProgram) {
+    platform::testing::TestTray tray(server.name());
+    ASSERT_TRUE(tray.running());
+    platform::testing::ProgramOnDisplay surfer(server, kProgram);
+    for (int i = 0; i < 300 && tray.icons().empty(); ++i) {
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_EQ(tray.icons().size(), 1u) << "the tray icon did not dock";
+    const std::uint32_t icon = tray.icons()[0];
+
+    chooseFromTrayMenu(server.name(), icon, 0);  // Show window
+    const std::uint32_t main = surfer.window("Quorvane Anonymous Surfer");
+    ASSERT_NE(main, 0u);
+    surfer.expectLooksLike(main, QV_PICTURES "/main_window.bmp");
+
+    chooseFromTrayMenu(server.name(), icon, 1);  // Exit
+    EXPECT_EQ(surfer.process().waitFor(std::chrono::seconds(60)).value_or(-1), 0);
+}
+
+}  // namespace
