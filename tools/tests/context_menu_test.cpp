@@ -43,11 +43,17 @@ bool eventually(const std::function<bool()>& done) {
 
 // The number of the menu item with that caption, from the menu printed in `output`.
 std::string itemNumber(const std::string& output, const std::string& caption) {
+    // The console lists a menu's items as "<number>  <caption>", with any state after it.
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
-        const std::size_t colon = line.find(": ");
-        if (colon != std::string::npos && line.substr(colon + 2) == caption) {
-            return std::string(platform::text::trim(line.substr(0, colon)));
+        const std::string_view item = platform::text::trim(line);
+        const std::size_t gap = item.find("  ");
+        if (gap == std::string_view::npos) {
+            continue;
+        }
+        const std::string_view rest = item.substr(gap + 2);
+        if (rest == caption || rest.starts_with(caption + " (")) {
+            return std::string(item.substr(0, gap));
         }
     }
     return {};
