@@ -8,11 +8,13 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -275,6 +277,25 @@ std::optional<draw::Bitmap> grabWindow(const std::string& display, std::uint32_t
     }
     xcb_disconnect(c);
     return picture;
+}
+
+std::optional<draw::Bitmap> settledPicture(const std::string& display, std::uint32_t window,
+                                           const std::optional<draw::Bitmap>& before) {
+    std::optional<draw::Bitmap> picture;
+    bool usable = false;
+    int agreeing = 0;
+    for (int i = 0; i < 100 && agreeing < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::optional<draw::Bitmap> again = grabWindow(display, window);
+        const bool drawn =
+            again && std::any_of(again->pixels().begin(), again->pixels().end(),
+                                 [&](draw::Color c) { return c != again->pixels().front(); });
+        const bool changed = !before || !again || again->pixels() != before->pixels();
+        agreeing = drawn && changed && usable && picture->pixels() == again->pixels() ? agreeing + 1 : 0;
+        usable = drawn && changed;
+        picture = std::move(again);
+    }
+    return usable ? picture : std::nullopt;
 }
 
 bool matchesReference(const draw::Bitmap& picture, const std::filesystem::path& reference,

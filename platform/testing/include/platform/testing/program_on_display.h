@@ -59,20 +59,8 @@ class ProgramOnDisplay {
     }
     // The window as the server shows it, once its drawing has settled, against a reference.
     void expectLooksLike(std::uint32_t window, const std::filesystem::path& reference) {
-        std::optional<draw::Bitmap> picture;
-        // The program draws as its queue goes idle: the picture is taken once something is drawn
-        // (a window not yet drawn is of one colour) and three looks in a row agree.
-        int agreeing = 0;
-        for (int i = 0; i < 60 && agreeing < 2; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            std::optional<draw::Bitmap> again = grabWindow(display_, window);
-            const bool drawn =
-                again && std::any_of(again->pixels().begin(), again->pixels().end(),
-                                     [&](draw::Color c) { return c != again->pixels().front(); });
-            agreeing = drawn && picture && picture->pixels() == again->pixels() ? agreeing + 1 : 0;
-            picture = std::move(again);
-        }
-        ASSERT_TRUE(picture) << "the window could not be read";
+        const std::optional<draw::Bitmap> picture = settledPicture(display_, window);
+        ASSERT_TRUE(picture) << "the window could not be read, or its drawing did not settle";
         std::string why;
         EXPECT_TRUE(matchesReference(*picture, reference, why)) << reference << ": " << why;
     }

@@ -60,6 +60,13 @@ bool isViewable(const std::string& display, std::uint32_t window);
 // The content of an X window as the server shows it.
 std::optional<draw::Bitmap> grabWindow(const std::string& display, std::uint32_t window);
 
+// The content of an X window once its drawing has settled: something is drawn (a window not
+// yet drawn is of one colour), it differs from `before` when given, and three looks in a row
+// agree; as it is after twenty seconds when it never settles. Nothing when it could not be read,
+// or showed nothing drawn or nothing new.
+std::optional<draw::Bitmap> settledPicture(const std::string& display, std::uint32_t window,
+                                           const std::optional<draw::Bitmap>& before = std::nullopt);
+
 // Compares a picture with the reference picture `reference` (a BMP file): equal when they are
 // the same size and no more than `maxDifferent` of the pixels differ by more than `channelSlack`
 // in a colour channel. With QV_UPDATE_PICTURES=1 in the environment the reference is written
