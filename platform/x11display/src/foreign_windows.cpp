@@ -178,8 +178,11 @@ void X11Display::Impl::foreignRetitled(xcb_window_t xid) {
         }
         thread = anchorThread;
     }
-    const std::string name = title(xid);
-    schedule(thread, [this, xid, name] {
+    // The title is read when the proxy takes it, not when the change was reported: a program
+    // reports one retitle as two property changes, and a title read between them may predate a
+    // title the model has set since, which would come back with the second report.
+    schedule(thread, [this, xid] {
+        const std::string name = title(xid);
         ui::WindowHandle proxy;
         {
             std::lock_guard lock(mutex);
