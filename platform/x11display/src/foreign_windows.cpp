@@ -179,8 +179,8 @@ void X11Display::Impl::foreignRetitled(xcb_window_t xid) {
         thread = anchorThread;
     }
     // The title is read when the proxy takes it, not when the change was reported: a program
-    // reports one retitle as two property changes, and a title read between them may predate a
-    // title the model has set since, which would come back with the second report.
+    // sets both title properties, each reported on its own, and a title read at the second
+    // report may predate the title the model has set since, which would then come back.
     schedule(thread, [this, xid] {
         const std::string name = title(xid);
         ui::WindowHandle proxy;
