@@ -118,7 +118,7 @@ TEST_F(AdsentryOnDisplay, MainSheetAndAboutBoxLookAsTheirPictures) {
     pt::ProgramOnDisplay blocker(server, kProgram);
     ASSERT_TRUE(serving()) << "adsentry does not serve on port " << adsentry.port;
 
-    // The first run shows the main sheet once the tray icon is in place.
+    // The first run shows the main sheet.
     const std::uint32_t sheet = blocker.window("Quorvane Popup Killer");
     ASSERT_NE(sheet, 0u);
     blocker.expectLooksLike(sheet, QV_PICTURES "/main_sheet.bmp");
