@@ -46,6 +46,18 @@ int runOnDisplay(const std::string& display, const std::filesystem::path& tool,
 int xdotool(const std::string& display, const std::vector<std::string>& args,
             std::string* output = nullptr);
 
+// A shown top-level X window: its title (its _NET_WM_NAME, else WM_NAME) and where it lies.
+struct ShownWindow {
+    std::uint32_t id = 0;
+    std::string title;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+// The shown top-level X windows, bottom to top.
+std::vector<ShownWindow> shownWindows(const std::string& display);
+
 // The shown top-level X window titled exactly `title` (its _NET_WM_NAME, else WM_NAME), once
 // one shows; 0 when none did within `timeout`.
 std::uint32_t waitForWindow(const std::string& display, const std::string& title,
