@@ -26,6 +26,8 @@ class ControlsTest : public uitest::UiTest {
             ui::ControlTemplate(ui::ControlKind::ListView, 30, "", {0, 60, 300, 200}),
             ui::ControlTemplate(ui::ControlKind::Edit, 40, "", {170, 0, 250, 20})
                 .withStyle(ui::es::Number),
+            ui::ControlTemplate(ui::ControlKind::ListBox, 50, "", {250, 0, 300, 60})
+                .withStyle(ui::lbs::Notify),
         };
         dlg = std::make_unique<ui::Dialog>(t);
         EXPECT_TRUE(dlg->createModeless());
@@ -36,6 +38,7 @@ class ControlsTest : public uitest::UiTest {
         }
         dlg->onControl(ui::cbn::SelChange, 20, [this] { log.push_back("selchange"); });
         dlg->onControl(ui::en::Change, 40, [this] { log.push_back("change"); });
+        dlg->onControl(ui::lbn::SelChange, 50, [this] { log.push_back("listsel"); });
         for (int code :
              {ui::lvn::InsertItem, ui::lvn::DeleteItem, ui::lvn::DeleteAllItems,
               ui::lvn::ColumnClick, ui::nm::Click, ui::nm::DoubleClick, ui::nm::RightClick}) {
@@ -92,6 +95,36 @@ TEST_F(ControlsTest, NumberEditTakesDigitsOnlyAndReportsEachChange) {
     ui::user::pressKey(ui::key::Back);
     EXPECT_EQ(edit.text(), "1");
     EXPECT_EQ(log, (std::vector<std::string>{"change", "change", "change"}));
+}
+
+// A list box with more rows than fit: the keys move the selection and the rows shown follow
+// it, so every row can be reached; a click picks the row shown under the pointer.
+TEST_F(ControlsTest, ListBoxRowsPastItsHeightScrollWithTheSelection) {
+    auto& box = *dlg->control<ui::ListBox>(50);
+    for (int i = 0; i < 20; ++i) {
+        box.addString("row " + std::to_string(i));
+    }
+    const int rows = box.clientRect().height() / box.itemHeight();
+    ASSERT_GT(rows, 1);
+    ASSERT_LT(rows, 20);
+    ui::user::click(box, {5, 1});
+    EXPECT_EQ(box.currentSelection(), 0);
+    ui::user::pressKey(ui::key::End);
+    EXPECT_EQ(box.currentSelection(), 19);
+    EXPECT_EQ(box.topIndex(), 20 - rows);
+    ui::user::pressKey(ui::key::Down);  // already at the end: nothing moves, nothing reported
+    ui::user::click(box, {20, 4});       // (away from the first click: not a double click)
+    EXPECT_EQ(box.currentSelection(), 20 - rows);
+    ui::user::pressKey(ui::key::Up);
+    EXPECT_EQ(box.topIndex(), 19 - rows);
+    ui::user::pressKey(ui::key::Home);
+    EXPECT_EQ(box.topIndex(), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"listsel", "listsel", "listsel", "listsel", "listsel"}));
+    box.setCurrentSelection(10);  // a program's choice shows too
+    EXPECT_LE(box.topIndex(), 10);
+    EXPECT_GT(box.topIndex() + rows, 10);
+    box.resetContent();
+    EXPECT_EQ(box.topIndex(), 0);
 }
 
 TEST_F(ControlsTest, ListViewNotifiesInsertDeleteClicksAndColumnClicks) {

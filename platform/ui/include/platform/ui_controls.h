@@ -6,6 +6,7 @@
 // ui::inject) with the notifications a desktop control sends to its parent.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -267,15 +268,27 @@ constexpr unsigned SelChange = 1;
 constexpr unsigned DoubleClicked = 2;
 }  // namespace lbn
 
+// The rows that do not fit scroll: the arrow keys, Home and End move the selection and the
+// rows shown follow it.
 class ListBox : public ItemList {
   public:
     ListBox();
     int itemHeight() const { return font().height + 3; }
     int itemAt(Point client) const;
+    // The first row shown.
+    int topIndex() const { return top_; }
+    bool setCurrentSelection(int index) override;
+    void resetContent() override;
 
   protected:
     LResult defaultProc(Message& m) override;
     void paint(DeviceContext& dc) override;
+
+  private:
+    int visibleRows() const { return std::max(1, clientRect().height() / itemHeight()); }
+    // Scrolls so that row `index` shows.
+    void showRow(int index);
+    int top_ = 0;
 };
 
 // List view styles, notifications and item states.

@@ -1,4 +1,6 @@
 // List boxes: an item list shown one row an item.
+#include <algorithm>
+
 #include "control_colors.h"
 #include "internal.h"
 #include "platform/ui_controls.h"
@@ -11,8 +13,30 @@ int ListBox::itemAt(Point client) const {
     if (client.y < 0) {
         return -1;
     }
-    int i = client.y / itemHeight();
+    int i = top_ + client.y / itemHeight();
     return validItem(i) ? i : -1;
+}
+
+void ListBox::showRow(int index) {
+    if (index < 0) {
+        return;
+    }
+    const int top = index < top_ ? index : index >= top_ + visibleRows() ? index - visibleRows() + 1 : top_;
+    if (top != top_) {
+        top_ = top;
+        invalidate();
+    }
+}
+
+bool ListBox::setCurrentSelection(int index) {
+    const bool ok = ItemList::setCurrentSelection(index);
+    showRow(currentSelection());
+    return ok;
+}
+
+void ListBox::resetContent() {
+    top_ = 0;
+    ItemList::resetContent();
 }
 
 LResult ListBox::defaultProc(Message& m) {
@@ -41,6 +65,36 @@ LResult ListBox::defaultProc(Message& m) {
                 }
             }
             return 0;
+        case msg::KeyDown: {
+            if (count() == 0) {
+                return 0;
+            }
+            const int at = currentSelection();
+            int to = at;
+            switch (m.wParam) {
+                case key::Up:
+                    to = std::max(0, at - 1);
+                    break;
+                case key::Down:
+                    to = std::min(count() - 1, at + 1);
+                    break;
+                case key::Home:
+                    to = 0;
+                    break;
+                case key::End:
+                    to = count() - 1;
+                    break;
+                default:
+                    return Window::defaultProc(m);
+            }
+            if (to != at) {
+                setCurrentSelection(to);
+                if (style() & lbs::Notify) {
+                    notifyParent(lbn::SelChange);
+                }
+            }
+            return 0;
+        }
         case msg::GetDialogCode:
             return dlgcode::WantArrows | dlgcode::WantChars;
         default:
@@ -50,8 +104,8 @@ LResult ListBox::defaultProc(Message& m) {
 
 void ListBox::paint(DeviceContext& dc) {
     dc.fill(clientRect(), kWindowColor);
-    for (int i = 0; i < count(); ++i) {
-        Rect r{0, i * itemHeight(), clientRect().right, (i + 1) * itemHeight()};
+    for (int i = top_; i < count() && i < top_ + visibleRows() + 1; ++i) {
+        Rect r{0, (i - top_) * itemHeight(), clientRect().right, (i - top_ + 1) * itemHeight()};
         if (i == currentSelection()) {
             dc.fill(r, kHighlight);
             dc.setTextColor(kHighlightText);
