@@ -268,63 +268,6 @@ TEST_F(X11DisplayTest, AWindowMovedOnTheServerMovesInTheModelAndBack) {
     EXPECT_TRUE(pumpUntil([&] { return positionOnServer(xvfb.name(), display->windowOf(dialog.handle())) == client; }));
 }
 
-// Under a real window manager the windows get frames of its own: each stays where the manager
-// shows it, the model knows that place, and a move through the manager is followed.
-TEST_F(X11DisplayTest, UnderAWindowManagerTheModelKnowsWhereTheWindowIs) {
-    const std::filesystem::path openbox = "/usr/bin/openbox";
-    if (!std::filesystem::exists(openbox)) {
-        GTEST_SKIP() << "openbox is not installed";
-    }
-    platform::testing::TempFolder folder;
-    platform::process::StartOptions options;
-    options.environment = {{"DISPLAY", xvfb.name()}, {"HOME", folder.path().string()}};
-    std::error_code error;
-    platform::process::Process manager =
-        platform::process::start(openbox, {"--sm-disable"}, error, options);
-    ASSERT_TRUE(manager.valid()) << error.message();
-    // The manager has taken the screen once it lists the windows it manages on the root window
-    // (the last of its start-up steps).
-    for (int i = 0; i < 300; ++i) {
-        std::string out;
-        platform::testing::runOnDisplay(xvfb.name(), "/usr/bin/xprop",
-                                        {"-root", "_NET_CLIENT_LIST"}, &out);
-        if (out.find("window id") != std::string::npos) {
-            break;
-        }
-        std::this_thread::sleep_for(100ms);
-    }
-    CGreetingDlg dialog;
-    dialog.createModeless();
-    dialog.moveTo({120, 120});
-    const ui::Point asked = dialog.clientToScreen({0, 0});
-    dialog.show(ui::Show::Normal);
-    // A manager still starting takes the window on when it gets to it.
-    ASSERT_TRUE(shownOnServer(dialog, 60s));
-    const auto modelAndServerAgree = [&] {
-        return positionOnServer(xvfb.name(), display->windowOf(dialog.handle())) == dialog.clientToScreen({0, 0});
-    };
-    EXPECT_TRUE(pumpUntil(modelAndServerAgree));
-    // It stays where the program put it: no creeping by the frame's size.
-    settle();
-    const ui::Point settled = dialog.clientToScreen({0, 0});
-    EXPECT_EQ(settled, asked);
-    settle();
-    EXPECT_EQ(dialog.clientToScreen({0, 0}), settled);
-
-    // A manager busy taking the window on may pass over the first request, as a user's first
-    // drag can miss.
-    bool followed = false;
-    for (int attempt = 0; attempt < 5 && !followed; ++attempt) {
-        ASSERT_EQ(xdotool(xvfb.name(), {"windowmove", xid(dialog), "400", "300"}), 0);
-        followed = pumpUntil(
-            [&] { return dialog.clientToScreen({0, 0}) != settled && modelAndServerAgree(); });
-    }
-    EXPECT_TRUE(followed) << "the model's window stayed at " << dialog.clientToScreen({0, 0}).x
-                          << "," << dialog.clientToScreen({0, 0}).y;
-    manager.terminate();
-    manager.wait();
-}
-
 TEST_F(X11DisplayTest, WindowsLookAsTheirReferencePictures) {
     Scene scene(20);
     ASSERT_TRUE(shownOnServer(scene.dialog));
@@ -533,6 +476,13 @@ class OtherProgram {
         screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
     }
     ~OtherProgram() { xcb_disconnect(c_); }
+    // Whether a window manager has put the window in a frame of its own.
+    bool framed(xcb_window_t w) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr);
+        const bool inFrame = tree != nullptr && tree->parent != screen_->root;
+        std::free(tree);
+        return inFrame;
+    }
     xcb_window_t open(const std::string& title) {
         const xcb_window_t w = xcb_generate_id(c_);
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, screen_->root, 300, 300, 200, 100, 0,
@@ -578,6 +528,62 @@ ui::Window* topLevelTitled(const std::string& title) {
         }
     }
     return nullptr;
+}
+
+// Under a real window manager the windows get frames of its own: each stays where the manager
+// shows it, the model knows that place, and a move through the manager is followed.
+TEST_F(X11DisplayTest, UnderAWindowManagerTheModelKnowsWhereTheWindowIs) {
+    const std::filesystem::path openbox = "/usr/bin/openbox";
+    if (!std::filesystem::exists(openbox)) {
+        GTEST_SKIP() << "openbox is not installed";
+    }
+    platform::testing::TempFolder folder;
+    platform::process::StartOptions options;
+    options.environment = {{"DISPLAY", xvfb.name()}, {"HOME", folder.path().string()}};
+    std::error_code error;
+    platform::process::Process manager =
+        platform::process::start(openbox, {"--sm-disable"}, error, options);
+    ASSERT_TRUE(manager.valid()) << error.message();
+    // The manager has taken the screen once it frames another program's window.
+    {
+        OtherProgram other(xvfb.name());
+        const xcb_window_t probe = other.open("Probe");
+        for (int i = 0; i < 600 && !other.framed(probe); ++i) {
+            std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_TRUE(other.framed(probe)) << "openbox did not start";
+        other.close(probe);
+    }
+    CGreetingDlg dialog;
+    dialog.createModeless();
+    dialog.moveTo({120, 120});
+    const ui::Point asked = dialog.clientToScreen({0, 0});
+    dialog.show(ui::Show::Normal);
+    // A manager still starting takes the window on when it gets to it.
+    ASSERT_TRUE(shownOnServer(dialog, 60s));
+    const auto modelAndServerAgree = [&] {
+        return positionOnServer(xvfb.name(), display->windowOf(dialog.handle())) == dialog.clientToScreen({0, 0});
+    };
+    EXPECT_TRUE(pumpUntil(modelAndServerAgree));
+    // It stays where the program put it: no creeping by the frame's size.
+    settle();
+    const ui::Point settled = dialog.clientToScreen({0, 0});
+    EXPECT_EQ(settled, asked);
+    settle();
+    EXPECT_EQ(dialog.clientToScreen({0, 0}), settled);
+
+    // A manager busy taking the window on may pass over the first request, as a user's first
+    // drag can miss.
+    bool followed = false;
+    for (int attempt = 0; attempt < 5 && !followed; ++attempt) {
+        ASSERT_EQ(xdotool(xvfb.name(), {"windowmove", xid(dialog), "400", "300"}), 0);
+        followed = pumpUntil(
+            [&] { return dialog.clientToScreen({0, 0}) != settled && modelAndServerAgree(); });
+    }
+    EXPECT_TRUE(followed) << "the model's window stayed at " << dialog.clientToScreen({0, 0}).x
+                          << "," << dialog.clientToScreen({0, 0}).y;
+    manager.terminate();
+    manager.wait();
 }
 
 TEST_F(X11DisplayTest, OtherProgramsWindowsAreInTheModelWithTheirTitlesBothWays) {
