@@ -57,11 +57,37 @@ class ProgramOnDisplay {
                                      std::to_string(x), std::to_string(y), "click", "1"}),
                   0);
     }
+    // A click that changes what the window shows (a tab that brings up another page): true once
+    // the window's picture differs from the one before the click. The pointer rests on the point
+    // first, so what only its coming draws (a hover frame) is in the picture before the click.
+    bool clickToChange(std::uint32_t window, int x, int y) {
+        EXPECT_EQ(xdotool(display_, {"mousemove", "--sync", "--window", std::to_string(window),
+                                     std::to_string(x), std::to_string(y)}),
+                  0);
+        const std::optional<draw::Bitmap> before = settled(window);
+        EXPECT_EQ(xdotool(display_, {"click", "1"}), 0);
+        for (int i = 0; before && i < 300; ++i) {
+            const std::optional<draw::Bitmap> now = grabWindow(display_, window);
+            if (now && now->pixels() != before->pixels()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
     // The window as the server shows it, once its drawing has settled, against a reference.
     void expectLooksLike(std::uint32_t window, const std::filesystem::path& reference) {
+        const std::optional<draw::Bitmap> picture = settled(window);
+        ASSERT_TRUE(picture) << "the window could not be read";
+        std::string why;
+        EXPECT_TRUE(matchesReference(*picture, reference, why)) << reference << ": " << why;
+    }
+
+  private:
+    // The program draws as its queue goes idle: the picture is taken once something is drawn
+    // (a window not yet drawn is of one colour) and three looks in a row agree.
+    std::optional<draw::Bitmap> settled(std::uint32_t window) {
         std::optional<draw::Bitmap> picture;
-        // The program draws as its queue goes idle: the picture is taken once something is drawn
-        // (a window not yet drawn is of one colour) and three looks in a row agree.
         int agreeing = 0;
         for (int i = 0; i < 60 && agreeing < 2; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -72,12 +98,9 @@ class ProgramOnDisplay {
             agreeing = drawn && picture && picture->pixels() == again->pixels() ? agreeing + 1 : 0;
             picture = std::move(again);
         }
-        ASSERT_TRUE(picture) << "the window could not be read";
-        std::string why;
-        EXPECT_TRUE(matchesReference(*picture, reference, why)) << reference << ": " << why;
+        return picture;
     }
 
-  private:
     std::string display_;
     process::Process process_;
 };
