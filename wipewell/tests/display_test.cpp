@@ -1,8 +1,13 @@
 // wipewell.exe on an X display: started with no items its property sheet shows and looks as its
-// reference picture, as does the page a click on a tab brings up; a job on the command line asks
-// for confirmation in a box on the display, where No leaves the file; and a shredder task's
-// properties open from the Scheduler page in the task scheduler's own sheet.
+// reference picture, as does the page a click on a tab brings up; a new scheduled task's
+// properties open in the task scheduler's own sheet; and a job on the command line asks for
+// confirmation in a box on the display, where No leaves the file.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
 
 #include "platform/com.h"
 #include "platform/sched.h"
@@ -18,6 +23,29 @@ struct Point {
 };
 // Points of the main sheet's window.
 constexpr Point kFilesTab{145, 17};
+constexpr Point kRecycleBinTab{405, 17};  // the left part that shows of the fifth tab
+constexpr Point kRecycleBinSchedule{316, 95};
+// Points of the task-name dialog.
+constexpr Point kTaskName{130, 42};
+constexpr Point kTaskNameOk{92, 86};
+
+// The shown window titled `title` other than `other`, once one shows (0 when none did).
+std::uint32_t otherWindow(const std::string& display, const std::string& title,
+                          std::uint32_t other) {
+    for (int i = 0; i < 300; ++i) {
+        std::string found;
+        platform::testing::xdotool(display, {"search", "--onlyvisible", "--name", "^" + title + "$"},
+                                   &found);
+        std::istringstream ids(found);
+        for (std::string id; std::getline(ids, id);) {
+            if (!id.empty() && std::stoul(id) != other) {
+                return static_cast<std::uint32_t>(std::stoul(id));
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 0;
+}
 
 using WipewellOnDisplay = platform::testing::ProgramDisplayTest;
 
@@ -30,6 +58,31 @@ TEST_F(WipewellOnDisplay, MainSheetAndItsFilesPageLookAsTheirPictures) {
     ASSERT_TRUE(shredder.clickToChange(sheet, kFilesTab.x, kFilesTab.y))
         << "the Shred Files page did not come up";
     shredder.expectLooksLike(sheet, QV_PICTURES "/files_page.bmp");
+}
+
+// Schedule on the Shred Recycle Bin page asks for the task's name, saves the task and opens its
+// properties in the scheduler's sheet.
+TEST_F(WipewellOnDisplay, ScheduledTaskPropertiesLookAsTheirPicture) {
+    platform::testing::ProgramOnDisplay shredder(server, kProgram);
+    const std::uint32_t sheet = shredder.window("Quorvane Grellon");
+    ASSERT_NE(sheet, 0u);
+    ASSERT_TRUE(shredder.clickToChange(sheet, kRecycleBinTab.x, kRecycleBinTab.y))
+        << "the Shred Recycle Bin page did not come up";
+    shredder.click(sheet, kRecycleBinSchedule.x, kRecycleBinSchedule.y);
+    const std::uint32_t nameBox = otherWindow(server.name(), "Quorvane Grellon", sheet);
+    ASSERT_NE(nameBox, 0u) << "the task-name dialog did not show";
+    shredder.click(nameBox, kTaskName.x, kTaskName.y);
+    ASSERT_EQ(platform::testing::xdotool(server.name(), {"type", "--delay", "30", "Nightly shred"}), 0);
+    shredder.click(nameBox, kTaskNameOk.x, kTaskNameOk.y);
+
+    const std::uint32_t properties = shredder.window("Nightly shred");
+    ASSERT_NE(properties, 0u);
+    shredder.expectLooksLike(properties, QV_PICTURES "/task_properties.bmp");
+    // The task was saved under that name before its properties opened.
+    platform::com::Ptr<platform::sched::Scheduler> store;
+    ASSERT_EQ(platform::sched::connectLocal(store), platform::com::hr::ok);
+    platform::com::Ptr<platform::sched::Task> task;
+    ASSERT_EQ(store->activate(u"Nightly shred", task.put()), platform::com::hr::ok);
 }
 
 TEST_F(WipewellOnDisplay, ConfirmationLooksAsItsPictureAndNoKeepsTheFile) {
