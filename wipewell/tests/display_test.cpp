@@ -22,12 +22,17 @@ struct Point {
     int y;
 };
 // Points of the main sheet's window.
-constexpr Point kFilesTab{145, 17};
-constexpr Point kRecycleBinTab{405, 17};  // the left part that shows of the fifth tab
+constexpr Point kFilesTab{112, 17};
+constexpr Point kRecycleBinTab{320, 17};
+constexpr Point kSchedulerTab{397, 17};
 constexpr Point kRecycleBinSchedule{316, 95};
+constexpr Point kFirstTask{100, 82};
+constexpr Point kTaskProperties{317, 65};
 // Points of the task-name dialog.
 constexpr Point kTaskName{130, 42};
 constexpr Point kTaskNameOk{92, 86};
+// The OK button of a task's properties sheet.
+constexpr Point kTaskPropertiesOk{246, 357};
 
 // The shown window titled `title` other than `other`, once one shows (0 when none did).
 std::uint32_t otherWindow(const std::string& display, const std::string& title,
@@ -61,7 +66,8 @@ TEST_F(WipewellOnDisplay, MainSheetAndItsFilesPageLookAsTheirPictures) {
 }
 
 // Schedule on the Shred Recycle Bin page asks for the task's name, saves the task and opens its
-// properties in the scheduler's sheet.
+// properties in the scheduler's sheet; the task is then listed on the Scheduler page, whose Task
+// Properties opens the same sheet again.
 TEST_F(WipewellOnDisplay, ScheduledTaskPropertiesLookAsTheirPicture) {
     platform::testing::ProgramOnDisplay shredder(server, kProgram);
     const std::uint32_t sheet = shredder.window("Quorvane Grellon");
@@ -83,6 +89,18 @@ TEST_F(WipewellOnDisplay, ScheduledTaskPropertiesLookAsTheirPicture) {
     ASSERT_EQ(platform::sched::connectLocal(store), platform::com::hr::ok);
     platform::com::Ptr<platform::sched::Task> task;
     ASSERT_EQ(store->activate(u"Nightly shred", task.put()), platform::com::hr::ok);
+    shredder.click(properties, kTaskPropertiesOk.x, kTaskPropertiesOk.y);
+    for (int i = 0; i < 300 && platform::testing::isViewable(server.name(), properties); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+
+    ASSERT_TRUE(shredder.clickToChange(sheet, kSchedulerTab.x, kSchedulerTab.y))
+        << "the Scheduler page did not come up";
+    shredder.click(sheet, kFirstTask.x, kFirstTask.y);
+    shredder.click(sheet, kTaskProperties.x, kTaskProperties.y);
+    const std::uint32_t again = shredder.window("Nightly shred");
+    ASSERT_NE(again, 0u);
+    shredder.expectLooksLike(again, QV_PICTURES "/task_properties.bmp");
 }
 
 TEST_F(WipewellOnDisplay, ConfirmationLooksAsItsPictureAndNoKeepsTheFile) {
