@@ -139,7 +139,11 @@ bool MessageQueue::processOne() {
         WindowHandle h = paints_.front();
         paints_.erase(paints_.begin());
         Window* w = fromHandle(h);
-        if (w != nullptr && w->paintPending() && w->isVisible()) {
+        if (w == nullptr) {
+            continue;
+        }
+        w->paintQueued_ = false;
+        if (w->paintPending() && w->isVisible()) {
             ++dispatchDepth;
             w->update();
             --dispatchDepth;
@@ -249,6 +253,11 @@ void MessageQueue::clear() {
         posted_.clear();
     }
     timers_.clear();
+    for (WindowHandle h : paints_) {
+        if (Window* w = fromHandle(h)) {
+            w->paintQueued_ = false;
+        }
+    }
     paints_.clear();
 }
 

@@ -219,6 +219,7 @@ void Window::show(Show how) {
     }
     if (shown_) {
         invalidate(true);
+        queueHiddenPaints();
         for (Window* child : children_) {
             if (child->shown_) {
                 child->invalidate(true);
@@ -331,10 +332,8 @@ void Window::invalidate(bool erase) {
     }
     wholeInvalid_ = true;
     erasePending_ = erasePending_ || erase;
-    if (!paintPending_) {
-        paintPending_ = true;
-        MessageQueue::current().schedulePaint(this);
-    }
+    paintPending_ = true;
+    queuePaint();
 }
 
 void Window::invalidate(const Rect& area, bool erase) {
@@ -354,9 +353,25 @@ void Window::invalidate(const Rect& area, bool erase) {
                         std::max(invalidArea_.bottom, part.bottom)};
     }
     erasePending_ = erasePending_ || erase;
-    if (!paintPending_) {
-        paintPending_ = true;
+    paintPending_ = true;
+    queuePaint();
+}
+
+void Window::queuePaint() {
+    if (!paintQueued_) {
+        paintQueued_ = true;
         MessageQueue::current().schedulePaint(this);
+    }
+}
+
+void Window::queueHiddenPaints() {
+    for (Window* child : children_) {
+        if (child->shown_) {
+            if (child->paintPending_) {
+                child->queuePaint();
+            }
+            child->queueHiddenPaints();
+        }
     }
 }
 

@@ -306,4 +306,38 @@ TEST_F(WindowTest, AnInvalidatedRectangleRepaintsThatPartOnly) {
     EXPECT_EQ(w.surface().pixel(100, 100), w.colour);
 }
 
+// A paint asked for while a window cannot be seen waits for it to show: a hidden top-level
+// window, and a control in a box on a hidden page, as a sheet's later pages
+// are.
+TEST_F(WindowTest, APaintAskedForWhileHiddenHappensWhenTheWindowShows) {
+    Painter top;
+    ui::CreateParams params = topLevel("Hidden");
+    params.style &= ~ui::style::Visible;
+    ASSERT_TRUE(top.create(params));
+    top.invalidate(true);
+    ui::pumpMessages();
+    EXPECT_TRUE(top.paintPending());
+
+    Painter sheet;
+    ASSERT_TRUE(sheet.create(topLevel("Sheet")));
+    ui::Window page;
+    ASSERT_TRUE(page.create(childOf(sheet, "Page", 1, {0, 0, 100, 100}, 0)));
+    page.show(ui::Show::Hide);
+    ui::Window box;
+    ASSERT_TRUE(box.create(childOf(page, "Box", 2, {0, 0, 80, 80})));
+    Painter control;
+    ASSERT_TRUE(control.create(childOf(box, "Control", 3, {10, 10, 50, 30})));
+    control.colour = ui::rgb(0, 0, 255);
+    ui::pumpMessages();
+    EXPECT_TRUE(control.paintPending());
+
+    top.show(ui::Show::Normal);
+    page.show(ui::Show::Normal);
+    ui::pumpMessages();
+    ASSERT_FALSE(top.paintPending());
+    EXPECT_EQ(top.surface().pixel(5, 5), top.colour);
+    ASSERT_FALSE(control.paintPending());
+    EXPECT_EQ(control.surface().pixel(5, 5), control.colour);
+}
+
 }  // namespace

@@ -26,22 +26,12 @@ constexpr std::uint32_t kUserPosition = 1;
 constexpr std::uint32_t kProgramPosition = 4;
 constexpr std::uint32_t kProgramMinSize = 16;
 constexpr std::uint32_t kProgramMaxSize = 32;
+constexpr std::uint32_t kWindowGravity = 512;
+constexpr std::uint32_t kStaticGravity = 10;  // a manager's frame goes around the window
+// Places asked for and not yet reported kept per window, at most.
+constexpr std::size_t kPlacesRemembered = 32;
 
 // Whether the model draws the window without a frame of the window manager's.
-// Paints a window and every shown window in it now, also those that were asked to paint while
-// they were hidden.
-void repaintTree(ui::Window& w) {
-    if (!w.isShown()) {
-        return;
-    }
-    w.redraw();
-    for (ui::Window* child : std::vector<ui::Window*>(w.children())) {
-        if (ui::fromHandle(child->handle()) == child) {
-            repaintTree(*child);
-        }
-    }
-}
-
 bool frameless(const ui::Window& w) {
     return (w.style() & ui::style::Caption) != ui::style::Caption;
 }
@@ -272,16 +262,33 @@ void X11Display::Impl::handleEvent(xcb_generic_event_t* event) {
                     mirrors[at->second].dirty = true;
                 }
             }
-            // The server lost the picture: the whole window paints again, as a desktop asks
-            // every window under an exposed part to.
-            const xcb_window_t xid = e->window;
-            onMirror(xid, [xid](Impl& impl) {
-                if (auto handle = impl.mirrorAt(xid)) {
-                    if (ui::Window* w = ui::fromHandle(*handle)) {
-                        repaintTree(*w);
-                    }
+            // The server lost the picture: the window's thread puts it again from what the
+            // model last painted.
+            onMirror(e->window, [](Impl&) {});
+            return;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+            if (e->event != e->window || !mirrorAt(e->window)) {
+                return;  // the copy the root window gets, or not one of ours
+            }
+            // A window manager tells where the window lies on the screen in an event of its
+            // own. The server's event gives the place within the parent: the screen's when no
+            // manager framed the window, else the frame's, which says nothing of the screen.
+            const bool fromManager = (event->response_type & 0x80) != 0;
+            if (!fromManager) {
+                xcb_query_tree_reply_t* tree = xcb_query_tree_reply(
+                    connection, xcb_query_tree(connection, e->window), nullptr);
+                const bool framed = tree == nullptr || tree->parent != screen->root;
+                std::free(tree);
+                if (framed) {
+                    return;
                 }
-            });
+            }
+            const int x = e->x;
+            const int y = e->y;
+            const xcb_window_t xid = e->window;
+            onMirror(xid, [xid, x, y](Impl& impl) { impl.movedOnServer(xid, x, y); });
             return;
         }
         case XCB_BUTTON_PRESS:
@@ -385,25 +392,63 @@ void X11Display::Impl::handleEvent(xcb_generic_event_t* event) {
 
 // ---- mirrors ----
 
-void X11Display::Impl::place(xcb_window_t xid, const ui::Window& w) {
+void X11Display::Impl::place(Mirror& m, const ui::Window& w) {
     const draw::Rect r = clientOnScreen(w);
     // The window manager keeps it where and as large as the model has it.
     SizeHints hints{};
-    hints.flags = kUserPosition | kProgramPosition | kProgramMinSize | kProgramMaxSize;
+    hints.flags = kUserPosition | kProgramPosition | kProgramMinSize | kProgramMaxSize | kWindowGravity;
     hints.x = r.left;
     hints.y = r.top;
     hints.width = hints.minWidth = hints.maxWidth = r.width();
     hints.height = hints.minHeight = hints.maxHeight = r.height();
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xid, XCB_ATOM_WM_NORMAL_HINTS,
+    hints.gravity = kStaticGravity;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, m.xid, XCB_ATOM_WM_NORMAL_HINTS,
                         XCB_ATOM_WM_SIZE_HINTS, 32, sizeof(hints) / 4, &hints);
     const std::uint32_t values[] = {static_cast<std::uint32_t>(r.left),
                                     static_cast<std::uint32_t>(r.top),
                                     static_cast<std::uint32_t>(r.width()),
                                     static_cast<std::uint32_t>(r.height())};
-    xcb_configure_window(connection, xid,
+    xcb_configure_window(connection, m.xid,
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
                              XCB_CONFIG_WINDOW_HEIGHT,
                          values);
+    if (m.placedAt.size() == kPlacesRemembered) {
+        m.placedAt.erase(m.placedAt.begin());
+    }
+    m.placedAt.push_back(r.topLeft());
+}
+
+void X11Display::Impl::movedOnServer(xcb_window_t xid, int x, int y) {
+    const std::optional<ui::WindowHandle> handle = mirrorAt(xid);
+    ui::Window* w = handle ? ui::fromHandle(*handle) : nullptr;
+    if (w == nullptr) {
+        return;
+    }
+    {
+        // The server answering our own places: the latest one is where the window is meant to
+        // be; an earlier one is out of date, and following it would pull the window back.
+        std::lock_guard lock(mutex);
+        auto m = mirrors.find(handle->value);
+        if (m == mirrors.end()) {
+            return;
+        }
+        std::vector<draw::Point>& placed = m->second.placedAt;
+        const auto at = std::find(placed.begin(), placed.end(), draw::Point{x, y});
+        if (at != placed.end()) {
+            if (at + 1 == placed.end()) {
+                placed.clear();
+            }
+            return;
+        }
+        placed.clear();
+    }
+    // Only the place follows: the size stays the model's (the size hints fix it).
+    const draw::Rect now = clientOnScreen(*w);
+    if (now.left == x && now.top == y) {
+        return;
+    }
+    const draw::Rect r = w->rect();
+    w->moveTo({r.left + x - now.left, r.top + y - now.top});
 }
 
 std::optional<ui::WindowHandle> X11Display::Impl::mirrorAt(xcb_window_t xid) const {
@@ -443,7 +488,7 @@ void X11Display::Impl::mirrorChanged(ui::Window& w, ui::DisplayChange change) {
                             wmClass.data());
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, m.xid, atoms.wmProtocols,
                             XCB_ATOM_ATOM, 32, 1, &atoms.wmDeleteWindow);
-        place(m.xid, w);
+        place(m, w);
         if (frameless(w)) {
             const std::uint32_t motif[5] = {2, 0, 0, 0, 0};  // decorations: none
             xcb_change_property(connection, XCB_PROP_MODE_REPLACE, m.xid, atoms.motifWmHints,
@@ -484,7 +529,7 @@ void X11Display::Impl::mirrorChanged(ui::Window& w, ui::DisplayChange change) {
                 m.mapped = true;
                 m.dirty = true;
                 // Where and how large it is now (a menu bar may have come since it was made).
-                place(m.xid, w);
+                place(m, w);
                 xcb_map_window(connection, m.xid);
                 if (w.isTopMost()) {
                     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
@@ -496,7 +541,7 @@ void X11Display::Impl::mirrorChanged(ui::Window& w, ui::DisplayChange change) {
             }
             break;
         case ui::DisplayChange::Moved:
-            place(m.xid, w);
+            place(m, w);
             m.dirty = true;
             break;
         case ui::DisplayChange::Retitled: {

@@ -49,6 +49,9 @@ struct Mirror {
     std::thread::id thread;
     bool dirty = true;
     bool mapped = false;
+    // Where we asked the server to put it, latest last, until the server reports the latest:
+    // a report of an earlier one is out of date.
+    std::vector<draw::Point> placedAt;
 };
 
 // An X window showing a tray icon.
@@ -118,7 +121,11 @@ struct X11Display::Impl {
     void schedule(std::thread::id thread, std::function<void()> fn);
 
     // Mirrors (display.cpp).
-    void place(xcb_window_t xid, const ui::Window& window);
+    // Places the X window where the model has the window (the mirror's placedAt grows).
+    void place(Mirror& mirror, const ui::Window& window);
+    // The X window was moved by somebody else (the window manager, the user's tools): the
+    // model's window follows. Runs on the window's thread.
+    void movedOnServer(xcb_window_t xid, int x, int y);
     void mirrorChanged(ui::Window& window, ui::DisplayChange change);
     void mirrorGone(ui::Window& window);
     void redrawMirror(ui::Window& window);

@@ -127,9 +127,9 @@ class X11DisplayTest : public ::testing::Test {
         display.reset();
     }
 
-    // Runs the queue until `done` holds or five seconds passed.
-    bool pumpUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + 5s;
+    // Runs the queue until `done` holds or `limit` passed.
+    bool pumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = 5s) {
+        const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
             ui::pumpMessages();
             if (done()) {
@@ -148,11 +148,13 @@ class X11DisplayTest : public ::testing::Test {
         }
     }
     std::string xid(ui::Window& w) { return std::to_string(display->windowOf(w.handle())); }
-    bool shownOnServer(ui::Window& w) {
-        return pumpUntil([&] {
-            return display->windowOf(w.handle()) != 0 &&
-                   platform::testing::isViewable(xvfb.name(), display->windowOf(w.handle()));
-        });
+    bool shownOnServer(ui::Window& w, std::chrono::seconds limit = 5s) {
+        return pumpUntil(
+            [&] {
+                return display->windowOf(w.handle()) != 0 &&
+                       platform::testing::isViewable(xvfb.name(), display->windowOf(w.handle()));
+            },
+            limit);
     }
     // A click of the real pointer at a point of a window's client area.
     void clickAt(ui::Window& top, ui::Point p) {
@@ -223,6 +225,102 @@ TEST_F(X11DisplayTest, ActionsOnTheServerChangeTheModelAsInjectedInputDoes) {
             << "on the server " << onServer.seen() << ", injected " << injected.seen();
         EXPECT_NE(onServer.seen(), before) << "the action changed nothing";
     }
+}
+
+// Where the server shows a window's top left corner on the screen.
+ui::Point positionOnServer(const std::string& display, std::uint32_t window) {
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    ui::Point p{-1, -1};
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    if (xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+            connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr)) {
+        p = {reply->dst_x, reply->dst_y};
+        std::free(reply);
+    }
+    xcb_disconnect(connection);
+    return p;
+}
+
+TEST_F(X11DisplayTest, AWindowMovedOnTheServerMovesInTheModelAndBack) {
+    CGreetingDlg dialog;
+    dialog.createModeless();
+    dialog.moveTo({20, 20});
+    dialog.show(ui::Show::Normal);
+    ASSERT_TRUE(shownOnServer(dialog));
+    // Moved by the user's tools: the model's window follows, its size unchanged.
+    const ui::Rect before = dialog.rect();
+    ASSERT_EQ(xdotool(xvfb.name(), {"windowmove", "--sync", xid(dialog), "300", "240"}), 0);
+    EXPECT_TRUE(pumpUntil([&] { return dialog.clientToScreen({0, 0}) == ui::Point{300, 240}; }))
+        << "the model's window stayed at " << dialog.clientToScreen({0, 0}).x << ","
+        << dialog.clientToScreen({0, 0}).y;
+    EXPECT_EQ(dialog.rect().width(), before.width());
+    EXPECT_EQ(dialog.rect().height(), before.height());
+    // Moved by the program, several times before the server answers: the server's reports of
+    // the places passed do not pull the window back.
+    for (int left : {40, 60, 80}) {
+        dialog.moveTo({left, 100});
+    }
+    settle();
+    const ui::Point client = dialog.clientToScreen({0, 0});
+    EXPECT_EQ(dialog.rect().left, 80);
+    EXPECT_TRUE(pumpUntil([&] { return positionOnServer(xvfb.name(), display->windowOf(dialog.handle())) == client; }));
+}
+
+// Under a real window manager the windows get frames of its own: each stays where the manager
+// shows it, the model knows that place, and a move through the manager is followed.
+TEST_F(X11DisplayTest, UnderAWindowManagerTheModelKnowsWhereTheWindowIs) {
+    const std::filesystem::path openbox = "/usr/bin/openbox";
+    if (!std::filesystem::exists(openbox)) {
+        GTEST_SKIP() << "openbox is not installed";
+    }
+    platform::testing::TempFolder folder;
+    platform::process::StartOptions options;
+    options.environment = {{"DISPLAY", xvfb.name()}, {"HOME", folder.path().string()}};
+    std::error_code error;
+    platform::process::Process manager =
+        platform::process::start(openbox, {"--sm-disable"}, error, options);
+    ASSERT_TRUE(manager.valid()) << error.message();
+    // The manager has taken the screen once it lists the windows it manages on the root window
+    // (the last of its start-up steps).
+    for (int i = 0; i < 300; ++i) {
+        std::string out;
+        platform::testing::runOnDisplay(xvfb.name(), "/usr/bin/xprop",
+                                        {"-root", "_NET_CLIENT_LIST"}, &out);
+        if (out.find("window id") != std::string::npos) {
+            break;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    CGreetingDlg dialog;
+    dialog.createModeless();
+    dialog.moveTo({120, 120});
+    const ui::Point asked = dialog.clientToScreen({0, 0});
+    dialog.show(ui::Show::Normal);
+    // A manager still starting takes the window on when it gets to it.
+    ASSERT_TRUE(shownOnServer(dialog, 60s));
+    const auto modelAndServerAgree = [&] {
+        return positionOnServer(xvfb.name(), display->windowOf(dialog.handle())) == dialog.clientToScreen({0, 0});
+    };
+    EXPECT_TRUE(pumpUntil(modelAndServerAgree));
+    // It stays where the program put it: no creeping by the frame's size.
+    settle();
+    const ui::Point settled = dialog.clientToScreen({0, 0});
+    EXPECT_EQ(settled, asked);
+    settle();
+    EXPECT_EQ(dialog.clientToScreen({0, 0}), settled);
+
+    // A manager busy taking the window on may pass over the first request, as a user's first
+    // drag can miss.
+    bool followed = false;
+    for (int attempt = 0; attempt < 5 && !followed; ++attempt) {
+        ASSERT_EQ(xdotool(xvfb.name(), {"windowmove", xid(dialog), "400", "300"}), 0);
+        followed = pumpUntil(
+            [&] { return dialog.clientToScreen({0, 0}) != settled && modelAndServerAgree(); });
+    }
+    EXPECT_TRUE(followed) << "the model's window stayed at " << dialog.clientToScreen({0, 0}).x
+                          << "," << dialog.clientToScreen({0, 0}).y;
+    manager.terminate();
+    manager.wait();
 }
 
 TEST_F(X11DisplayTest, WindowsLookAsTheirReferencePictures) {

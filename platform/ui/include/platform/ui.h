@@ -496,6 +496,10 @@ class Window {
     friend struct WindowSystem;
     friend class MessageQueue;
     struct Route;
+    // Puts the window in its queue's list of paints once; a paint pending while the window
+    // could not be seen is queued again when it shows (queueHiddenPaints on its descendants).
+    void queuePaint();
+    void queueHiddenPaints();
     bool routeHandlers(Message& m);
     bool reflect(MessageId id, WParam w, LParam l, LResult& result);
     LResult classProc(Message& m);
@@ -518,6 +522,7 @@ class Window {
     Icon smallIcon_{};
     Rect rect_{};
     bool paintPending_ = false;
+    bool paintQueued_ = false;  // in its queue's list of paints (taken off while hidden)
     bool erasePending_ = false;
     bool wholeInvalid_ = false;  // the pending paint covers the whole client area
     Rect invalidArea_{};         // else this part of it
