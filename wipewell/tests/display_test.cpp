@@ -68,7 +68,7 @@ TEST_F(WipewellOnDisplay, MainSheetAndItsFilesPageLookAsTheirPictures) {
 // Schedule on the Shred Recycle Bin page asks for the task's name, saves the task and opens its
 // properties in the scheduler's sheet; the task is then listed on the Scheduler page, whose Task
 // Properties opens the same sheet again.
-TEST_F(WipewellOnDisplay, ScheduledTaskPropertiesLookAsTheirPicture) {
+TEST_F(WipewellOnDisplay, ScheduledTaskPropertiesAndSchedulerPageLookAsTheirPictures) {
     platform::testing::ProgramOnDisplay shredder(server, kProgram);
     const std::uint32_t sheet = shredder.window("Quorvane Grellon");
     ASSERT_NE(sheet, 0u);
@@ -96,6 +96,8 @@ TEST_F(WipewellOnDisplay, ScheduledTaskPropertiesLookAsTheirPicture) {
 
     ASSERT_TRUE(shredder.clickToChange(sheet, kSchedulerTab.x, kSchedulerTab.y))
         << "the Scheduler page did not come up";
+    // Its list and buttons show inside the group box made after them.
+    shredder.expectLooksLike(sheet, QV_PICTURES "/scheduler_page.bmp");
     shredder.click(sheet, kFirstTask.x, kFirstTask.y);
     shredder.click(sheet, kTaskProperties.x, kTaskProperties.y);
     const std::uint32_t again = shredder.window("Nightly shred");
