@@ -93,6 +93,8 @@ TEST_F(WipewellOnDisplay, ScheduledTaskPropertiesAndSchedulerPageLookAsTheirPict
     for (int i = 0; i < 300 && platform::testing::isViewable(server.name(), properties); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    ASSERT_FALSE(platform::testing::isViewable(server.name(), properties))
+        << "the properties sheet did not close";
 
     ASSERT_TRUE(shredder.clickToChange(sheet, kSchedulerTab.x, kSchedulerTab.y))
         << "the Scheduler page did not come up";
