@@ -8,11 +8,13 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -192,7 +194,51 @@ std::string titleOf(xcb_connection_t* c, xcb_window_t w, xcb_atom_t netWmName) {
     return {};
 }
 
+// The shown top-level windows of the screen with their titles, bottom to top.
+std::vector<ShownWindow> shownWindowsOn(xcb_connection_t* c, xcb_atom_t netWmName) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    std::vector<ShownWindow> shown;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
+    if (tree == nullptr) {
+        return shown;
+    }
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+        const bool viewable =
+            attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        if (!viewable) {
+            continue;
+        }
+        ShownWindow w{children[i], titleOf(c, children[i], netWmName)};
+        // A top-level window of a screen without a window manager lies on the root itself.
+        if (xcb_get_geometry_reply_t* geometry =
+                xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr)) {
+            w.x = geometry->x;
+            w.y = geometry->y;
+            w.width = geometry->width;
+            w.height = geometry->height;
+            std::free(geometry);
+        }
+        shown.push_back(std::move(w));
+    }
+    std::free(tree);
+    return shown;
+}
+
 }  // namespace
+
+std::vector<ShownWindow> shownWindows(const std::string& display) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    std::vector<ShownWindow> shown;
+    if (xcb_connection_has_error(c) == 0) {
+        shown = shownWindowsOn(c, internAtom(c, "_NET_WM_NAME"));
+    }
+    xcb_disconnect(c);
+    return shown;
+}
 
 std::uint32_t waitForWindow(const std::string& display, const std::string& title,
                             std::chrono::milliseconds timeout) {
@@ -201,25 +247,15 @@ std::uint32_t waitForWindow(const std::string& display, const std::string& title
         xcb_disconnect(c);
         return 0;
     }
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_atom_t netWmName = internAtom(c, "_NET_WM_NAME");
     std::uint32_t found = 0;
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (found == 0 && std::chrono::steady_clock::now() < end) {
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
-        if (tree != nullptr) {
-            const xcb_window_t* children = xcb_query_tree_children(tree);
-            for (int i = 0; i < xcb_query_tree_children_length(tree) && found == 0; ++i) {
-                xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-                    c, xcb_get_window_attributes(c, children[i]), nullptr);
-                const bool viewable =
-                    attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-                std::free(attributes);
-                if (viewable && titleOf(c, children[i], netWmName) == title) {
-                    found = children[i];
-                }
+        for (const ShownWindow& w : shownWindowsOn(c, netWmName)) {
+            if (w.title == title) {
+                found = w.id;
+                break;
             }
-            std::free(tree);
         }
         if (found == 0) {
             ::usleep(50 * 1000);
@@ -275,6 +311,25 @@ std::optional<draw::Bitmap> grabWindow(const std::string& display, std::uint32_t
     }
     xcb_disconnect(c);
     return picture;
+}
+
+std::optional<draw::Bitmap> settledPicture(const std::string& display, std::uint32_t window,
+                                           const std::optional<draw::Bitmap>& before) {
+    std::optional<draw::Bitmap> picture;
+    bool usable = false;
+    int agreeing = 0;
+    for (int i = 0; i < 100 && agreeing < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::optional<draw::Bitmap> again = grabWindow(display, window);
+        const bool drawn =
+            again && std::any_of(again->pixels().begin(), again->pixels().end(),
+                                 [&](draw::Color c) { return c != again->pixels().front(); });
+        const bool changed = !before || !again || again->pixels() != before->pixels();
+        agreeing = drawn && changed && usable && picture->pixels() == again->pixels() ? agreeing + 1 : 0;
+        usable = drawn && changed;
+        picture = std::move(again);
+    }
+    return usable ? picture : std::nullopt;
 }
 
 bool matchesReference(const draw::Bitmap& picture, const std::filesystem::path& reference,

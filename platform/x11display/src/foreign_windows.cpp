@@ -178,8 +178,11 @@ void X11Display::Impl::foreignRetitled(xcb_window_t xid) {
         }
         thread = anchorThread;
     }
-    const std::string name = title(xid);
-    schedule(thread, [this, xid, name] {
+    // The title is read when the proxy takes it, not when the change was reported: a program
+    // sets both title properties, each reported on its own, and a title read at the second
+    // report may predate the title the model has set since, which would then come back.
+    schedule(thread, [this, xid] {
+        const std::string name = title(xid);
         ui::WindowHandle proxy;
         {
             std::lock_guard lock(mutex);

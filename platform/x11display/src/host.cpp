@@ -3,6 +3,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "file_dialog.h"
 #include "platform/ui_dialog.h"
 #include "platform/x11display.h"
 #include "text_layout.h"
@@ -69,6 +70,14 @@ int X11Host::messageBox(const ui::MessageBoxRequest& request) {
     dialog.onCommand(ui::id::Cancel, [&dialog, dismissed] { dialog.endDialog(dismissed); });
     const ui::LResult answer = dialog.runModal();
     return answer < 0 ? dismissed : static_cast<int>(answer);
+}
+
+std::optional<std::vector<std::string>> X11Host::fileDialog(const ui::FileDialogRequest& request) {
+    return chooseFiles(request);
+}
+
+std::optional<std::string> X11Host::browseFolder(const ui::FolderRequest& request) {
+    return chooseFolder(request);
 }
 
 unsigned X11Host::chooseMenuItem(const ui::MenuRequest& request) {

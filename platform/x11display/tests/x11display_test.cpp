@@ -12,11 +12,13 @@
 #include <functional>
 #include <thread>
 
+#include "../src/file_dialog.h"
 #include "../src/keyboard.h"
 #include "../src/text_layout.h"
 #include "platform/process.h"
 #include "platform/testing/scripted_host.h"
 #include "platform/testing/temp_folder.h"
+#include "platform/testing/temp_machine.h"
 #include "platform/testing/user_input.h"
 #include "platform/testing/xvfb.h"
 #include "platform/ui_controls.h"
@@ -442,6 +444,86 @@ TEST_F(X11DisplayTest, MenuBarShowsAboveTheClientAreaAndItsCommandReachesTheWind
     const bool reached = pumpUntil([&] { return chosen != 0; });
     hands.join();
     EXPECT_TRUE(reached);
+}
+
+// The file and folder dialogs list the machine's folders on the display; the user's hands open
+// a folder with a double click, choose a file or folder with a click and OK, and Cancel
+// cancels.
+TEST_F(X11DisplayTest, FileAndFolderDialogsBrowseTheMachine) {
+    platform::testing::TempMachine machine;
+    for (const char* file : {"C:\\docs\\b.txt", "C:\\docs\\a.txt", "C:\\docs\\c.log",
+                             "C:\\docs\\sub\\d.txt"}) {
+        machine.writeFile(file, "text");
+    }
+    // The rows' height, as the list lays them out.
+    int row = 0;
+    {
+        ui::DialogTemplate probe;
+        probe.controls = {ui::ControlTemplate(ui::ControlKind::ListBox, 1, "", {0, 0, 50, 50})};
+        ui::Dialog d(probe);
+        d.createModeless();
+        row = static_cast<ui::ListBox*>(d.item(1))->itemHeight();
+        d.destroy();
+    }
+    // A point on the list's row `i`, in the dialog's client area (the list starts at 12, 36).
+    // (A point the pointer is not on already: xdotool waits for the pointer to move.)
+    const auto onRow = [row](int i, int x = 40) {
+        return std::vector<std::string>{std::to_string(x), std::to_string(36 + 2 + row * i + row / 2)};
+    };
+    const auto act = [&](std::uint32_t window, std::vector<std::string> args) {
+        std::vector<std::string> all = {"mousemove", "--sync", "--window", std::to_string(window)};
+        all.insert(all.end(), args.begin(), args.end());
+        EXPECT_EQ(xdotool(xvfb.name(), all), 0);
+    };
+
+    std::thread hands([&] {
+        const std::uint32_t open = platform::testing::waitForWindow(xvfb.name(), "Open");
+        ASSERT_NE(open, 0u);
+        // ".." [sub] a.txt b.txt: the *.txt files of C:\docs, folders first.
+        std::optional<platform::draw::Bitmap> shown = platform::testing::settledPicture(xvfb.name(), open);
+        ASSERT_TRUE(shown);
+        std::string why;
+        EXPECT_TRUE(platform::testing::matchesReference(*shown, QV_PICTURES "/file_dialog.bmp", why)) << why;
+        std::vector<std::string> twice = onRow(1);
+        twice.insert(twice.end(), {"click", "--repeat", "2", "--delay", "80", "1"});
+        act(open, twice);
+        shown = platform::testing::settledPicture(xvfb.name(), open, shown);  // C:\docs\sub: ".." d.txt
+        std::vector<std::string> once = onRow(1, 60);  // d.txt
+        once.insert(once.end(), {"click", "1"});
+        act(open, once);
+        platform::testing::settledPicture(xvfb.name(), open, shown);
+        act(open, {"249", "276", "click", "1"});  // Open, left of Cancel in the bottom row
+
+        const std::uint32_t folder = platform::testing::waitForWindow(xvfb.name(), "Where to");
+        ASSERT_NE(folder, 0u);
+        shown = platform::testing::settledPicture(xvfb.name(), folder);
+        once = onRow(1);  // [sub]
+        once.insert(once.end(), {"click", "1"});
+        act(folder, once);
+        platform::testing::settledPicture(xvfb.name(), folder, shown);
+        act(folder, {"249", "246", "click", "1"});  // OK
+
+        const std::uint32_t cancelled = platform::testing::waitForWindow(xvfb.name(), "Browse for Folder");
+        ASSERT_NE(cancelled, 0u);
+        platform::testing::settledPicture(xvfb.name(), cancelled);
+        act(cancelled, {"330", "246", "click", "1"});  // Cancel
+    });
+    ui::FileDialogRequest files;
+    files.filter = "Text files (*.txt)|*.txt|All files (*.*)|*.*||";
+    files.initialFolder = "C:\\docs";
+    files.multiSelect = true;
+    const std::optional<std::vector<std::string>> chosen = x11::chooseFiles(files);
+    ui::FolderRequest where;
+    where.title = "Where to";
+    where.initialFolder = "C:\\docs";
+    const std::optional<std::string> folder = x11::chooseFolder(where);
+    ui::FolderRequest other;
+    other.initialFolder = "C:\\docs";
+    const std::optional<std::string> none = x11::chooseFolder(other);
+    hands.join();
+    EXPECT_EQ(chosen, std::optional(std::vector<std::string>{"C:\\docs\\sub\\d.txt"}));
+    EXPECT_EQ(folder, std::optional<std::string>("C:\\docs\\sub"));
+    EXPECT_EQ(none, std::nullopt);
 }
 
 // A client of its own on the server: another program's window.

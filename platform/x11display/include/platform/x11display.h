@@ -52,13 +52,14 @@ class X11Display final : public ui::Display {
     std::unique_ptr<Impl> impl_;
 };
 
-// The host of a program on this display: message boxes and popup menus show on the display,
-// modal windows wait for the display's input; the file and folder dialogs are asked on the
-// console.
+// The host of a program on this display: message boxes, the file and folder dialogs and popup
+// menus show on the display, modal windows wait for the display's input.
 class X11Host : public ui::ConsoleHost {
   public:
     explicit X11Host(X11Display& display);
     int messageBox(const ui::MessageBoxRequest& request) override;
+    std::optional<std::vector<std::string>> fileDialog(const ui::FileDialogRequest& request) override;
+    std::optional<std::string> browseFolder(const ui::FolderRequest& request) override;
     unsigned chooseMenuItem(const ui::MenuRequest& request) override;
     bool displayModal(ui::Window& window) override;
 

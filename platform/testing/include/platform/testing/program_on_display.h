@@ -64,43 +64,19 @@ class ProgramOnDisplay {
         EXPECT_EQ(xdotool(display_, {"mousemove", "--sync", "--window", std::to_string(window),
                                      std::to_string(x), std::to_string(y)}),
                   0);
-        const std::optional<draw::Bitmap> before = settled(window);
+        const std::optional<draw::Bitmap> before = settledPicture(display_, window);
         EXPECT_EQ(xdotool(display_, {"click", "1"}), 0);
-        for (int i = 0; before && i < 300; ++i) {
-            const std::optional<draw::Bitmap> now = grabWindow(display_, window);
-            if (now && now->pixels() != before->pixels()) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+        return before && settledPicture(display_, window, before);
     }
     // The window as the server shows it, once its drawing has settled, against a reference.
     void expectLooksLike(std::uint32_t window, const std::filesystem::path& reference) {
-        const std::optional<draw::Bitmap> picture = settled(window);
-        ASSERT_TRUE(picture) << "the window could not be read";
+        const std::optional<draw::Bitmap> picture = settledPicture(display_, window);
+        ASSERT_TRUE(picture) << "the window could not be read, or its drawing did not settle";
         std::string why;
         EXPECT_TRUE(matchesReference(*picture, reference, why)) << reference << ": " << why;
     }
 
   private:
-    // The program draws as its queue goes idle: the picture is taken once something is drawn
-    // (a window not yet drawn is of one colour) and three looks in a row agree.
-    std::optional<draw::Bitmap> settled(std::uint32_t window) {
-        std::optional<draw::Bitmap> picture;
-        int agreeing = 0;
-        for (int i = 0; i < 60 && agreeing < 2; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            std::optional<draw::Bitmap> again = grabWindow(display_, window);
-            const bool drawn =
-                again && std::any_of(again->pixels().begin(), again->pixels().end(),
-                                     [&](draw::Color c) { return c != again->pixels().front(); });
-            agreeing = drawn && picture && picture->pixels() == again->pixels() ? agreeing + 1 : 0;
-            picture = std::move(again);
-        }
-        return picture;
-    }
-
     std::string display_;
     process::Process process_;
 };

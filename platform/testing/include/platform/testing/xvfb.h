@@ -46,6 +46,18 @@ int runOnDisplay(const std::string& display, const std::filesystem::path& tool,
 int xdotool(const std::string& display, const std::vector<std::string>& args,
             std::string* output = nullptr);
 
+// A shown top-level X window: its title (its _NET_WM_NAME, else WM_NAME) and where it lies.
+struct ShownWindow {
+    std::uint32_t id = 0;
+    std::string title;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+// The shown top-level X windows, bottom to top.
+std::vector<ShownWindow> shownWindows(const std::string& display);
+
 // The shown top-level X window titled exactly `title` (its _NET_WM_NAME, else WM_NAME), once
 // one shows; 0 when none did within `timeout`.
 std::uint32_t waitForWindow(const std::string& display, const std::string& title,
@@ -59,6 +71,13 @@ bool isViewable(const std::string& display, std::uint32_t window);
 
 // The content of an X window as the server shows it.
 std::optional<draw::Bitmap> grabWindow(const std::string& display, std::uint32_t window);
+
+// The content of an X window once its drawing has settled: something is drawn (a window not
+// yet drawn is of one colour), it differs from `before` when given, and three looks in a row
+// agree; as it is after twenty seconds when it never settles. Nothing when it could not be read,
+// or showed nothing drawn or nothing new.
+std::optional<draw::Bitmap> settledPicture(const std::string& display, std::uint32_t window,
+                                           const std::optional<draw::Bitmap>& before = std::nullopt);
 
 // Compares a picture with the reference picture `reference` (a BMP file): equal when they are
 // the same size and no more than `maxDifferent` of the pixels differ by more than `channelSlack`

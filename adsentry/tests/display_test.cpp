@@ -1,0 +1,208 @@
+// adsentry.exe on an X display, as a user starts it: its main sheet and About box look as their
+// reference pictures, and a popup that a page opens in a real browser window on the same display
+// is stopped, counted from the browser window's title and announced by the counter window.
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "adsentry/product.h"
+#include "installed.h"
+#include "platform/registry.h"
+#include "platform/testing/program_on_display.h"
+#include "platform/testing/temp_folder.h"
+
+namespace adsentry::testing {
+namespace {
+
+using namespace std::chrono_literals;
+namespace pt = platform::testing;
+
+const std::string kProgram = std::string(kInstalledFolder) + "\\adsentry.exe";
+constexpr const char* kChromium = "/usr/bin/chromium";
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+
+// How long a page may take to show in the browser (sanitizer builds, two cores under load).
+constexpr auto kBrowserLimit = 120s;
+
+// The first shown window for which `matches` holds, once one shows within `limit`.
+template <typename Match>
+std::optional<pt::ShownWindow> waitForShown(const std::string& display, Match matches,
+                                            std::chrono::steady_clock::duration limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    do {
+        for (const pt::ShownWindow& w : pt::shownWindows(display)) {
+            if (matches(w)) {
+                return w;
+            }
+        }
+        std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return std::nullopt;
+}
+
+// Ends the program as Ctrl+C does, which saves its settings; its exit code (-1 when it did not
+// end in time). The test's own clock runs scaled, so the wait is counted here.
+int interrupt(platform::process::Process& program) {
+    ::kill(program.id(), SIGINT);
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (program.running() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(20ms);
+    }
+    return program.running() ? -1 : program.wait();
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// An X server of the test's own and the popup blocker installed on a machine of the test's own,
+// the setup tool's first run with Internet Explorer pointed at it, as the main job lays it down.
+class AdsentryOnDisplay : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!server.available()) {
+            GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        }
+    }
+
+    // The blocker's hidden window is on the bus and its proxy takes connections.
+    bool serving() {
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < end) {
+            if (adsentry.hiddenWindow() && testsupport::connectTo(adsentry.port).valid()) {
+                return true;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+    static std::string blockedPopups() {
+        namespace reg = platform::registry;
+        return reg::root(reg::Root::CurrentUser)
+            .open(kProductKey, reg::Access::Read)
+            .readString("Blocked Popups")
+            .value_or("(none)");
+    }
+
+    pt::Xvfb server{kScreenWidth, kScreenHeight};
+    InstalledAdsentry adsentry;
+};
+
+// A right click on the tray icon, then a click on the tray menu's item whose middle lies `y`
+// pixels below the menu's top.
+void chooseFromTrayMenu(const std::string& display, std::uint32_t icon, int y) {
+    ASSERT_EQ(pt::xdotool(display, {"mousemove", "--sync", "--window", std::to_string(icon), "12",
+                                    "12", "click", "3"}),
+              0);
+    std::string menu;
+    for (int i = 0; i < 100 && menu.empty(); ++i) {
+        pt::xdotool(display, {"search", "--onlyvisible", "--classname", "quorvane-menu"}, &menu);
+        if (menu.empty()) {
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    ASSERT_FALSE(menu.empty()) << "no tray menu showed";
+    menu = menu.substr(0, menu.find('\n'));
+    ASSERT_EQ(pt::xdotool(display, {"mousemove", "--sync", "--window", menu, "40",
+                                    std::to_string(y), "click", "1"}),
+              0);
+}
+
+TEST_F(AdsentryOnDisplay, MainSheetAndAboutBoxLookAsTheirPictures) {
+    pt::TestTray tray(server.name());
+    ASSERT_TRUE(tray.running());
+    pt::ProgramOnDisplay blocker(server, kProgram);
+    ASSERT_TRUE(serving()) << "adsentry does not serve on port " << adsentry.port;
+
+    // The first run shows the main sheet.
+    const std::uint32_t sheet = blocker.window("Quorvane Popup Killer");
+    ASSERT_NE(sheet, 0u);
+    blocker.expectLooksLike(sheet, QV_PICTURES "/main_sheet.bmp");
+
+    for (int i = 0; i < 300 && tray.icons().empty(); ++i) {
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_EQ(tray.icons().size(), 1u) << "the tray icon did not dock";
+    // About: below six items and five separators of the menu (its margin is 3 pixels).
+    chooseFromTrayMenu(server.name(), tray.icons()[0], 3 + 6 * 20 + 5 * 8 + 10);
+    const std::uint32_t about = blocker.window("About Quorvane Popup Killer");
+    ASSERT_NE(about, 0u);
+    blocker.expectLooksLike(about, QV_PICTURES "/about_box.bmp");
+
+    EXPECT_EQ(interrupt(blocker.process()), 0);
+}
+
+TEST_F(AdsentryOnDisplay, APopupOfAPageInChromiumIsCaughtCountedAndTakenOutOfItsTitle) {
+    if (!std::filesystem::exists(kChromium)) {
+        GTEST_SKIP() << "Chromium is not installed (Debian package chromium)";
+    }
+    const std::string page =
+        "<html><head><title>Offer</title></head>"
+        "<body onload=\"window.open('/popup.html', 'ad', 'width=300,height=200')\">"
+        "<p>content</p></body></html>";
+    Origin origin({{"/page.html", {"text/html", page}},
+                   {"/popup.html",
+                    {"text/html", "<html><head><title>Ad</title></head><body>ad</body></html>"}}});
+    pt::ProgramOnDisplay blocker(server, kProgram);
+    ASSERT_TRUE(serving()) << "adsentry does not serve on port " << adsentry.port;
+    ASSERT_EQ(blockedPopups(), "0");
+
+    // The browser as a user starts it on the desktop (as root it runs without its sandbox), its
+    // own popup blocking off so that only the popup blocker stands in the page's way.
+    pt::TempFolder home;
+    platform::process::StartOptions options;
+    options.environment = {{"DISPLAY", server.name()},
+                           {"HOME", home.path().string()},
+                           {"XDG_CONFIG_HOME", (home.path() / ".config").string()},
+                           {"XDG_CACHE_HOME", (home.path() / ".cache").string()},
+                           {"XDG_DATA_HOME", (home.path() / ".local/share").string()}};
+    options.standardOutput = home.path() / "chromium.log";
+    std::error_code error;
+    platform::process::Process browser = platform::process::start(
+        kChromium,
+        {"--no-sandbox", "--no-first-run", "--no-default-browser-check", "--disable-gpu",
+         "--disable-background-networking", "--disable-component-update", "--disable-sync",
+         "--disable-popup-blocking", "--log-level=3",
+         "--user-data-dir=" + (home.path() / "profile").string(), "--window-position=0,0",
+         "--window-size=640,480",
+         "--proxy-server=http://127.0.0.1:" + std::to_string(adsentry.port),
+         "--proxy-bypass-list=<-loopback>", origin.url("/page.html")},
+        error, options);
+    ASSERT_TRUE(browser.valid()) << error.message();
+
+    // The blocker's scan found the marker in the browser window's title: the counter window
+    // (without a title) shows at the bottom right.
+    const auto counter = waitForShown(
+        server.name(),
+        [](const pt::ShownWindow& w) {
+            return w.title.empty() && w.x + w.width == kScreenWidth &&
+                   w.y + w.height == kScreenHeight;
+        },
+        kBrowserLimit);
+    EXPECT_TRUE(origin.requested("/page.html"));
+    ASSERT_TRUE(counter) << "the counter window did not show at the bottom right";
+    // The browser's window shows the page's title without the marker, and keeps it so.
+    const std::string marker(kPopupMarker);
+    const auto cleaned = waitForShown(
+        server.name(), [](const pt::ShownWindow& w) { return w.title == "Offer - Chromium"; }, 30s);
+    ASSERT_TRUE(cleaned) << "the browser's window does not show \"Offer - Chromium\"";
+    EXPECT_FALSE(origin.requested("/popup.html"));
+
+    // Ended as the browser helper ends it, the blocker saves its count.
+    EXPECT_EQ(interrupt(blocker.process()), 0);
+    EXPECT_EQ(blockedPopups(), "1");
+    // Meanwhile the browser did not put the marker back, and no popup showed.
+    for (const pt::ShownWindow& w : pt::shownWindows(server.name())) {
+        EXPECT_FALSE(contains(w.title, marker)) << w.title;
+        EXPECT_FALSE(w.title.starts_with("Ad")) << "the popup showed: " << w.title;
+    }
+    browser.terminate();
+    browser.wait();
+}
+
+}  // namespace
+}  // namespace adsentry::testing
