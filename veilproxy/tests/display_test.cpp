@@ -1,6 +1,6 @@
 // veilproxy.exe on an X display: its tray icon docks in the desktop's tray, the tray menu's
-// Show window brings up the main window (which looks as its reference picture), and Exit ends
-// the program.
+// Show window brings up the main window (which looks as its reference picture), a click on the
+// Options tab brings up that page (which looks as its own), and Exit ends the program.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -43,7 +43,7 @@ void chooseFromTrayMenu(const std::string& display, std::uint32_t icon, int row)
 
 using VeilproxyOnDisplay = platform::testing::ProgramDisplayTest;
 
-TEST_F(VeilproxyOnDisplay, TrayMenuShowsTheMainWindowAndEndsTheProgram) {
+TEST_F(VeilproxyOnDisplay, TrayMenuShowsTheMainWindowWhoseTabsSwitchPagesAndEndsTheProgram) {
     platform::testing::TestTray tray(server.name());
     ASSERT_TRUE(tray.running());
     platform::testing::ProgramOnDisplay surfer(server, kProgram);
@@ -57,6 +57,9 @@ TEST_F(VeilproxyOnDisplay, TrayMenuShowsTheMainWindowAndEndsTheProgram) {
     const std::uint32_t main = surfer.window("Quorvane Anonymous Surfer");
     ASSERT_NE(main, 0u);
     surfer.expectLooksLike(main, QV_PICTURES "/main_window.bmp");
+    // Options, the last of the five tabs down the left side.
+    ASSERT_TRUE(surfer.clickToChange(main, 69, 181)) << "the Options page did not come up";
+    surfer.expectLooksLike(main, QV_PICTURES "/options_page.bmp");
 
     chooseFromTrayMenu(server.name(), icon, 1);  // Exit
     EXPECT_EQ(surfer.process().waitFor(std::chrono::seconds(60)).value_or(-1), 0);

@@ -1,14 +1,111 @@
-// wipewell.exe on an X display: a job on the command line asks for confirmation in a box on
-// the display, which looks as its reference picture; No leaves the file.
+// wipewell.exe on an X display: started with no items its property sheet shows and looks as its
+// reference picture, as does the page a click on a tab brings up; a new scheduled task's
+// properties open in the task scheduler's own sheet; and a job on the command line asks for
+// confirmation in a box on the display, where No leaves the file.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/com.h"
+#include "platform/sched.h"
 #include "platform/testing/program_on_display.h"
 
 namespace {
 
 constexpr const char* kProgram = "C:\\Program Files\\Quorvane\\Grellon\\wipewell.exe";
 
+struct Point {
+    int x;
+    int y;
+};
+// Points of the main sheet's window.
+constexpr Point kFilesTab{112, 17};
+constexpr Point kRecycleBinTab{320, 17};
+constexpr Point kSchedulerTab{397, 17};
+constexpr Point kRecycleBinSchedule{316, 95};
+constexpr Point kFirstTask{100, 82};
+constexpr Point kTaskProperties{317, 65};
+// Points of the task-name dialog.
+constexpr Point kTaskName{130, 42};
+constexpr Point kTaskNameOk{92, 86};
+// The OK button of a task's properties sheet.
+constexpr Point kTaskPropertiesOk{246, 357};
+
+// The shown window titled `title` other than `other`, once one shows (0 when none did).
+std::uint32_t otherWindow(const std::string& display, const std::string& title,
+                          std::uint32_t other) {
+    for (int i = 0; i < 300; ++i) {
+        std::string found;
+        platform::testing::xdotool(display, {"search", "--onlyvisible", "--name", "^" + title + "$"},
+                                   &found);
+        std::istringstream ids(found);
+        for (std::string id; std::getline(ids, id);) {
+            if (!id.empty() && std::stoul(id) != other) {
+                return static_cast<std::uint32_t>(std::stoul(id));
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 0;
+}
+
 using WipewellOnDisplay = platform::testing::ProgramDisplayTest;
+
+TEST_F(WipewellOnDisplay, MainSheetAndItsFilesPageLookAsTheirPictures) {
+    platform::testing::ProgramOnDisplay shredder(server, kProgram);
+    const std::uint32_t sheet = shredder.window("Quorvane Grellon");
+    ASSERT_NE(sheet, 0u);
+    shredder.expectLooksLike(sheet, QV_PICTURES "/main_sheet.bmp");
+    // The second tab, Shred Files.
+    ASSERT_TRUE(shredder.clickToChange(sheet, kFilesTab.x, kFilesTab.y))
+        << "the Shred Files page did not come up";
+    shredder.expectLooksLike(sheet, QV_PICTURES "/files_page.bmp");
+}
+
+// Schedule on the Shred Recycle Bin page asks for the task's name, saves the task and opens its
+// properties in the scheduler's sheet; the task is then listed on the Scheduler page, whose Task
+// Properties opens the same sheet again.
+TEST_F(WipewellOnDisplay, ScheduledTaskPropertiesAndSchedulerPageLookAsTheirPictures) {
+    platform::testing::ProgramOnDisplay shredder(server, kProgram);
+    const std::uint32_t sheet = shredder.window("Quorvane Grellon");
+    ASSERT_NE(sheet, 0u);
+    ASSERT_TRUE(shredder.clickToChange(sheet, kRecycleBinTab.x, kRecycleBinTab.y))
+        << "the Shred Recycle Bin page did not come up";
+    shredder.click(sheet, kRecycleBinSchedule.x, kRecycleBinSchedule.y);
+    const std::uint32_t nameBox = otherWindow(server.name(), "Quorvane Grellon", sheet);
+    ASSERT_NE(nameBox, 0u) << "the task-name dialog did not show";
+    shredder.click(nameBox, kTaskName.x, kTaskName.y);
+    ASSERT_EQ(platform::testing::xdotool(server.name(), {"type", "--delay", "30", "Nightly shred"}), 0);
+    shredder.click(nameBox, kTaskNameOk.x, kTaskNameOk.y);
+
+    const std::uint32_t properties = shredder.window("Nightly shred");
+    ASSERT_NE(properties, 0u);
+    shredder.expectLooksLike(properties, QV_PICTURES "/task_properties.bmp");
+    // The task was saved under that name before its properties opened.
+    platform::com::Ptr<platform::sched::Scheduler> store;
+    ASSERT_EQ(platform::sched::connectLocal(store), platform::com::hr::ok);
+    platform::com::Ptr<platform::sched::Task> task;
+    ASSERT_EQ(store->activate(u"Nightly shred", task.put()), platform::com::hr::ok);
+    shredder.click(properties, kTaskPropertiesOk.x, kTaskPropertiesOk.y);
+    for (int i = 0; i < 300 && platform::testing::isViewable(server.name(), properties); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(platform::testing::isViewable(server.name(), properties))
+        << "the properties sheet did not close";
+
+    ASSERT_TRUE(shredder.clickToChange(sheet, kSchedulerTab.x, kSchedulerTab.y))
+        << "the Scheduler page did not come up";
+    // Its list and buttons show inside the group box made after them.
+    shredder.expectLooksLike(sheet, QV_PICTURES "/scheduler_page.bmp");
+    shredder.click(sheet, kFirstTask.x, kFirstTask.y);
+    shredder.click(sheet, kTaskProperties.x, kTaskProperties.y);
+    const std::uint32_t again = shredder.window("Nightly shred");
+    ASSERT_NE(again, 0u);
+    shredder.expectLooksLike(again, QV_PICTURES "/task_properties.bmp");
+}
 
 TEST_F(WipewellOnDisplay, ConfirmationLooksAsItsPictureAndNoKeepsTheFile) {
     machine.writeFile("C:\\secret.txt", "the plans");

@@ -16,6 +16,7 @@
 #include "console_screen.h"
 #include "internal.h"
 #include "platform/ui_controls.h"
+#include "platform/ui_display.h"
 #include "platform/ui_host.h"
 #include "platform/ui_menu.h"
 
@@ -97,6 +98,9 @@ int messageBox(Window* owner, std::string_view text, std::string_view caption, u
     request.text = std::string(text);
     request.caption = caption.empty() ? std::string("Error") : std::string(caption);
     request.style = style;
+    // A box may be the first thing a program shows: its display (and that display's host) is
+    // chosen now, as for a first window.
+    display();
     int answer = host().messageBox(request);
     if (wasEnabled) {
         if (Window* again = fromHandle(topHandle)) {

@@ -1,5 +1,6 @@
 #include "compose.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -37,6 +38,11 @@ bool showsAccessKeys(const ui::Window& w) {
            dynamic_cast<const ui::Static*>(&w) != nullptr;
 }
 
+bool isGroupBox(const ui::Window& w) {
+    const auto* button = dynamic_cast<const ui::Button*>(&w);
+    return button != nullptr && button->kind() == ui::bs::GroupBox;
+}
+
 // Draws `w` with its client area's top left at (x, y) of `cr`, then its children on top.
 void drawClient(cairo_t* cr, ui::Window& w, int x, int y) {
     const draw::Rect client = w.clientRect();
@@ -46,8 +52,20 @@ void drawClient(cairo_t* cr, ui::Window& w, int x, int y) {
     cairo_clip(cr);
     if (!w.surface().empty()) {
         Surface image = imageOf(w.surface());
+        cairo_save(cr);
+        if (isGroupBox(w)) {
+            // Its frame and caption strip only: like the desktop's, a group box leaves its
+            // inside to the controls it groups, whatever their order.
+            const int strip = std::min(client.height(), w.font().height);
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_rectangle(cr, 0, 0, client.width(), client.height());
+            cairo_rectangle(cr, 1, strip, std::max(0, client.width() - 2),
+                            std::max(0, client.height() - strip - 1));
+            cairo_clip(cr);
+        }
         cairo_set_source_surface(cr, image.get(), 0, 0);
         cairo_paint(cr);
+        cairo_restore(cr);
     }
     if (const auto* tabs = dynamic_cast<const ui::TabControl*>(&w)) {
         drawTabs(cr, *tabs);

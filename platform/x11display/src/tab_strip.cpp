@@ -1,5 +1,7 @@
 #include "tab_strip.h"
 
+#include <algorithm>
+
 #include "platform/ui_display.h"
 #include "text_layout.h"
 
@@ -9,16 +11,38 @@ namespace {
 constexpr int kTabHeight = 20;
 constexpr int kTabPadding = 12;
 constexpr int kFirstTab = 2;
+constexpr int kTextInset = 4;
 }  // namespace
 
 std::vector<draw::Rect> tabRects(const ui::TabControl& tabs) {
+    std::vector<int> texts;
+    int total = 0;
+    for (int i = 0; i < tabs.count(); ++i) {
+        texts.push_back(measureLine(ui::plainCaption(tabs.itemText(i)), tabs.font()).width);
+        total += texts.back();
+    }
+    const int n = static_cast<int>(texts.size());
+    // A row wider than the control is narrowed to fit it, so that every tab shows and takes
+    // clicks: first the padding beside the captions shrinks, then (when the captions alone are
+    // too wide) every tab in proportion to its caption, which is then cut.
+    const int room = tabs.clientRect().width() - 2 * kFirstTab;
+    int padding = kTabPadding;
+    if (n > 0 && total + 2 * kTabPadding * n > room) {
+        padding = std::max(kTextInset, (room - total) / (2 * n));
+    }
+    const int natural = total + 2 * padding * n;
     std::vector<draw::Rect> rects;
     int left = kFirstTab;
-    for (int i = 0; i < tabs.count(); ++i) {
-        const int width = measureLine(ui::plainCaption(tabs.itemText(i)), tabs.font()).width +
-                          2 * kTabPadding;
-        rects.push_back(draw::Rect::fromSize(left, 0, width, kTabHeight));
-        left += width;
+    int before = 0;
+    for (const int text : texts) {
+        const int width = text + 2 * padding;
+        // Rounded from the row's start, so that narrowed widths add up to the room exactly.
+        const int fitted = natural > room && room > 0
+                               ? (before + width) * room / natural - before * room / natural
+                               : width;
+        before += width;
+        rects.push_back(draw::Rect::fromSize(left, 0, fitted, kTabHeight));
+        left += fitted;
     }
     return rects;
 }
@@ -60,8 +84,14 @@ void drawTabs(cairo_t* cr, const ui::TabControl& tabs) {
         cairo_fill(cr);
         const std::string text = ui::plainCaption(tabs.itemText(static_cast<int>(i)));
         const draw::Size size = measureLine(text, tabs.font());
-        drawLine(cr, text, tabs.font(), draw::rgb(0, 0, 0), r.left + (r.width() - size.width) / 2,
+        // Centred, or from the left within the tab when it is too narrow for the whole caption.
+        cairo_save(cr);
+        cairo_rectangle(cr, r.left + 1, r.top + 1, std::max(0, r.width() - 2), r.height() - 1);
+        cairo_clip(cr);
+        drawLine(cr, text, tabs.font(), draw::rgb(0, 0, 0),
+                 r.left + std::max(kTextInset, (r.width() - size.width) / 2),
                  r.top + (r.height() - size.height) / 2);
+        cairo_restore(cr);
     }
 }
 

@@ -57,6 +57,17 @@ class ProgramOnDisplay {
                                      std::to_string(x), std::to_string(y), "click", "1"}),
                   0);
     }
+    // A click that changes what the window shows (a tab that brings up another page): true once
+    // the window's picture differs from the one before the click. The pointer rests on the point
+    // first, so what only its coming draws (a hover frame) is in the picture before the click.
+    bool clickToChange(std::uint32_t window, int x, int y) {
+        EXPECT_EQ(xdotool(display_, {"mousemove", "--sync", "--window", std::to_string(window),
+                                     std::to_string(x), std::to_string(y)}),
+                  0);
+        const std::optional<draw::Bitmap> before = settledPicture(display_, window);
+        EXPECT_EQ(xdotool(display_, {"click", "1"}), 0);
+        return before && settledPicture(display_, window, before);
+    }
     // The window as the server shows it, once its drawing has settled, against a reference.
     void expectLooksLike(std::uint32_t window, const std::filesystem::path& reference) {
         const std::optional<draw::Bitmap> picture = settledPicture(display_, window);
