@@ -1,6 +1,7 @@
 // The user's mouse and keys on a mirror, turned into the model's input on the window's thread.
 #include "display_impl.h"
 #include "menu_bar.h"
+#include "platform/ui_controls.h"
 #include "platform/ui_menu.h"
 #include "tab_strip.h"
 
@@ -73,6 +74,32 @@ void X11Display::Impl::pointerEvent(xcb_window_t xid, ui::InputEvent::Kind kind,
     draw::Point p{x, y - menuBarHeight(*top)};
     ui::Window* target = windowAt(*top, p);
     ui::InputEvent e;
+    // A press on a combo box drops its list under the field; the item picked there is chosen
+    // as the model's combo boxes take a choice.
+    if (auto* combo = dynamic_cast<ui::ComboBox*>(target);
+        combo != nullptr && combo->count() > 0 && kind == ui::InputEvent::Kind::ButtonDown &&
+        button == ui::MouseButton::Left) {
+        ui::Menu items;
+        for (int i = 0; i < combo->count(); ++i) {
+            std::string text;
+            for (char c : combo->itemText(i)) {
+                text += c == '&' ? "&&" : std::string(1, c);
+            }
+            items.append(static_cast<unsigned>(i + 1), text);
+        }
+        ui::MenuRequest request;
+        request.owner = top->handle();
+        request.menu = &items;
+        request.at = combo->clientToScreen({0, combo->clientRect().height()});
+        const ui::WindowHandle h = combo->handle();
+        if (const unsigned chosen = chooseMenuItem(request)) {
+            e.kind = ui::InputEvent::Kind::ChooseItem;
+            e.window = h;
+            e.key = chosen - 1;
+            ui::inject(e);
+        }
+        return;
+    }
     // A press on a tab picks it, as the model's tab controls take it.
     if (const auto* tabs = dynamic_cast<const ui::TabControl*>(target);
         tabs != nullptr && kind == ui::InputEvent::Kind::ButtonDown &&

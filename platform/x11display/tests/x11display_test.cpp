@@ -36,16 +36,20 @@ namespace {
 constexpr unsigned IDC_NAME = 1001;
 constexpr unsigned IDC_LOUD = 1002;
 constexpr unsigned IDC_GREET = 1003;
+constexpr unsigned IDC_MOOD = 1004;
 
 ui::DialogTemplate greetingTemplate() {
     ui::DialogTemplate t;
     t.caption = "Greeting";
-    t.size = {240, 90};
+    t.size = {240, 100};
     t.controls = {
         ui::ControlTemplate(ui::ControlKind::Edit, IDC_NAME, "", {10, 10, 150, 30}),
         ui::ControlTemplate(ui::ControlKind::CheckBox, IDC_LOUD, "&Loud", {160, 10, 230, 30}),
         ui::ControlTemplate(ui::ControlKind::Button, IDC_GREET, "&Greet", {10, 40, 90, 62}),
         ui::ControlTemplate(ui::ControlKind::Static, 0, "Type a name, then greet.", {100, 44, 235, 60}),
+        // A drop-down list: its rectangle holds the dropped list, its window the field alone.
+        ui::ControlTemplate(ui::ControlKind::ComboBox, IDC_MOOD, "", {10, 70, 150, 160})
+            .withStyle(ui::cbs::DropDownList),
     };
     return t;
 }
@@ -54,6 +58,14 @@ class CGreetingDlg : public ui::Dialog {
   public:
     CGreetingDlg() : ui::Dialog(greetingTemplate()) {
         onCommand(IDC_GREET, [this] { ++greetings; });
+    }
+    bool onInitDialog() override {
+        auto* mood = control<ui::ComboBox>(IDC_MOOD);
+        for (const char* m : {"Calm", "Cheerful", "Loud & clear"}) {
+            mood->addString(m);
+        }
+        mood->setCurrentSelection(0);
+        return ui::Dialog::onInitDialog();
     }
     int greetings = 0;
 };
@@ -72,12 +84,13 @@ struct Seen {
     std::string name;
     int loud = 0;
     int tab = 0;
+    std::string mood;
     bool operator==(const Seen&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Seen& s) {
     return out << "{greetings " << s.greetings << ", name '" << s.name << "', loud " << s.loud
-               << ", tab " << s.tab << "}";
+               << ", tab " << s.tab << ", mood '" << s.mood << "'}";
 }
 
 // One greeting dialog and one sheet of two pages, shown.
@@ -107,7 +120,8 @@ struct Scene {
     }
     Seen seen() {
         return {dialog.greetings, dialog.item(IDC_NAME)->text(),
-                static_cast<ui::Button*>(dialog.item(IDC_LOUD))->checkState(), sheet.activeIndex()};
+                static_cast<ui::Button*>(dialog.item(IDC_LOUD))->checkState(), sheet.activeIndex(),
+                dialog.item(IDC_MOOD)->text()};
     }
 };
 
@@ -122,6 +136,9 @@ class X11DisplayTest : public ::testing::Test {
         scoped = std::make_unique<ui::ScopedDisplay>(display.get());
     }
     void TearDown() override {
+        if (hands.joinable()) {
+            hands.join();
+        }
         ui::destroyAllWindows();
         ui::clearMessageQueue();
         ui::tray::reset();
@@ -172,6 +189,7 @@ class X11DisplayTest : public ::testing::Test {
     }
 
     platform::testing::Xvfb xvfb;
+    std::thread hands;  // a user's hands acting while the queue runs
     std::unique_ptr<x11::X11Display> display;
     std::unique_ptr<ui::ScopedDisplay> scoped;
     ui::ScriptedHost host{[](const std::string& what) { ADD_FAILURE() << what; }};
@@ -214,6 +232,19 @@ TEST_F(X11DisplayTest, ActionsOnTheServerChangeTheModelAsInjectedInputDoes) {
              t.clickAt(s.sheet, p);
          },
          [](Scene& s) { ui::user::chooseItem(*s.tabs(), 1); }},
+        {"combo box choice",
+         [](X11DisplayTest& t, Scene& s) {
+             t.clickAt(s.dialog, inside(*s.dialog.item(IDC_MOOD)));
+             // The list drops while the queue runs: the hands wait for it meanwhile.
+             t.hands = std::thread([&t] {
+                 std::string menu;
+                 xdotool(t.xvfb.name(), {"search", "--sync", "--classname", "quorvane-menu"}, &menu);
+                 // "Loud & clear", the third row of the dropped list.
+                 xdotool(t.xvfb.name(), {"mousemove", "--sync", "--window",
+                                         menu.substr(0, menu.find('\n')), "40", "53", "click", "1"});
+             });
+         },
+         [](Scene& s) { ui::user::chooseItem(*s.dialog.item(IDC_MOOD), 2); }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -221,6 +252,9 @@ TEST_F(X11DisplayTest, ActionsOnTheServerChangeTheModelAsInjectedInputDoes) {
         step.onServer(*this, onServer);
         // The server's input is taken in full before the same action is injected.
         pumpUntil([&] { return !(onServer.seen() == before); });
+        if (hands.joinable()) {
+            hands.join();
+        }
         settle();
         step.injected(injected);
         EXPECT_TRUE(pumpUntil([&] { return onServer.seen() == injected.seen(); }))

@@ -224,12 +224,19 @@ class ComboBox : public ItemList {
     void choose(int index);
     bool isDroppedDown() const { return dropped_; }
     void showDropDown(bool on);
+    // The closed field's height, which a drop-down combo's window has; the height its
+    // rectangle was made with is the dropped list's.
+    int closedHeight() const;
+    int droppedHeight() const { return droppedHeight_; }
 
   protected:
     explicit ComboBox(std::uint32_t sortStyle);
     LResult defaultProc(Message& m) override;
     void paint(DeviceContext& dc) override;
     bool dropped_ = false;
+
+  private:
+    int droppedHeight_ = 0;
 };
 
 // The extended combo box: items with images from an image list.

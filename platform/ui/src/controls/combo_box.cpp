@@ -47,8 +47,21 @@ void ComboBox::showDropDown(bool on) {
     }
 }
 
+int ComboBox::closedHeight() const {
+    return font().height + 8;
+}
+
 LResult ComboBox::defaultProc(Message& m) {
     switch (m.id) {
+        case msg::Create: {
+            // A drop-down combo's rectangle holds its list when dropped; the window itself is
+            // the closed field's height.
+            if ((style() & 0x3) != cbs::Simple && rect().height() > closedHeight()) {
+                droppedHeight_ = rect().height();
+                resize({rect().width(), closedHeight()});
+            }
+            return Window::defaultProc(m);
+        }
         case msg::ChooseItem:
             choose(static_cast<int>(m.wParam));
             return 0;
