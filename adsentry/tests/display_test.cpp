@@ -92,26 +92,6 @@ class AdsentryOnDisplay : public ::testing::Test {
     InstalledAdsentry adsentry;
 };
 
-// A right click on the tray icon, then a click on the tray menu's item whose middle lies `y`
-// pixels below the menu's top.
-void chooseFromTrayMenu(const std::string& display, std::uint32_t icon, int y) {
-    ASSERT_EQ(pt::xdotool(display, {"mousemove", "--sync", "--window", std::to_string(icon), "12",
-                                    "12", "click", "3"}),
-              0);
-    std::string menu;
-    for (int i = 0; i < 100 && menu.empty(); ++i) {
-        pt::xdotool(display, {"search", "--onlyvisible", "--classname", "quorvane-menu"}, &menu);
-        if (menu.empty()) {
-            std::this_thread::sleep_for(100ms);
-        }
-    }
-    ASSERT_FALSE(menu.empty()) << "no tray menu showed";
-    menu = menu.substr(0, menu.find('\n'));
-    ASSERT_EQ(pt::xdotool(display, {"mousemove", "--sync", "--window", menu, "40",
-                                    std::to_string(y), "click", "1"}),
-              0);
-}
-
 TEST_F(AdsentryOnDisplay, MainSheetAndAboutBoxLookAsTheirPictures) {
     pt::TestTray tray(server.name());
     ASSERT_TRUE(tray.running());
@@ -128,7 +108,8 @@ TEST_F(AdsentryOnDisplay, MainSheetAndAboutBoxLookAsTheirPictures) {
     }
     ASSERT_EQ(tray.icons().size(), 1u) << "the tray icon did not dock";
     // About: below six items and five separators of the menu (its margin is 3 pixels).
-    chooseFromTrayMenu(server.name(), tray.icons()[0], 3 + 6 * 20 + 5 * 8 + 10);
+    ASSERT_TRUE(pt::chooseFromTrayMenu(server.name(), tray.icons()[0], 3 + 6 * 20 + 5 * 8 + 10))
+        << "no tray menu showed";
     const std::uint32_t about = blocker.window("About Quorvane Popup Killer");
     ASSERT_NE(about, 0u);
     blocker.expectLooksLike(about, QV_PICTURES "/about_box.bmp");

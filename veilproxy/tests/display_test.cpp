@@ -15,30 +15,10 @@ using namespace std::chrono_literals;
 constexpr const char* kProgram =
     "C:\\Program Files\\Quorvane\\Anonymous Surfer\\veilproxy.exe";
 
-// The popup menu's window, once it shows.
-std::string menuWindow(const std::string& display) {
-    for (int i = 0; i < 100; ++i) {
-        std::string found;
-        platform::testing::xdotool(display, {"search", "--onlyvisible", "--classname", "quorvane-menu"},
-                                   &found);
-        if (!found.empty()) {
-            return found.substr(0, found.find('\n'));
-        }
-        std::this_thread::sleep_for(100ms);
-    }
-    return {};
-}
-
 // A right click on the tray icon, then a click on the menu's row `row`.
 void chooseFromTrayMenu(const std::string& display, std::uint32_t icon, int row) {
-    ASSERT_EQ(platform::testing::xdotool(display, {"mousemove", "--sync", "--window",
-                                                   std::to_string(icon), "12", "12", "click", "3"}),
-              0);
-    const std::string menu = menuWindow(display);
-    ASSERT_FALSE(menu.empty()) << "no tray menu showed";
-    ASSERT_EQ(platform::testing::xdotool(display, {"mousemove", "--sync", "--window", menu, "40",
-                                                   std::to_string(13 + 20 * row), "click", "1"}),
-              0);
+    ASSERT_TRUE(platform::testing::chooseFromTrayMenu(display, icon, 13 + 20 * row))
+        << "no tray menu showed";
 }
 
 using VeilproxyOnDisplay = platform::testing::ProgramDisplayTest;

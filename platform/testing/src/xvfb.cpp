@@ -278,6 +278,30 @@ bool isViewable(const std::string& display, std::uint32_t window) {
     return viewable;
 }
 
+std::uint32_t waitForMenu(const std::string& display) {
+    for (int i = 0; i < 100; ++i) {
+        std::string found;
+        xdotool(display, {"search", "--onlyvisible", "--classname", "quorvane-menu"}, &found);
+        if (!found.empty()) {
+            return static_cast<std::uint32_t>(std::stoul(found.substr(0, found.find('\n'))));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 0;
+}
+
+bool chooseFromMenu(const std::string& display, int y) {
+    const std::uint32_t menu = waitForMenu(display);
+    return menu != 0 && xdotool(display, {"mousemove", "--sync", "--window", std::to_string(menu),
+                                          "40", std::to_string(y), "click", "1"}) == 0;
+}
+
+bool chooseFromTrayMenu(const std::string& display, std::uint32_t icon, int y) {
+    return xdotool(display, {"mousemove", "--sync", "--window", std::to_string(icon), "12", "12",
+                             "click", "3"}) == 0 &&
+           chooseFromMenu(display, y);
+}
+
 std::optional<draw::Bitmap> grabWindow(const std::string& display, std::uint32_t window) {
     xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
     if (xcb_connection_has_error(c) != 0) {

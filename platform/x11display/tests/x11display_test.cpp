@@ -236,13 +236,8 @@ TEST_F(X11DisplayTest, ActionsOnTheServerChangeTheModelAsInjectedInputDoes) {
          [](X11DisplayTest& t, Scene& s) {
              t.clickAt(s.dialog, inside(*s.dialog.item(IDC_MOOD)));
              // The list drops while the queue runs: the hands wait for it meanwhile.
-             t.hands = std::thread([&t] {
-                 std::string menu;
-                 xdotool(t.xvfb.name(), {"search", "--sync", "--classname", "quorvane-menu"}, &menu);
-                 // "Loud & clear", the third row of the dropped list.
-                 xdotool(t.xvfb.name(), {"mousemove", "--sync", "--window",
-                                         menu.substr(0, menu.find('\n')), "40", "53", "click", "1"});
-             });
+             // "Loud & clear", the third row of the dropped list.
+             t.hands = std::thread([&t] { platform::testing::chooseFromMenu(t.xvfb.name(), 53); });
          },
          [](Scene& s) { ui::user::chooseItem(*s.dialog.item(IDC_MOOD), 2); }},
     };
@@ -377,14 +372,7 @@ TEST_F(X11DisplayTest, TrayIconDocksAndItsMenuCommandReachesTheProgram) {
 
     // The user's hands, while the program waits in its menu: right click on the icon, then a
     // click on "Exit" (the third row: an item, a separator, the item).
-    std::thread hands([&] {
-        xdotool(xvfb.name(), {"mousemove", "--sync", "--window", std::to_string(icon), "12", "12",
-                              "click", "3"});
-        std::string found;
-        xdotool(xvfb.name(), {"search", "--sync", "--classname", "quorvane-menu"}, &found);
-        xdotool(xvfb.name(), {"mousemove", "--sync", "--window", found.substr(0, found.find('\n')),
-                              "40", "41", "click", "1"});
-    });
+    std::thread hands([&] { platform::testing::chooseFromTrayMenu(xvfb.name(), icon, 41); });
     const bool reached = pumpUntil([&] { return owner.chosen != 0; });
     hands.join();
     ASSERT_TRUE(reached);
@@ -412,11 +400,7 @@ TEST_F(X11DisplayTest, MenuBarShowsAboveTheClientAreaAndItsCommandReachesTheWind
 
     std::thread hands([&] {
         xdotool(xvfb.name(), {"mousemove", "--sync", "--window", xid(dialog), "15", "10", "click", "1"});
-        std::string found;
-        xdotool(xvfb.name(), {"search", "--sync", "--classname", "quorvane-menu"}, &found);
-        // "Apply and Restart", the second row.
-        xdotool(xvfb.name(), {"mousemove", "--sync", "--window", found.substr(0, found.find('\n')),
-                              "40", "33", "click", "1"});
+        platform::testing::chooseFromMenu(xvfb.name(), 33);  // "Apply and Restart", the second row
     });
     const bool reached = pumpUntil([&] { return chosen != 0; });
     hands.join();

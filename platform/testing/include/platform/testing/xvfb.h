@@ -63,6 +63,15 @@ std::vector<ShownWindow> shownWindows(const std::string& display);
 std::uint32_t waitForWindow(const std::string& display, const std::string& title,
                             std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
+// The window of the popup menu the program shows (`quorvane-menu`), once it shows; 0 when none
+// showed within ten seconds.
+std::uint32_t waitForMenu(const std::string& display);
+// A click on the item of the popup menu showing (or about to show) whose middle lies `y`
+// pixels below the menu's top; false when the click failed or no menu showed.
+bool chooseFromMenu(const std::string& display, int y);
+// A right click on a tray icon, then chooseFromMenu.
+bool chooseFromTrayMenu(const std::string& display, std::uint32_t icon, int y);
+
 // The atom of a name on a connection (XCB_ATOM_NONE when the server does not answer).
 std::uint32_t internAtom(xcb_connection_t* connection, const char* name);
 
