@@ -1,8 +1,6 @@
 // adsentry.exe on an X display, as a user starts it: its main sheet and About box look as their
 // reference pictures, and a popup that a page opens in a real browser window on the same display
 // is stopped, counted from the browser window's title and announced by the counter window.
-#include <signal.h>
-
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -43,17 +41,6 @@ std::optional<pt::ShownWindow> waitForShown(const std::string& display, Match ma
     return std::nullopt;
 }
 
-// Ends the program as Ctrl+C does, which saves its settings; its exit code (-1 when it did not
-// end in time). The test's own clock runs scaled, so the wait is counted here.
-int interrupt(platform::process::Process& program) {
-    ::kill(program.id(), SIGINT);
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    while (program.running() && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(20ms);
-    }
-    return program.running() ? -1 : program.wait();
-}
-
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -68,16 +55,13 @@ class AdsentryOnDisplay : public ::testing::Test {
         }
     }
 
-    // The blocker's hidden window is on the bus and its proxy takes connections.
+    // The blocker, started by the test's hands, serves within a minute.
     bool serving() {
         const auto end = std::chrono::steady_clock::now() + 60s;
-        while (std::chrono::steady_clock::now() < end) {
-            if (adsentry.hiddenWindow() && testsupport::connectTo(adsentry.port).valid()) {
-                return true;
-            }
+        while (!adsentry.serving() && std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(50ms);
         }
-        return false;
+        return adsentry.serving();
     }
 
     static std::string blockedPopups() {
@@ -114,7 +98,7 @@ TEST_F(AdsentryOnDisplay, MainSheetAndAboutBoxLookAsTheirPictures) {
     ASSERT_NE(about, 0u);
     blocker.expectLooksLike(about, QV_PICTURES "/about_box.bmp");
 
-    EXPECT_EQ(interrupt(blocker.process()), 0);
+    EXPECT_EQ(interruptProgram(blocker.process()), 0);
 }
 
 TEST_F(AdsentryOnDisplay, APopupOfAPageInChromiumIsCaughtCountedAndTakenOutOfItsTitle) {
@@ -174,7 +158,7 @@ TEST_F(AdsentryOnDisplay, APopupOfAPageInChromiumIsCaughtCountedAndTakenOutOfIts
     EXPECT_FALSE(origin.requested("/popup.html"));
 
     // Ended as the browser helper ends it, the blocker saves its count.
-    EXPECT_EQ(interrupt(blocker.process()), 0);
+    EXPECT_EQ(interruptProgram(blocker.process()), 0);
     EXPECT_EQ(blockedPopups(), "1");
     // Meanwhile the browser did not put the marker back, and no popup showed.
     for (const pt::ShownWindow& w : pt::shownWindows(server.name())) {

@@ -132,7 +132,7 @@ void InstalledAdsentry::waitUntilServing() {
                           << output();
             return;
         }
-        if (hiddenWindow() && testsupport::connectTo(port).valid()) {
+        if (serving()) {
             return;
         }
         std::this_thread::sleep_for(50ms);
@@ -162,22 +162,28 @@ InstalledAdsentry::Run InstalledAdsentry::startAgain() {
 }
 
 int InstalledAdsentry::interrupt() {
-    if (!process_.valid()) {
-        return -1;
-    }
-    ::kill(process_.id(), SIGINT);
-    return waitForExit();
+    return process_.valid() ? interruptProgram(process_) : -1;
 }
 
 int InstalledAdsentry::waitForExit() {
-    if (!process_.valid()) {
-        return -1;
-    }
+    return process_.valid() ? waitForEnd(process_) : -1;
+}
+
+bool InstalledAdsentry::serving() const {
+    return hiddenWindow() && testsupport::connectTo(port).valid();
+}
+
+int interruptProgram(platform::process::Process& program) {
+    ::kill(program.id(), SIGINT);
+    return waitForEnd(program);
+}
+
+int waitForEnd(platform::process::Process& program) {
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
-    while (process_.running() && std::chrono::steady_clock::now() < deadline) {
+    while (program.running() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(20ms);
     }
-    return process_.running() ? -1 : process_.wait();
+    return program.running() ? -1 : program.wait();
 }
 
 std::string InstalledAdsentry::output() const {

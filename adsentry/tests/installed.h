@@ -53,6 +53,8 @@ class InstalledAdsentry {
     Run startAgain();
     // Ends it as Ctrl+C does; its exit code (-1 when it did not end in time).
     int interrupt();
+    // Whether its hidden window is on the bus and its proxy takes connections.
+    bool serving() const;
     // Waits for it to end by itself; its exit code (-1 when it did not end in time).
     int waitForExit();
     // What it wrote to its console so far.
@@ -114,6 +116,11 @@ struct Output {
 // test plus `environment`, and collects what it writes to its standard output.
 Output runCollecting(const std::string& program, const std::vector<std::string>& args,
                      const std::vector<std::string>& environment, std::chrono::seconds limit);
+// Ends a program as Ctrl+C does (the blocker then saves its settings) and waits for it: its exit
+// code, -1 when it did not end in time. waitForEnd only waits.
+int interruptProgram(platform::process::Process& program);
+int waitForEnd(platform::process::Process& program);
+
 // The full path of a program on PATH; empty when there is none.
 std::string findOnPath(const std::string& program);
 

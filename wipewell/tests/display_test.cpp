@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -34,24 +33,6 @@ constexpr Point kTaskNameOk{92, 86};
 // The OK button of a task's properties sheet.
 constexpr Point kTaskPropertiesOk{246, 357};
 
-// The shown window titled `title` other than `other`, once one shows (0 when none did).
-std::uint32_t otherWindow(const std::string& display, const std::string& title,
-                          std::uint32_t other) {
-    for (int i = 0; i < 300; ++i) {
-        std::string found;
-        platform::testing::xdotool(display, {"search", "--onlyvisible", "--name", "^" + title + "$"},
-                                   &found);
-        std::istringstream ids(found);
-        for (std::string id; std::getline(ids, id);) {
-            if (!id.empty() && std::stoul(id) != other) {
-                return static_cast<std::uint32_t>(std::stoul(id));
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return 0;
-}
-
 using WipewellOnDisplay = platform::testing::ProgramDisplayTest;
 
 TEST_F(WipewellOnDisplay, MainSheetAndItsFilesPageLookAsTheirPictures) {
@@ -75,7 +56,9 @@ TEST_F(WipewellOnDisplay, ScheduledTaskPropertiesAndSchedulerPageLookAsTheirPict
     ASSERT_TRUE(shredder.clickToChange(sheet, kRecycleBinTab.x, kRecycleBinTab.y))
         << "the Shred Recycle Bin page did not come up";
     shredder.click(sheet, kRecycleBinSchedule.x, kRecycleBinSchedule.y);
-    const std::uint32_t nameBox = otherWindow(server.name(), "Quorvane Grellon", sheet);
+    // The task-name dialog has the sheet's title.
+    const std::uint32_t nameBox = platform::testing::waitForWindow(
+        server.name(), "Quorvane Grellon", std::chrono::seconds(30), sheet);
     ASSERT_NE(nameBox, 0u) << "the task-name dialog did not show";
     shredder.click(nameBox, kTaskName.x, kTaskName.y);
     ASSERT_EQ(platform::testing::xdotool(server.name(), {"type", "--delay", "30", "Nightly shred"}), 0);

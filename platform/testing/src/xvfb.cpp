@@ -241,7 +241,7 @@ std::vector<ShownWindow> shownWindows(const std::string& display) {
 }
 
 std::uint32_t waitForWindow(const std::string& display, const std::string& title,
-                            std::chrono::milliseconds timeout) {
+                            std::chrono::milliseconds timeout, std::uint32_t except) {
     xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
     if (xcb_connection_has_error(c) != 0) {
         xcb_disconnect(c);
@@ -252,7 +252,7 @@ std::uint32_t waitForWindow(const std::string& display, const std::string& title
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (found == 0 && std::chrono::steady_clock::now() < end) {
         for (const ShownWindow& w : shownWindowsOn(c, netWmName)) {
-            if (w.title == title) {
+            if (w.title == title && w.id != except) {
                 found = w.id;
                 break;
             }

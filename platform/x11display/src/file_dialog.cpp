@@ -44,10 +44,6 @@ std::string rowText(const Row& row) {
     return row.name;
 }
 
-bool lessNoCase(const std::string& a, const std::string& b) {
-    return text::toLower(a) < text::toLower(b);
-}
-
 // "C:\docs" + "a.txt"; the drive's root keeps its one backslash.
 std::string joinPath(const std::string& folder, const std::string& name) {
     return folder.ends_with('\\') ? folder + name : folder + "\\" + name;
@@ -219,8 +215,8 @@ class BrowseDialog : public ui::Dialog {
                 }
             }
             finder.close();
-            std::sort(folders.begin(), folders.end(), lessNoCase);
-            std::sort(files.begin(), files.end(), lessNoCase);
+            std::sort(folders.begin(), folders.end(), text::lessNoCase);
+            std::sort(files.begin(), files.end(), text::lessNoCase);
             for (std::string& f : folders) {
                 rows_.push_back({Row::Kind::Folder, std::move(f)});
             }
@@ -280,31 +276,28 @@ class BrowseDialog : public ui::Dialog {
             }
             return;
         }
-        if (names.size() == 1) {
-            const std::string& name = names[0];
-            if (name.find_first_of("*?") != std::string::npos) {
-                options_.patterns = {name};
-                item(kName)->setText({});
-                show(folder_);
-                return;
-            }
-            const std::string path = isAbsolute(name) ? name : joinPath(folder_, name);
-            if (folder_.empty() && !isAbsolute(name)) {
-                return;  // a bare name means nothing among the drives
-            }
-            if (isFolder(path)) {
-                item(kName)->setText({});
-                show(path.size() == 2 ? path + "\\" : path);
-                return;
-            }
+        if (names.size() == 1 && names[0].find_first_of("*?") != std::string::npos) {
+            options_.patterns = {names[0]};
+            item(kName)->setText({});
+            show(folder_);
+            return;
         }
         if (folder_.empty() &&
             std::any_of(names.begin(), names.end(), [](const std::string& n) { return !isAbsolute(n); })) {
+            return;  // a bare name means nothing among the drives
+        }
+        const auto pathOf = [this](const std::string& name) {
+            return isAbsolute(name) ? name : joinPath(folder_, name);
+        };
+        if (names.size() == 1 && isFolder(pathOf(names[0]))) {
+            const std::string folder = pathOf(names[0]);
+            item(kName)->setText({});
+            show(folder.size() == 2 ? folder + "\\" : folder);
             return;
         }
         chosen.clear();
         for (const std::string& name : names) {
-            std::string path = isAbsolute(name) ? name : joinPath(folder_, name);
+            std::string path = pathOf(name);
             const std::size_t slash = path.find_last_of('\\');
             if (options_.save && !options_.defaultExtension.empty() &&
                 path.find('.', slash == std::string::npos ? 0 : slash) == std::string::npos) {

@@ -58,10 +58,11 @@ struct ShownWindow {
 // The shown top-level X windows, bottom to top.
 std::vector<ShownWindow> shownWindows(const std::string& display);
 
-// The shown top-level X window titled exactly `title` (its _NET_WM_NAME, else WM_NAME), once
-// one shows; 0 when none did within `timeout`.
+// The shown top-level X window titled exactly `title` (its _NET_WM_NAME, else WM_NAME) other
+// than `except`, once one shows; 0 when none did within `timeout`.
 std::uint32_t waitForWindow(const std::string& display, const std::string& title,
-                            std::chrono::milliseconds timeout = std::chrono::seconds(30));
+                            std::chrono::milliseconds timeout = std::chrono::seconds(30),
+                            std::uint32_t except = 0);
 
 // The window of the popup menu the program shows (`quorvane-menu`), once it shows; 0 when none
 // showed within ten seconds.
