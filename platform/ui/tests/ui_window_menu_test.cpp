@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/testing/ui_test_support.h"
+#include "platform/testing/user_input.h"
 #include "platform/ui_dialog.h"
 #include "platform/ui_host.h"
 #include "platform/ui_menu.h"
@@ -67,16 +68,7 @@ class CToolDlg : public ui::Dialog {
 class WindowMenuTest : public uitest::UiTest {
   protected:
     // Alt+Space on the keyboard, which goes to the focus window.
-    static void pressAltSpace() {
-        ui::InputEvent e;
-        e.kind = ui::InputEvent::Kind::KeyDown;
-        e.key = ui::key::Space;
-        e.alt = true;
-        ui::inject(e);
-        e.kind = ui::InputEvent::Kind::KeyUp;
-        ui::inject(e);
-        ui::pumpMessages();
-    }
+    static void pressAltSpace() { ui::user::pressKey(ui::key::Space, true); }
 };
 
 TEST_F(WindowMenuTest, AltSpaceShowsTheWindowMenuAndTheChoiceComesThroughTheQueue) {
