@@ -379,6 +379,35 @@ TEST_F(X11DisplayTest, TrayIconDocksAndItsMenuCommandReachesTheProgram) {
     EXPECT_EQ(owner.chosen, kExit);
 }
 
+// A popup menu asked to be right-aligned ends at the point; a click elsewhere dismisses it.
+TEST_F(X11DisplayTest, RightAlignedPopupMenuEndsAtThePoint) {
+    x11::X11Host onDisplay(*display);
+    ui::ScopedHost useDisplay(onDisplay);
+    CGreetingDlg dialog;
+    dialog.createModeless();
+    dialog.show(ui::Show::Normal);
+    ASSERT_TRUE(shownOnServer(dialog));
+    ui::Menu menu;
+    menu.append(kOpen, "&Open");
+    menu.append(kExit, "E&xit");
+    platform::testing::ShownWindow shown;
+    std::thread hands([&] {
+        const std::uint32_t opened = platform::testing::waitForMenu(xvfb.name());
+        for (const platform::testing::ShownWindow& w : platform::testing::shownWindows(xvfb.name())) {
+            if (w.id == opened) {
+                shown = w;
+            }
+        }
+        xdotool(xvfb.name(), {"mousemove", "--sync", "5", "5", "click", "1"});
+    });
+    const unsigned chosen = ui::trackPopupMenu(
+        menu, ui::popup::RightAlign | ui::popup::ReturnCommand, {600, 300}, &dialog);
+    hands.join();
+    EXPECT_EQ(chosen, 0u);
+    EXPECT_EQ(shown.x + shown.width, 600);
+    EXPECT_EQ(shown.y, 300);
+}
+
 TEST_F(X11DisplayTest, MenuBarShowsAboveTheClientAreaAndItsCommandReachesTheWindow) {
     x11::X11Host onDisplay(*display);
     ui::ScopedHost useDisplay(onDisplay);
