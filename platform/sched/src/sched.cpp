@@ -236,11 +236,20 @@ HResult updateRun(const Store& store, const std::filesystem::path& file, Change 
 std::mutex g_unrecordedMutex;
 std::map<std::filesystem::path, RunRecord> g_unrecorded;
 
-// The latest run of a work item: the one kept in memory, else the file's `recorded`.
+// The latest run of a work item: the one kept in memory, unless the file has taken a later
+// one since (from another process), else the file's `recorded`.
 RunRecord latestRun(const std::filesystem::path& file, const RunRecord& recorded) {
     std::lock_guard lock(g_unrecordedMutex);
     auto it = g_unrecorded.find(file);
-    return it != g_unrecorded.end() ? it->second : recorded;
+    if (it == g_unrecorded.end()) {
+        return recorded;
+    }
+    if (recorded.hasRun &&
+        clock::fromLocal(recorded.lastRun) > clock::fromLocal(it->second.lastRun)) {
+        g_unrecorded.erase(it);
+        return recorded;
+    }
+    return it->second;
 }
 
 // Records a run in the work item's file, or keeps it in memory when the file cannot take it.
