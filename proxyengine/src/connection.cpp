@@ -161,7 +161,8 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
 }
 
 ProxyConnection::Deadline::Deadline(std::chrono::milliseconds limit)
-    : limit_(std::max(clock::scaledMillis(limit), 1)), since_(std::chrono::steady_clock::now()) {}
+    : limit_(std::max(clock::scaledMillis(limit), static_cast<int>(kBrowserWaitFloor.count()))),
+      since_(std::chrono::steady_clock::now()) {}
 
 int ProxyConnection::Deadline::MillisLeft(bool running) {
     const auto now = std::chrono::steady_clock::now();

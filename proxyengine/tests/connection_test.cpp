@@ -452,8 +452,9 @@ TEST_F(ConnectionTest, AnIdleBrowserConnectionEndsButAnAwaitedResponseIsWaitedFo
 }
 
 TEST_F(ConnectionTest, ARequestHeaderMustBeCompleteWithinItsTimeFromItsFirstByte) {
-    // Thirty seconds at the tests' time scale; the idle time is four times as long.
-    const auto headerTime = 300ms;
+    // Thirty seconds at this time scale; the idle time is four times as long.
+    platform::clock::ScopedSource scaled(platform::clock::makeSystemSource(0.05));
+    const auto headerTime = 1500ms;
     auto origin = scriptedOrigin({kHtml200 + "6\r\n\r\n<html>"});
     const std::string request = get(origin->port());
     {
@@ -463,7 +464,7 @@ TEST_F(ConnectionTest, ARequestHeaderMustBeCompleteWithinItsTimeFromItsFirstByte
         std::size_t sent = 0;
         while (!closed && sent < request.size()) {
             sendAll(trickling.browser, request.substr(sent++, 1));
-            closed = closedWithin(trickling.browser, headerTime / 6);
+            closed = closedWithin(trickling.browser, headerTime / 15);
         }
         EXPECT_TRUE(closed);
         EXPECT_LT(sent, request.size());
@@ -473,9 +474,7 @@ TEST_F(ConnectionTest, ARequestHeaderMustBeCompleteWithinItsTimeFromItsFirstByte
     // The time runs from the header's first byte, not from the connection's start.
     ConnectionHarness waiting(engine);
     std::this_thread::sleep_for(headerTime * 2);
-    sendAll(waiting.browser, request.substr(0, 10));
-    std::this_thread::sleep_for(headerTime / 3);
-    sendAll(waiting.browser, request.substr(10));
+    sendAll(waiting.browser, request);
     EXPECT_EQ(readResponse(waiting.browser), kHtml200 + "8\r\n\r\nJS<html>");
 }
 

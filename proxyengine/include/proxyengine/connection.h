@@ -57,9 +57,9 @@ class ProxyConnection final : private ProxyExchange, private ResponseSink {
     void FilterBody(ResponseView& response) override;
     void InterimResponse(int statusCode) override;
 
-    // How long something has lasted against a limit scaled like every prescribed wait: a
-    // connection with nothing under way (kIdleClientTimeout), a request header on its way
-    // (kRequestHeaderTimeout).
+    // How long something has lasted against a limit scaled like every prescribed wait (but
+    // not below kBrowserWaitFloor): a connection with nothing under way (kIdleClientTimeout),
+    // a request header on its way (kRequestHeaderTimeout).
     class Deadline {
       public:
         explicit Deadline(std::chrono::milliseconds limit);

@@ -103,6 +103,9 @@ inline constexpr std::chrono::seconds kIdleClientTimeout{120};
 // sends one more slowly (a byte now and then, each of which keeps the idle time from running
 // out) is closed. Scaled like every prescribed wait.
 inline constexpr std::chrono::seconds kRequestHeaderTimeout{30};
+// However far those two times are scaled down, a browser has at least this long: even one on
+// this machine may need it to send its request.
+inline constexpr std::chrono::milliseconds kBrowserWaitFloor{1000};
 // Descriptors each listener keeps in reserve while the process has room for them. When the
 // process reaches its open-file limit, the connection that has waited longest for a request
 // is ended and a reserved descriptor is given up at once, so a new browser connection and
