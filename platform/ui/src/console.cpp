@@ -77,12 +77,12 @@ void closeBox(Window& w) {
     systemCommand(w, syscmd::Close);
 }
 
-// The point of a report list's row that a click selects it at: in the first column that has a
-// width (the row's label), whatever the widths of the columns are.
+// The point of a report list's row that a click selects it at: in the leftmost column that has
+// a width, whatever the widths and the order of the columns are.
 Point rowPoint(const ListView& report, int row) {
     const Rect r = report.itemRect(row);
     int left = 0;
-    for (int c = 0; c < report.columnCount(); ++c) {
+    for (int c : report.columnOrder()) {
         const int width = report.columnWidth(c);
         if (width > 0) {
             return {left + width / 2, r.center().y};
