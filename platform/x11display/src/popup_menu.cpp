@@ -1,5 +1,6 @@
 // Popup menus (a tray icon's, a window's) on the display: a frameless window with the menu's
-// items that holds the pointer until an item is picked or the user clicks elsewhere.
+// items that holds the pointer and the keyboard until an item is picked (a click, Return, its
+// access letter) or the menu is dismissed (a click elsewhere, Esc).
 #include <cairo.h>
 
 #include <algorithm>
@@ -22,8 +23,7 @@ constexpr int kItemHeight = 20;
 constexpr int kSeparatorHeight = 8;
 constexpr int kMargin = 3;
 constexpr int kTextIndent = 22;
-
-constexpr int kShortcutGap = 24;
+constexpr int kShortcutGap = 24;  // between an item's caption and its shortcut
 
 int heightOf(const ui::MenuItem& item) {
     return item.separator ? kSeparatorHeight : kItemHeight;
