@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -120,6 +121,104 @@ Xvfb::~Xvfb() {
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
     }
+}
+
+namespace {
+
+constexpr const char* kOpenbox = "/usr/bin/openbox";
+
+// A 32-bit value of a window's property; nothing when it has none.
+std::optional<std::uint32_t> cardinalOf(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
+    std::optional<std::uint32_t> value;
+    if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {
+        value = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    }
+    std::free(reply);
+    return value;
+}
+
+}  // namespace
+
+WindowManager::WindowManager(const std::string& display) {
+    if (::access(kOpenbox, X_OK) != 0) {
+        return;
+    }
+    std::string folder = (std::filesystem::temp_directory_path() / "qv-wm-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+        return;
+    }
+    home_ = folder;
+    std::vector<std::string> env = environmentWith(display);
+    env.push_back("HOME=" + home_.string());
+    std::vector<char*> envp = argvOf(env);
+    std::vector<std::string> args = {kOpenbox, "--sm-disable"};
+    std::vector<char*> argv = argvOf(args);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, ("/tmp/wr-ob-" + display.substr(1) + ".log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int started = posix_spawn(&pid, kOpenbox, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) {
+        return;
+    }
+    pid_ = pid;
+    // It has taken the screen once it lists the windows it manages on the root (EWMH), which
+    // it does when it has taken on those shown before it came.
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    bool ready = false;
+    if (xcb_connection_has_error(c) == 0) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const xcb_atom_t clients = internAtom(c, "_NET_CLIENT_LIST");
+        for (int i = 0; i < 600 && !ready; ++i) {
+            xcb_get_property_reply_t* reply = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, root, clients, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
+                nullptr);
+            ready = reply != nullptr && reply->type != XCB_ATOM_NONE;
+            std::free(reply);
+            if (!ready) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+    }
+    xcb_disconnect(c);
+    if (!ready) {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+}
+
+WindowManager::~WindowManager() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (!home_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(home_, ignored);
+    }
+}
+
+std::uint32_t waitForManagerState(const std::string& display, std::uint32_t window,
+                                  std::uint32_t wanted, std::chrono::milliseconds timeout) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    std::uint32_t state = 0;
+    if (xcb_connection_has_error(c) == 0) {
+        const xcb_atom_t wmState = internAtom(c, "WM_STATE");
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            state = cardinalOf(c, window, wmState).value_or(0);
+            if (state == wanted || std::chrono::steady_clock::now() >= end) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    xcb_disconnect(c);
+    return state;
 }
 
 int runOnDisplay(const std::string& display, const std::filesystem::path& tool,

@@ -39,9 +39,10 @@ void click(Window& w) {
     clickAt(w, w.clientRect().center());
 }
 
-void pressKey(Window& w, unsigned key) {
+void pressKey(Window& w, unsigned key, bool alt = false) {
     InputEvent e = eventFor(InputEvent::Kind::KeyDown, w);
     e.key = key;
+    e.alt = alt;
     inject(e);
     e.kind = InputEvent::Kind::KeyUp;
     inject(e);
@@ -65,11 +66,57 @@ void chooseMenuCommand(Window& w, unsigned command) {
     inject(e);
 }
 
-// The close box of the window's caption.
-void closeBox(Window& w) {
+// A window-menu choice, or the close box of the window's caption (the window menu's Close).
+void systemCommand(Window& w, unsigned command) {
     InputEvent e = eventFor(InputEvent::Kind::SystemCommand, w);
-    e.key = syscmd::Close;
+    e.key = command;
     inject(e);
+}
+
+void closeBox(Window& w) {
+    systemCommand(w, syscmd::Close);
+}
+
+// The point of a report list's row that a click selects it at: in the leftmost column that has
+// a width, whatever the widths and the order of the columns are.
+Point rowPoint(const ListView& report, int row) {
+    const Rect r = report.itemRect(row);
+    int left = 0;
+    for (int c : report.columnOrder()) {
+        const int width = report.columnWidth(c);
+        if (width > 0) {
+            return {left + width / 2, r.center().y};
+        }
+        left += width;
+    }
+    return r.center();
+}
+
+// The window the console shows for the modal loop of `loop`: a shown window with a caption
+// (a modeless form, not a tip or a notice) that `loop` owns, directly or through other owned
+// windows, shows over it: the active one, else the newest. Without one, the loop's own window.
+Window& frontWindow(Window& loop) {
+    std::vector<Window*> owned;
+    for (Window* w : topLevelWindows()) {
+        if (w == &loop || !w->isVisible() || w->isMinimized() ||
+            (w->style() & style::Caption) != style::Caption) {
+            continue;
+        }
+        for (Window* o = w->owner(); o != nullptr; o = o->owner()) {
+            if (o == &loop) {
+                owned.push_back(w);
+                break;
+            }
+        }
+    }
+    if (owned.empty()) {
+        return loop;
+    }
+    Window* active = activeWindow();
+    if (active != nullptr && std::find(owned.begin(), owned.end(), active) != owned.end()) {
+        return *active;
+    }
+    return *owned.back();
 }
 
 // Presses and releases a mouse button on a notification-area icon, `times` over; a command
@@ -98,6 +145,8 @@ constexpr const char* kCommandHelp =
     "  select <control> <item>   choose an item of a list, by its text or number\n"
     "  tab <page>                show a page of the sheet\n"
     "  menu <item>               choose an item of the menu bar, by its caption or number\n"
+    "  window                    open the window menu, as Alt+Space does\n"
+    "  window <item>             choose an item of the window menu, by its caption or number\n"
     "  close                     close the window, as its close box does\n"
     "  tray                      list the icons of the notification area\n"
     "  tray [<icon>] <action>    click, double-click or right-click (menu) an icon, named by\n"
@@ -114,12 +163,14 @@ class ConsoleHost::Display {
   public:
     Display(Input& input, std::ostream& out) : input_(input), out_(out) {}
 
-    bool idle(Window& top) {
-        if (!top.exists()) {
+    // `loop` is the window whose modal loop is idle; what shows over it is printed and driven.
+    bool idle(Window& loop) {
+        if (!loop.exists()) {
             return false;
         }
+        Window& top = frontWindow(loop);
         std::string line;
-        switch (input_.poll(line, top.handle())) {
+        switch (input_.poll(line, loop.handle())) {
             case Input::Poll::Line:
                 prompted_ = false;
                 command(top, line);
@@ -205,6 +256,8 @@ class ConsoleHost::Display {
             showPage(screen, rest);
         } else if (verb == "menu") {
             chooseMenu(top, rest);
+        } else if (verb == "window") {
+            windowMenu(top, rest);
         } else if (verb == "close" && rest.empty()) {
             if (top.isVisible()) {
                 closeBox(top);
@@ -356,22 +409,52 @@ class ConsoleHost::Display {
         if (auto* report = dynamic_cast<ListView*>(c->window)) {
             // A click on the row; a second click on a selected row would open it.
             if (report->itemState(index, lvis::Selected) == 0) {
-                clickAt(*report, report->itemRect(index).center());
+                clickAt(*report, rowPoint(*report, index));
             }
             return;
         }
         chooseItem(*c->window, index);
     }
 
-    void chooseMenu(Window& top, std::string_view name) {
-        const MenuItem* item =
-            top.menuBar() != nullptr ? console::menuItemNamed(*top.menuBar(), name) : nullptr;
+    // The enabled command item of a menu that a name means, or null after telling the user why
+    // (`notFound` when the menu has no such item).
+    const MenuItem* enabledItem(const Menu* menu, std::string_view name,
+                                const std::string& notFound) {
+        const MenuItem* item = menu != nullptr ? console::menuItemNamed(*menu, name) : nullptr;
         if (item == nullptr) {
-            out_ << "No menu item \"" << name << "\" here.\n";
+            out_ << notFound;
         } else if (item->grayed) {
             out_ << "\"" << name << "\" is disabled.\n";
-        } else {
+            item = nullptr;
+        }
+        return item;
+    }
+
+    void chooseMenu(Window& top, std::string_view name) {
+        const std::string notFound = "No menu item \"" + std::string(name) + "\" here.\n";
+        if (const MenuItem* item = enabledItem(top.menuBar(), name, notFound)) {
             chooseMenuCommand(top, item->id);
+        }
+    }
+
+    // window: the window menu opens as for Alt+Space and the host asks for an item;
+    // window <item>: that item is chosen.
+    void windowMenu(Window& top, std::string_view name) {
+        if (!top.isVisible()) {
+            out_ << "No window is shown.\n";
+            return;
+        }
+        if ((top.style() & style::SysMenu) == 0) {
+            out_ << "This window has no window menu.\n";
+            return;
+        }
+        if (name.empty()) {
+            pressKey(top, key::Space, true);  // Alt+Space, the keyboard's way to the menu
+            return;
+        }
+        const std::string notFound = "No item \"" + std::string(name) + "\" in the window menu.\n";
+        if (const MenuItem* item = enabledItem(&top.systemMenu(), name, notFound)) {
+            systemCommand(top, item->id);
         }
     }
 

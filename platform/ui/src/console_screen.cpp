@@ -335,7 +335,8 @@ const MenuItem* menuItemNamed(const Menu& menu, std::string_view name) {
             if (const MenuItem* inner = menuItemNamed(*item->submenu, name)) {
                 return inner;
             }
-        } else if (folded(plainCaption(item->text)) == key || std::to_string(item->id) == key) {
+        } else if (folded(menuItemText(*item).caption) == key ||
+                   std::to_string(item->id) == key) {
             return item;
         }
     }
@@ -360,7 +361,10 @@ std::string menuText(const Menu& menu) {
             }
             continue;
         }
-        std::string shown = plainCaption(item->text);
+        auto [shown, shortcut] = menuItemText(*item);
+        if (!shortcut.empty()) {
+            shown += "  " + shortcut;
+        }
         if (item->checked) {
             shown += " (checked)";
         }

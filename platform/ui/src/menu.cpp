@@ -1,8 +1,19 @@
-// Menus, popup-menu tracking through the host, accelerator tables.
+// Menus, popup-menu and window-menu tracking through the host, accelerator tables.
+#include <algorithm>
+
+#include "platform/ui_display.h"
 #include "platform/ui_host.h"
 #include "platform/ui_menu.h"
 
 namespace platform::ui {
+
+MenuItemText menuItemText(const MenuItem& item) {
+    const std::size_t tab = item.text.find('\t');
+    if (tab == std::string::npos) {
+        return {plainCaption(item.text), {}};
+    }
+    return {plainCaption(std::string_view(item.text).substr(0, tab)), item.text.substr(tab + 1)};
+}
 
 Menu::Menu(const Menu& other) : default_(other.default_) {
     for (const MenuItem& item : other.items_) {
@@ -187,6 +198,29 @@ unsigned trackPopupMenu(const Menu& menu, unsigned flags, Point at, Window* owne
         owner->post(msg::Command, commandParam(chosen, 0), 0);
     }
     return 1;
+}
+
+bool trackWindowMenu(Window& window) {
+    Window* top = window.topLevel();
+    if (top == nullptr || !top->exists() || (top->style() & style::SysMenu) == 0) {
+        return false;
+    }
+    // The owner's loop runs while the user chooses and may change or destroy the window: the
+    // menu shown is a copy, and the choice goes to the window by its handle.
+    const Menu shown = top->systemMenu();
+    const WindowHandle target = top->handle();
+    const Point corner = top->clientToScreen({0, 0});
+    MenuRequest request;
+    request.owner = target;
+    request.menu = &shown;
+    // (0, 0) asks a host for the pointer's place.
+    request.at = {std::max(1, corner.x), std::max(1, corner.y)};
+    const unsigned chosen = host().chooseMenuItem(request);
+    const MenuItem* item = chosen != 0 ? shown.find(chosen) : nullptr;
+    if (item == nullptr || item->grayed) {
+        return false;
+    }
+    return post(target, msg::SysCommand, chosen, 0);
 }
 
 bool AcceleratorTable::translate(Window& target, const Message& m) const {

@@ -826,6 +826,11 @@ LResult Window::defaultProc(Message& m) {
                 case syscmd::Restore:
                     show(Show::Restore);
                     break;
+                case syscmd::KeyMenu:
+                    if (m.lParam == ' ') {
+                        trackWindowMenu(*this);
+                    }
+                    break;
                 default:
                     break;
             }
@@ -833,6 +838,9 @@ LResult Window::defaultProc(Message& m) {
         case msg::SysKeyDown:
             if (m.wParam == key::F4) {
                 topLevel()->post(msg::SysCommand, syscmd::Close);
+            } else if (m.wParam == key::Space) {
+                // Alt+Space: the keyboard asks the top-level window for its window menu.
+                topLevel()->send(msg::SysCommand, syscmd::KeyMenu, ' ');
             }
             return 0;
         case msg::KeyDown:

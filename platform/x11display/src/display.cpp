@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,6 +29,9 @@ constexpr std::uint32_t kProgramMinSize = 16;
 constexpr std::uint32_t kProgramMaxSize = 32;
 constexpr std::uint32_t kWindowGravity = 512;
 constexpr std::uint32_t kStaticGravity = 10;  // a manager's frame goes around the window
+// States a window manager gives a window in WM_STATE (ICCCM).
+constexpr std::uint32_t kNormalState = 1;
+constexpr std::uint32_t kIconicState = 3;
 // Places asked for and not yet reported kept per window, at most.
 constexpr std::size_t kPlacesRemembered = 32;
 
@@ -109,6 +113,7 @@ bool X11Display::Impl::connect(const std::string& name) {
     screen = it.data;
     atoms.wmProtocols = atom("WM_PROTOCOLS");
     atoms.wmDeleteWindow = atom("WM_DELETE_WINDOW");
+    atoms.wmState = atom("WM_STATE");
     atoms.netWmName = atom("_NET_WM_NAME");
     atoms.utf8String = atom("UTF8_STRING");
     atoms.netWmState = atom("_NET_WM_STATE");
@@ -382,6 +387,19 @@ void X11Display::Impl::handleEvent(xcb_generic_event_t* event) {
             auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
             if (e->window == screen->root && e->atom == atoms.netClientList) {
                 watchForeignWindows();
+            } else if (e->atom == atoms.wmState && mirrorAt(e->window)) {
+                const xcb_window_t xid = e->window;
+                std::uint32_t state = 0;  // withdrawn
+                xcb_get_property_reply_t* reply = xcb_get_property_reply(
+                    connection,
+                    xcb_get_property(connection, 0, xid, atoms.wmState, atoms.wmState, 0, 1),
+                    nullptr);
+                if (reply != nullptr && reply->format == 32 &&
+                    xcb_get_property_value_length(reply) >= 4) {
+                    state = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+                }
+                std::free(reply);
+                onMirror(xid, [xid, state](Impl& impl) { impl.managerStateChanged(xid, state); });
             } else if (e->atom == atoms.netWmName || e->atom == XCB_ATOM_WM_NAME) {
                 foreignRetitled(e->window);
             }
@@ -453,6 +471,26 @@ void X11Display::Impl::movedOnServer(xcb_window_t xid, int x, int y) {
     w->moveTo({r.left + x - now.left, r.top + y - now.top});
 }
 
+void X11Display::Impl::managerStateChanged(xcb_window_t xid, std::uint32_t state) {
+    const std::optional<ui::WindowHandle> handle = mirrorAt(xid);
+    ui::Window* w = handle ? ui::fromHandle(*handle) : nullptr;
+    if (w == nullptr) {
+        return;
+    }
+    // As the desktop delivers its caption's minimize button: a window-menu command.
+    ui::InputEvent command;
+    command.kind = ui::InputEvent::Kind::SystemCommand;
+    command.window = *handle;
+    if (state == kIconicState && w->isShown() && !w->isMinimized()) {
+        command.key = ui::syscmd::Minimize;
+    } else if (state == kNormalState && w->isMinimized()) {
+        command.key = ui::syscmd::Restore;
+    } else {
+        return;
+    }
+    ui::inject(command);
+}
+
 std::optional<ui::WindowHandle> X11Display::Impl::mirrorAt(xcb_window_t xid) const {
     std::lock_guard lock(mutex);
     auto at = mirrorOfXid.find(xid);
@@ -477,7 +515,7 @@ void X11Display::Impl::mirrorChanged(ui::Window& w, ui::DisplayChange change) {
             XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
                 XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
                 XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
-                XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+                XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE};
         xcb_create_window(connection, XCB_COPY_FROM_PARENT, m.xid, screen->root,
                           static_cast<std::int16_t>(r.left), static_cast<std::int16_t>(r.top),
                           static_cast<std::uint16_t>(r.width()),
@@ -545,6 +583,21 @@ void X11Display::Impl::mirrorChanged(ui::Window& w, ui::DisplayChange change) {
             } else if ((!w.isShown() || w.isMinimized()) && m.mapped) {
                 m.mapped = false;
                 xcb_unmap_window(connection, m.xid);
+                if (!w.isShown()) {
+                    // Hidden, not minimized: a window manager lets it go, also when it holds
+                    // the window iconified (ICCCM: the unmap, and an UnmapNotify sent to the
+                    // root window).
+                    std::array<char, 32> gone{};
+                    xcb_unmap_notify_event_t notify{};
+                    notify.response_type = XCB_UNMAP_NOTIFY;
+                    notify.event = screen->root;
+                    notify.window = m.xid;
+                    std::memcpy(gone.data(), &notify, sizeof notify);
+                    xcb_send_event(connection, 0, screen->root,
+                                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
+                                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                                   gone.data());
+                }
             }
             break;
         case ui::DisplayChange::Moved:

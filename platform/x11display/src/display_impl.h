@@ -28,6 +28,7 @@ namespace platform::x11display {
 struct Atoms {
     xcb_atom_t wmProtocols = 0;
     xcb_atom_t wmDeleteWindow = 0;
+    xcb_atom_t wmState = 0;
     xcb_atom_t netWmName = 0;
     xcb_atom_t utf8String = 0;
     xcb_atom_t netWmState = 0;
@@ -144,6 +145,9 @@ struct X11Display::Impl {
     // The X window was moved by somebody else (the window manager, the user's tools): the
     // model's window follows. Runs on the window's thread.
     void movedOnServer(xcb_window_t xid, int x, int y);
+    // The window manager iconified the window or brought it back (its WM_STATE, ICCCM): the
+    // model's window gets the window menu's Minimize or Restore. Runs on the window's thread.
+    void managerStateChanged(xcb_window_t xid, std::uint32_t state);
     void mirrorChanged(ui::Window& window, ui::DisplayChange change);
     void mirrorGone(ui::Window& window);
     void redrawMirror(ui::Window& window);

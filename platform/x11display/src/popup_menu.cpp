@@ -1,9 +1,13 @@
 // Popup menus (a tray icon's, a window's) on the display: a frameless window with the menu's
-// items that holds the pointer until an item is picked or the user clicks elsewhere.
+// items that holds the pointer and the keyboard until an item is picked (a click, Return, its
+// access letter) or the menu is dismissed (a click elsewhere, Esc).
 #include <cairo.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "compose.h"
 #include "display_impl.h"
@@ -19,9 +23,76 @@ constexpr int kItemHeight = 20;
 constexpr int kSeparatorHeight = 8;
 constexpr int kMargin = 3;
 constexpr int kTextIndent = 22;
+constexpr int kShortcutGap = 24;  // between an item's caption and its shortcut
 
 int heightOf(const ui::MenuItem& item) {
     return item.separator ? kSeparatorHeight : kItemHeight;
+}
+
+// The key an item is picked by: the letter after its '&' ("&&" is one '&'), in lower case.
+char accessKey(const ui::MenuItem& item) {
+    const std::string& text = item.text;
+    for (std::size_t i = 0; i + 1 < text.size() && text[i] != '\t'; ++i) {
+        if (text[i] == '&') {
+            if (text[i + 1] != '&') {
+                return static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 1])));
+            }
+            ++i;
+        }
+    }
+    return 0;
+}
+
+bool pickable(const ui::MenuItem& item) {
+    return !item.separator && !item.grayed;
+}
+
+// A key pressed while the menu holds the keyboard: Up and Down light the next item that can be
+// picked, Return picks the lit one, Esc dismisses the menu, and a letter picks the item whose
+// access key it is. True when the menu must be drawn again.
+bool menuKey(OpenMenu& menu, std::uint32_t symbol) {
+    const auto& items = menu.items;
+    switch (symbol) {
+        case 0xFF1B:  // Escape
+            menu.chosen = 0;
+            return false;
+        case 0xFF0D:  // Return, and Enter of the keypad
+        case 0xFF8D:
+            if (menu.hot != nullptr && pickable(*menu.hot)) {
+                menu.chosen = menu.hot->id;
+            }
+            return false;
+        case 0xFF52:  // Up
+        case 0xFF54: {  // Down
+            const int n = static_cast<int>(items.size());
+            const int step = symbol == 0xFF54 ? 1 : n - 1;
+            int at = static_cast<int>(std::find(items.begin(), items.end(), menu.hot) - items.begin());
+            if (at == n) {
+                at = symbol == 0xFF54 ? n - 1 : 0;
+            }
+            for (int i = 1; i <= n; ++i) {
+                const ui::MenuItem* next = items[static_cast<std::size_t>((at + i * step) % n)];
+                if (pickable(*next)) {
+                    menu.hot = next;
+                    return true;
+                }
+            }
+            return false;
+        }
+        default:
+            break;
+    }
+    if (symbol < 0x20 || symbol > 0x7E) {
+        return false;
+    }
+    const char letter = static_cast<char>(std::tolower(static_cast<int>(symbol)));
+    for (const ui::MenuItem* item : items) {
+        if (pickable(*item) && accessKey(*item) == letter) {
+            menu.chosen = item->id;
+            break;
+        }
+    }
+    return false;
 }
 
 // The item under a point of the menu window, or null.
@@ -69,9 +140,14 @@ void drawMenu(X11Display::Impl& impl, const OpenMenu& menu) {
             const draw::Color color = item->grayed ? draw::rgb(128, 128, 128)
                                       : hot        ? draw::rgb(255, 255, 255)
                                                    : draw::rgb(0, 0, 0);
-            const std::string text = ui::plainCaption(item->text);
+            const auto [text, shortcut] = ui::menuItemText(*item);
             const draw::Size size = measureLine(text, font);
             drawLine(cr, text, font, color, kTextIndent, top + (kItemHeight - size.height) / 2);
+            if (!shortcut.empty()) {
+                const int width = measureLine(shortcut, font).width;
+                drawLine(cr, shortcut, font, color, menu.width - kTextIndent - width,
+                         top + (kItemHeight - size.height) / 2);
+            }
             if (item->checked) {
                 drawLine(cr, "\u2713", font, color, 6, top + (kItemHeight - size.height) / 2);
             }
@@ -100,8 +176,10 @@ unsigned X11Display::Impl::chooseMenuItem(const ui::MenuRequest& request) {
         }
         open.items.push_back(item);
         height += heightOf(*item);
-        width = std::max(width, measureLine(ui::plainCaption(item->text), font).width +
-                                    kTextIndent + 24);
+        const auto [text, shortcut] = ui::menuItemText(*item);
+        const int shortcutWidth =
+            shortcut.empty() ? 0 : measureLine(shortcut, font).width + kShortcutGap;
+        width = std::max(width, measureLine(text, font).width + shortcutWidth + kTextIndent + 24);
     }
     if (open.items.empty()) {
         return 0;
@@ -144,12 +222,15 @@ unsigned X11Display::Impl::chooseMenuItem(const ui::MenuRequest& request) {
         menu = &open;
     }
     xcb_map_window(connection, open.xid);
-    // The menu holds the pointer: a click outside it dismisses it.
+    // The menu holds the pointer: a click outside it dismisses it. It holds the keyboard too,
+    // so a menu opened from the keyboard is driven from it.
     xcb_grab_pointer(connection, 1, open.xid,
                      XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                          XCB_EVENT_MASK_POINTER_MOTION,
                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
                      XCB_CURRENT_TIME);
+    xcb_grab_keyboard(connection, 0, open.xid, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                      XCB_GRAB_MODE_ASYNC);
     xcb_flush(connection);
     {
         std::lock_guard lock(mutex);
@@ -169,6 +250,7 @@ unsigned X11Display::Impl::chooseMenuItem(const ui::MenuRequest& request) {
         std::unique_lock lock(mutex);
         menuDone.wait(lock, [&] { return open.chosen.has_value(); });
     }
+    xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
     xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
     xcb_destroy_window(connection, open.xid);
     xcb_flush(connection);
@@ -223,6 +305,20 @@ bool X11Display::Impl::menuEvent(xcb_generic_event_t* event) {
                 if (!item->separator && !item->grayed) {
                     open.chosen = item->id;
                 }
+            }
+            if (!open.chosen) {
+                return true;
+            }
+            break;
+        }
+        case XCB_KEY_PRESS:
+        case XCB_KEY_RELEASE: {
+            auto* e = reinterpret_cast<xcb_key_press_event_t*>(event);
+            if (e->event != open.xid) {
+                return false;
+            }
+            if (type == XCB_KEY_PRESS && menuKey(open, keyboard.symbol(e->detail, e->state))) {
+                drawMenu(*this, open);
             }
             if (!open.chosen) {
                 return true;

@@ -671,6 +671,40 @@ TEST_F(X11DisplayTest, UnderAWindowManagerTheModelKnowsWhereTheWindowIs) {
     manager.wait();
 }
 
+// The manager's iconify of a window (its frame's minimize button, the Iconify of its own window
+// menu) reaches the window as the window menu's Minimize, through its queue, and bringing the
+// window back as Restore.
+TEST_F(X11DisplayTest, UnderAWindowManagerItsIconifyAndRestoreAreWindowMenuCommands) {
+    // The window-menu commands taken from the dialog's queue.
+    struct CCommandsSeen : CGreetingDlg {
+        bool preTranslateMessage(ui::Message& m) override {
+            if (m.id == ui::msg::SysCommand) {
+                commands.push_back(static_cast<unsigned>(m.wParam & 0xFFF0));
+            }
+            return CGreetingDlg::preTranslateMessage(m);
+        }
+        std::vector<unsigned> commands;
+    } dialog;
+    dialog.createModeless();
+    dialog.show(ui::Show::Normal);
+    ASSERT_TRUE(shownOnServer(dialog));
+    // The manager takes on the window shown before it came.
+    platform::testing::WindowManager manager(xvfb.name());
+    if (!manager.running()) {
+        GTEST_SKIP() << "openbox is not installed";
+    }
+    ASSERT_EQ(platform::testing::waitForManagerState(xvfb.name(),
+                                                     display->windowOf(dialog.handle()), 1),
+              1u)
+        << "openbox took no window";
+    ASSERT_EQ(xdotool(xvfb.name(), {"windowminimize", xid(dialog)}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return dialog.isMinimized(); })) << "not minimized";
+    ASSERT_EQ(xdotool(xvfb.name(), {"windowactivate", xid(dialog)}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return !dialog.isMinimized(); })) << "not restored";
+    EXPECT_EQ(dialog.commands,
+              (std::vector<unsigned>{ui::syscmd::Minimize, ui::syscmd::Restore}));
+}
+
 TEST_F(X11DisplayTest, OtherProgramsWindowsAreInTheModelWithTheirTitlesBothWays) {
     OtherProgram browser(xvfb.name());
     const xcb_window_t before = browser.open("Shown before - Browser");

@@ -200,6 +200,8 @@ constexpr unsigned Move = 0xF010;
 constexpr unsigned Minimize = 0xF020;
 constexpr unsigned Maximize = 0xF030;
 constexpr unsigned Close = 0xF060;
+// The keyboard opens a menu; lParam ' ' (Alt+Space) opens the window menu.
+constexpr unsigned KeyMenu = 0xF100;
 constexpr unsigned Restore = 0xF120;
 }  // namespace syscmd
 

@@ -151,9 +151,11 @@ int messageBox(Window* owner, std::string_view text, std::string_view caption, u
 //
 // A modal window (dialog, property sheet, wizard, form) is printed with its visible controls
 // in tab order, each actionable one with its number, then the icons of the notification area;
-// a hidden window is left out. The host reads commands for it: a button's caption or number
+// a hidden window is left out, and a shown modeless window the modal window owns is printed and
+// driven in its place. The host reads commands for it: a button's caption or number
 // clicks it (owner-drawn buttons and windows of the program's own classes too); `check`,
-// `uncheck`, `type`, `select` and `tab` act on the named control; `close` is the close box;
+// `uncheck`, `type`, `select` and `tab` act on the named control; `menu` chooses from the menu
+// bar and `window` from the window menu; `close` is the close box;
 // `tray` lists the icons and `tray <n> click|double|menu` clicks one; `help` lists them. Each
 // command enters as user input through ui::inject, so the program's handlers run as for a
 // click. The window is printed again when it changed or another window took over. At the end

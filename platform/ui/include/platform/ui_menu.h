@@ -19,6 +19,14 @@ struct MenuItem {
     std::unique_ptr<Menu> submenu{};
 };
 
+// What an item shows: its caption without the access-key mark ('&'), and the shortcut written
+// after a tab ("&Close\tAlt+F4" shows "Close" and "Alt+F4").
+struct MenuItemText {
+    std::string caption;
+    std::string shortcut;
+};
+MenuItemText menuItemText(const MenuItem& item);
+
 // How an item is looked up: by its command id or by its position.
 enum class By { Command, Position };
 
@@ -77,6 +85,12 @@ constexpr unsigned ReturnCommand = 0x0100;
 // command and the result is non-zero when an item was chosen. Grayed, separator and unknown
 // answers count as dismissing the menu.
 unsigned trackPopupMenu(const Menu& menu, unsigned flags, Point at, Window* owner);
+
+// Shows the window menu of `window`'s top-level window at the top-left corner of its client
+// area; the host (the user) picks an item, which is posted to the window as msg::SysCommand
+// with the item's command, as the desktop delivers window-menu choices. False when the window
+// has no window menu (no style::SysMenu) or the menu was dismissed.
+bool trackWindowMenu(Window& window);
 
 // A keyboard shortcut: key with modifiers, sent as a command to the window.
 struct Accelerator {

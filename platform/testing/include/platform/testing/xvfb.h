@@ -38,6 +38,31 @@ class Xvfb {
 // Whether the X server and the tools of these tests are installed.
 bool haveXvfb();
 
+// A real window manager on the display: openbox, with the configuration it ships, in a home
+// folder of its own; it frames the windows already shown when it starts (a window first shown
+// while it is starting up may be passed over). running() is false when openbox is not installed
+// or did not take the screen within a minute.
+class WindowManager {
+  public:
+    explicit WindowManager(const std::string& display);
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    bool running() const { return pid_ > 0; }
+
+  private:
+    pid_t pid_ = -1;
+    std::filesystem::path home_;
+};
+
+// The state a window manager keeps for a top-level window in its WM_STATE (ICCCM: 1 normal,
+// 3 iconic, 0 or none withdrawn), once it is `wanted`; the state it has after `timeout`
+// otherwise.
+std::uint32_t waitForManagerState(const std::string& display, std::uint32_t window,
+                                  std::uint32_t wanted,
+                                  std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
 // Runs a tool by absolute path with an argument vector on the display; returns its exit code
 // and (when asked) its standard output.
 int runOnDisplay(const std::string& display, const std::filesystem::path& tool,
