@@ -4,9 +4,11 @@
 
 #include "bootlister/language.h"
 #include "bootlister/main_form.h"
+#include "platform/displays.h"
 #include "platform/machine.h"
 
 int main() {
+    platform::displays::choose();
     try {
         const std::string folder = bootlister::ProgramFolderOfProcess();
         if (folder.empty()) {
