@@ -1,7 +1,7 @@
 // The machine as the setup tool lays it down, on an X display: every installed program and
 // library needs the display library, every program's first window shows on the display, takes a
 // click and the program ends cleanly, and a library loaded into a host that chose no display
-// gives it one.
+// gives it one. A program that cannot open its display goes on with the console.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/com_server.h"
+#include "platform/displays.h"
 #include "platform/machine.h"
 #include "platform/testing/program_on_display.h"
 #include "platform/ui_display.h"
@@ -82,6 +83,23 @@ TEST(InstalledModules, EveryProgramAndLibraryNeedsTheDisplayLibrary) {
         EXPECT_NE(std::find(needed.begin(), needed.end(), kDisplayLibrary), needed.end())
             << module.filename() << " does not need " << kDisplayLibrary;
     }
+}
+
+// A program whose X display cannot be opened says so once and goes on with the console (here
+// in a child of this test: the display a process chose stays for its life).
+TEST(DisplayChoice, AProgramThatCannotOpenItsDisplaySaysSoOnceAndGoesOnWithTheConsole) {
+    EXPECT_EXIT(
+        {
+            // No server listens at a display number that high.
+            ::setenv("DISPLAY", ":65000", 1);
+            ::unsetenv("QUORVANE_DISPLAY");
+            platform::displays::choose();
+            platform::displays::choose();
+            const bool console = platform::ui::display() == nullptr;
+            std::_Exit(console && platform::ui::display() == nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0),
+        "^The X display could not be opened; the console serves instead\\.\n$");
 }
 
 struct Point {
