@@ -4,7 +4,7 @@
 #                     in build/main; no tests) and runs the main job on a machine root of its own
 #   ./build.sh test   builds everything with sanitizers and runs every test (QV_WERROR=ON makes
 #                     compiler warnings errors, as CI does)
-# and the step they share with CI (.ci/release):
+# and the step that `run` and CI (.ci/release) share:
 #   ./build.sh build  builds what `run` builds, without running the main job
 set -euo pipefail
 cd "$(dirname "$0")"

@@ -41,20 +41,25 @@ bool CAdsentryApp::BackupHostsFile(std::string& problem) {
     return true;
 }
 
-bool CAdsentryApp::SwapHostsForBannerBlocking(bool blockingOn) {
+CAdsentryApp::HostsSwap CAdsentryApp::SwapHostsForBannerBlocking(bool blockingOn,
+                                                                  ui::Window* owner) {
     const std::string hosts = LocateHostsFile();
     if (hosts.empty()) {
         tellHostsFileMissing(*this);
-        return false;
+        return HostsSwap::NoHostsFile;
     }
     const std::string source = m_path + (blockingOn ? "\\hostse" : "\\hostsd");
     SetHostsFileAttributes(hosts, false);
     const fs::Error copied = fs::copyFile(source, hosts, false);
     SetHostsFileAttributes(hosts, true);
     if (copied != fs::Error::None) {
-        Trace("The hosts file was not replaced by " + source + ": " + fs::errorText(copied));
+        ShowMessage(GetLangString(texts::kBannerSwapFailed.key, texts::kBannerSwapFailed.text) +
+                        "\n" + hosts + ": " + fs::errorText(copied),
+                    GetLangString(texts::kProductTitle.key, texts::kProductTitle.text),
+                    ui::mb::Ok | ui::mb::IconError, owner);
+        return HostsSwap::Failed;
     }
-    return true;
+    return HostsSwap::Done;
 }
 
 void CAdsentryApp::AddHostsAliasOrTellHow() {

@@ -10,6 +10,7 @@
 #include "adsentry/tray_notice_dlg.h"
 #include "adsentry/zone_settings.h"
 #include "platform/bus.h"
+#include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/skin.h"
@@ -148,16 +149,24 @@ void CAdsentryApp::ReadStartupFlags() {
 
 // The backups the uninstall helper restores: the hosts file as mHosts and the zone values as
 // acRs.ini. FirstRun is cleared only when both were made; otherwise the user is told and the
-// next start makes them again. False when the hosts file cannot be located (message 19017
-// was shown; the program ends).
+// next start makes them again. A backup that is there already is kept: it holds what the
+// machine had before the program first changed it, and a later first run (one whose FirstRun
+// could not be cleared) would copy the program's own changes over it. False when the hosts
+// file cannot be located (message 19017 was shown; the program ends).
 bool CAdsentryApp::MakeFirstRunBackups() {
+    const auto made = [](const std::string& file) {
+        std::uint32_t bits = 0;
+        return platform::fs::attributes(file, bits) == platform::fs::Error::None;
+    };
     std::string problem;
-    if (!BackupHostsFile(problem)) {
+    if (!made(m_path + "\\mHosts") && !BackupHostsFile(problem)) {
         return false;
     }
-    std::string zoneProblem = BackupZoneSettings(m_path + "\\acRs.ini");
-    if (!zoneProblem.empty()) {
-        problem += (problem.empty() ? "" : "\n") + zoneProblem;
+    if (const std::string zones = m_path + "\\acRs.ini"; !made(zones)) {
+        std::string zoneProblem = BackupZoneSettings(zones);
+        if (!zoneProblem.empty()) {
+            problem += (problem.empty() ? "" : "\n") + zoneProblem;
+        }
     }
     if (problem.empty()) {
         reg::Key key = reg::root(reg::Root::CurrentUser).open(kProductKey, reg::Access::All);

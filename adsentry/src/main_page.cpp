@@ -227,14 +227,20 @@ void CMainPage::ToggleCatching() {
 }
 
 void CMainPage::OnBlockAds() {
-    m_app.m_settings.BannerBlock = m_app.m_settings.BannerBlock != 0 ? 0 : 1;
-    const bool on = m_app.m_settings.BannerBlock != 0;
+    const bool on = m_app.m_settings.BannerBlock == 0;
+    switch (m_app.SwapHostsForBannerBlocking(on, this)) {
+        case CAdsentryApp::HostsSwap::NoHostsFile:
+            EndNow();
+            return;
+        case CAdsentryApp::HostsSwap::Failed:
+            // The setting, the page's box and the menu stay as the hosts file is.
+            return;
+        case CAdsentryApp::HostsSwap::Done:
+            break;
+    }
+    m_app.m_settings.BannerBlock = on ? 1 : 0;
     m_popups.checkButton(IDC_BANNER_BLOCK, on ? 1 : 0);
     TrayMenu().check(ID_TRAY_BLOCK_ADS, ui::By::Command, on);
-    if (!m_app.SwapHostsForBannerBlocking(on)) {
-        EndNow();
-        return;
-    }
     m_popups.setModified(true);
 }
 

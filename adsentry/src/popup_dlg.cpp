@@ -135,13 +135,21 @@ void CPopupDlg::OnSoundClicked() {
 }
 
 void CPopupDlg::OnBannerClicked() {
-    m_app.m_settings.BannerBlock = isButtonChecked(IDC_BANNER_BLOCK) == 1 ? 1 : 0;
-    if (!m_app.SwapHostsForBannerBlocking(m_app.m_settings.BannerBlock != 0)) {
-        if (CMainPage* main = m_app.MainSheet()) {
-            main->EndNow();
-        }
-        return;
+    const bool on = isButtonChecked(IDC_BANNER_BLOCK) == 1;
+    switch (m_app.SwapHostsForBannerBlocking(on, this)) {
+        case CAdsentryApp::HostsSwap::NoHostsFile:
+            if (CMainPage* main = m_app.MainSheet()) {
+                main->EndNow();
+            }
+            return;
+        case CAdsentryApp::HostsSwap::Failed:
+            // The box goes back to what the hosts file still is.
+            checkButton(IDC_BANNER_BLOCK, m_app.m_settings.BannerBlock != 0 ? 1 : 0);
+            return;
+        case CAdsentryApp::HostsSwap::Done:
+            break;
     }
+    m_app.m_settings.BannerBlock = on ? 1 : 0;
     PostToSheet(MSG_BANNER_BLOCK_CHANGED);
     setModified(true);
 }

@@ -103,7 +103,7 @@ TEST_F(HostsFile, AFileThatCannotBeCreatedIsReportedAndNothingIsWritten) {
     std::string problem;
     EXPECT_FALSE(app->BackupHostsFile(problem));
     host.answerMessageBox(platform::ui::id::Ok, "HOSTS file not found");
-    EXPECT_FALSE(app->SwapHostsForBannerBlocking(true));
+    EXPECT_EQ(app->SwapHostsForBannerBlocking(true), CAdsentryApp::HostsSwap::NoHostsFile);
     EXPECT_EQ(messages().back().caption, "Quorvane Popup Killer");
 }
 
@@ -114,14 +114,15 @@ TEST_F(HostsFile, BannerBlockingOnAndOffTwiceLeavesHostsd) {
     ASSERT_EQ(app->LoadRegistrySettings(), 0);
     SetHostsFileAttributes(kHosts, true);
     for (bool on : {true, false, true, false}) {
-        EXPECT_TRUE(app->SwapHostsForBannerBlocking(on));
+        EXPECT_EQ(app->SwapHostsForBannerBlocking(on), CAdsentryApp::HostsSwap::Done);
         EXPECT_EQ(machine.readFile(kHosts), machine.readFile(file(on ? "hostse" : "hostsd")));
         EXPECT_EQ(hostsAttributes(), attributes::archive | attributes::system |
                                          attributes::hidden | attributes::readOnly);
     }
-    // A missing copy leaves the hosts file as it was, locked again.
+    // A missing copy leaves the hosts file as it was, locked again, and the user is told.
     std::filesystem::remove(machine.host(file("hostse")));
-    EXPECT_TRUE(app->SwapHostsForBannerBlocking(true));
+    host.answerMessageBox(platform::ui::id::Ok, "Banner blocking could not be switched");
+    EXPECT_EQ(app->SwapHostsForBannerBlocking(true), CAdsentryApp::HostsSwap::Failed);
     EXPECT_EQ(machine.readFile(kHosts), machine.readFile(file("hostsd")));
     EXPECT_NE(hostsAttributes() & attributes::readOnly, 0u);
 }

@@ -1,6 +1,7 @@
 // The Popups page: catching follows the browsers' set-up, the blinking notice, the proxy wizard
 // and the history-cleaner worker.
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 
 #include "running_app.h"
@@ -58,6 +59,22 @@ TEST_F(PopupsPage, InternetExplorerSetByHandAllowsCatchingWhileTheNoticeBlinks) 
              EXPECT_NE(noticeShown(), before);
          },
          [&] { browsersClosed(); }});
+}
+
+// The banner box when the hosts file cannot be replaced (here: its blocking copy is missing):
+// the user is told, and the box, the setting and the tray menu stay as the file is.
+TEST_F(PopupsPage, ABannerBoxThatCannotSwitchTheHostsFileGoesBack) {
+    std::filesystem::remove(machine.host(file("hostse")));
+    host.answerMessageBox(ui::id::Ok, "Banner blocking could not be switched");
+    run({[&] {
+             ui::user::click(*popups().item(IDC_BANNER_BLOCK));
+             ui::pumpMessages();
+             EXPECT_EQ(popups().isButtonChecked(IDC_BANNER_BLOCK), 0);
+             EXPECT_EQ(app->m_settings.BannerBlock, 0);
+             EXPECT_FALSE(sheet().TrayMenu().find(ID_TRAY_BLOCK_ADS)->checked);
+         },
+         [&] { browsersClosed(); }});
+    EXPECT_EQ(host.pending(), 0u);
 }
 
 TEST_F(PopupsPage, ResettingTheLastBrowserTurnsCatchingOff) {

@@ -1,10 +1,15 @@
 // Start-up of adsentry.exe as a real process on machines laid down by the setup tool: the
 // first run, a second start, the hidden window that other programs find through the bus,
 // and the hosts file.
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "adsentry/browser_state.h"
 #include "adsentry/product.h"
 #include "adsentry/resource.h"
 #include "installed.h"
+#include "platform/atomic_file.h"
 #include "platform/bus.h"
 #include "platform/fs.h"
 #include "platform/profile.h"
@@ -119,6 +124,101 @@ TEST(AdsentryStartup, AMissingHostsFileOf9xIsMadeFromTheSample) {
     EXPECT_EQ(adsentry.machine.readFile("C:\\WINDOWS\\hosts"),
               expected + "127.0.0.1\tQuorvaneRevarIzivar\r\n");
     EXPECT_EQ(adsentry.interrupt(), 0);
+}
+
+// A first run whose FirstRun could not be cleared (a full or read-only registry) comes again
+// at the next start. By then Block Ads has put the banner list in the hosts file: the backups
+// the first run made, which the uninstall helper restores, stay as they were.
+TEST(AdsentryStartup, ALaterFirstRunKeepsTheBackupsOfTheFirst) {
+    InstalledAdsentry::Options fresh;
+    fresh.configureBrowser = false;
+    InstalledAdsentry adsentry(fresh);
+    const std::string hostsBefore = adsentry.machine.readFile(kNtHosts);
+    reg::root(reg::Root::CurrentUser)
+        .create("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Zones\\3")
+        .setDword("1200", 3);
+    adsentry.start("no\nok\ntray 1 menu\nBlock Ads\n");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (adsentry.machine.readFile(kNtHosts) != adsentry.machine.readFile(installed("hostse")) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(adsentry.machine.readFile(kNtHosts), adsentry.machine.readFile(installed("hostse")))
+        << adsentry.output();
+    EXPECT_EQ(adsentry.interrupt(), 0);
+    ASSERT_EQ(adsentry.machine.readFile(installed("mHosts")), hostsBefore);
+
+    reg::root(reg::Root::CurrentUser).create(kProductKey).setDword("FirstRun", 1);
+    reg::root(reg::Root::CurrentUser)
+        .create("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Zones\\3")
+        .setDword("1200", 0);
+    adsentry.start();
+    EXPECT_EQ(adsentry.interrupt(), 0);
+    EXPECT_EQ(adsentry.machine.readFile(installed("mHosts")), hostsBefore);
+    EXPECT_EQ(platform::profile::readInt(installed("acRs.ini"), "Internet", "1200", -1), 3);
+}
+
+// The bytes the files of a folder tree hold.
+std::uintmax_t bytesUnder(const std::filesystem::path& folder) {
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file() && !entry.is_symlink()) {
+            bytes += entry.file_size();
+        }
+    }
+    return bytes;
+}
+
+// Block Ads when the hosts file cannot be replaced (drive C: full): the user is told, and the
+// tray menu, the setting and the hosts file stay as they were.
+TEST(AdsentryStartup, BlockAdsThatCannotReplaceTheHostsFileIsToldAndChangesNothing) {
+    InstalledAdsentry adsentry;
+    adsentry.start();
+    EXPECT_EQ(adsentry.interrupt(), 0);  // the first run's backups and the alias are made
+    const std::string hosts = adsentry.machine.readFile(kNtHosts);
+    ASSERT_LT(hosts.size() + 100, adsentry.machine.readFile(installed("hostse")).size());
+    // What drive C: may still take: a hundred bytes.
+    const std::filesystem::path ini = adsentry.machine.root() / "machine.ini";
+    std::string text;
+    std::error_code error;
+    ASSERT_TRUE(platform::readFile(ini, text, error)) << error.message();
+    const std::size_t drive = text.find("[Drive C]\n");
+    ASSERT_NE(drive, std::string::npos) << text;
+    text.insert(drive + 10, "Quota = " +
+                                std::to_string(bytesUnder(adsentry.machine.host("C:\\")) + 100) +
+                                "\n");
+    ASSERT_FALSE(platform::replaceFile(ini, text));
+    platform::machine::reset();
+
+    // The tray notice of a later start first, then Block Ads from the tray menu.
+    adsentry.start("OK\ntray 1 menu\nBlock Ads\nok\ntray 1 menu\n");
+    const auto menus = [&] {
+        const std::string out = adsentry.output();
+        std::size_t count = 0;
+        for (std::size_t at = out.find("[Menu]\n"); at != std::string::npos;
+             at = out.find("[Menu]\n", at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (menus() < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(adsentry.interrupt(), 0);
+    const std::string out = adsentry.output();
+    const std::size_t told = out.find(
+        "(error)\nBanner blocking could not be switched: the hosts file could not be replaced.\n" +
+        std::string(kNtHosts) + ": ");
+    ASSERT_NE(told, std::string::npos) << out;
+    const std::size_t menu = out.find("[Menu]\n", told);
+    ASSERT_NE(menu, std::string::npos) << out;
+    EXPECT_NE(out.find("  Block Ads\n", menu), std::string::npos) << out;
+    EXPECT_EQ(out.find("Block Ads (checked)", menu), std::string::npos) << out;
+    EXPECT_EQ(adsentry.machine.readFile(kNtHosts), hosts);
+    EXPECT_EQ(platform::profile::readString(installed("QVINI.ini"), kSettingsSection, "BannerBlock",
+                                            "(missing)"),
+              "0");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "bootlister/exit_windows.h"
 #include "bootlister/language.h"
 #include "bootlister/startup_list.h"
+#include "platform/crash_point.h"
 
 namespace bootlister {
 namespace {
@@ -164,6 +165,7 @@ ApplyResult StartupList::ApplyNow() {
             rows[n].Status = steps[n].fallback;
         }
     }
+    platform::process::crashPoint("bootlister-sources-changed");
 
     // Rows marked Remove leave the list; the snapshot is the list as applied.
     std::erase_if(rows, [&](const StartupEntry& row) { return row.Status == texts.Remove; });

@@ -95,7 +95,7 @@ ui::DialogTemplate AboutFormTemplate() {
     t.style = ui::style::Popup | ui::style::Caption | ui::style::SysMenu | ui::style::ModalFrame;
     t.exStyle = kToolWindow;
     t.controls = {
-        ControlTemplate(ControlKind::Picture, Picture, "", {10, 10, 42, 42})
+        ControlTemplate(ControlKind::Static, Picture, "", {10, 10, 42, 42})
             .withStyle(ui::ss::Icon)
             .named("Picture1"),
         Label(lblTitle, "lblTitle", "DidadIr Edozido", {55, 10, 410, 30}),
@@ -105,11 +105,17 @@ ui::DialogTemplate AboutFormTemplate() {
               "Disable,Remove, and Add startup programs in you system in the most easy and safe "
               "way.",
               {55, 60, 410, 120}),
+        ControlTemplate(ControlKind::Static, Line1, "", {10, 125, 410, 126})
+            .withStyle(ui::ss::GrayRect)
+            .named("Line1"),
+        ControlTemplate(ControlKind::Static, Line2, "", {10, 126, 410, 127})
+            .withStyle(ui::ss::WhiteRect)
+            .named("Line2"),
         Label(lblDisclaimer, "lblDisclaimer",
               "Warning: changing what starts with Windows can keep programs you need from "
               "starting. Save your list to a profile before you change it. This program comes "
               "without any warranty.",
-              {10, 130, 410, 200}),
+              {10, 133, 410, 200}),
         Command(cmdOk, "cmdOk", "&Ok", {300, 205, 410, 225}),
         Command(cmdSysInfo, "cmdSysInfo", "&System Info...", {300, 230, 410, 250}),
         SkinControl(Skin1),

@@ -1,11 +1,13 @@
 // bootlister.exe: the startup manager. It takes no command line; it shows its main form and
-// ends when the form is unloaded.
+// ends when the form is unloaded. The program's pictures lie in the Bitmaps folder beside it.
 #include <iostream>
 
 #include "bootlister/language.h"
 #include "bootlister/main_form.h"
 #include "platform/displays.h"
 #include "platform/machine.h"
+#include "platform/process.h"
+#include "platform/ui_dialog.h"
 
 int main() {
     platform::displays::choose();
@@ -16,6 +18,8 @@ int main() {
                       << std::endl;
             return 1;
         }
+        platform::ui::resources().setImageFolder(platform::process::hostModulePath().parent_path() /
+                                                 "Bitmaps");
         bootlister::frmMain form(folder);
         form.showModal();
         return 0;

@@ -56,6 +56,10 @@ const std::string& frmMain::messageText(int key) const {
 
 void frmMain::onLoad() {
     ui::setApplicationTitle(std::string(kAppTitle));
+    if (const ui::Icon icon = ui::resources().loadIcon(kProgramIcon)) {
+        setIcon(icon, true);
+        setIcon(icon, false);
+    }
     SkinForm(skin_, *this, language_.programFolder());
 
     bool existed = false;

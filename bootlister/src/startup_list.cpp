@@ -1,5 +1,7 @@
 #include "bootlister/startup_list.h"
 
+#include <algorithm>
+
 #include "bootlister/language.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
@@ -127,6 +129,18 @@ void StartupList::LoadDisabledList() {
     std::vector<StartupEntry> entries;
     FileResult read = ReadEntryFile(SaveProfPath(), entries);
     disabledListProblem_ = read || read.missing ? std::string() : read.problem;
+    // An Apply that was cut short between changing a source and rewriting the file leaves
+    // the entry in both places. The source is what Windows starts, so the entry is listed
+    // once, as its source holds it, and the file loses its stale copy.
+    const std::size_t listed = rows_.size();
+    const auto inSource = [&](const StartupEntry& entry) {
+        return std::any_of(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(listed),
+                           [&](const StartupEntry& row) { return row.sameEntry(entry); });
+    };
+    // A file that cannot be repaired now is rewritten whole by the next Apply.
+    if (std::erase_if(entries, inSource) > 0) {
+        writeKeptEntries(entries);
+    }
     rows_.insert(rows_.end(), entries.begin(), entries.end());
 }
 

@@ -1,5 +1,5 @@
-// bootlister.exe on an X display: its main form looks as its reference picture, and Add Task
-// opens the form for a new entry.
+// bootlister.exe on an X display: its main form looks as its reference picture, Add Task
+// opens the form for a new entry, and Help's About the About form with the program icon.
 #include <gtest/gtest.h>
 
 #include "platform/testing/program_on_display.h"
@@ -20,6 +20,17 @@ TEST_F(BootlisterOnDisplay, MainFormAndAddTaskLookAsTheirPictures) {
     const std::uint32_t add = lister.window("Add Task");
     ASSERT_NE(add, 0u);
     lister.expectLooksLike(add, QV_PICTURES "/add_task.bmp");
+}
+
+TEST_F(BootlisterOnDisplay, AboutFormLooksAsItsPicture) {
+    platform::testing::ProgramOnDisplay lister(server, kProgram);
+    const std::uint32_t main = lister.window("Quorvane DidadIr Edozido");
+    ASSERT_NE(main, 0u);
+    lister.click(main, 150, 9);  // the menu bar's Help
+    ASSERT_TRUE(platform::testing::chooseFromMenu(server.name(), 13 + 20 * 1));  // About
+    const std::uint32_t about = lister.window("About Quorvane DidadIr Edozido");
+    ASSERT_NE(about, 0u);
+    lister.expectLooksLike(about, QV_PICTURES "/about_form.bmp");
 }
 
 }  // namespace

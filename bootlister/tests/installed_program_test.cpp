@@ -1,9 +1,14 @@
 // bootlister.exe as the setup tool installs it, run as a process of its own from a console:
 // the user switches an entry off and applies with log off; the program ends with the session.
+// An Apply killed between changing a source and rewriting SaveProf.pro is recovered from at
+// the next start.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "platform/crash_point.h"
 #include "platform/machine.h"
 #include "platform/registry.h"
 #include "platform/session.h"
@@ -46,6 +51,59 @@ TEST(InstalledProgram, SwitchesAnEntryOffAndLogsOff) {
     const auto requests = platform::session::recordedRequests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].action, "log off");
+}
+
+// The rows of the startup list as the console printed the window last.
+std::vector<std::string> LastListing(const std::string& output) {
+    const std::size_t window = output.rfind("== Quorvane DidadIr Edozido ==\n");
+    std::vector<std::string> rows;
+    if (window == std::string::npos) {
+        return rows;
+    }
+    for (std::size_t at = output.find("Tray Tool | ", window); at != std::string::npos;
+         at = output.find("Tray Tool | ", at + 1)) {
+        rows.push_back(output.substr(at, output.find('\n', at) - at));
+    }
+    return rows;
+}
+
+TEST(InstalledProgram, AnApplyKilledMidwayLeavesTheEntryListedOnce) {
+    platform::testing::TempMachine machine;
+    platform::testing::layDownWithSetup(machine, QV_SETUP_PROGRAM);
+    const auto run = [] {
+        return reg::root(reg::Root::CurrentUser)
+            .create("Software\\Microsoft\\Windows\\CurrentVersion\\Run")
+            .readString("Tray Tool");
+    };
+    reg::root(reg::Root::CurrentUser)
+        .create("Software\\Microsoft\\Windows\\CurrentVersion\\Run")
+        .setString("Tray Tool", "C:\\Tools\\tray.exe");
+    consoletest::Outcome off = consoletest::runOnConsole(
+        machine, kProgram, "", "select 102 Tray Tool\nDisable\nmenu Just Apply\n");
+    ASSERT_EQ(off.exitCode, 0) << off.output;
+    platform::machine::reset();
+    ASSERT_FALSE(run());
+
+    // Switched on again; killed once the Run value is back, before SaveProf.pro is rewritten.
+    platform::process::StartOptions crash;
+    crash.environment = {{std::string(platform::process::kCrashPointVariable),
+                          "bootlister-sources-changed"}};
+    consoletest::Outcome on = consoletest::runOnConsole(
+        machine, kProgram, "", "select 102 Tray Tool\nEnable\nmenu Just Apply\n", crash);
+    ASSERT_EQ(on.exitCode, 128 + 9) << on.output;
+    platform::machine::reset();
+    ASSERT_EQ(run(), "C:\\Tools\\tray.exe");
+    ASSERT_FALSE(machine.readFile("C:\\WINDOWS\\SaveProf.pro").empty());
+
+    const consoletest::Outcome next = consoletest::runOnConsole(machine, kProgram, "", "");
+    EXPECT_EQ(next.exitCode, 0) << next.output;
+    EXPECT_EQ(LastListing(next.output),
+              std::vector<std::string>{"Tray Tool | Enabled | Registry(User Run) | Current User | "
+                                       "Current User Logs On | C:\\Tools\\tray.exe"})
+        << next.output;
+    EXPECT_FALSE(std::filesystem::exists(machine.host("C:\\WINDOWS\\SaveProf.pro")));
+    platform::machine::reset();
+    EXPECT_EQ(run(), "C:\\Tools\\tray.exe");
 }
 
 }  // namespace

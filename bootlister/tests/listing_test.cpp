@@ -66,18 +66,30 @@ TEST(Listing, EdgesOfEachSource) {
     EXPECT_EQ(seen, expected);
 }
 
-TEST(Listing, AnEntryBackInItsSourceIsListedTwice) {
+// An entry both in SaveProf.pro and in its source (an Apply cut short) is listed once, as the
+// source holds it, and the file keeps only what is switched off; an entry of the same name
+// with another command is another entry.
+TEST(Listing, AnEntryBackInItsSourceIsListedOnce) {
     Machine m;
     const auto entry = Row("Tool", "Enabled", "Registry(User Run)", "Current User",
                            "Current User logs On", "C:\\tool.exe");
     auto disabled = entry;
     disabled.Status = "Disabled";
-    m.write(m.saveProf(), testing::entryLines({disabled}));
+    auto other = disabled;
+    other.TaskName = "Other";
+    auto renamed = disabled;
+    renamed.TaskName = "Renamed";
+    auto moved = renamed;
+    moved.Status = "Enabled";
+    moved.Location = "C:\\new\\renamed.exe";
+    m.write(m.saveProf(), testing::entryLines({disabled, other, renamed}));
     m.setRun(reg::Root::CurrentUser, "Run", "Tool", "C:\\tool.exe");
+    m.setRun(reg::Root::CurrentUser, "Run", "Renamed", "C:\\new\\renamed.exe");
 
     StartupList list(m.language());
     list.ListAllSources();
-    EXPECT_EQ(list.rows(), (std::vector<StartupEntry>{entry, disabled}));
+    EXPECT_EQ(list.rows(), (std::vector<StartupEntry>{entry, moved, other, renamed}));
+    EXPECT_EQ(m.read(m.saveProf()), testing::entryLines({other, renamed}));
 }
 
 TEST(Listing, AStartupFolderThatCannotBeFoundListsNothing) {

@@ -2,6 +2,11 @@
 // readers and editors of line files: the hub list (AnonPS.txt), the language file of the
 // text table, and the browser proxy set and reset on prefs.js and opera6.ini. Nothing may
 // crash, read out of bounds or loop, and a set done twice must leave what it did once.
+//
+// The first byte of an input chooses the file (its value modulo 4: hub list, language file,
+// prefs.js, opera6.ini), the rest is the file's content; each input writes and edits that one
+// file. The machine root lies in memory (/dev/shm where there is one), so what the editors
+// write and flush costs no disk.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,13 +25,14 @@ namespace {
 namespace fs = std::filesystem;
 namespace machine = platform::machine;
 
-const char* kFolder = "C:\\Program Files\\Quorvane\\Anonymous Surfer";
+const char* kFolder = "C:\\S";
+fs::path g_root;
+std::string g_hubs;
 std::string g_prefs;
 std::string g_opera;
 
 void write(const std::string& windowsPath, std::string_view bytes) {
     fs::path host = *machine::current().toHost(windowsPath);
-    fs::create_directories(host.parent_path());
     std::ofstream(host, std::ios::binary | std::ios::trunc) << bytes;
 }
 
@@ -35,45 +41,78 @@ std::string read(const std::string& windowsPath) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A browser's proxy set on `bytes` as its file: done twice it must leave what it did once;
+// then the reset.
+void setTwiceThenReset(const std::string& file, std::string_view bytes,
+                       void (*set)(std::string_view, int), void (*reset)()) {
+    write(file, bytes);
+    set("127.0.0.1", 8100);
+    const std::string once = read(file);
+    set("127.0.0.1", 8100);
+    if (read(file) != once) {
+        __builtin_trap();
+    }
+    reset();
+}
+
+void makeFolderOf(const std::string& windowsPath) {
+    fs::create_directories(machine::current().toHost(windowsPath)->parent_path());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern = (fs::temp_directory_path() / "qv-fuzz-XXXXXX").string();
-    const fs::path root = ::mkdtemp(pattern.data());
-    machine::writeMachineIni(root, machine::versions::windowsXp(), "FUZZ", "Fuzzer");
-    ::setenv("QUORVANE_ROOT", root.c_str(), 1);
+    std::error_code ec;
+    const fs::path memory = "/dev/shm";
+    const fs::path base = fs::is_directory(memory, ec) ? memory : fs::temp_directory_path();
+    std::string pattern = (base / "qv-fuzz-XXXXXX").string();
+    g_root = ::mkdtemp(pattern.data());
+    // Memory is given back when the run ends.
+    std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(g_root, ignored);
+    });
+    machine::writeMachineIni(g_root, machine::versions::windowsXp(), "FUZZ", "Fuzzer");
+    ::setenv("QUORVANE_ROOT", g_root.c_str(), 1);
     machine::reset();
     machine::createStandardFolders(machine::current());
     const std::string appData = machine::current().knownFolder(machine::KnownFolder::AppData);
+    g_hubs = std::string(kFolder) + "\\Block\\AnonPS.txt";
     g_prefs = appData + "\\Mozilla\\Profiles\\default\\x.slt\\prefs.js";
     g_opera = appData + "\\Opera\\Opera7\\profile\\opera6.ini";
+    for (const std::string& file :
+         {g_hubs, veilproxy::LanguageFile(kFolder, "Fuzz"), g_prefs, g_opera}) {
+        makeFolderOf(file);
+    }
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-
-    write(std::string(kFolder) + "\\Block\\AnonPS.txt", bytes);
-    for (const std::string& line : veilproxy::ReadHubList(std::string(kFolder) + "\\Block\\AnonPS.txt")) {
-        veilproxy::ParseHubLine(line);
+    if (size == 0) {
+        return 0;
     }
-
-    write(veilproxy::LanguageFile(kFolder, "Fuzz"), bytes);
-    veilproxy::CTextTable table;
-    table.Apply(kFolder, "Fuzz");
-
-    write(g_prefs, bytes);
-    write(g_opera, bytes);
-    veilproxy::SetMozillaProxy("127.0.0.1", 8100);
-    veilproxy::SetOperaProxy("127.0.0.1", 8100);
-    const std::string prefsOnce = read(g_prefs);
-    const std::string operaOnce = read(g_opera);
-    veilproxy::SetMozillaProxy("127.0.0.1", 8100);
-    veilproxy::SetOperaProxy("127.0.0.1", 8100);
-    if (read(g_prefs) != prefsOnce || read(g_opera) != operaOnce) {
-        __builtin_trap();
+    const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    switch (data[0] % 4) {
+        case 0:
+            write(g_hubs, bytes);
+            for (const std::string& line : veilproxy::ReadHubList(g_hubs)) {
+                veilproxy::ParseHubLine(line);
+            }
+            break;
+        case 1: {
+            write(veilproxy::LanguageFile(kFolder, "Fuzz"), bytes);
+            veilproxy::CTextTable table;
+            table.Apply(kFolder, "Fuzz");
+            break;
+        }
+        case 2:
+            setTwiceThenReset(g_prefs, bytes, veilproxy::SetMozillaProxy,
+                              veilproxy::ResetMozillaProxy);
+            break;
+        default:
+            setTwiceThenReset(g_opera, bytes, veilproxy::SetOperaProxy,
+                              veilproxy::ResetOperaProxy);
+            break;
     }
-    veilproxy::ResetMozillaProxy();
-    veilproxy::ResetOperaProxy();
     return 0;
 }

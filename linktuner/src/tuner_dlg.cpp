@@ -126,6 +126,9 @@ void CTunerDlg::UpdateResetButton() {
 }
 
 void CTunerDlg::OnSetSettings() {
+    // The backup as it is now: another window of the tuner may have made or reset one since
+    // this window last looked.
+    UpdateResetButton();
     if (item(IDC_RESET_SETTINGS)->isEnabled() &&
         ui::messageBox(this, m_app.GetLangText(texts::kOverwriteBackup),
                        m_app.GetLangText(texts::kTitle),

@@ -23,23 +23,26 @@ ui::DialogTemplate MainWindowTemplate() {
     ui::DialogTemplate t;
     t.id = IDD_LINKTUNER_DIALOG;
     t.caption = "Quorvane Connection Accelerator";
-    t.size = {420, 310};
+    // The texts are as high as their lines in the dialog font (13 pixels a line): thirteen
+    // for the introduction (eight questions, two paragraphs, two blank lines) and six for the
+    // hint (its paragraph, a blank line and the last line), as they break at this width.
+    t.size = {420, 373};
     t.style = ui::style::Popup | ui::style::Caption | ui::style::SysMenu | ui::style::MinimizeBox |
               ui::style::Visible;
     t.exStyle = kExAppWindow;
     t.controls = {
-        ControlTemplate(ControlKind::Static, IDC_static_Introduction, "", {10, 10, 410, 150}),
-        ControlTemplate(ControlKind::Static, IDC_HINT, "", {10, 155, 410, 205}),
-        ControlTemplate(ControlKind::GroupBox, IDC_Language, "Language", {10, 210, 200, 265}),
-        ControlTemplate(ControlKind::ImageCombo, IDC_LANGUAGE_LIST, "", {20, 230, 190, 250}),
-        ControlTemplate(ControlKind::GroupBox, IDC_BUTTONS_FRAME, "", {210, 210, 410, 300}),
+        ControlTemplate(ControlKind::Static, IDC_static_Introduction, "", {10, 10, 410, 180}),
+        ControlTemplate(ControlKind::Static, IDC_HINT, "", {10, 185, 410, 265}),
+        ControlTemplate(ControlKind::GroupBox, IDC_Language, "Language", {10, 273, 200, 328}),
+        ControlTemplate(ControlKind::ImageCombo, IDC_LANGUAGE_LIST, "", {20, 293, 190, 313}),
+        ControlTemplate(ControlKind::GroupBox, IDC_BUTTONS_FRAME, "", {210, 273, 410, 363}),
         ControlTemplate(ControlKind::Button, IDC_SET_SETTINGS, "&Set Connection Settings",
-                        {220, 225, 400, 250}),
+                        {220, 288, 400, 313}),
         ControlTemplate(ControlKind::Button, IDC_RESET_SETTINGS, "&Reset Connection Settings",
-                        {220, 262, 400, 287})
+                        {220, 325, 400, 350})
             .disable(),
         ControlTemplate(ControlKind::Static, IDC_HYPERLINK, "www.quorvane.example",
-                        {10, 275, 200, 292})
+                        {10, 338, 200, 355})
             .withStyle(ui::ss::Notify),
         ControlTemplate(ControlKind::Custom, IDC_SKIN, "", {0, 0, 1, 1})
             .ofClass(platform::skin::kControlClass),

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "linktuner/modem_boost.h"
+#include "platform/crash_point.h"
 #include "registry_ops.h"
 
 namespace linktuner {
@@ -177,6 +178,7 @@ struct BackupPass {
     void Save(const reg::Key& into, const reg::Value& v) {
         if (into) {
             WriteValue(into, v.name, v.type, v.data, outcome);
+            platform::process::crashPoint("linktuner-backup-value");
         }
     }
 
@@ -500,6 +502,17 @@ void ApplyParameters(const SettingsModel& model, std::string_view path,
     }
 }
 
+// Whether the backup in the registry was being made when its making stopped.
+bool BackupCutShort() {
+    const reg::Key program = reg::root(Root::CurrentUser).open(kProgramKey, reg::Access::Read);
+    if (!program) {
+        return program.status() != reg::Status::FileNotFound;
+    }
+    reg::Value mark;
+    // A mark that cannot be read may be there.
+    return program.readValue(kBackupInProgressName, mark) != reg::Status::FileNotFound;
+}
+
 }  // namespace
 
 RegistryOutcome BackupOriginalSettings(SettingsModel& model) {
@@ -509,13 +522,25 @@ RegistryOutcome BackupOriginalSettings(SettingsModel& model) {
     model.backupComplete = false;
 
     const reg::Key user = reg::root(Root::CurrentUser);
-    if (const reg::Status s = user.deleteTree(kBackupKey);
-        s != reg::Status::Success && s != reg::Status::FileNotFound) {
-        outcome.Fail(FullPath(Root::CurrentUser, kBackupKey), s);
-    }
-    const reg::Key backup = user.create(kBackupKey, reg::Access::All);
-    if (!backup) {
-        outcome.Fail(FullPath(Root::CurrentUser, kBackupKey), backup.status());
+    // The mark goes first: from the moment the old backup goes until the new one is whole,
+    // a backup found in the registry is known to be cut short. Without the mark the old
+    // backup stays, and the pass only reads the current values for the wizard.
+    const reg::Key program = user.create(kProgramKey, reg::Access::All);
+    reg::Key backup;
+    if (!program) {
+        outcome.Fail(FullPath(Root::CurrentUser, kProgramKey), program.status());
+    } else if (const reg::Status s = program.setDword(kBackupInProgressName, 1);
+               s != reg::Status::Success) {
+        outcome.Fail(ValuePath(program, kBackupInProgressName), s);
+    } else {
+        if (const reg::Status d = user.deleteTree(kBackupKey);
+            d != reg::Status::Success && d != reg::Status::FileNotFound) {
+            outcome.Fail(FullPath(Root::CurrentUser, kBackupKey), d);
+        }
+        backup = user.create(kBackupKey, reg::Access::All);
+        if (!backup) {
+            outcome.Fail(FullPath(Root::CurrentUser, kBackupKey), backup.status());
+        }
     }
     BackupPass pass{backup, model, outcome};
 
@@ -529,6 +554,13 @@ RegistryOutcome BackupOriginalSettings(SettingsModel& model) {
     }
     if (backup) {
         BackupModemRecords(model.Family(), backup, outcome);
+    }
+    // Only a backup that holds every value it should loses the mark.
+    if (outcome.ok()) {
+        if (const reg::Status s = program.deleteValue(kBackupInProgressName);
+            s != reg::Status::Success) {
+            outcome.Fail(ValuePath(program, kBackupInProgressName), s);
+        }
     }
     model.backupComplete = outcome.ok();
     return outcome;
@@ -568,6 +600,10 @@ ResetOutcome ResetToOriginalSettings(WindowsFamily family) {
     if (!backup) {
         return result;
     }
+    if (BackupCutShort()) {
+        result.backupIncomplete = true;
+        return result;
+    }
     result.backupFound = true;
     RegistryOutcome& outcome = result.outcome;
 
@@ -593,7 +629,7 @@ ResetOutcome ResetToOriginalSettings(WindowsFamily family) {
 }
 
 bool BackupExists() {
-    return static_cast<bool>(reg::root(Root::CurrentUser).open(kBackupKey, reg::Access::Read));
+    return reg::root(Root::CurrentUser).open(kBackupKey, reg::Access::Read) && !BackupCutShort();
 }
 
 TunerMessage ApplyMessage(const CTunerApp& app, const RegistryOutcome& outcome) {
@@ -608,7 +644,9 @@ TunerMessage ResetMessage(const CTunerApp& app, const ResetOutcome& result) {
         return {app.GetLangText(texts::kResetDone), false};
     }
     std::string text(kResetFailedText);
-    if (!result.outcome.ok()) {
+    if (result.backupIncomplete) {
+        text += "\n\n" + std::string(kBackupCutShortText);
+    } else if (!result.outcome.ok()) {
         text += "\n\n" + result.outcome.Describe();
     }
     return {text, true};

@@ -64,8 +64,14 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
         hooks.NoteSocketError(browserSocket_.handle());
     }
     response_.Reset();
-    IdleClock idleClock;
+    Deadline idleClock(kIdleClientTimeout);
+    Deadline headerClock(kRequestHeaderTimeout);
     while (listener_->open.load()) {
+        if (browserEnded_ && (browserSendFailed_ || WaitingForBrowser())) {
+            // The browser will send nothing more, and what it asked for is answered (or it
+            // can no longer take the answer).
+            break;
+        }
         const int siteHandle = siteSocket_.valid() ? siteSocket_.handle() : -1;
         const std::uint64_t serial = siteSerial_;
         int timeout = -1;
@@ -73,21 +79,29 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
             int seconds = std::max(settings_.ConnectionTimeOut, 1);
             timeout = std::max(clock::scaledMillis(std::chrono::seconds(seconds)), 1);
         }
-        // With nothing under way the wait for the browser's next request is bounded.
-        const int idleLeft = idleClock.MillisLeft(WaitingForBrowser());
-        if (idleLeft == 0) {
+        // With nothing under way the wait for the browser's next request is bounded, and so
+        // is the time a request header may take once it has begun.
+        const bool waiting = WaitingForBrowser() && !browserEnded_;
+        const int idleLeft = idleClock.MillisLeft(waiting);
+        const int headerLeft = headerClock.MillisLeft(waiting && !requestBuffer_.empty());
+        if (idleLeft == 0 || headerLeft == 0) {
             break;
         }
-        if (idleLeft > 0 && (timeout < 0 || idleLeft < timeout)) {
-            timeout = idleLeft;
+        NoteWaiting(waiting, idleClock.since());
+        bool ownLimit = false;
+        for (int left : {idleLeft, headerLeft}) {
+            if (left > 0 && (timeout < 0 || left <= timeout)) {
+                timeout = left;
+                ownLimit = true;
+            }
         }
-        const int handles[] = {browserSocket_.handle(), siteHandle};
+        const int handles[] = {browserEnded_ ? -1 : browserSocket_.handle(), siteHandle};
         net::WaitResult ready = net::waitReadable(handles, &listener_->wake, timeout);
         if (ready.woken) {
             continue;
         }
         if (ready.timedOut) {
-            if (timeout == idleLeft) {
+            if (ownLimit) {
                 continue;
             }
             if (engine().behaviour().idleTimeoutEndsConnection) {
@@ -103,12 +117,16 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
             idleClock.Restart();
             long n = Receive(browserSocket_, buffer);
             if (n > 0) {
+                if (requestBuffer_.empty()) {
+                    // A request header may begin here: its time runs from its first byte.
+                    headerClock.Restart();
+                }
                 requestBuffer_.append(buffer.data(), static_cast<std::size_t>(n));
             }
             if (!OnBrowserData()) {
                 break;
             }
-            if (n <= 0) {
+            if (n < 0 || (n == 0 && !BrowserInputEnded())) {
                 if (n < 0) {
                     hooks.NoteSocketError(browserSocket_.handle());
                 }
@@ -142,13 +160,13 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
     }
 }
 
-ProxyConnection::IdleClock::IdleClock()
-    : limit_(std::max(clock::scaledMillis(kIdleClientTimeout), 1)),
+ProxyConnection::Deadline::Deadline(std::chrono::milliseconds limit)
+    : limit_(std::max(clock::scaledMillis(limit), static_cast<int>(kBrowserWaitFloor.count()))),
       since_(std::chrono::steady_clock::now()) {}
 
-int ProxyConnection::IdleClock::MillisLeft(bool idle) {
+int ProxyConnection::Deadline::MillisLeft(bool running) {
     const auto now = std::chrono::steady_clock::now();
-    if (!idle) {
+    if (!running) {
         since_ = now;
         return -1;
     }
@@ -156,8 +174,38 @@ int ProxyConnection::IdleClock::MillisLeft(bool idle) {
     return static_cast<int>(std::max<long long>(limit_ - waited.count(), 0));
 }
 
+bool ProxyConnection::BrowserInputEnded() {
+    browserEnded_ = true;
+    if (!siteSocket_.valid()) {
+        return false;
+    }
+    if (response_.tunnel() ||
+        (requestState_ == 2 && requestBody_.kind() == RequestBody::Kind::Untracked)) {
+        // What the browser sends ends here; the site learns it the same way.
+        siteSocket_.shutdownSend();
+        return true;
+    }
+    // A request body cut short can never be complete; otherwise a response still due is
+    // waited for.
+    return requestState_ == 1 && !WaitingForBrowser();
+}
+
+void ProxyConnection::NoteWaiting(bool waiting, std::chrono::steady_clock::time_point since) {
+    if (waiting == noted_) {
+        return;
+    }
+    noted_ = waiting;
+    if (waiting) {
+        listener_->NoteWaiting(this, &browserSocket_, since);
+    } else {
+        listener_->ForgetWaiting(this);
+    }
+}
+
 bool ProxyConnection::RelayLargeBody() {
-    const std::uint64_t passable = browserOut_.empty() ? response_.PassThroughBytes() : 0;
+    // Once the browser has ended its side, only a send tells whether it still takes bytes.
+    const std::uint64_t passable =
+        browserOut_.empty() && !browserEnded_ ? response_.PassThroughBytes() : 0;
     if (passable < kRelayMinBytes) {
         relay_.reset();
         return false;
@@ -204,27 +252,36 @@ long ProxyConnection::Receive(net::Socket& socket, std::vector<char>& buffer) {
     return n;
 }
 
-std::size_t ProxyConnection::Send(net::Socket& socket, std::string_view bytes) {
-    if (!socket.valid() || bytes.empty()) {
-        return 0;
-    }
+std::size_t ProxyConnection::Send(net::Socket& socket, std::string_view bytes, bool awaited) {
     std::size_t total = 0;
-    const std::size_t piece = std::max<std::size_t>(sendSize_, 1);
-    while (total < bytes.size()) {
-        long n = socket.send(bytes.data() + total, std::min(piece, bytes.size() - total),
-                             &listener_->wake);
-        if (n <= 0) {
-            if (net::lastError() == net::kErrorNoBuffers) {
-                engine().LowerBufferSize();
+    if (socket.valid()) {
+        const std::size_t piece = std::max<std::size_t>(sendSize_, 1);
+        while (total < bytes.size()) {
+            long n = socket.send(bytes.data() + total, std::min(piece, bytes.size() - total),
+                                 &listener_->wake);
+            if (n <= 0) {
+                if (net::lastError() == net::kErrorNoBuffers) {
+                    engine().LowerBufferSize();
+                }
+                if (&socket == &browserSocket_) {
+                    browserSendFailed_ = true;
+                }
+                break;
             }
-            break;
+            total += static_cast<std::size_t>(n);
+            if (awaited) {
+                engine().NoteLeftForBrowser(static_cast<std::size_t>(n));
+            }
         }
-        total += static_cast<std::size_t>(n);
+    }
+    if (awaited) {
+        engine().NoteLeftForBrowser(bytes.size() - total);
     }
     return total;
 }
 
 void ProxyConnection::SendToBrowser(std::string_view bytes) {
+    engine().NoteAwaitingBrowser(bytes.size());
     // Small pieces (a header, a short body) wait to go out together with what follows them
     // in one send; large ones go out at once.
     if (browserOut_.size() + bytes.size() <= kCoalesceBytes &&
@@ -233,12 +290,12 @@ void ProxyConnection::SendToBrowser(std::string_view bytes) {
         return;
     }
     FlushToBrowser();
-    Send(browserSocket_, bytes);
+    Send(browserSocket_, bytes, true);
 }
 
 void ProxyConnection::FlushToBrowser() {
     if (!browserOut_.empty()) {
-        Send(browserSocket_, browserOut_);
+        Send(browserSocket_, browserOut_, true);
         browserOut_.clear();
         ReleaseIfLarge(browserOut_);
     }
@@ -263,6 +320,10 @@ void ProxyConnection::ReplyAndClose(std::string_view reply) {
 }
 
 void ProxyConnection::CloseNoting(net::Socket& socket) {
+    if (&socket == &browserSocket_) {
+        // No longer to be ended by the listener once the socket is gone.
+        NoteWaiting(false, {});
+    }
     const int handle = socket.handle();
     if (socket.valid() && !socket.close()) {
         engine().hooks().NoteSocketError(handle);

@@ -3,9 +3,10 @@
 namespace proxyengine {
 
 bool HeldBodyBudget::Take(std::size_t bytes) {
+    const std::size_t limit = limit_.load();
     std::size_t held = held_.load();
     do {
-        if (bytes > limit_ || held > limit_ - bytes) {
+        if (bytes > limit || held > limit - bytes) {
             return false;
         }
     } while (!held_.compare_exchange_weak(held, held + bytes));

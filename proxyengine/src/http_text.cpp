@@ -183,15 +183,19 @@ std::optional<std::uint64_t> ReadChunkSize(std::string_view line) {
     return size;
 }
 
-std::string FormatChunk(std::string_view data) {
+std::string ChunkSizeLine(std::uint64_t size) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    std::string size;
-    for (std::size_t n = data.size(); n > 0 || size.empty(); n >>= 4) {
-        size.insert(size.begin(), kDigits[n & 0xf]);
+    std::string line;
+    for (std::uint64_t n = size; n > 0 || line.empty(); n >>= 4) {
+        line.insert(line.begin(), kDigits[n & 0xf]);
     }
-    std::string chunk;
-    chunk.reserve(size.size() + data.size() + 4);
-    chunk.append(size).append("\r\n").append(data).append("\r\n");
+    return line + "\r\n";
+}
+
+std::string FormatChunk(std::string_view data) {
+    std::string chunk = ChunkSizeLine(data.size());
+    chunk.reserve(chunk.size() + data.size() + 2);
+    chunk.append(data).append("\r\n");
     return chunk;
 }
 

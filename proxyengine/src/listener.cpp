@@ -115,6 +115,7 @@ int ProxyListener::Start() {
     socket_ = socket;
     handle_.store(socket->handle());
     link_ = std::make_shared<ListenerLink>();
+    link_->FillReserve();
     if (!listening) {
         hooks.ReportListenerError(errorText(firstTest ? "Error creating listen socket."
                                                       : "Error creating blocking socket."));
@@ -150,7 +151,13 @@ void AcceptThreadProc(std::shared_ptr<ProxyEngine> engine,
         while (link->open.load()) {
             net::Socket accepted = socket->accept(&link->wake);
             if (!accepted.valid()) {
-                // Out of descriptors or memory: give the system a moment instead of spinning.
+                // At the open-file limit room is made (a reserved descriptor now, a waiting
+                // connection ended); without reserve, or out of memory, the system gets a
+                // moment instead of a spinning loop.
+                if (link->open.load() && net::lastError() == net::kErrorTooManyFiles &&
+                    link->MakeRoom()) {
+                    continue;
+                }
                 if (link->open.load() && net::lastError() != net::kErrorShutDown) {
                     std::this_thread::sleep_for(10ms);
                 }
@@ -178,6 +185,8 @@ void AcceptThreadProc(std::shared_ptr<ProxyEngine> engine,
                 engine->hooks().ReportListenerError(kThreadStartFailedText);
                 browser->close();
             }
+            // The reserve given up for earlier connections is taken back where there is room.
+            link->FillReserve();
         }
         socket.reset();
         state->WaitForStop();

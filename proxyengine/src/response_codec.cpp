@@ -156,7 +156,11 @@ void ResponseCodec::SendHeader() {
 
 void ResponseCodec::SendChunk(std::string_view data) {
     if (!data.empty()) {
-        sink_.SendToBrowser(FormatChunk(data));
+        // The data goes out from where it is, between its framing: a large held part is not
+        // copied while it waits for the browser.
+        sink_.SendToBrowser(ChunkSizeLine(data.size()));
+        sink_.SendToBrowser(data);
+        sink_.SendToBrowser("\r\n");
     }
 }
 
@@ -366,6 +370,7 @@ bool ResponseCodec::TakeBody() {
             // The framing is broken: pass on what was taken so far, then the rest unchanged.
             if (delivery_ == Delivery::Held) {
                 SendHeldAsChunked();
+                ReleaseHeld();
             }
             StartRawRelay(delivery_ == Delivery::Streamed ? std::string()
                                                           : chunks_.pendingLine());
@@ -441,7 +446,6 @@ void ResponseCodec::CheckFirstBlock() {
 void ResponseCodec::StopHolding() {
     // Past the limit the held part goes out unfiltered and the rest streams.
     head_.contentClass = CONTENT_OTHER;
-    held_.Release();
     if (framing_ == Framing::Chunked) {
         SendHeldAsChunked();
         delivery_ = Delivery::Rechunked;
@@ -451,6 +455,16 @@ void ResponseCodec::StopHolding() {
         body_.clear();
         delivery_ = Delivery::Streamed;
     }
+    ReleaseHeld();
+    ReleaseIfLarge(body_);
+    ReleaseIfLarge(dechunkedBody_);
+}
+
+void ResponseCodec::ReleaseHeld() {
+    // Only once the held bytes have left for the browser is their room given back: a
+    // browser that does not read keeps it taken, so the bound holds.
+    sink_.FlushToBrowser();
+    held_.Release();
 }
 
 void ResponseCodec::CompleteDechunk() {
@@ -520,6 +534,7 @@ void ResponseCodec::Finish() {
             // Cut off before the last chunk: pass on what came, still chunked, so the browser
             // sees that the body is incomplete.
             SendHeldAsChunked();
+            ReleaseHeld();
             Reset();
             return;
         }
@@ -534,6 +549,9 @@ void ResponseCodec::Finish() {
                                              head_.contentType);
         sink_.SendToBrowser(body_);
         body_.clear();
+        if (delivery_ == Delivery::Held) {
+            ReleaseHeld();
+        }
     } else {
         SendHeader();
     }

@@ -11,12 +11,12 @@ namespace net = platform::net;
 
 namespace {
 
-// Resolves and connects, for at most kSiteConnectTimeout and, when `client` is not -1, only
-// while the browser on that socket stays. `noteErrors` passes a failed resolution to
-// NoteSocketError.
+// Resolves and connects, for at most kSiteConnectTimeout. `noteErrors` passes a failed
+// resolution to NoteSocketError. (A browser that ends its sending side meanwhile still waits
+// for its answer: that looks the same as one that leaves.)
 net::Socket openSocket(ProxyEngine& engine, const ProxySettings& settings, const std::string& name,
                        int port, int sendSize, int receiveSize, const net::WakeSignal* wake,
-                       int client, bool noteErrors) {
+                       bool noteErrors) {
     if (port < 1 || port > 65535) {
         net::setLastError(net::kErrorInvalid);
         return net::Socket();
@@ -48,7 +48,7 @@ net::Socket openSocket(ProxyEngine& engine, const ProxySettings& settings, const
     }
     const int limit = std::max(platform::clock::scaledMillis(kSiteConnectTimeout),
                                static_cast<int>(kSiteConnectFloor.count()));
-    if (!socket.connect({address, static_cast<std::uint16_t>(port)}, wake, limit, client)) {
+    if (!socket.connect({address, static_cast<std::uint16_t>(port)}, wake, limit, -1)) {
         return net::Socket();
     }
     socket.setNoDelay(true);
@@ -58,15 +58,25 @@ net::Socket openSocket(ProxyEngine& engine, const ProxySettings& settings, const
 }  // namespace
 
 net::Socket ProxyConnection::OpenSiteSocket(const std::string& name, int targetPort) {
-    return openSocket(engine(), settings_, name, targetPort, static_cast<int>(sendSize_),
-                      static_cast<int>(receiveSize_), &listener_->wake, browserSocket_.handle(),
-                      true);
+    auto open = [&] {
+        return openSocket(engine(), settings_, name, targetPort, static_cast<int>(sendSize_),
+                          static_cast<int>(receiveSize_), &listener_->wake, true);
+    };
+    net::Socket socket = open();
+    // At the process's open-file limit the listener makes room, and the site is tried again
+    // (a few times: other connections may take the room first).
+    for (int attempt = 0; attempt < 3 && !socket.valid() &&
+                          net::lastError() == net::kErrorTooManyFiles && listener_->MakeRoom();
+         ++attempt) {
+        socket = open();
+    }
+    return socket;
 }
 
 net::Socket OpenSocketTo(ProxyEngine& engine, const std::string& name, int port) {
     ProxySettings settings = engine.settings();
     return openSocket(engine, settings, name, port, engine.defaultSendSize(),
-                      engine.defaultReceiveSize(), nullptr, -1, false);
+                      engine.defaultReceiveSize(), nullptr, false);
 }
 
 bool ProxyConnection::ConnectSite() {

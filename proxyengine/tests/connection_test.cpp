@@ -451,7 +451,34 @@ TEST_F(ConnectionTest, AnIdleBrowserConnectionEndsButAnAwaitedResponseIsWaitedFo
     EXPECT_TRUE(closedWithin(waiting.browser, idle * 4));
 }
 
-TEST_F(ConnectionTest, ConnectingToASiteThatDropsPacketsIsBoundedAndEndsWhenTheBrowserLeaves) {
+TEST_F(ConnectionTest, ARequestHeaderMustBeCompleteWithinItsTimeFromItsFirstByte) {
+    // Thirty seconds at this time scale; the idle time is four times as long.
+    platform::clock::ScopedSource scaled(platform::clock::makeSystemSource(0.05));
+    const auto headerTime = 1500ms;
+    auto origin = scriptedOrigin({kHtml200 + "6\r\n\r\n<html>"});
+    const std::string request = get(origin->port());
+    {
+        // A byte now and then keeps the idle time from running out, but not the header's.
+        ConnectionHarness trickling(engine);
+        bool closed = false;
+        std::size_t sent = 0;
+        while (!closed && sent < request.size()) {
+            sendAll(trickling.browser, request.substr(sent++, 1));
+            closed = closedWithin(trickling.browser, headerTime / 15);
+        }
+        EXPECT_TRUE(closed);
+        EXPECT_LT(sent, request.size());
+        trickling.join();
+    }
+    EXPECT_TRUE(origin->requests().empty());
+    // The time runs from the header's first byte, not from the connection's start.
+    ConnectionHarness waiting(engine);
+    std::this_thread::sleep_for(headerTime * 2);
+    sendAll(waiting.browser, request);
+    EXPECT_EQ(readResponse(waiting.browser), kHtml200 + "8\r\n\r\nJS<html>");
+}
+
+TEST_F(ConnectionTest, ConnectingToASiteThatDropsPacketsIsBoundedAndOutlastsTheBrowsersEnd) {
     // A site whose queue is full drops further connection attempts unanswered.
     net::Socket dropping = net::Socket::createTcp();
     ASSERT_TRUE(dropping.bind({net::kLoopbackAddress, 0}));
@@ -459,22 +486,32 @@ TEST_F(ConnectionTest, ConnectingToASiteThatDropsPacketsIsBoundedAndEndsWhenTheB
     net::Socket queued = connectTo(dropping.localEndpoint()->port);
     const std::uint16_t port = dropping.localEndpoint()->port;
     {
-        // The tests' time scale makes the bound short: the browser gets the failure reply.
+        // The tests' time scale makes the bound short: the browser gets the failure reply,
+        // though it ended its sending side right after its request.
         ConnectionHarness c(engine);
         sendAll(c.browser, get(port));
+        c.browser.shutdownSend();
         EXPECT_EQ(readToEnd(c.browser), std::string(kConnectFailedReply));
         c.join();
     }
-    // At the real time scale the bound is half a minute; the browser leaving ends the wait.
+    // At the real time scale the bound is half a minute. A browser that ends its sending side
+    // while the site is slow to take the connection still gets the site's answer once it does.
     platform::clock::ScopedSource realTime(platform::clock::makeSystemSource(1.0));
     ConnectionHarness c(engine);
     sendAll(c.browser, get(port));
+    c.browser.shutdownSend();
     std::this_thread::sleep_for(200ms);
     ASSERT_EQ(engine->liveConnections(), 1);
-    const auto left = std::chrono::steady_clock::now();
-    c.browser.close();
+    // The queue empties: the engine's next attempt gets through.
+    net::Socket first = dropping.accept(nullptr);
+    const int listening[] = {dropping.handle()};
+    ASSERT_TRUE(net::waitReadable(listening, nullptr, 10000).ready[0]);
+    net::Socket site = dropping.accept(nullptr);
+    ASSERT_TRUE(site.valid());
+    EXPECT_EQ(readHeader(site), "GET / HTTP/1.1\r\n\r\n");
+    sendAll(site, kHtml200 + "6\r\n\r\n<html>");
+    EXPECT_EQ(readToEnd(c.browser), kHtml200 + "8\r\n\r\nJS<html>");
     c.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - left, 5s);
 }
 
 TEST_F(ConnectionTest, LargeStreamedBodiesPassWholeAndTheNextResponseFollows) {

@@ -2,9 +2,14 @@
 // crash the engine nor make it hold more than its limits.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
 #include <random>
 
 #include "platform/text.h"
@@ -239,4 +244,255 @@ TEST_F(EndToEndTest, EndlessRequestHeadersGetTheInvalidHeaderText) {
         sendAll(socket, line);
     }
     EXPECT_EQ(readToEnd(socket), kInvalidHeaderReply);
+}
+
+namespace {
+
+const std::string kPlainOk =
+    "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 5\r\n\r\nhello";
+
+// An origin that answers each request a moment after it came, keeping the connection open:
+// the browser's end of its sending side has arrived by then.
+std::unique_ptr<LoopbackServer> slowKeepAliveOrigin() {
+    return std::make_unique<LoopbackServer>([](LoopbackServer& self, net::Socket& socket) {
+        for (;;) {
+            std::string header = readHeader(socket);
+            if (!HasBlankLine(header)) {
+                return;
+            }
+            self.record(header);
+            std::this_thread::sleep_for(50ms);
+            if (!sendAll(socket, kPlainOk)) {
+                return;
+            }
+        }
+    });
+}
+
+// An origin that reads until the end of what it is sent, then answers with what came after
+// the request header (all of it when there is none) and closes.
+std::unique_ptr<LoopbackServer> answerAtEndOrigin() {
+    return std::make_unique<LoopbackServer>([](LoopbackServer& self, net::Socket& socket) {
+        std::string got = readToEnd(socket);
+        self.record(got);
+        const std::size_t end = FindHeaderEnd(got);
+        sendAll(socket, "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n" +
+                            (end == std::string::npos ? got : got.substr(end)));
+    });
+}
+
+}  // namespace
+
+TEST_F(EndToEndTest, ARequestFollowedByTheEndOfTheBrowsersSendingSideGetsItsResponse) {
+    auto origin = slowKeepAliveOrigin();
+    const std::string request = "GET " + url(*origin) + " HTTP/1.1\r\n\r\n";
+    auto ask = [&] {
+        net::Socket socket = client();
+        sendAll(socket, request);
+        socket.shutdownSend();
+        return readToEnd(socket);
+    };
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(ask(), kPlainOk) << "request " << i;
+    }
+    std::vector<std::future<std::string>> together;
+    for (int i = 0; i < 50; ++i) {
+        together.push_back(std::async(std::launch::async, ask));
+    }
+    for (auto& answer : together) {
+        EXPECT_EQ(answer.get(), kPlainOk);
+    }
+    // Two requests in one go, then the end: both are answered.
+    net::Socket socket = client();
+    sendAll(socket, request + request);
+    socket.shutdownSend();
+    EXPECT_EQ(readToEnd(socket), kPlainOk + kPlainOk);
+    // A request cut short before its header ends is not answered.
+    net::Socket cut = client();
+    sendAll(cut, "GET " + url(*origin) + " HTTP/1.1\r\n");
+    cut.shutdownSend();
+    EXPECT_EQ(readToEnd(cut), "");
+
+    // netcat's -N ends its sending side once its input is sent.
+    ProgramResult nc =
+        runProgram({"nc", "-N", "-w", "10", "127.0.0.1", std::to_string(listener->boundPort())},
+                   request);
+    EXPECT_EQ(nc.exitCode, 0);
+    EXPECT_EQ(nc.output, kPlainOk);
+}
+
+TEST_F(EndToEndTest, AfterTheBrowsersEndATunnelAndAnOpenEndedBodyStillCarryTheAnswer) {
+    auto origin = answerAtEndOrigin();
+    const std::string target = "127.0.0.1:" + std::to_string(origin->port());
+    const std::string answerHead = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::string sent;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // The site reads to the end of the tunnel before it answers.
+        {"tunnel", "CONNECT " + target + " HTTP/1.0\r\n\r\nping",
+         std::string(kTunnelOpenedReply) + answerHead + "ping"},
+        // A body without a length ends with the browser's stream.
+        {"open-ended body", "POST http://" + target + "/form HTTP/1.0\r\n\r\nfield=value",
+         answerHead + "field=value"},
+    };
+    for (const Case& c : cases) {
+        net::Socket socket = client();
+        sendAll(socket, c.sent);
+        socket.shutdownSend();
+        EXPECT_EQ(readToEnd(socket), c.expected) << c.name;
+    }
+    ProgramResult nc =
+        runProgram({"nc", "-N", "-w", "10", "127.0.0.1", std::to_string(listener->boundPort())},
+                   cases[0].sent);
+    EXPECT_EQ(nc.exitCode, 0);
+    EXPECT_EQ(nc.output, cases[0].expected);
+}
+
+TEST_F(EndToEndTest, HeldBodiesCountUntilTheyLeaveSoBrowsersThatStopReadingStayWithinTheBound) {
+    const std::size_t limit = 1024 * 1024;
+    const int browsers = 24;
+    engine->heldBodies().setLimit(limit);
+    ProxySettings settings = engine->settings();
+    settings.UseDefaultBufferSizes = 0;
+    settings.BufferSize = 4096;
+    engine->setSettings(settings);
+    const std::string page = "<html>" + std::string(512 * 1024, 'p') + "</html>";
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: ";
+    LoopbackServer origin([&](LoopbackServer&, net::Socket& socket) {
+        readHeader(socket);
+        sendAll(socket, head + std::to_string(page.size()) + "\r\n\r\n" + page);
+    });
+
+    // Browsers that ask for the page and then read nothing.
+    std::vector<net::Socket> stalled;
+    for (int i = 0; i < browsers; ++i) {
+        net::Socket socket = net::Socket::createTcp();
+        socket.setReceiveBufferSize(4096);
+        ASSERT_TRUE(socket.connect({net::kLoopbackAddress, listener->boundPort()}, nullptr));
+        sendAll(socket, "GET " + url(origin) + " HTTP/1.1\r\n\r\n");
+        stalled.push_back(std::move(socket));
+    }
+    // Until the engine has taken all it can: what it holds stays the same for half a second.
+    std::size_t most = 0;
+    std::size_t last = SIZE_MAX;
+    int same = 0;
+    for (auto waited = 0ms; same < 50 && waited < kPatience; waited += 10ms) {
+        const std::size_t awaiting = engine->bytesAwaitingBrowsers();
+        most = std::max(most, awaiting);
+        const std::size_t now = awaiting + engine->heldBodies().held();
+        same = now == last ? same + 1 : 0;
+        last = now;
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(same, 50);
+    EXPECT_LE(engine->heldBodies().held(), limit);
+    // The held bodies' bound, and for each browser no more than a piece in flight.
+    EXPECT_LE(most, limit + browsers * 16 * 1024);
+
+    // Nothing was lost: each browser that reads again gets the whole page, filtered or not.
+    for (net::Socket& socket : stalled) {
+        std::string got = readUntil(socket, [&](const std::string& bytes) {
+            const std::size_t end = FindHeaderEnd(bytes);
+            return end != std::string::npos && bytes.size() >= end + page.size() &&
+                   bytes.compare(bytes.size() - 7, 7, "</html>") == 0;
+        });
+        const std::size_t end = FindHeaderEnd(got);
+        ASSERT_NE(end, std::string::npos);
+        const std::string body = got.substr(end);
+        EXPECT_TRUE(body == page || body == kGuard + page) << body.size();
+    }
+    stalled.clear();
+    EXPECT_TRUE(waitForNoConnections(*engine));
+    EXPECT_EQ(engine->bytesAwaitingBrowsers(), 0u);
+    EXPECT_EQ(engine->heldBodies().held(), 0u);
+}
+
+namespace {
+
+// The limited proxy program, its input a pipe that ends it when closed.
+class LimitedProxy {
+  public:
+    explicit LimitedProxy(int openFiles) {
+        int input[2];
+        int output[2];
+        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        std::string program = QV_LIMITED_PROXY;
+        std::string limit = std::to_string(openFiles);
+        char* argv[] = {program.data(), limit.data(), nullptr};
+        // The real time scale: no idle or header time runs out while the test goes on.
+        char* envp[] = {nullptr};
+        if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(input[0]);
+        ::close(output[1]);
+        input_ = input[1];
+        std::string line;
+        char c = 0;
+        while (pid_ > 0 && ::read(output[0], &c, 1) == 1 && c != '\n') {
+            line += c;
+        }
+        ::close(output[0]);
+        port_ = static_cast<std::uint16_t>(std::atoi(line.c_str()));
+    }
+    ~LimitedProxy() {
+        if (input_ >= 0) {
+            ::close(input_);
+        }
+        if (pid_ > 0) {
+            int status = 0;
+            const auto deadline = std::chrono::steady_clock::now() + kPatience;
+            while (::waitpid(pid_, &status, WNOHANG) == 0) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    ::kill(pid_, SIGKILL);
+                }
+                std::this_thread::sleep_for(10ms);
+            }
+        }
+    }
+    std::uint16_t port() const { return port_; }
+
+  private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+}  // namespace
+
+TEST_F(EndToEndTest, NearItsOpenFileLimitTheProxyStillServesANewBrowser) {
+    const std::string page = "<html>served</html>";
+    auto origin = std::make_unique<LoopbackServer>([&page](LoopbackServer&, net::Socket& socket) {
+        readHeader(socket);
+        sendAll(socket, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                            std::to_string(page.size()) + "\r\n\r\n" + page);
+    });
+    LimitedProxy limited(64);
+    ASSERT_NE(limited.port(), 0);
+    // Far more browsers than the process has descriptors for, each with a request header
+    // begun and never ended.
+    std::vector<net::Socket> slow;
+    for (int i = 0; i < 100; ++i) {
+        slow.push_back(connectTo(limited.port()));
+        ASSERT_TRUE(slow.back().valid());
+        sendAll(slow.back(), "GET http://127.0.0.1/");
+    }
+    std::this_thread::sleep_for(200ms);
+    for (int i = 0; i < 3; ++i) {
+        CurlResult result =
+            runCurl({"--max-time", "15", "-x",
+                     "http://127.0.0.1:" + std::to_string(limited.port()), url(*origin)});
+        EXPECT_EQ(result.exitCode, 0) << "browser " << i;
+        EXPECT_EQ(result.body, page) << "browser " << i;
+    }
 }

@@ -1,6 +1,7 @@
 #include "proxyengine/testing/support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <sys/socket.h>
@@ -375,6 +376,84 @@ void ConnectionHarness::join() {
     }
 }
 
+namespace {
+
+std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Starts `args` found on the PATH with only PATH and HOME (= `home`) in its environment,
+// standard input and output from and to the files named (none: inherited); -1 when it could
+// not be started, else its exit code once it ended, or -1 when it was killed after `limit`.
+int spawnAndWait(std::vector<std::string> args, const std::filesystem::path& home,
+                 const std::filesystem::path& input, const std::filesystem::path& output,
+                 std::chrono::milliseconds limit) {
+    std::vector<char*> argv;
+    for (auto& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    // The program must not pick up a proxy or settings of the machine it runs on.
+    std::vector<std::string> env = {
+        "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
+        "HOME=" + home.string()};
+    std::vector<char*> envp;
+    for (auto& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!input.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    }
+    if (!output.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    pid_t pid = 0;
+    const bool started =
+        ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!started) {
+        return -1;
+    }
+    const auto deadline = deadlineAfter(limit);
+    int status = 0;
+    for (;;) {
+        pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        if (done < 0 && errno != EINTR) {
+            return -1;
+        }
+        if (millisLeft(deadline) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+}  // namespace
+
+ProgramResult runProgram(const std::vector<std::string>& arguments, const std::string& input) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "qv-program-XXXXXX").string();
+    fs::path dir = ::mkdtemp(pattern.data());
+    std::ofstream(dir / "input", std::ios::binary) << input;
+    ProgramResult result;
+    result.exitCode = spawnAndWait(arguments, dir, dir / "input", dir / "output", kPatience * 3);
+    result.output = slurp(dir / "output");
+    fs::remove_all(dir);
+    return result;
+}
+
 CurlResult runCurl(const std::vector<std::string>& arguments) {
     namespace fs = std::filesystem;
     std::string pattern = (fs::temp_directory_path() / "qv-curl-XXXXXX").string();
@@ -384,34 +463,9 @@ CurlResult runCurl(const std::vector<std::string>& arguments) {
     std::vector<std::string> args = {"curl", "-q", "-s",          "-S", "--max-time",
                                      "30",   "-o", body.string(), "-D", headers.string()};
     args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    // curl must not pick up a proxy or settings of the machine it runs on.
-    std::vector<std::string> env = {
-        "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
-        "HOME=" + dir.string()};
-    std::vector<char*> envp;
-    for (auto& e : env) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
     CurlResult result;
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    auto slurp = [](const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    };
+    // curl ends itself after its --max-time.
+    result.exitCode = spawnAndWait(args, dir, {}, {}, 60s);
     result.body = slurp(body);
     result.headers = slurp(headers);
     fs::remove_all(dir);

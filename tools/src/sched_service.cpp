@@ -222,11 +222,17 @@ std::optional<clock::WallTime> SchedulerService::visit(const std::u16string& nam
         say("not started " + shown + " " + why + ": it is still running");
         return next;
     }
+    // Starting and recording the start are two results: a program that started is told as
+    // started even when its work item could not take the record (the run then still counts
+    // in the service's memory, so no second run starts while it goes).
     const com::HResult r = task->run();
-    if (com::succeeded(r)) {
-        say("started " + shown + " " + why);
-    } else {
+    if (com::failed(r)) {
         say("could not start " + shown + ": " + hex(r));
+        return next;
+    }
+    say("started " + shown + " " + why);
+    if (r == com::hr::okFalse) {
+        say("could not record the run of " + shown + " in its work item");
     }
     return next;
 }

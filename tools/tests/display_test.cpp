@@ -171,13 +171,15 @@ const FirstRun kFirstRuns[] = {
     {"wipewell", "C:\\Program Files\\Quorvane\\Grellon\\wipewell.exe", {}, First::Window,
      "Quorvane Grellon", [](int, int) { return Point{200, 17}; }, nullptr, nullptr,
      Ending::CloseBox},
-    // Add Task, the last button under the list.
+    // Add Task, the last button of the row under the list.
     {"bootlister", "C:\\Program Files\\Quorvane\\DidadIr Edozido\\bootlister.exe", {},
-     First::Window, "Quorvane DidadIr Edozido", [](int, int) { return Point{424, 322}; },
-     "Add Task", nullptr, Ending::CloseBox},
-    // Set Connection Settings starts the tuning wizard.
+     First::Window, "Quorvane DidadIr Edozido",
+     [](int, int height) { return Point{424, height - 98}; }, "Add Task", nullptr,
+     Ending::CloseBox},
+    // Set Connection Settings, the upper button at the bottom right, starts the tuning wizard.
     {"linktuner", "C:\\Program Files\\Quorvane\\Connection Accelerator\\linktuner.exe", {},
-     First::Window, "Quorvane Connection Accelerator", [](int, int) { return Point{309, 237}; },
+     First::Window, "Quorvane Connection Accelerator",
+     [](int, int height) { return Point{309, height - 73}; },
      "Step 1 of 8 : Choose Connection Type", nullptr, Ending::CloseBox},
     // The shell's context menu of a file: the shredder's item, its one row, starts the shredder,
     // which asks whether to shred; No.

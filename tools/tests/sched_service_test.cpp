@@ -6,14 +6,18 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "platform/com_string.h"
 #include "platform/process.h"
 #include "platform/sched.h"
+#include "platform/testing/immutable_file.h"
 #include "platform/testing/temp_machine.h"
 #include "tools/service_clock.h"
 
@@ -111,6 +115,7 @@ class SchedServiceTest : public ::testing::Test {
 
     void startService(const char* now = kServiceStart) {
         process::StartOptions options;
+        options.standardOutput = machine_.root() / "service.log";
         options.environment = {{"QUORVANE_TIME_SCALE", std::to_string(kScale)},
                                {"QV_REPORT_FILE", report_.string()},
                                {"QV_EXIT_CODE", "7"}};
@@ -278,6 +283,63 @@ TEST_F(SchedServiceTest, AWorkItemSavedWhileTheServiceRunsIsStartedAtItsTime) {
     const auto nine = at(TriggerType::Once, 2026, 3, 2, 9, 0);
     save(u"Later", u"report", &nine);
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(report_); }));
+}
+
+// The runs of the helper program the service started that still go: its children that run
+// the helper (not the helper's own children, such as a sanitizer's helper process at exit).
+int runningHelpers(const std::filesystem::path& helper, int service) {
+    int count = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        std::error_code linkError;
+        const auto exe = std::filesystem::read_symlink(entry.path() / "exe", linkError);
+        if (linkError || exe != helper) {
+            continue;
+        }
+        // /proc/<pid>/stat: pid (name) state ppid ...
+        std::string stat;
+        std::getline(std::ifstream(entry.path() / "stat"), stat);
+        std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+        std::string state;
+        int parent = 0;
+        fields >> state >> parent;
+        count += parent == service ? 1 : 0;
+    }
+    return count;
+}
+
+// A work item whose file cannot be written (a read-only file, a full disk), due every minute of
+// the service's time (0.6 s) with a program that takes 3 s: the service says that it started
+// the program and could not record the run, and starts no second run while the first goes.
+TEST_F(SchedServiceTest, ARunItsWorkItemCannotRecordIsToldAndNotStartedTwice) {
+    const auto everyMinute = repeating(daily(1, 2), 1, 60);
+    save(u"Busy", u"sleep 3000", &everyMinute);
+    platform::testing::ImmutableFile locked(machine_.host("C:\\WINDOWS\\Tasks\\Busy.job"));
+    if (!locked) {
+        GTEST_SKIP() << locked.problem();
+    }
+    const std::filesystem::path helper = std::filesystem::canonical(machine_.host(kHelper));
+    startService();
+    ASSERT_TRUE(waitFor([&] { return runningHelpers(helper, service_.id()) > 0; }));
+    int most = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+        most = std::max(most, runningHelpers(helper, service_.id()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    stopService();
+    std::stringstream text;
+    text << std::ifstream(machine_.root() / "service.log").rdbuf();
+    const std::string log = text.str();
+    EXPECT_EQ(most, 1) << log;
+    EXPECT_NE(log.find("started \"Busy\" at its time\n"
+                       "could not record the run of \"Busy\" in its work item\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("not started \"Busy\" at its time: it is still running\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("could not start"), std::string::npos) << log;
 }
 
 TEST(ServiceClockTest, ReadsLocalTimes) {

@@ -1,9 +1,12 @@
-// veilproxy.exe on an X display: its tray icon docks in the desktop's tray, the tray menu's
-// Show window brings up the main window (which looks as its reference picture), a click on the
-// Options tab brings up that page (which looks as its own), and Exit ends the program.
+// veilproxy.exe on an X display: its tray icon docks in the desktop's tray with its welcome in
+// a balloon above it, which a click puts away; the tray menu's Show window brings up the main
+// window (which looks as its reference picture), whose site list takes its columns in the
+// order the user drags their headers to; a click on the Options tab brings up that page
+// (which looks as its own), and Exit ends the program.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "platform/testing/program_on_display.h"
@@ -33,10 +36,42 @@ TEST_F(VeilproxyOnDisplay, TrayMenuShowsTheMainWindowWhoseTabsSwitchPagesAndEnds
     ASSERT_EQ(tray.icons().size(), 1u) << "the tray icon did not dock";
     const std::uint32_t icon = tray.icons()[0];
 
+    // The welcome balloon, right above the icon at the bottom right of the screen.
+    std::string found;
+    for (int i = 0; i < 300 && found.empty(); ++i) {
+        platform::testing::xdotool(server.name(),
+                                   {"search", "--onlyvisible", "--classname", "quorvane-balloon"},
+                                   &found);
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_FALSE(found.empty()) << "no balloon showed";
+    const auto balloon = static_cast<std::uint32_t>(std::stoul(found));
+    for (const platform::testing::ShownWindow& w : platform::testing::shownWindows(server.name())) {
+        if (w.id == balloon) {
+            EXPECT_EQ(w.y + w.height, 768 - 24 - 4);
+            EXPECT_GT(w.x + w.width, 1024 - 200);
+        }
+    }
+    surfer.expectLooksLike(balloon, QV_PICTURES "/balloon.bmp");
+    surfer.click(balloon, 10, 10);
+    for (int i = 0; i < 100 && platform::testing::isViewable(server.name(), balloon); ++i) {
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_FALSE(platform::testing::isViewable(server.name(), balloon));
+
     chooseFromTrayMenu(server.name(), icon, 0);  // Show window
     const std::uint32_t main = surfer.window("Quorvane Anonymous Surfer");
     ASSERT_NE(main, 0u);
     surfer.expectLooksLike(main, QV_PICTURES "/main_window.bmp");
+    // The URL header dragged onto the right half of the last one, Blocked Items: URL goes last.
+    const std::string window = std::to_string(main);
+    ASSERT_EQ(platform::testing::xdotool(server.name(),
+                                         {"mousemove", "--sync", "--window", window, "200", "53",
+                                          "mousedown", "1", "mousemove", "--sync", "--window",
+                                          window, "300", "53", "mousemove", "--sync", "--window",
+                                          window, "480", "53", "mouseup", "1"}),
+              0);
+    surfer.expectLooksLike(main, QV_PICTURES "/sites_columns_moved.bmp");
     // Options, the last of the five tabs down the left side.
     ASSERT_TRUE(surfer.clickToChange(main, 69, 181)) << "the Options page did not come up";
     surfer.expectLooksLike(main, QV_PICTURES "/options_page.bmp");

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/skin.h"
+#include "wipewell/main_sheet.h"
 #include "wipewell/shredder_app.h"
 
 namespace wipewell {
@@ -68,6 +69,11 @@ CAboutBox::CAboutBox(ui::Window* parent) : ui::Dialog(AboutBoxTemplate(), parent
 
 bool CAboutBox::onInitDialog() {
     ui::Dialog::onInitDialog();
+    // Control 1057 shows the program icon, icon 128, as its template names it.
+    m_hIcon = ProgramIcon();
+    if (auto* icon = control<ui::Static>(kIcon)) {
+        icon->setImage(m_hIcon.get());
+    }
     CShredderApp& app = *GetShredderApp();
     if (app.m_pSkin != nullptr) {
         app.m_pSkin->ApplySkinElement(handle(), "Main");

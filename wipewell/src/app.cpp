@@ -2,6 +2,7 @@
 // and log file.
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/fs.h"
 #include "platform/process.h"
@@ -39,11 +40,13 @@ std::string WithCrLf(std::string_view text) {
     return out;
 }
 
-// Appends one entry of the log: the text, then two line ends. A log that cannot be opened
-// loses the entry without a report.
-void AppendLogEntry(const std::string& file, std::string_view text) {
+// Appends one entry of the log: the text, then two line ends. The entry goes in whole or not
+// at all: after a short write (a full disk) the file is cut back to where the entry began, so
+// no cut entry runs into the next one. Returns why the entry could not be written; empty when
+// it was.
+std::string AppendLogEntry(const std::string& file, std::string_view text) {
     if (file.empty()) {
-        return;
+        return "the program folder is not known";
     }
     std::error_code error;
     platform::sync::NamedMutex mutex =
@@ -54,16 +57,28 @@ void AppendLogEntry(const std::string& file, std::string_view text) {
     options.access = fs::access::write;
     options.share = fs::share::read | fs::share::write;
     options.disposition = fs::Disposition::OpenAlways;
-    if (log.open(file, options) == fs::Error::None &&
-        log.seek(0, fs::Origin::End) == fs::Error::None) {
+    fs::Error e = log.open(file, options);
+    std::uint64_t start = 0;
+    if (e == fs::Error::None) {
+        e = log.seek(0, fs::Origin::End, &start);
+    }
+    if (e == fs::Error::None) {
         const std::string bytes = WithCrLf(text) + "\r\n\r\n";
         std::size_t done = 0;
-        log.write(bytes.data(), bytes.size(), done);
+        e = log.write(bytes.data(), bytes.size(), done);
+        if (e == fs::Error::None && done != bytes.size()) {
+            e = fs::Error::WriteFault;
+        }
+        if (e != fs::Error::None && done > 0 &&
+            log.seek(static_cast<std::int64_t>(start), fs::Origin::Begin) == fs::Error::None) {
+            log.setEnd();
+        }
     }
     log.close();
     if (locked) {
         mutex.release();
     }
+    return e == fs::Error::None ? std::string() : fs::errorText(e);
 }
 
 }  // namespace
@@ -105,6 +120,22 @@ bool CShredderApp::WriteProfileInt(std::string_view name, int value) const {
 bool CShredderApp::WriteProfileString(std::string_view name, std::string_view value) const {
     reg::Key key = reg::root(reg::Root::CurrentUser).create(kProfileKey);
     return key && key.setString(name, value) == reg::Status::Success;
+}
+
+void CShredderApp::SaveChosenMethod(platform::ui::Window* owner) {
+    // A failed save loses nothing while the profile names that algorithm already.
+    m_bMethodUnsaved =
+        !WriteProfileInt("Method", m_nMethod) && GetProfileInt("Method", 0) != m_nMethod;
+    if (m_bMethodUnsaved) {
+        ShowMessageBox(LangString("9031",
+                                  "The chosen algorithm could not be saved.\nIt is used until the "
+                                  "program is closed."),
+                       box::IconError, owner);
+    }
+}
+
+int CShredderApp::ChosenMethod() const {
+    return m_bMethodUnsaved ? m_nMethod : GetProfileInt("Method", 0);
 }
 
 // --- language texts ---
@@ -243,11 +274,24 @@ std::string CShredderApp::LogFilePath() const {
 }
 
 void CShredderApp::WriteTaskNameToLog(std::string_view taskName) {
-    AppendLogEntry(LogFilePath(), "Task Name: " + WithoutControlCharacters(taskName));
+    WriteLogEntry("Task Name: " + WithoutControlCharacters(taskName));
 }
 
 void CShredderApp::AppendLog() {
-    AppendLogEntry(LogFilePath(), m_strLogMessage);
+    WriteLogEntry(m_strLogMessage);
+}
+
+void CShredderApp::WriteLogEntry(std::string_view text) {
+    const std::string file = LogFilePath();
+    const std::string problem = AppendLogEntry(file, text);
+    if (problem.empty() || std::exchange(m_bLogFailureReported, true)) {
+        return;
+    }
+    ShowMessageBox(FillPlaceholders(LangString("9088",
+                                               "Could not write to the log file\n%s\n%e\n\nEntries "
+                                               "of this run are missing from it."),
+                                    {{"%s", file}, {"%e", problem}}),
+                   box::IconError, nullptr);
 }
 
 }  // namespace wipewell

@@ -239,7 +239,7 @@ void CMyPropertyPage4::OnSchedule() {
     }
     const std::string root = DriveOfDisplayName(m_DriveList.itemText(row, 0)) + "\\";
     app.FinishShredTask(
-        name, DriveTaskCommandLine(name, app.GetProfileInt("Method", 0), m_nDriveMode, root), this);
+        name, DriveTaskCommandLine(name, app.ChosenMethod(), m_nDriveMode, root), this);
 }
 
 }  // namespace wipewell

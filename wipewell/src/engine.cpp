@@ -138,7 +138,7 @@ bool CShredderApp::PassStepDone(std::int64_t& step) {
 int CShredderApp::OverwriteTarget(const std::string& path, bool isDrive, int mode, bool isTempFile,
                                   TempFileRecord* tempFile, unsigned fileNumber,
                                   unsigned fileCount) {
-    const int number = m_bScheduled ? m_nOptMethod : GetProfileInt("Method", 0);
+    const int number = m_bScheduled ? m_nOptMethod : ChosenMethod();
     const ShredAlgorithm* algorithm = AlgorithmAt(number);
     if (algorithm == nullptr) {
         ReportMissingAlgorithm(number);

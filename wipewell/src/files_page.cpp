@@ -149,7 +149,7 @@ void CMyPropertyPage2::OnSchedule() {
     }
     const std::string name = app.CreateShredTask(this);
     if (!name.empty()) {
-        app.FinishShredTask(name, FilesTaskCommandLine(name, app.GetProfileInt("Method", 0), taken),
+        app.FinishShredTask(name, FilesTaskCommandLine(name, app.ChosenMethod(), taken),
                             this);
     }
     ClearList();

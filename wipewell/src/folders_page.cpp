@@ -228,7 +228,7 @@ void CMyPropertyPage3::OnSchedule() {
         return;
     }
     app.FinishShredTask(name,
-                        FoldersTaskCommandLine(name, app.GetProfileInt("Method", 0),
+                        FoldersTaskCommandLine(name, app.ChosenMethod(),
                                                app.GetProfileInt("Folder", 0),
                                                app.GetProfileInt("Remove", 0), taken),
                         this);

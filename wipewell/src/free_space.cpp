@@ -145,7 +145,7 @@ void CShredderApp::ShredFreeSpace(const std::string& root) {
         m_bJobIncomplete = true;
         return;
     }
-    const int number = m_bScheduled ? m_nOptMethod : GetProfileInt("Method", 0);
+    const int number = m_bScheduled ? m_nOptMethod : ChosenMethod();
     const ShredAlgorithm* algorithm = AlgorithmAt(number);
     if (algorithm == nullptr) {
         ReportMissingAlgorithm(number);

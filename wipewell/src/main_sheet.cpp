@@ -17,15 +17,6 @@ constexpr auto kBlinkPeriod = std::chrono::milliseconds(200);
 constexpr unsigned kCaptionString = 103;
 constexpr unsigned kAboutString = 105;
 
-// The program icon: icon 128 of the program's pictures, or a plain square when the program
-// folder has none.
-ui::Icon ProgramIcon() {
-    if (ui::Icon icon = ui::resources().loadIcon(kProgramIcon)) {
-        return icon;
-    }
-    return std::make_shared<const ui::Bitmap>(32, 32, ui::rgb(128, 0, 0), "icon128");
-}
-
 void RegisterSheetStrings() {
     if (ui::resources().loadString(kCaptionString).empty()) {
         ui::resources().addString(kCaptionString, "Quorvane Grellon");
@@ -41,6 +32,13 @@ std::string CaptionString() {
 }
 
 }  // namespace
+
+ui::Icon ProgramIcon() {
+    if (ui::Icon icon = ui::resources().loadIcon(kProgramIcon)) {
+        return icon;
+    }
+    return std::make_shared<const ui::Bitmap>(32, 32, ui::rgb(128, 0, 0), "icon128");
+}
 
 ui::MessageId TaskbarMessage() {
     static const ui::MessageId id = ui::registerMessage("TaskbarMsg");

@@ -103,7 +103,7 @@ bool CMyPropertyPage1::onInitDialog() {
     }
     if (app.m_nMethod < 0 || app.m_nMethod >= static_cast<int>(app.m_Algorithms.size())) {
         app.m_nMethod = 0;
-        app.WriteProfileInt("Method", 0);
+        app.SaveChosenMethod(this);
     }
     list->setCurrentSelection(app.m_nMethod);
     OnAlgorithmSelected();
@@ -140,7 +140,7 @@ void CMyPropertyPage1::ShowDescription(int index) {
 void CMyPropertyPage1::OnAlgorithmSelected() {
     CShredderApp& app = *GetShredderApp();
     app.m_nMethod = control<ui::ComboBox>(kAlgorithmList)->currentSelection();
-    app.WriteProfileInt("Method", app.m_nMethod);
+    app.SaveChosenMethod(this);
     ShowDescription(app.m_nMethod);
 }
 

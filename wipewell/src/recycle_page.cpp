@@ -67,7 +67,7 @@ void CMyPropertyPage5::OnSchedule() {
     if (name.empty()) {
         return;
     }
-    app.FinishShredTask(name, RecycleBinTaskCommandLine(name, app.GetProfileInt("Method", 0)),
+    app.FinishShredTask(name, RecycleBinTaskCommandLine(name, app.ChosenMethod()),
                         this);
 }
 

@@ -20,13 +20,14 @@ struct Point {
     int x;
     int y;
 };
-// Points of the main sheet's window.
-constexpr Point kFilesTab{112, 17};
-constexpr Point kRecycleBinTab{320, 17};
-constexpr Point kSchedulerTab{397, 17};
-constexpr Point kRecycleBinSchedule{316, 95};
-constexpr Point kFirstTask{100, 82};
-constexpr Point kTaskProperties{317, 65};
+// Points of the main sheet's window. Its six tabs take two rows, the row of the chosen tab
+// next to the page: Shred Options to Shred Drive, then Shred Recycle Bin and Scheduler.
+constexpr Point kFilesTab{168, 37};
+constexpr Point kRecycleBinTab{141, 17};    // in the upper row while Shred Options shows
+constexpr Point kSchedulerTab{356, 37};     // in the lower row once Shred Recycle Bin shows
+constexpr Point kRecycleBinSchedule{316, 115};
+constexpr Point kFirstTask{100, 102};
+constexpr Point kTaskProperties{317, 85};
 // Points of the task-name dialog.
 constexpr Point kTaskName{130, 42};
 constexpr Point kTaskNameOk{92, 86};

@@ -133,9 +133,14 @@ TEST_F(MainSheetTest, AboutBoxFromTheWindowMenu) {
     EXPECT_FALSE(version.empty());
 }
 
-TEST_F(MainSheetTest, AboutBoxLink) {
+TEST_F(MainSheetTest, AboutBoxShowsTheProgramIconAndItsLinkOpens) {
     CAboutBox about;
     ASSERT_TRUE(about.createModeless());
+    // Control 1057 shows icon 128.
+    const auto* icon = about.control<ui::Static>(1057);
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(icon->image(), nullptr);
+    EXPECT_EQ(icon->image()->name(), "icon128");
     EXPECT_EQ(about.m_Link.address(), kMakerWebAddress);
     host.answerShellExecute(42);
     ui::user::click(about.m_Link);

@@ -1,8 +1,15 @@
 // wipewell.exe run as the user, the context-menu handler and the scheduler run it: a real
 // process on a temporary machine, its questions answered through the console.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/machine.h"
 #include "platform/process.h"
@@ -10,6 +17,7 @@
 #include "platform/shell_recycle.h"
 #include "platform/sync.h"
 #include "platform/testing/console_program.h"
+#include "platform/testing/immutable_file.h"
 #include "platform/testing/temp_machine.h"
 #include "installed_shredder.h"
 
@@ -37,6 +45,34 @@ class ProcessTest : public ::testing::Test {
         process::StartOptions options;
         options.systemWorkingFolder = std::move(workingFolder);
         return consoletest::runOnConsole(machine_, kProgram, commandLine, input, options);
+    }
+
+    // Starts a job with every file it writes limited to `bytes`, as a disk that fills up
+    // while it runs: a write past the limit is cut short, and the next one fails.
+    Outcome StartWithFileLimit(std::string_view commandLine, rlim_t bytes) {
+        const std::filesystem::path output = machine_.root() / "console.txt";
+        process::StartOptions options;
+        options.standardOutput = output;
+        // The program gets a failed write past the limit rather than the signal that ends it.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit own{};
+        EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &own), 0);
+        rlimit limited = own;
+        limited.rlim_cur = bytes;
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        std::error_code error;
+        process::Process job =
+            process::startProgramWithCommandLine(kProgram, commandLine, error, options);
+        ::setrlimit(RLIMIT_FSIZE, &own);
+        EXPECT_TRUE(job.valid()) << error.message();
+        Outcome run;
+        if (job.valid()) {
+            run.exitCode = job.waitFor(std::chrono::minutes(2)).value_or(-1);
+        }
+        std::stringstream text;
+        text << std::ifstream(output).rdbuf();
+        run.output = text.str();
+        return run;
     }
 
     reg::Key Profile() {
@@ -149,6 +185,70 @@ TEST_F(ProcessTest, TheRecycleBinVerbShredsTheBin) {
     platform::shell::RecycleBinInfo bin;
     ASSERT_EQ(platform::shell::queryRecycleBin("C:\\", bin), platform::shell::result::Ok);
     EXPECT_EQ(bin.items, 0u) << run.output;
+}
+
+// The disk fills up while a scheduled job logs: every entry of log.txt is whole or missing,
+// never cut into the next one, and the user is told once that entries are missing.
+TEST_F(ProcessTest, ALogThatCannotBeWrittenLosesNoHalfEntryAndIsToldOnce) {
+    std::string line = R"("/s" "Nightly")";
+    std::vector<std::string> entries = {"Task Name: Nightly\r\n\r\n"};
+    for (int i = 0; i < 10; ++i) {
+        const std::string item = "C:\\gone-" + std::to_string(i) + ".txt";
+        line += " \"" + item + "\"";
+        entries.push_back("Error:\r\n\"" + item + "\"\r\nIs not a valid file system object\r\n\r\n");
+    }
+    const Outcome run = StartWithFileLimit(line, 400);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+
+    const std::string log = machine_.readFile(std::string(kProgramFolder) + "\\log.txt");
+    std::string whole;
+    std::size_t kept = 0;
+    while (kept < entries.size() && whole.size() + entries[kept].size() <= log.size()) {
+        whole += entries[kept++];
+    }
+    EXPECT_EQ(log, whole) << "an entry was cut";
+    EXPECT_GT(kept, 1u);
+    EXPECT_LT(kept, entries.size());
+
+    const std::string told = "Could not write to the log file\n" + std::string(kProgramFolder) +
+                             "\\log.txt\n";
+    const std::size_t first = run.output.find(told);
+    EXPECT_NE(first, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(told, first + 1), std::string::npos) << "told once\n" << run.output;
+    EXPECT_NE(run.output.find("Entries of this run are missing from it.\n"), std::string::npos)
+        << run.output;
+}
+
+// With the user's settings read-only the algorithm chosen on the Shred Options page cannot be
+// saved: the user is told, and the window still works with the algorithm it shows; a task it
+// makes shreds with it too.
+TEST_F(ProcessTest, AnAlgorithmThatCannotBeSavedIsToldAndStillUsed) {
+    machine_.writeFile("C:\\data\\secret.bin", std::string(70000, 's'));
+    platform::testing::ImmutableFile locked(reg::current().hiveFile(reg::Root::CurrentUser));
+    if (!locked) {
+        GTEST_SKIP() << locked.problem();
+    }
+    const Outcome run = Start("",
+                              "select 1001 German Standard, VSITR\n"
+                              "ok\n"
+                              "tab Shred Files\n"
+                              "Browse\n"
+                              "C:\\data\\secret.bin\n"
+                              "Schedule\n"
+                              "type 1006 Nightly\n"
+                              "OK\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("(error)\nThe chosen algorithm could not be saved.\nIt is used until "
+                              "the program is closed.\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(reg::root(reg::Root::CurrentUser)
+                  .open("Software\\Quorvane Grellon\\Shredder")
+                  .readDword("Method"),
+              std::nullopt);
+    const std::string task = machine_.readFile("C:\\WINDOWS\\Tasks\\Nightly.job");
+    EXPECT_NE(task.find(R"("/s" "Nightly" "/O4" "C:\data\secret.bin")"), std::string::npos)
+        << task << run.output;
 }
 
 // A scheduled free-space job on a drive root (/D0) fills and clears the drive and logs

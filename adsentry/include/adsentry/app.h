@@ -128,9 +128,12 @@ class CAdsentryApp {
     // failed copy (then the result is true).
     bool BackupHostsFile(std::string& problem);
     // Replaces the hosts file by hostse (banner blocking on) or hostsd (off) from Path,
-    // keeping its attributes. False when the hosts file cannot be located: message 19017 was
-    // shown and the program must end.
-    bool SwapHostsForBannerBlocking(bool blockingOn);
+    // keeping its attributes. NoHostsFile: the hosts file cannot be located, message 19017 was
+    // shown and the program must end. Failed: the copy failed (a full disk, a file that cannot
+    // be replaced); the user was told (message 19019, owned by `owner`) and the hosts file is
+    // as it was, so banner blocking has not changed.
+    enum class HostsSwap { Done, Failed, NoHostsFile };
+    HostsSwap SwapHostsForBannerBlocking(bool blockingOn, platform::ui::Window* owner = nullptr);
     // Refreshes the browser proxy state (registry flags, installed browsers, Internet
     // Explorer's connections, Netscape/Mozilla profiles, Opera's files); switches catching off
     // when no browser points at the blocker.

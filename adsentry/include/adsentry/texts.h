@@ -77,6 +77,12 @@ inline constexpr LangText kHostsNotFound = {
     "HOSTS file not found in your operating system, please contact our customr support "
     "telling us your operating system version"};
 
+// Block Ads, or the Popups page's banner box, could not replace the hosts file (the reason
+// follows on a line of its own).
+inline constexpr LangText kBannerSwapFailed = {
+    "19019",
+    "Banner blocking could not be switched: the hosts file could not be replaced."};
+
 // Message-box and main window title.
 inline constexpr LangText kProductTitle = {"99990", "Quorvane Popup Killer"};
 inline constexpr LangText kInstanceName = {"9999", kInstanceNameDefault};
@@ -94,7 +100,7 @@ inline constexpr LangText kAllTexts[] = {
     kHostsFailure[1], kHostsFailure[2], kHostsFailure[3], kHostsFailure[4], kMenuShow, kMenuHide,
     kMenuEnable, kMenuDisable, kMenuShowCounter, kMenuExit, kMenuClearCounter, kMenuBlockAds,
     kButtonOk, kButtonCancel, kButtonApply, kButtonHelp, kQuestionNote, kQuestionChoice,
-    kQuestionWarning, kHostsNotFound, kProductTitle, kInstanceName,
+    kQuestionWarning, kHostsNotFound, kBannerSwapFailed, kProductTitle, kInstanceName,
 };
 
 }  // namespace texts

@@ -62,7 +62,12 @@ inline constexpr unsigned lblDisclaimer = 305;
 inline constexpr unsigned cmdOk = 306;
 inline constexpr unsigned cmdSysInfo = 307;
 inline constexpr unsigned Skin1 = 308;
+inline constexpr unsigned Line1 = 309;  // the separator: a grey line
+inline constexpr unsigned Line2 = 310;  // and a white one below it
 }  // namespace about_ids
+
+// The program icon (icon 1 of its pictures): the main form's, and the About form's picture.
+inline constexpr unsigned kProgramIcon = 1;
 
 platform::ui::DialogTemplate MainFormTemplate();
 platform::ui::DialogTemplate AddTaskFormTemplate();

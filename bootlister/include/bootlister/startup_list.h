@@ -5,7 +5,9 @@
 // every listing a snapshot of the rows is taken; ApplyNow compares each row with the
 // snapshot entry at its position and takes entries out of, or writes them back to, their
 // sources. Entries switched off are kept in SaveProf.pro in the Windows folder, which is
-// written before any source changes, so an entry is never in neither place.
+// written before any source changes, so an entry is never in neither place. An Apply cut
+// short after a source changed can leave an entry in both; the next listing shows it once, as
+// its source holds it, and takes it out of the file.
 #pragma once
 
 #include <cstddef>
@@ -72,7 +74,8 @@ class StartupList {
     void SetRegRunIntoList(platform::registry::Root root, std::string_view keyName);
     void SetWinIniIntoList();
     void SetStartupFolderIntoList();
-    // Appends the entries of SaveProf.pro.
+    // Appends the entries of SaveProf.pro, but for those the sources listed so far hold
+    // (which it then drops from the file).
     void LoadDisabledList();
     void SnapshotList(std::vector<StartupEntry>& target) const;
     void Clear() { rows_.clear(); }

@@ -8,6 +8,11 @@
 // dial-up adapter's NetTrans instance on Windows 9x, marker "0" for a missing MaxMTU) and
 // "Modem Settings" (the Properties value of each modem at the port rate the boost raises,
 // named after its modem subkey).
+//
+// The backup is copied value by value, so while it is being made the program's key holds the
+// mark "Backup In Progress" (set before the old backup goes, cleared once the new one is
+// whole). A backup under that mark was cut short: it is no backup, and Reset never restores
+// from it, since it would delete every value it lacks.
 #pragma once
 
 #include <string>
@@ -24,6 +29,8 @@ inline constexpr std::string_view kBackupKey =
 inline constexpr std::string_view kMtuBackupName = "MTU Settings";
 inline constexpr std::string_view kMssBackupName = "MSS Settings";
 inline constexpr std::string_view kModemBackupName = "Modem Settings";
+// REG_DWORD under the program's key while a backup is being made.
+inline constexpr std::string_view kBackupInProgressName = "Backup In Progress";
 
 // HKEY_CURRENT_USER
 inline constexpr std::string_view kInternetSettingsKey =
@@ -43,7 +50,8 @@ inline constexpr std::string_view kDialUpAdapterName = "Dial-Up Adapter";
 
 // Copies every present catalogue value into a fresh backup key (the previous backup is
 // deleted first) and fills the model's current values and presence flags. Sets
-// model.backupComplete when every present value was saved.
+// model.backupComplete when every present value was saved and the backup is marked whole.
+// When the in-progress mark cannot be set, the previous backup is left as it was.
 RegistryOutcome BackupOriginalSettings(SettingsModel& model);
 
 // Writes the chosen values of the model into the registry of the model's Windows family,
@@ -54,6 +62,8 @@ RegistryOutcome ApplyTuning(const SettingsModel& model, bool boostModem);
 
 struct ResetOutcome {
     bool backupFound = false;
+    // The backup key is there, but its making was cut short: nothing was restored from it.
+    bool backupIncomplete = false;
     RegistryOutcome outcome;
     bool ok() const { return backupFound && outcome.ok(); }
 };
@@ -61,7 +71,7 @@ struct ResetOutcome {
 // deletes the backup; when anything failed the backup stays for a later attempt.
 ResetOutcome ResetToOriginalSettings(WindowsFamily family);
 
-// Whether the backup key exists.
+// Whether a whole backup exists: the backup key, without the in-progress mark.
 bool BackupExists();
 
 // The message the tuner shows after Apply / Reset, and whether it reports a failure (stop
@@ -76,6 +86,8 @@ TunerMessage ResetMessage(const CTunerApp& app, const ResetOutcome& outcome);
 // Fixed English texts of the failures (no language keys exist for them).
 inline constexpr std::string_view kResetFailedText = "Failed to reset your connection settings.";
 inline constexpr std::string_view kApplyFailedText = "Failed to set your connection settings.";
+inline constexpr std::string_view kBackupCutShortText =
+    "The backup of your connection settings was not completed, so it cannot be restored.";
 inline constexpr std::string_view kBackupIncompleteText =
     "Your current connection settings could not all be saved as backup, so nothing was "
     "changed.";

@@ -127,6 +127,17 @@ void DeviceContext::fill(const Rect& r, Color c) {
     }
 }
 
+void DeviceContext::clear(const Rect& r) {
+    const Rect s = shifted(r);
+    for (int y = s.top; y < s.bottom; ++y) {
+        for (int x = s.left; x < s.right; ++x) {
+            if (visible(x, y)) {
+                target_->setPixel(x, y, kTransparentPixel);
+            }
+        }
+    }
+}
+
 void DeviceContext::frame(const Rect& r, Color c) {
     DrawRecord rec = makeRecord(DrawRecord::Op::Frame, r);
     rec.color = c;

@@ -282,6 +282,12 @@ void Socket::shutdownBoth() {
     }
 }
 
+void Socket::shutdownSend() {
+    if (fd_ >= 0) {
+        ::shutdown(fd_, SHUT_WR);
+    }
+}
+
 bool Socket::setBlocking(bool blocking) {
     int flags = ::fcntl(fd_, F_GETFL);
     if (flags < 0) {

@@ -172,9 +172,10 @@ IniFile IniFile::fromText(std::string_view bytes) {
     for (ini::Line& line : document.lines) {
         if (line.kind == ini::Line::Kind::Section) {
             result.index_.emplace(foldedName(line.name), result.sections_.size());
-            result.sections_.push_back(Section{line.name, {}});
+            result.sections_.push_back(Section{line.name, {}, {}});
             current = &result.sections_.back();
         } else if (line.kind == ini::Line::Kind::Entry && current != nullptr) {
+            current->keys.emplace(foldedName(line.name), current->entries.size());
             current->entries.push_back(Entry{std::move(line.name), std::move(line.value)});
         }
     }
@@ -192,10 +193,9 @@ const IniFile::Section* IniFile::find(std::string_view section) const {
 
 std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const {
     if (const Section* s = find(section)) {
-        for (const Entry& e : s->entries) {
-            if (platform::text::equalNoCase(e.key, platform::text::trim(key))) {
-                return e.value;
-            }
+        auto it = s->keys.find(foldedName(key));
+        if (it != s->keys.end()) {
+            return s->entries[it->second].value;
         }
     }
     return std::nullopt;

@@ -194,3 +194,26 @@ TEST_F(Profile, ListsManySectionsInLinearTime) {
     EXPECT_EQ(profile::readString(kFile, "section7", "key", ""), "7");
     EXPECT_EQ(profile::IniFile::fromText(text).value("  SECTION39999 ", "KEY"), "39999");
 }
+
+TEST_F(Profile, ReadsEveryKeyOfALargeSectionInLinearTime) {
+    const std::size_t count = 8000;
+    std::string text = "[Big]\r\n";
+    for (std::size_t i = 0; i < count; ++i) {
+        text += "Key" + std::to_string(i) + " = " + std::to_string(i) + "\r\n";
+    }
+    text += "KEY7=again\r\n[Other]\r\nKey7=other\r\n";
+    const profile::IniFile file = profile::IniFile::fromText(text);
+    const std::vector<profile::Entry> entries = file.entries("big");
+    ASSERT_EQ(entries.size(), count + 1);
+    const std::uint64_t before = platform::text::noCaseComparisons();
+    for (const profile::Entry& entry : entries) {
+        ASSERT_TRUE(file.value("Big", entry.key).has_value()) << entry.key;
+    }
+    // Comparing each key with the ones before it would take 32 million comparisons.
+    EXPECT_LT(platform::text::noCaseComparisons() - before, count);
+    // The first entry of a key counts, whatever case and blanks the key is asked with.
+    EXPECT_EQ(file.value("Big", " key7 "), "7");
+    EXPECT_EQ(file.value("Big", "Key7999"), "7999");
+    EXPECT_EQ(file.value("Other", "KEY7"), "other");
+    EXPECT_FALSE(file.value("Big", "Key8000").has_value());
+}

@@ -348,6 +348,9 @@ struct StoreState {
 
     // Applies a change to the hive as it is on disk now, under the hive's lock, and replaces
     // the file when `apply` changed something. `apply` returns a failure only before changing.
+    // The hive is read again only when its file changed since this process last read or
+    // wrote it (its change counter or its stamp tells); the lock keeps it from changing until
+    // the new file is in place.
     template <class Apply>
     Status modify(Hive& hive, Apply&& apply) {
         std::error_code ec;
@@ -357,7 +360,7 @@ struct StoreState {
             report(hive, "registry: cannot lock hive file " + hive.lockFile.string());
             return Status::RegistryIoFailed;
         }
-        if (Status s = load(hive); s != Status::Success) {
+        if (Status s = refresh(hive); s != Status::Success) {
             return s;
         }
         bool changed = false;

@@ -3,11 +3,14 @@
 #include "platform/detail/file_name.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <limits>
 
 namespace platform::registry::detail {
 namespace {
+
+std::atomic<std::uint64_t> g_parses{0};
 
 constexpr std::size_t kMaxKeyName = 255;
 constexpr std::size_t kMaxValueName = 16383;
@@ -603,8 +606,13 @@ std::string checkLimits(const Node& root, const HiveLimits& limits) {
     return {};
 }
 
+std::uint64_t parseCount() {
+    return g_parses.load();
+}
+
 std::string parseHive(std::string_view text, std::string_view rootName, Node& root,
                       const HiveLimits& limits) {
+    g_parses.fetch_add(1);
     root.clear();
     if (text.size() > limits.maxBytes) {
         return "line 1: the file is larger than " + std::to_string(limits.maxBytes) + " bytes";

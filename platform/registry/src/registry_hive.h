@@ -90,4 +90,8 @@ std::string checkLimits(const Node& root, const HiveLimits& limits = {});
 std::string parseHive(std::string_view text, std::string_view rootName, Node& root,
                       const HiveLimits& limits = {});
 
+// How many hive texts parseHive has read in this process: what tests count to see that a
+// hive is read again only when its file changed.
+std::uint64_t parseCount();
+
 }  // namespace platform::registry::detail

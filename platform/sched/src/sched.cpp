@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -227,6 +228,40 @@ HResult updateRun(const Store& store, const std::filesystem::path& file, Change 
     }
     change(item.run);
     return writeWorkItem(file, item);
+}
+
+// Runs this process started whose record their work item's file could not take (a full disk,
+// a read-only file), by file. They still count: for as long as this process lives they are
+// the work item's latest run, until the file takes a record again.
+std::mutex g_unrecordedMutex;
+std::map<std::filesystem::path, RunRecord> g_unrecorded;
+
+// The latest run of a work item: the one kept in memory, unless the file has taken a later
+// one since (from another process), else the file's `recorded`.
+RunRecord latestRun(const std::filesystem::path& file, const RunRecord& recorded) {
+    std::lock_guard lock(g_unrecordedMutex);
+    auto it = g_unrecorded.find(file);
+    if (it == g_unrecorded.end()) {
+        return recorded;
+    }
+    if (recorded.hasRun &&
+        clock::fromLocal(recorded.lastRun) > clock::fromLocal(it->second.lastRun)) {
+        g_unrecorded.erase(it);
+        return recorded;
+    }
+    return it->second;
+}
+
+// Records a run in the work item's file, or keeps it in memory when the file cannot take it.
+HResult recordRun(const Store& store, const std::filesystem::path& file, const RunRecord& run) {
+    const HResult r = updateRun(store, file, [&](RunRecord& record) { record = run; });
+    std::lock_guard lock(g_unrecordedMutex);
+    if (com::failed(r)) {
+        g_unrecorded[file] = run;
+    } else {
+        g_unrecorded.erase(file);
+    }
+    return r;
 }
 
 struct Slot {
@@ -500,7 +535,8 @@ class TaskObject : public com::Implements<Task, PersistFile> {
         if (saved.applicationName.empty()) {
             return hr::taskNotReady;
         }
-        if (stillRunning(saved.run)) {
+        const RunRecord latest = latestRun(host_, saved.run);
+        if (stillRunning(latest)) {
             return com::hr::ok;  // one instance at a time
         }
         std::error_code ec;
@@ -512,40 +548,47 @@ class TaskObject : public com::Implements<Task, PersistFile> {
             HResult why = ec == std::errc::no_such_file_or_directory ? com::hr::fileNotFound
                           : ec == std::errc::permission_denied       ? com::hr::accessDenied
                                                                      : com::hr::fail;
-            updateRun(*store_, host_, [&](RunRecord& run) {
-                run = RunRecord{};
-                run.hasRun = true;
-                run.lastRun = now;
-                run.exitCode = static_cast<std::uint32_t>(why);
-            });
+            RunRecord failed;
+            failed.hasRun = true;
+            failed.lastRun = now;
+            failed.exitCode = static_cast<std::uint32_t>(why);
+            recordRun(*store_, host_, failed);
             return why;
         }
-        std::int64_t pid = started.id();
-        std::uint64_t start = process::startTimeOf(pid).value_or(0);
-        HResult recorded = updateRun(*store_, host_, [&](RunRecord& run) {
-            run = RunRecord{};
-            run.hasRun = true;
-            run.lastRun = now;
-            run.exitCode = saved.run.exitCode;
-            run.pid = pid;
-            run.processStart = start;
-        });
+        const std::int64_t pid = started.id();
+        RunRecord run;
+        run.hasRun = true;
+        run.lastRun = now;
+        run.exitCode = latest.exitCode;
+        run.pid = pid;
+        run.processStart = process::startTimeOf(pid).value_or(0);
+        const HResult recorded = recordRun(*store_, host_, run);
         // Records how the program ended once it does. The ended program is collected only
         // after its end is recorded, so whoever reads the record meanwhile still finds it
         // running rather than ended without an exit code.
-        std::thread([store = store_, file = host_, program = std::move(started), pid]() mutable {
-            std::optional<int> ended = process::exitCodeOnceEnded(pid);
-            int code = ended ? *ended : program.wait();
-            updateRun(*store, file, [&](RunRecord& run) {
-                if (run.pid == pid) {
-                    run.pid = 0;
-                    run.processStart = 0;
-                    run.exitCode = static_cast<std::uint32_t>(code);
-                }
-            });
+        std::thread([store = store_, file = host_, program = std::move(started), run]() mutable {
+            std::optional<int> ended = process::exitCodeOnceEnded(run.pid);
+            const int code = ended ? *ended : program.wait();
+            RunRecord latest = latestRun(file, RunRecord{});
+            if (latest.pid == run.pid && latest.processStart == run.processStart) {
+                // Kept in memory: the whole run goes to the file now, if it takes it.
+                latest.pid = 0;
+                latest.processStart = 0;
+                latest.exitCode = static_cast<std::uint32_t>(code);
+                recordRun(*store, file, latest);
+            } else {
+                updateRun(*store, file, [&](RunRecord& record) {
+                    if (record.pid == run.pid) {
+                        record.pid = 0;
+                        record.processStart = 0;
+                        record.exitCode = static_cast<std::uint32_t>(code);
+                    }
+                });
+            }
             program.wait();
         }).detach();
-        return recorded;
+        // The program runs: a start its file could not record is a success all the same.
+        return com::failed(recorded) ? com::hr::okFalse : com::hr::ok;
     }
     HResult terminate() override {
         if (HResult f = fault("terminate"); com::failed(f)) {
@@ -554,6 +597,12 @@ class TaskObject : public com::Implements<Task, PersistFile> {
         RunRecord run = currentRun();
         if (!run.running()) {
             return hr::taskNotRunning;
+        }
+        {
+            std::lock_guard lock(g_unrecordedMutex);
+            if (auto kept = g_unrecorded.find(host_); kept != g_unrecorded.end()) {
+                kept->second.terminated = true;
+            }
         }
         updateRun(*store_, host_, [&](RunRecord& record) { record.terminated = true; });
         if (!process::terminateProcess(run.pid)) {
@@ -781,7 +830,8 @@ class TaskObject : public com::Implements<Task, PersistFile> {
     // without its end being recorded (the process that started it ended first).
     RunRecord currentRun() const {
         WorkItem onDisk;
-        RunRecord run = com::succeeded(readWorkItem(host_, onDisk)) ? onDisk.run : item_.run;
+        RunRecord run = latestRun(
+            host_, com::succeeded(readWorkItem(host_, onDisk)) ? onDisk.run : item_.run);
         if (run.running() && !stillRunning(run)) {
             run.pid = 0;
             run.processStart = 0;

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/com_string.h"
 #include "platform/sched.h"
+#include "platform/testing/immutable_file.h"
 #include "sched_fixture.h"
 
 namespace com = platform::com;
@@ -47,6 +48,26 @@ class SchedRunTest : public TempSchedulerTest {
         task->setWorkingDirectory(folder);
         EXPECT_EQ(task.as<sched::PersistFile>()->save(nullptr, false), com::hr::ok);
         return task;
+    }
+
+    // Starts the task's long program (run() giving `started`), sees that a second run starts
+    // nothing while it goes, ends it with Terminate and sees its end recorded.
+    static void RunOnceUntilTerminated(const com::Ptr<sched::Task>& task, com::HResult started) {
+        ASSERT_EQ(task->run(), started);
+        com::HResult status = 0;
+        ASSERT_EQ(task->status(&status), com::hr::ok);
+        EXPECT_EQ(status, sched::hr::taskRunning);
+        EXPECT_EQ(task->run(), com::hr::ok);  // one instance at a time
+        platform::clock::LocalTime last;
+        EXPECT_EQ(task->mostRecentRunTime(&last), com::hr::ok);
+        ASSERT_EQ(task->terminate(), com::hr::ok);
+        EXPECT_EQ(settle(task), sched::hr::taskTerminated);
+        std::uint32_t code = 0;
+        for (int i = 0; i < 500 && code == 0; ++i) {  // the end is recorded right after
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            task->exitCode(&code);
+        }
+        EXPECT_EQ(code, 128u + 9u);
     }
 
     // Waits (a few seconds at most) until the task's program is no longer running.
@@ -122,19 +143,19 @@ TEST_F(SchedRunTest, RefusesWhatCannotRun) {
 TEST_F(SchedRunTest, TerminateEndsTheRunningProgram) {
     auto task = saved(u"Long", u"C:\\Programs\\helper", u"sleep 60000");
     EXPECT_EQ(task->terminate(), sched::hr::taskNotRunning);
-    ASSERT_EQ(task->run(), com::hr::ok);
-    com::HResult status = 0;
-    task->status(&status);
-    EXPECT_EQ(status, sched::hr::taskRunning);
-    EXPECT_EQ(task->run(), com::hr::ok);  // one instance at a time
-    ASSERT_EQ(task->terminate(), com::hr::ok);
-    EXPECT_EQ(settle(task), sched::hr::taskTerminated);
-    std::uint32_t code = 0;
-    for (int i = 0; i < 500 && code == 0; ++i) {  // the end is recorded right after
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        task->exitCode(&code);
+    RunOnceUntilTerminated(task, com::hr::ok);
+}
+
+// A work item whose file cannot take the record of a start (a read-only file, a full disk):
+// the program runs all the same, run() says so with okFalse, and the run counts in this
+// process as if recorded: no second start while it goes, its end and exit code known after.
+TEST_F(SchedRunTest, AStartItsFileCannotRecordStillCounts) {
+    auto task = saved(u"Locked", u"C:\\Programs\\helper", u"sleep 60000");
+    platform::testing::ImmutableFile locked(tasks() / "Locked.job");
+    if (!locked) {
+        GTEST_SKIP() << locked.problem();
     }
-    EXPECT_EQ(code, 128u + 9u);
+    RunOnceUntilTerminated(task, com::hr::okFalse);
 }
 
 TEST_F(SchedRunTest, ARunWhoseStarterEndedIsNotTakenForRunning) {

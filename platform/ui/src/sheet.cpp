@@ -8,7 +8,8 @@ namespace platform::ui {
 
 namespace {
 constexpr unsigned kTabControlId = 12320;
-constexpr int kTabHeight = 24;
+constexpr int kTabHeight = 24;  // one row of tabs and the body's edge below it
+constexpr int kBelowTabs = 4;
 constexpr int kButtonRow = 36;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
@@ -110,6 +111,7 @@ void PropertySheet::addPage(PropertyPage& page) {
     if (exists() && !wizard_) {
         if (TabControl* t = tabs()) {
             t->insertItem(-1, page.title().empty() ? page.dialogTemplate().caption : page.title());
+            fitTabRows(false);
         }
     }
 }
@@ -130,7 +132,29 @@ TabControl* PropertySheet::tabs() const {
 void PropertySheet::setTabText(int index, std::string text) {
     if (TabControl* t = tabs()) {
         t->setItemText(index, std::move(text));
+        fitTabRows(false);
     }
+}
+
+void PropertySheet::fitTabRows(bool centre) {
+    TabControl* t = tabs();
+    if (t == nullptr) {
+        return;
+    }
+    const Rect strip = t->rect();
+    const int grow = t->rowCount() * t->rowHeight() + kBelowTabs - strip.height();
+    if (grow == 0) {
+        return;
+    }
+    t->setRect(Rect::fromSize(strip.left, strip.top, strip.width(), strip.height() + grow));
+    for (PropertyPage* p : pages_) {
+        if (p->exists()) {
+            p->setRect(p->rect().offset(0, grow));
+        }
+    }
+    const Rect r = rect();
+    setRect(Rect::fromSize(r.left, r.top - (centre ? grow / 2 : 0), r.width(), r.height() + grow));
+    layoutButtons();
 }
 
 std::string PropertySheet::tabText(int index) const {
@@ -207,9 +231,10 @@ bool PropertySheet::createSheet(Window* parent, bool visible) {
         button(id::Finish, "Finish", false, false, true);
         button(id::Cancel, "Cancel", false, true, true);
     } else {
+        // The desktop's sheets take as many rows of tabs as their captions need.
         CreateParams t;
         t.className = classname::TabControl;
-        t.style = style::Child | style::Visible | style::TabStop;
+        t.style = style::Child | style::Visible | style::TabStop | tcs::MultiLine;
         t.rect = Rect::fromSize(kMargin, kMargin, pageSize_.width, kTabHeight);
         t.parent = this;
         t.id = kTabControlId;
@@ -217,6 +242,7 @@ bool PropertySheet::createSheet(Window* parent, bool visible) {
         for (PropertyPage* p : pages_) {
             tabs()->insertItem(-1, p->title().empty() ? p->dialogTemplate().caption : p->title());
         }
+        fitTabRows(true);
         button(id::Ok, "OK", true, true, true);
         button(id::Cancel, "Cancel", false, true, true);
         if (hasApply_) {
@@ -251,7 +277,8 @@ bool PropertySheet::createPage(PropertyPage& p) {
     if (!p.createFromTemplate(this, true)) {
         return false;
     }
-    int top = wizard_ ? kMargin : kTabHeight + kMargin;
+    const TabControl* t = tabs();
+    const int top = wizard_ || t == nullptr ? kMargin : t->rect().bottom;
     p.setRect(Rect::fromSize(kMargin, top, p.rect().width(), p.rect().height()));
     return true;
 }

@@ -167,6 +167,127 @@ TEST_F(ControlsTest, ListViewCheckBoxesToggleByClickAndSpace) {
     EXPECT_EQ(lv.selectedItem(), 0);
 }
 
+TEST_F(ControlsTest, DraggedHeadersReorderColumnsWhenTheListAllowsIt) {
+    ui::ListView& lv = list();
+    lv.insertColumn(0, {"Name", 100});
+    lv.insertColumn(1, {"Size", 60});
+    lv.insertColumn(2, {"When", 80});
+    lv.insertItem(0, "a");
+    lv.setItemText(0, 1, "20");
+    const ui::Point name = lv.headerRect(0).center();
+    // Without the header drag-and-drop style a drag is a press and a release: nothing moves.
+    ui::user::drag(lv, name, {lv.headerRect(2).right - 5, name.y});
+    EXPECT_EQ(lv.columnOrder(), (std::vector<int>{0, 1, 2}));
+
+    lv.setExtendedStyle(0, ui::lvsx::HeaderDragDrop);
+    log.clear();
+    // Dropped on the right half of the last header: Name goes last; a drop is no column click.
+    ui::user::drag(lv, name, {lv.headerRect(2).right - 5, name.y});
+    EXPECT_EQ(lv.columnOrder(), (std::vector<int>{1, 2, 0}));
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(lv.headerRect(1).left, 0);
+    EXPECT_EQ(lv.headerRect(0).left, 140);
+    // Cells follow their columns: the item's text is where Name now shows.
+    const ui::ListViewHit hit = lv.hitTest({150, lv.itemRect(0).center().y});
+    EXPECT_EQ(hit.item, 0);
+    EXPECT_EQ(hit.subItem, 0);
+    // Back before Size, by a drop on Size's left half; a click still clicks.
+    ui::user::drag(lv, lv.headerRect(0).center(), {lv.headerRect(1).left + 3, name.y});
+    EXPECT_EQ(lv.columnOrder(), (std::vector<int>{0, 1, 2}));
+    ui::user::click(lv, lv.headerRect(2).center());
+    EXPECT_EQ(log, (std::vector<std::string>{"-108:2"}));
+    // New and deleted columns keep the order of the others.
+    lv.setColumnOrder({2, 0, 1});
+    lv.insertColumn(1, {"Type", 40});
+    EXPECT_EQ(lv.columnOrder(), (std::vector<int>{3, 1, 0, 2}));
+    lv.deleteColumn(0);
+    EXPECT_EQ(lv.columnOrder(), (std::vector<int>{2, 0, 1}));
+    EXPECT_FALSE(lv.setColumnOrder({0, 0, 1}));
+    EXPECT_FALSE(lv.setColumnOrder({0, 1}));
+}
+
+// A control whose colour handler answers with the null brush leaves what it does not draw
+// transparent, so the parent's picture shows there; any other brush fills it.
+TEST_F(ControlsTest, HollowBrushLeavesTheControlTransparentWhereItDrawsNothing) {
+    ui::DialogTemplate t;
+    t.size = {200, 100};
+    t.controls = {ui::ControlTemplate(ui::ControlKind::Static, 60, "link", {10, 10, 110, 30}),
+                  ui::ControlTemplate(ui::ControlKind::Static, 61, "text", {10, 40, 110, 60})};
+    ui::Dialog parent(t);
+    ASSERT_TRUE(parent.createModeless());
+    parent.on(ui::msg::ControlColor, [&](ui::WParam, ui::LParam l) -> ui::LResult {
+        auto* request = reinterpret_cast<ui::ControlColorRequest*>(l);
+        if (request->control->id() == 60) {
+            request->dc->setBackgroundMode(platform::draw::BackgroundMode::Transparent);
+            request->hollow = true;
+        } else {
+            request->brush = ui::rgb(1, 2, 3);
+        }
+        request->handled = true;
+        return 1;
+    });
+    parent.show(ui::Show::Normal);
+    for (unsigned id : {60u, 61u}) {
+        ui::Window& w = *parent.item(id);
+        w.invalidate();
+        w.update();
+    }
+    const ui::Bitmap& hollow = parent.item(60)->surface();
+    const ui::Bitmap& filled = parent.item(61)->surface();
+    EXPECT_EQ(hollow.pixel(50, 10) & platform::draw::kTransparentPixel, platform::draw::kTransparentPixel);
+    EXPECT_EQ(filled.pixel(50, 10), ui::rgb(1, 2, 3));
+    // The text is still drawn, on no background of its own.
+    ASSERT_FALSE(parent.item(60)->lastPaint().empty());
+    EXPECT_EQ(parent.item(60)->lastPaint().back().text, "link");
+    EXPECT_EQ(parent.item(60)->lastPaint().back().background,
+              platform::draw::BackgroundMode::Transparent);
+}
+
+// Tabs are as wide as their captions in the control's font plus a margin on either side; those
+// that do not fit a multi-line control's width go on further rows, the selected tab's row next
+// to the body, each row stretched to the width.
+TEST(TabControl, TabsFitTheirCaptionsInRowsWithTheSelectedRowNextToTheBody) {
+    ui::TabControl tabs;
+    ui::CreateParams p;
+    p.className = ui::classname::TabControl;
+    p.style = ui::style::Child | ui::tcs::MultiLine;
+    p.rect = ui::Rect::fromSize(0, 0, 300, 60);
+    ui::registerBuiltInControls();
+    ASSERT_TRUE(tabs.create(p));
+    const int charWidth = tabs.font().charWidth();
+    for (const char* caption : {"Shred &Options", "Shred Files", "Shred Recycle Bin", "Scheduler"}) {
+        tabs.insertItem(-1, caption);
+    }
+    // 13 + 11 + 17 + 9 characters and twelve pixels of margin each: two rows in 296 pixels.
+    EXPECT_EQ(tabs.rowsFor(1000), 1);
+    EXPECT_EQ(tabs.rowCount(), 2);
+    const int row = tabs.rowHeight();
+    EXPECT_EQ(tabs.itemRect(0).top, row);  // the selected first tab's row at the bottom
+    EXPECT_EQ(tabs.itemRect(2).top, 0);
+    EXPECT_EQ(tabs.itemRect(3).top, 0);
+    // Each row stretched to the width, the tabs no narrower than their captions.
+    EXPECT_EQ(tabs.itemRect(0).left, 2);
+    EXPECT_EQ(tabs.itemRect(1).right, 298);
+    EXPECT_EQ(tabs.itemRect(2).left, 2);
+    EXPECT_EQ(tabs.itemRect(3).right, 298);
+    EXPECT_GE(tabs.itemRect(2).width(), 17 * charWidth + 12);
+    EXPECT_EQ(tabs.itemAt(tabs.itemRect(3).center()), 3);
+    tabs.setCurrentSelection(3);
+    EXPECT_EQ(tabs.itemRect(3).top, row);
+    EXPECT_EQ(tabs.itemRect(0).top, 0);
+    EXPECT_EQ(tabs.itemAt({299, row * 2 + 5}), -1);
+    // A control of one row does not stretch its tabs.
+    ui::TabControl single;
+    p.style = ui::style::Child;
+    ASSERT_TRUE(single.create(p));
+    single.insertItem(-1, "Scheduler");
+    single.insertItem(-1, "Shred Files");
+    EXPECT_EQ(single.rowCount(), 1);
+    EXPECT_EQ(single.itemRect(0).width(), 9 * charWidth + 12);
+    EXPECT_EQ(single.itemRect(1), ui::Rect::fromSize(2 + 9 * charWidth + 12, 0,
+                                                     11 * charWidth + 12, row));
+}
+
 TEST(ProgressBar, StepsWrapAndPositionsClamp) {
     ui::ProgressBar bar;
     bar.setRange(0, 10);

@@ -248,14 +248,19 @@ class SheetTest : public uitest::UiTest {
     RecordingPage one{101, "One", log};
     RecordingPage two{102, "Two", log};
     RecordingPage three{103, "Three", log};
+
+    // The three pages in a sheet shown without a modal loop.
+    bool showWithPages(ui::PropertySheet& sheet) {
+        sheet.addPage(one);
+        sheet.addPage(two);
+        sheet.addPage(three);
+        return sheet.createModeless();
+    }
 };
 
 TEST_F(SheetTest, PagesAreCreatedWhenFirstShownAndTabsSwitchThem) {
     ui::PropertySheet sheet("Settings");
-    sheet.addPage(one);
-    sheet.addPage(two);
-    sheet.addPage(three);
-    ASSERT_TRUE(sheet.createModeless());
+    ASSERT_TRUE(showWithPages(sheet));
     EXPECT_EQ(log, (std::vector<std::string>{"One:init", "One:active"}));
     EXPECT_FALSE(two.exists());
     EXPECT_EQ(sheet.tabText(2), "Three");
@@ -276,6 +281,33 @@ TEST_F(SheetTest, PagesAreCreatedWhenFirstShownAndTabsSwitchThem) {
     EXPECT_FALSE(sheet.setActivePage(7));  // out of range: ignored
     EXPECT_FALSE(sheet.setActivePage(-1));
     EXPECT_EQ(sheet.activeIndex(), 2);
+}
+
+// The desktop's sheets take as many rows of tabs as their captions need: a caption that makes
+// another row makes the sheet that much higher, with the page below the rows.
+TEST_F(SheetTest, TabRowsThatCaptionsNeedMakeTheSheetHigher) {
+    ui::PropertySheet sheet("Settings");
+    ASSERT_TRUE(showWithPages(sheet));
+    ui::TabControl& tabs = *sheet.tabs();
+    EXPECT_EQ(tabs.rowCount(), 1);
+    const int height = sheet.clientRect().height();
+    const int pageTop = one.rect().top;
+    EXPECT_EQ(pageTop, tabs.rect().bottom);
+    const ui::Rect ok = sheet.button(ui::id::Ok)->rect();
+
+    sheet.setTabText(1, "A caption too long for one");
+    ASSERT_EQ(tabs.rowCount(), 3);
+    const int grown = 2 * tabs.rowHeight();
+    EXPECT_EQ(sheet.clientRect().height(), height + grown);
+    EXPECT_EQ(one.rect().top, pageTop + grown);
+    EXPECT_EQ(tabs.rect().bottom, one.rect().top);
+    EXPECT_EQ(sheet.button(ui::id::Ok)->rect(), ok.offset(0, grown));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_LE(tabs.itemRect(i).right, tabs.clientRect().right) << i;
+    }
+    sheet.setTabText(1, "Two");
+    EXPECT_EQ(sheet.clientRect().height(), height);
+    EXPECT_EQ(one.rect().top, pageTop);
 }
 
 TEST_F(SheetTest, ApplyFollowsModifiedPagesAndOkAppliesEveryCreatedPage) {

@@ -121,6 +121,29 @@ Surface imageOf(const draw::Bitmap& raster) {
     return image;
 }
 
+std::vector<std::uint32_t> iconProperty(const ui::Icon& big, const ui::Icon& small) {
+    std::vector<std::uint32_t> property;
+    for (const ui::Icon& icon : {big, small == big ? ui::Icon() : small}) {
+        if (!icon || icon->empty()) {
+            continue;
+        }
+        property.push_back(static_cast<std::uint32_t>(icon->width()));
+        property.push_back(static_cast<std::uint32_t>(icon->height()));
+        for (int y = 0; y < icon->height(); ++y) {
+            for (int x = 0; x < icon->width(); ++x) {
+                const draw::Color c = icon->pixel(x, y);
+                property.push_back(
+                    (c & draw::kTransparentPixel) == draw::kTransparentPixel
+                        ? 0
+                        : 0xFF000000u | static_cast<std::uint32_t>(draw::redOf(c)) << 16 |
+                              static_cast<std::uint32_t>(draw::greenOf(c)) << 8 |
+                              static_cast<std::uint32_t>(draw::blueOf(c)));
+            }
+        }
+    }
+    return property;
+}
+
 Surface composeWindow(ui::Window& window) {
     const draw::Rect client = window.clientRect();
     const int bar = menuBarHeight(window);

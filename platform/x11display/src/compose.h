@@ -4,7 +4,9 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/ui.h"
 
@@ -17,6 +19,10 @@ using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
 // A raster of the model (0x00BBGGRR pixels) as an ARGB32 image; its transparent pixels are clear.
 Surface imageOf(const draw::Bitmap& raster);
+
+// Icons as the window manager takes them (_NET_WM_ICON): for each, its width, its height and
+// its pixels as ARGB, row by row. Empty when there is none.
+std::vector<std::uint32_t> iconProperty(const ui::Icon& big, const ui::Icon& small);
 
 // An RGB24 image of the client area of `window`, below its menu bar when it has one (on the
 // window's thread).

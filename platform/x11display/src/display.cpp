@@ -63,6 +63,7 @@ bool chosen() {
 // ---- the connection ----
 
 X11Display::Impl::~Impl() {
+    stopBalloons();
     if (events.joinable()) {
         stopping = true;
         xcb_client_message_event_t wake{};
@@ -116,6 +117,7 @@ bool X11Display::Impl::connect(const std::string& name) {
     atoms.netWmWindowTypeNotification = atom("_NET_WM_WINDOW_TYPE_NOTIFICATION");
     atoms.motifWmHints = atom("_MOTIF_WM_HINTS");
     atoms.netClientList = atom("_NET_CLIENT_LIST");
+    atoms.netWmIcon = atom("_NET_WM_ICON");
     atoms.trayOpcode = atom("_NET_SYSTEM_TRAY_OPCODE");
     atoms.traySelection = atom(("_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber)).c_str());
     atoms.xembedInfo = atom("_XEMBED_INFO");
@@ -528,8 +530,13 @@ void X11Display::Impl::mirrorChanged(ui::Window& w, ui::DisplayChange change) {
             if (w.isShown() && !w.isMinimized() && !m.mapped) {
                 m.mapped = true;
                 m.dirty = true;
-                // Where and how large it is now (a menu bar may have come since it was made).
+                // Where and how large it is now (a menu bar may have come since it was made),
+                // with the icons it has now for the window manager's frame and task list.
                 place(m, w);
+                const std::vector<std::uint32_t> icons = iconProperty(w.icon(true), w.icon(false));
+                xcb_change_property(connection, XCB_PROP_MODE_REPLACE, m.xid, atoms.netWmIcon,
+                                    XCB_ATOM_CARDINAL, 32, static_cast<std::uint32_t>(icons.size()),
+                                    icons.data());
                 xcb_map_window(connection, m.xid);
                 if (w.isTopMost()) {
                     const std::uint32_t above = XCB_STACK_MODE_ABOVE;

@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -35,6 +36,7 @@ struct Atoms {
     xcb_atom_t netWmWindowTypeNotification = 0;
     xcb_atom_t motifWmHints = 0;
     xcb_atom_t netClientList = 0;
+    xcb_atom_t netWmIcon = 0;
     xcb_atom_t trayOpcode = 0;
     xcb_atom_t traySelection = 0;
     xcb_atom_t xembedInfo = 0;
@@ -63,6 +65,18 @@ struct TrayDock {
     ui::Icon icon;
     bool docked = false;
     std::uint32_t lastPress = 0;  // server time of the last left press, for double clicks
+};
+
+// The balloon tip of a tray icon, shown near the icon until its time is up or it is clicked.
+struct Balloon {
+    ui::WindowHandle window;
+    unsigned id = 0;
+    xcb_window_t xid = 0;
+    std::string title;
+    std::string text;
+    int width = 0;
+    int height = 0;
+    std::chrono::steady_clock::time_point until;
 };
 
 // A top-level window of another program, seen in the model as a window of ours.
@@ -99,6 +113,10 @@ struct X11Display::Impl {
     std::vector<Foreign> foreign;
     OpenMenu* menu = nullptr;
     std::condition_variable menuDone;
+    std::vector<Balloon> balloons;
+    std::condition_variable balloonsChanged;
+    bool balloonsStopping = false;
+    std::thread balloonTimer;  // closes the balloons whose time is up
 
     std::thread::id anchorThread;  // the thread that keeps the foreign proxies
     bool watchingForeign = false;
@@ -142,6 +160,13 @@ struct X11Display::Impl {
     bool trayEvent(xcb_generic_event_t* event);
     void dockAll();
     void paintDock(const TrayDock& dock);
+
+    // Balloon tips of tray icons (balloon.cpp).
+    void showBalloon(const ui::TrayIconRecord& record);
+    void closeBalloon(ui::WindowHandle window, unsigned id);
+    bool balloonEvent(xcb_generic_event_t* event);
+    void runBalloonTimer();
+    void stopBalloons();  // before the connection closes
 
     // Other programs' windows (foreign_windows.cpp).
     void watchForeignWindows();

@@ -49,7 +49,9 @@ bool X11Display::Impl::isOurs(xcb_window_t xid) const {
     if (xid == control || mirrorOfXid.count(xid) != 0 || (menu != nullptr && menu->xid == xid)) {
         return true;
     }
-    return std::any_of(docks.begin(), docks.end(), [&](const TrayDock& d) { return d.xid == xid; });
+    return std::any_of(docks.begin(), docks.end(), [&](const TrayDock& d) { return d.xid == xid; }) ||
+           std::any_of(balloons.begin(), balloons.end(),
+                       [&](const Balloon& b) { return b.xid == xid; });
 }
 
 void X11Display::Impl::watchForeignWindows() {

@@ -117,6 +117,10 @@ unsigned X11Display::Impl::chooseMenuItem(const ui::MenuRequest& request) {
             std::free(pointer);
         }
     }
+    // Right-aligned: the menu's right edge at the point.
+    if (request.flags & ui::popup::RightAlign) {
+        at.x -= width;
+    }
     at.x = std::clamp(at.x, 0, std::max(0, screen->width_in_pixels - width));
     at.y = std::clamp(at.y, 0, std::max(0, screen->height_in_pixels - height));
 

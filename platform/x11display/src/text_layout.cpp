@@ -177,6 +177,18 @@ draw::Size measureLine(std::string_view text, const draw::Font& font) {
     return {logical.width, logical.height};
 }
 
+draw::Size measureWrapped(std::string_view text, const draw::Font& font, int width) {
+    Fonts& f = fonts();
+    std::lock_guard lock(f.mutex);
+    PangoLayout* layout = makeLayout(text, font);
+    pango_layout_set_width(layout, std::max(1, width) * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+    return {logical.width, logical.height};
+}
+
 draw::Size drawLine(cairo_t* cr, std::string_view text, const draw::Font& font, draw::Color color,
                     double x, double y) {
     Fonts& f = fonts();

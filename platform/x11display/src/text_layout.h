@@ -18,5 +18,7 @@ draw::Size drawLine(cairo_t* cr, std::string_view text, const draw::Font& font, 
                     double x, double y);
 // The size of one line of text.
 draw::Size measureLine(std::string_view text, const draw::Font& font);
+// The size of text broken into lines at word ends to fit `width`.
+draw::Size measureWrapped(std::string_view text, const draw::Font& font, int width);
 
 }  // namespace platform::x11display

@@ -1,6 +1,6 @@
 // Tray icons in the desktop's notification area, by the freedesktop system-tray protocol: each
 // icon is a small window of ours that the tray embeds; clicks on it go to the icon's window as
-// its callback message.
+// its callback message, and the balloon text its record carries shows beside it.
 #include <cairo.h>
 
 #include <algorithm>
@@ -86,6 +86,8 @@ void X11Display::Impl::trayChanged(ui::TrayAction action, const ui::TrayIconReco
             xcb_flush(connection);
             docks.erase(found);
         }
+        lock.unlock();
+        closeBalloon(record.window, record.id);
         return;
     }
     if (found == docks.end()) {
@@ -118,9 +120,16 @@ void X11Display::Impl::trayChanged(ui::TrayAction action, const ui::TrayIconReco
     setTitle(xid, record.tip);
     dockAll();
     paintDock(copy);
+    // A record that carries balloon text shows it, each time it is sent.
+    if ((record.flags & ui::trayflag::Balloon) != 0 && !record.balloonText.empty()) {
+        showBalloon(record);
+    }
 }
 
 bool X11Display::Impl::trayEvent(xcb_generic_event_t* event) {
+    if (balloonEvent(event)) {
+        return true;
+    }
     const std::uint8_t type = event->response_type & 0x7F;
     if (type == XCB_CLIENT_MESSAGE) {
         auto* e = reinterpret_cast<xcb_client_message_event_t*>(event);

@@ -15,6 +15,7 @@
 #include "../src/file_dialog.h"
 #include "../src/keyboard.h"
 #include "../src/text_layout.h"
+#include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/testing/scripted_host.h"
 #include "platform/testing/temp_folder.h"
@@ -377,6 +378,72 @@ TEST_F(X11DisplayTest, TrayIconDocksAndItsMenuCommandReachesTheProgram) {
     hands.join();
     ASSERT_TRUE(reached);
     EXPECT_EQ(owner.chosen, kExit);
+}
+
+// A tray icon's balloon text shows in a balloon window of its own beside the icon until its
+// time is up (the desktop's shortest, ten seconds, here shortened by the clock's scale), and
+// the icon's removal takes an earlier one away.
+TEST_F(X11DisplayTest, TrayBalloonShowsBesideTheIconUntilItsTimeIsUp) {
+    platform::clock::ScopedSource fast(platform::clock::makeSystemSource(0.1));
+    platform::testing::TestTray tray(xvfb.name());
+    ASSERT_TRUE(tray.running());
+    CTrayOwner owner;
+    ui::CreateParams params;
+    params.className = "TrayOwner";
+    ASSERT_TRUE(owner.create(params));
+    ui::TrayIconRecord record;
+    record.window = owner.handle();
+    record.id = 1;
+    record.flags = ui::trayflag::Icon | ui::trayflag::Tip | ui::trayflag::Balloon;
+    record.icon = std::make_shared<ui::Bitmap>(16, 16, ui::rgb(200, 0, 0));
+    record.tip = "Tray owner";
+    record.balloonTitle = "Tray owner";
+    record.balloonText = "Welcome";
+    ASSERT_TRUE(ui::notifyTray(ui::TrayAction::Add, record));
+    auto balloon = [&] {
+        std::string found;
+        xdotool(xvfb.name(), {"search", "--onlyvisible", "--classname", "quorvane-balloon"},
+                &found);
+        return found;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pumpUntil([&] { return !balloon().empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return balloon().empty(); }, 10s));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 900ms);
+
+    ASSERT_TRUE(ui::notifyTray(ui::TrayAction::Modify, record));
+    ASSERT_TRUE(pumpUntil([&] { return !balloon().empty(); }));
+    ASSERT_TRUE(ui::notifyTray(ui::TrayAction::Delete, record));
+    EXPECT_TRUE(pumpUntil([&] { return balloon().empty(); }));
+}
+
+// A popup menu asked to be right-aligned ends at the point; a click elsewhere dismisses it.
+TEST_F(X11DisplayTest, RightAlignedPopupMenuEndsAtThePoint) {
+    x11::X11Host onDisplay(*display);
+    ui::ScopedHost useDisplay(onDisplay);
+    CGreetingDlg dialog;
+    dialog.createModeless();
+    dialog.show(ui::Show::Normal);
+    ASSERT_TRUE(shownOnServer(dialog));
+    ui::Menu menu;
+    menu.append(kOpen, "&Open");
+    menu.append(kExit, "E&xit");
+    platform::testing::ShownWindow shown;
+    std::thread hands([&] {
+        const std::uint32_t opened = platform::testing::waitForMenu(xvfb.name());
+        for (const platform::testing::ShownWindow& w : platform::testing::shownWindows(xvfb.name())) {
+            if (w.id == opened) {
+                shown = w;
+            }
+        }
+        xdotool(xvfb.name(), {"mousemove", "--sync", "5", "5", "click", "1"});
+    });
+    const unsigned chosen = ui::trackPopupMenu(
+        menu, ui::popup::RightAlign | ui::popup::ReturnCommand, {600, 300}, &dialog);
+    hands.join();
+    EXPECT_EQ(chosen, 0u);
+    EXPECT_EQ(shown.x + shown.width, 600);
+    EXPECT_EQ(shown.y, 300);
 }
 
 TEST_F(X11DisplayTest, MenuBarShowsAboveTheClientAreaAndItsCommandReachesTheWindow) {

@@ -53,20 +53,22 @@ class ProxyConnection final : private ProxyExchange, private ResponseSink {
     // ResponseSink
     bool BrowserOpen() const override { return browserSocket_.valid(); }
     void SendToBrowser(std::string_view bytes) override;
-    // Sends what SendToBrowser kept back.
-    void FlushToBrowser();
+    void FlushToBrowser() override;
     void FilterBody(ResponseView& response) override;
     void InterimResponse(int statusCode) override;
 
-    // How long a connection has had nothing under way (kIdleClientTimeout).
-    class IdleClock {
+    // How long something has lasted against a limit scaled like every prescribed wait (but
+    // not below kBrowserWaitFloor): a connection with nothing under way (kIdleClientTimeout),
+    // a request header on its way (kRequestHeaderTimeout).
+    class Deadline {
       public:
-        IdleClock();
-        // With `idle`, the milliseconds left of the idle time (0: it is over); -1 otherwise,
-        // and the idle time starts again.
-        int MillisLeft(bool idle);
-        // The browser sent something: the idle time starts again.
+        explicit Deadline(std::chrono::milliseconds limit);
+        // While `running`, the milliseconds left (0: the time is over); otherwise -1, and the
+        // time starts again.
+        int MillisLeft(bool running);
+        // The time starts again.
         void Restart() { since_ = std::chrono::steady_clock::now(); }
+        std::chrono::steady_clock::time_point since() const { return since_; }
 
       private:
         const int limit_;
@@ -74,6 +76,13 @@ class ProxyConnection final : private ProxyExchange, private ResponseSink {
     };
 
     void RelayLoop(std::vector<char>& buffer);
+    // The browser has ended its sending side. What it asked for is still answered, and a
+    // tunnel's other direction (or a request body that ends with the browser's stream) goes
+    // on, the site told that nothing more comes; false when nothing is under way.
+    bool BrowserInputEnded();
+    // Tells the listener whether this connection waits for the browser's next request, so
+    // that it can be ended when descriptors run out.
+    void NoteWaiting(bool waiting, std::chrono::steady_clock::time_point since);
     // Moves what the site sent straight to the browser, socket to socket, while the rest of a
     // large streamed body is due; false when the bytes must be received and fed instead.
     bool RelayLargeBody();
@@ -94,8 +103,10 @@ class ProxyConnection final : private ProxyExchange, private ResponseSink {
     // How much of the front of the request buffer belongs to the current request's body;
     // back to expecting a header once the body is complete.
     std::size_t TakeRequestBody();
-    // Sends all of `bytes` in pieces of at most the send size; the number sent.
-    std::size_t Send(platform::net::Socket& socket, std::string_view bytes);
+    // Sends all of `bytes` in pieces of at most the send size; the number sent. With
+    // `awaited`, the bytes count among those awaiting the browser: each piece is taken off
+    // the count as it leaves, and what is left when the send fails.
+    std::size_t Send(platform::net::Socket& socket, std::string_view bytes, bool awaited = false);
     void ReplyInvalidHeader();
     void CloseSiteSocket();
     // Completes a held response (while the site socket is open), then closes both sockets.
@@ -111,6 +122,11 @@ class ProxyConnection final : private ProxyExchange, private ResponseSink {
     std::uint64_t settingsVersion_ = 0;
     std::unique_ptr<ConnectionData> data_;
     platform::net::Socket browserSocket_;
+    // The browser has ended its sending side (BrowserInputEnded), and a send to it failed.
+    bool browserEnded_ = false;
+    bool browserSendFailed_ = false;
+    // Registered with the listener as waiting for the next request (NoteWaiting).
+    bool noted_ = false;
     // Bytes for the browser kept back to go out together (SendToBrowser).
     std::string browserOut_;
     platform::net::Socket siteSocket_;

@@ -43,8 +43,16 @@ class ProxyEngine {
     void setPopupGuardScript(std::string script);
 
     DnsCache& dnsCache() { return dnsCache_; }
-    // The room all connections share for bodies held back to be filtered.
+    // The room all connections share for bodies held back to be filtered; a held body counts
+    // until its bytes have left for the browser.
     HeldBodyBudget& heldBodies() { return heldBodies_; }
+
+    // Bytes the connections hold on their way to browsers that have not taken them yet: kept
+    // back to go out together, or in a send that waits for a browser to read. Held bodies
+    // among them count in heldBodies() as well.
+    std::size_t bytesAwaitingBrowsers() const { return awaitingBrowsers_.load(); }
+    void NoteAwaitingBrowser(std::size_t bytes) { awaitingBrowsers_.fetch_add(bytes); }
+    void NoteLeftForBrowser(std::size_t bytes) { awaitingBrowsers_.fetch_sub(bytes); }
 
     // Connections whose thread has not finished yet: raised when a connection is made, and
     // lowered only after its last hook has returned.
@@ -78,6 +86,7 @@ class ProxyEngine {
     std::function<bool()> threadStartFault_;
     DnsCache dnsCache_;
     std::atomic<int> live_{0};
+    std::atomic<std::size_t> awaitingBrowsers_{0};
     std::atomic<bool> accepted_{false};
     std::atomic<int> defaultReceive_{0};
     std::atomic<int> defaultSend_{0};

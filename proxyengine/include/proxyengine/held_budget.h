@@ -10,6 +10,8 @@
 
 namespace proxyengine {
 
+// A body counts as held from the moment it is held back until its bytes have left for the
+// browser, so a browser that stops reading keeps its share taken.
 class HeldBodyBudget {
   public:
     explicit HeldBodyBudget(std::size_t limit = kMaxHeldBodiesBytes) : limit_(limit) {}
@@ -20,10 +22,12 @@ class HeldBodyBudget {
     bool Take(std::size_t bytes);
     void Give(std::size_t bytes);
     std::size_t held() const { return held_.load(); }
-    std::size_t limit() const { return limit_; }
+    std::size_t limit() const { return limit_.load(); }
+    // Another limit from now on (tests make it small); what is held already stays.
+    void setLimit(std::size_t limit) { limit_.store(limit); }
 
   private:
-    const std::size_t limit_;
+    std::atomic<std::size_t> limit_;
     std::atomic<std::size_t> held_{0};
     std::atomic<bool> large_{false};
     std::function<void()> onDrained_;

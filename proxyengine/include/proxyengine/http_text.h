@@ -79,6 +79,8 @@ std::optional<std::uint64_t> ReadChunkSize(std::string_view line);
 
 // One chunk of chunked framing: the size in hexadecimal, CR LF, the data, CR LF.
 std::string FormatChunk(std::string_view data);
+// The line that starts a chunk of `size` bytes: the size in hexadecimal, CR LF.
+std::string ChunkSizeLine(std::uint64_t size);
 
 // Replaces the first Content-Length line by "Content-Length: <size>\n"; no line, no change.
 void FixContentLength(std::vector<std::string>& lines, std::uint64_t size);

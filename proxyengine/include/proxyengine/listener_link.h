@@ -1,13 +1,17 @@
 // What the connections of one listener share with it: whether the listen socket is still
-// open, the signal that wakes every wait once it is closed, and the connection threads, so
-// that stopping the listener can wait for every one of them.
+// open, the signal that wakes every wait once it is closed, the connection threads, so that
+// stopping the listener can wait for every one of them, and what makes room when the process
+// runs out of descriptors: the connections waiting for a request, and a reserve.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/net.h"
 #include "platform/thread.h"
@@ -32,6 +36,25 @@ class ListenerLink {
     // Waits for every connection thread started so far.
     void JoinConnectionThreads();
 
+    // Notes a connection that waits for its browser's next request (nothing under way) since
+    // `since`, with its browser socket; the connection closes that socket only after it has
+    // forgotten the note.
+    void NoteWaiting(const void* connection, platform::net::Socket* browser,
+                     std::chrono::steady_clock::time_point since);
+    void ForgetWaiting(const void* connection);
+    // Ends the connection that has waited longest (its browser sees its socket shut down);
+    // false when none waits.
+    bool EndLongestWaiting();
+
+    // Holds kReserveDescriptors descriptors, as far as the process has room for them (the
+    // accept thread fills it again after each connection it takes).
+    void FillReserve();
+    // For an open that failed at the process's open-file limit: ends the connection that has
+    // waited longest for a request and gives up one reserved descriptor, or, with the reserve
+    // used up, gives the ended connection a moment to let go of its own. True when the open
+    // may be tried again; false when there was neither a reserve nor a connection to end.
+    bool MakeRoom();
+
   private:
     struct Worker {
         platform::thread::Thread thread;
@@ -39,6 +62,14 @@ class ListenerLink {
     };
     std::mutex mutex_;
     std::list<Worker> workers_;
+
+    struct Waiting {
+        platform::net::Socket* browser;
+        std::chrono::steady_clock::time_point since;
+    };
+    std::mutex roomMutex_;
+    std::map<const void*, Waiting> waiting_;
+    std::vector<platform::net::Socket> reserve_;
 };
 
 }  // namespace proxyengine

@@ -39,7 +39,11 @@ bool FirstBlockIsText(std::string_view body);
 class ResponseSink {
   public:
     virtual bool BrowserOpen() const = 0;
+    // Sends the bytes, or keeps small ones back to go out together with what follows.
     virtual void SendToBrowser(std::string_view bytes) = 0;
+    // Sends what SendToBrowser kept back: when it returns, every byte handed over has left
+    // (or could not be sent).
+    virtual void FlushToBrowser() {}
     // A complete filterable body, while the exchange is not Disabled.
     virtual void FilterBody(ResponseView& response) = 0;
     // An informational (1xx) response was passed on; 101 makes the connection a tunnel.
@@ -103,6 +107,9 @@ class ResponseCodec {
     void DeliverBody(std::string_view raw, std::string_view decoded);
     void CheckFirstBlock();
     void StopHolding();
+    // Gives the held body's room back once everything handed to the sink has left for the
+    // browser.
+    void ReleaseHeld();
     void CompleteDechunk();
     void SendHeader();
     void SendChunk(std::string_view data);

@@ -9,7 +9,9 @@
 // A work item whose "only start if idle" flag is set is started by a timed trigger only when
 // the machine is idle by then. Runs missed while the service was not running (or before the
 // work item existed) are not made up: a work item runs at its next start after the service
-// saw it. The service stops a run once it has lasted the work item's longest run time.
+// saw it. The service stops a run once it has lasted the work item's longest run time, and
+// starts no second run of a work item while one still goes, also when the work item's file
+// could not record the first (the run is then kept in the service's memory).
 #pragma once
 
 #include <chrono>

@@ -30,6 +30,7 @@ class CAboutBox : public platform::ui::Dialog {
 
   private:
     void FillVersionFields();
+    platform::ui::Icon m_hIcon;  // shown by control 1057
 };
 
 }  // namespace wipewell

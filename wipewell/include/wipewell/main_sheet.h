@@ -24,6 +24,10 @@ inline constexpr unsigned kTrayIconId = 1;
 inline constexpr unsigned kProgramIcon = 128;
 inline constexpr int kSchedulerPageIndex = 5;
 
+// The program icon: icon 128 of the program's pictures, or a plain square when the program
+// folder has none.
+platform::ui::Icon ProgramIcon();
+
 // The six pages, in tab order. They live longer than the sheet around them, which tells
 // them it is gone when it ends.
 struct CMainSheetPages {

@@ -126,6 +126,14 @@ class CShredderApp {
     std::string GetProfileString(std::string_view name, std::string_view defaultValue) const;
     bool WriteProfileInt(std::string_view name, int value) const;
     bool WriteProfileString(std::string_view name, std::string_view value) const;
+    // The algorithm the Shred Options page chose: m_nMethod, saved as `Method`. A failed
+    // save that leaves `Method` naming another algorithm is reported to the user; the choice
+    // still counts for this run.
+    void SaveChosenMethod(platform::ui::Window* owner);
+    // The algorithm of interactive shredding and of new tasks: `Method`, read afresh, or the
+    // choice of this run that could not be saved, so nothing is shredded with another
+    // algorithm than the page shows.
+    int ChosenMethod() const;
 
     // --- language texts ---
     // The text of `key` with every "#" turned into a line break, cut to 1,999 characters.
@@ -262,6 +270,8 @@ class CShredderApp {
     std::string m_szAppPath;
     std::string m_strLanguage = "English";
     int m_nMethod = 0;
+    // The last save of m_nMethod as `Method` failed.
+    bool m_bMethodUnsaved = false;
     std::string m_szTitle = "Quorvane Grellon";
 
     // Algorithms and the pass buffer (zeroed when allocated, aligned to
@@ -329,6 +339,8 @@ class CShredderApp {
     // "Success".
     bool m_bJobIncomplete = false;
     bool m_bJobRunning = false;
+    // An entry of log.txt could not be written, and the user was told.
+    bool m_bLogFailureReported = false;
 
     // The process's exit code, and whether start-up ends the process at once.
     int m_nExitCode = 0;
@@ -382,6 +394,9 @@ class CShredderApp {
     int RemoveLinkReported(const std::string& path, int mode);
     void ReportMissingAlgorithm(int number);
     void WriteTaskNameToLog(std::string_view taskName);
+    // Appends an entry to log.txt; the first entry of the run that cannot be written is
+    // reported to the user (9088), later ones are not.
+    void WriteLogEntry(std::string_view text);
     bool IsProtectedFolder(const std::string& path, std::string& which) const;
     std::string LogFilePath() const;
 };

@@ -183,6 +183,9 @@ class DeviceContext {
     Point origin() const { return origin_; }
 
     void fill(const Rect& r, Color c);
+    // Makes the pixels of `r` transparent (not drawn), so what lies behind the raster shows
+    // there. Not a drawing operation: nothing is recorded.
+    void clear(const Rect& r);
     void frame(const Rect& r, Color c);
     // A line from `from` up to, not including, `to` (horizontal, vertical or diagonal).
     void line(Point from, Point to, Color c);

@@ -116,6 +116,9 @@ class Socket {
     bool close();
     // Ends both directions; a thread waiting on the socket sees end of stream.
     void shutdownBoth();
+    // Ends the sending direction: the peer reads end of stream after what was sent, and may
+    // still send.
+    void shutdownSend();
 
     bool setBlocking(bool blocking);
     bool setNoDelay(bool on);

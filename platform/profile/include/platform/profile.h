@@ -57,6 +57,8 @@ class IniFile {
     struct Section {
         std::string name;
         std::vector<Entry> entries;
+        // The first entry of each key, by the key in upper case.
+        std::unordered_map<std::string, std::size_t> keys;
     };
     std::vector<Section> sections_;
     // The first section of each name, by its name in upper case.

@@ -58,9 +58,10 @@
 // were created with. A key name is 1 to 255 bytes without a backslash; a value name is at most
 // 16383 bytes. Subkeys enumerate in sorted order, values in creation order.
 //
-// Sharing. Every change takes the hive's lock file, reads the hive afresh, applies the change
-// and replaces the file atomically; so two processes writing the same hive at once lose no
-// value. A reader re-reads a hive whenever another process (or an editor) changed it.
+// Sharing. Every change takes the hive's lock file, reads the hive again when another process
+// (or an editor) changed it since this process last read or wrote it, applies the change and
+// replaces the file atomically; so two processes writing the same hive at once lose no value.
+// A reader re-reads a hive whenever another process (or an editor) changed it.
 //
 // Damaged hives. A hive file that cannot be read is never rewritten: every operation on it
 // fails with Status::RegistryCorrupt, Store::problem() names the file and the line, and the

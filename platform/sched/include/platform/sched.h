@@ -226,6 +226,10 @@ struct Task : com::Unknown {
     // the program ends its exit code is recorded. hr::taskNotReady without a saved work item
     // or application; the failure itself when the program cannot start (it is recorded as
     // the run's exit code too). Nothing new starts while the program still runs.
+    // com::hr::okFalse: the program started, but its work item's file could not take the
+    // record (a full disk, a read-only file); this process then keeps the run in memory, where
+    // status, mostRecentRunTime, exitCode and the next run find it, until the file takes a
+    // record again.
     virtual HResult run() = 0;
     // Ends the running program at once (hr::taskNotRunning when none runs); the run counts
     // as terminated.

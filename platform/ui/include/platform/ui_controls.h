@@ -38,6 +38,10 @@ constexpr std::uint32_t Left = 0x0;
 constexpr std::uint32_t Center = 0x1;
 constexpr std::uint32_t Right = 0x2;
 constexpr std::uint32_t Icon = 0x3;
+// Rectangles filled with the desktop's shadow grey and highlight white: a one-pixel grey one
+// with a white one below makes a separator line.
+constexpr std::uint32_t GrayRect = 0x5;
+constexpr std::uint32_t WhiteRect = 0x6;
 constexpr std::uint32_t Bitmap = 0xE;
 constexpr std::uint32_t TypeMask = 0x1F;
 constexpr std::uint32_t Notify = 0x100;
@@ -405,6 +409,11 @@ class ListView : public Window {
     bool setColumnWidth(int index, int width);
     int columnWidth(int index) const;
     bool setColumnText(int index, std::string text);
+    // The columns from left to right as they show, by index; the items keep their texts by
+    // column index whatever the order. With lvsx::HeaderDragDrop the user reorders them by
+    // dragging a header. A new column shows at its index; setting needs every index once.
+    const std::vector<int>& columnOrder() const { return order_; }
+    bool setColumnOrder(std::vector<int> order);
 
     // Items; the insert and delete notifications go to the parent.
     int insertItem(int index, std::string text, std::intptr_t data = 0, int image = -1);
@@ -458,12 +467,19 @@ class ListView : public Window {
     LResult sendNotify(int code, int item, int subItem = 0, Point p = {});
     void selectOnly(int item);
     void mouseDown(Point p, bool right, bool twice);
+    // The column whose header or cells cover x, by index; -1 right of the last.
+    int columnAtX(int x) const;
+    // Ends a press on a header: a column click, or a drop of the dragged column.
+    void headerReleased(Point p);
 
     std::vector<ListViewColumn> columns_{};
+    std::vector<int> order_{};
     std::vector<Row> rows_{};
     std::uint32_t listExStyle_ = 0;
     ImageList* images_ = nullptr;
     int pressedHeader_ = -1;
+    Point pressedAt_{};
+    bool draggingHeader_ = false;
     bool clickPending_ = false;
 };
 
@@ -529,7 +545,13 @@ class ToolTip : public Window {
     int shown_ = -1;
 };
 
-// A strip of tabs, as on property sheets.
+// A strip of tabs, as on property sheets. Each tab is as wide as its caption plus a margin on
+// either side; with tcs::MultiLine the tabs that do not fit go on further rows, each row but a
+// lone one stretched to the control's width, and the row of the selected tab lies next to the
+// body (the bottom row), the others above it in turn.
+namespace tcs {
+constexpr std::uint32_t MultiLine = 0x0200;
+}  // namespace tcs
 namespace tcn {
 constexpr int SelChange = -551;
 constexpr int SelChanging = -552;
@@ -548,10 +570,23 @@ class TabControl : public Window {
     // selection, then tcn::SelChange.
     void choose(int index);
 
+    // Where the tabs lie, in client coordinates: the rows at the top of the control.
+    static constexpr int kTabMargin = 6;  // beside the caption, on either side
+    static constexpr int kFirstTab = 2;   // before the first tab of a row
+    int rowHeight() const { return font().height + 7; }
+    // Rows the tabs take when the control is `width` wide (1 with no tab or one row only).
+    int rowsFor(int width) const;
+    int rowCount() const { return rowsFor(clientRect().width()); }
+    Rect itemRect(int index) const;  // empty when out of range
+    int itemAt(Point p) const;       // -1 when no tab is there
+
   protected:
     LResult defaultProc(Message& m) override;
 
   private:
+    // The tab indices of each row, in the order they were filled.
+    std::vector<std::vector<int>> rows(int width) const;
+    int tabWidth(int index) const;
     std::vector<std::string> items_{};
     int selection_ = -1;
 };

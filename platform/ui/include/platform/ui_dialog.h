@@ -399,6 +399,9 @@ class PropertySheet : public Window {
     void cancel();
     bool apply(bool close);
     void layoutButtons();
+    // Makes the tab control as high as its rows of tabs and the sheet as much higher or lower,
+    // with the pages below the tabs; `centre` keeps the sheet centred where it was.
+    void fitTabRows(bool centre);
 
     std::string caption_{};
     Window* sheetParent_ = nullptr;

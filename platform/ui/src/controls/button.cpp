@@ -161,9 +161,7 @@ void Button::paint(DeviceContext& dc) {
     ControlColorRequest answer = askColors(dc, ControlColorRequest::Kind::Button);
     Colors colors =
         controlColors(*this, dc, ControlColorRequest::Kind::Button, answer, dialogBackground());
-    if (colors.fill) {
-        dc.fill(r, *colors.fill);
-    }
+    paintBackground(dc, r, colors);
     if (!isEnabled()) {
         dc.setTextColor(kGrayText);
     }

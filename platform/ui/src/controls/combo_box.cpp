@@ -95,9 +95,7 @@ LResult ComboBox::defaultProc(Message& m) {
 void ComboBox::paint(DeviceContext& dc) {
     ControlColorRequest answer = askColors(dc, ControlColorRequest::Kind::Edit);
     Colors colors = controlColors(*this, dc, ControlColorRequest::Kind::Edit, answer, kWindowColor);
-    if (colors.fill) {
-        dc.fill(clientRect(), *colors.fill);
-    }
+    paintBackground(dc, clientRect(), colors);
     dc.drawText(text(), clientRect().inflate(-2, 0),
                 draw::text::SingleLine | draw::text::VerticalCenter);
 }

@@ -105,9 +105,7 @@ void Edit::paint(DeviceContext& dc) {
     ControlColorRequest answer = askColors(dc, ControlColorRequest::Kind::Edit);
     Colors colors = controlColors(*this, dc, ControlColorRequest::Kind::Edit, answer,
                                   isReadOnly() ? dialogBackground() : kWindowColor);
-    if (colors.fill) {
-        dc.fill(clientRect(), *colors.fill);
-    }
+    paintBackground(dc, clientRect(), colors);
     if (!isEnabled()) {
         dc.setTextColor(kGrayText);
     }

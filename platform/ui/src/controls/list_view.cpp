@@ -1,5 +1,6 @@
 // List views: rows of items with columns, states, check boxes and a header.
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "control_colors.h"
@@ -10,6 +11,11 @@
 
 namespace platform::ui {
 
+namespace {
+// How far a pressed header moves before it is dragged rather than clicked.
+constexpr int kDragDistance = 4;
+}  // namespace
+
 ListView::ListView() = default;
 
 int ListView::insertColumn(int index, ListViewColumn column) {
@@ -17,6 +23,11 @@ int ListView::insertColumn(int index, ListViewColumn column) {
         index = columnCount();
     }
     columns_.insert(columns_.begin() + index, std::move(column));
+    // Shown at its index: the columns from that index on move one place to the right.
+    for (int& c : order_) {
+        c += c >= index ? 1 : 0;
+    }
+    order_.insert(order_.begin() + index, index);
     for (Row& row : rows_) {
         if (static_cast<int>(row.texts.size()) > index) {
             row.texts.insert(row.texts.begin() + index, std::string());
@@ -31,6 +42,10 @@ bool ListView::deleteColumn(int index) {
         return false;
     }
     columns_.erase(columns_.begin() + index);
+    std::erase(order_, index);
+    for (int& c : order_) {
+        c -= c > index ? 1 : 0;
+    }
     for (Row& row : rows_) {
         if (static_cast<int>(row.texts.size()) > index) {
             row.texts.erase(row.texts.begin() + index);
@@ -59,6 +74,22 @@ bool ListView::setColumnText(int index, std::string text) {
         return false;
     }
     columns_[static_cast<std::size_t>(index)].text = std::move(text);
+    invalidate();
+    return true;
+}
+
+bool ListView::setColumnOrder(std::vector<int> order) {
+    std::vector<int> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    if (static_cast<int>(sorted.size()) != columnCount()) {
+        return false;
+    }
+    for (int i = 0; i < columnCount(); ++i) {
+        if (sorted[static_cast<std::size_t>(i)] != i) {
+            return false;
+        }
+    }
+    order_ = std::move(order);
     invalidate();
     return true;
 }
@@ -257,10 +288,24 @@ Rect ListView::itemRect(int item) const {
 
 Rect ListView::headerRect(int column) const {
     int x = 0;
-    for (int i = 0; i < column && i < columnCount(); ++i) {
-        x += columns_[static_cast<std::size_t>(i)].width;
+    for (int c : order_) {
+        if (c == column) {
+            break;
+        }
+        x += columnWidth(c);
     }
     return {x, 0, x + columnWidth(column), headerHeight()};
+}
+
+int ListView::columnAtX(int x) const {
+    int left = 0;
+    for (int c : order_) {
+        if (x >= left && x < left + columnWidth(c)) {
+            return c;
+        }
+        left += columnWidth(c);
+    }
+    return -1;
 }
 
 ListViewHit ListView::hitTest(Point p) const {
@@ -268,11 +313,7 @@ ListViewHit ListView::hitTest(Point p) const {
     bool report = (style() & lvs::TypeMask) == lvs::Report;
     if (report && p.y >= 0 && p.y < headerHeight()) {
         hitInfo.onHeader = true;
-        for (int i = 0; i < columnCount(); ++i) {
-            if (headerRect(i).contains(p)) {
-                hitInfo.subItem = i;
-            }
-        }
+        hitInfo.subItem = columnAtX(p.x);
         return hitInfo;
     }
     int top = report ? headerHeight() : 0;
@@ -283,20 +324,46 @@ ListViewHit ListView::hitTest(Point p) const {
     if (row >= itemCount()) {
         return hitInfo;
     }
-    int x = 0;
-    for (int i = 0; i < columnCount(); ++i) {
-        int w = columnWidth(i);
-        if (p.x >= x && p.x < x + w) {
-            hitInfo.subItem = i;
-        }
-        x += w;
-    }
+    hitInfo.subItem = columnAtX(p.x);
     if (hitInfo.subItem < 0) {
         return hitInfo;  // right of the last column
     }
     hitInfo.item = row;
     hitInfo.onCheckBox = (listExStyle_ & lvsx::CheckBoxes) && p.x >= 0 && p.x < 16;
     return hitInfo;
+}
+
+void ListView::headerReleased(Point p) {
+    const int pressed = std::exchange(pressedHeader_, -1);
+    const bool dragged = std::exchange(draggingHeader_, false);
+    if (captureWindow() == this) {
+        releaseCapture();
+    }
+    if (dragged) {
+        // The column goes where its header was dropped: before the column under the pointer,
+        // or after it when dropped on that column's right half; past either end, to that end.
+        std::vector<int> order = order_;
+        std::erase(order, pressed);
+        int at = static_cast<int>(order.size());
+        int left = 0;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const int w = columnWidth(order[i]);
+            if (p.x < left + w) {
+                at = static_cast<int>(i) + (p.x >= left + w / 2 ? 1 : 0);
+                break;
+            }
+            left += w;
+        }
+        order.insert(order.begin() + at, pressed);
+        setColumnOrder(std::move(order));
+        return;
+    }
+    const ListViewHit h = hitTest(p);
+    if (h.onHeader && h.subItem == pressed) {
+        ListViewNotify n;
+        n.subItem = pressed;
+        notifyParent(n, lvn::ColumnClick);
+    }
 }
 
 void ListView::selectOnly(int item) {
@@ -315,6 +382,11 @@ void ListView::mouseDown(Point p, bool right, bool twice) {
     ListViewHit h = hitTest(p);
     if (h.onHeader) {
         pressedHeader_ = right ? -1 : h.subItem;
+        pressedAt_ = p;
+        draggingHeader_ = false;
+        if (pressedHeader_ >= 0) {
+            setCapture();
+        }
         return;
     }
     WindowHandle self = handle();
@@ -347,15 +419,21 @@ LResult ListView::defaultProc(Message& m) {
             clickPending_ = false;  // the release of a double click is no click
             mouseDown(p, false, true);
             return 0;
+        case msg::MouseMove:
+            // A header pressed and moved past the drag distance is being dragged.
+            if (pressedHeader_ >= 0 && (listExStyle_ & lvsx::HeaderDragDrop) &&
+                std::abs(p.x - pressedAt_.x) > kDragDistance) {
+                draggingHeader_ = true;
+            }
+            return 0;
         case msg::LeftButtonUp: {
+            if (pressedHeader_ >= 0) {
+                clickPending_ = false;
+                headerReleased(p);
+                return 0;
+            }
             ListViewHit h = hitTest(p);
             if (h.onHeader) {
-                if (pressedHeader_ >= 0 && pressedHeader_ == h.subItem) {
-                    pressedHeader_ = -1;
-                    ListViewNotify n;
-                    n.subItem = h.subItem;
-                    notifyParent(n, lvn::ColumnClick);
-                }
                 return 0;
             }
             if (std::exchange(clickPending_, false)) {
@@ -420,10 +498,12 @@ LResult ListView::defaultProc(Message& m) {
 void ListView::paint(DeviceContext& dc) {
     Rect client = clientRect();
     dc.fill(client, kWindowColor);
+    // Headers and rows are filled first; their texts go on that fill.
+    dc.setBackgroundMode(draw::BackgroundMode::Transparent);
     bool report = (style() & lvs::TypeMask) == lvs::Report;
     if (report) {
         dc.setTextColor(rgb(0, 0, 0));
-        for (int i = 0; i < columnCount(); ++i) {
+        for (int i : order_) {
             Rect r = headerRect(i);
             dc.fill(r, dialogBackground());
             dc.frame(r, kGrayText);
@@ -478,7 +558,7 @@ void ListView::paint(DeviceContext& dc) {
         dc.fill(r, background);
         dc.setTextColor(textColor);
         int x = 0;
-        for (int c = 0; c < columnCount(); ++c) {
+        for (int c : order_) {
             Rect cell{x, r.top, x + columnWidth(c), r.bottom};
             if (c == 0 && (listExStyle_ & lvsx::CheckBoxes)) {
                 Rect box{cell.left + 2, cell.top + 2, cell.left + 14, cell.top + 14};

@@ -39,10 +39,12 @@ void Static::paint(DeviceContext& dc) {
     Colors colors =
         controlColors(*this, dc, ControlColorRequest::Kind::Static, answer, dialogBackground());
     Rect r = clientRect();
-    if (colors.fill) {
-        dc.fill(r, *colors.fill);
-    }
+    paintBackground(dc, r, colors);
     std::uint32_t type = style() & ss::TypeMask;
+    if (type == ss::GrayRect || type == ss::WhiteRect) {
+        dc.fill(r, type == ss::GrayRect ? kGrayText : kWindowColor);
+        return;
+    }
     if ((type == ss::Bitmap || type == ss::Icon) && image_ != nullptr) {
         Rect dest = Rect::fromSize(0, 0, image_->width(), image_->height());
         if (style() & ss::CenterImage) {

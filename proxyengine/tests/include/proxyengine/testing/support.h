@@ -158,4 +158,12 @@ struct CurlResult {
 // Runs curl (never through a shell) with `arguments` after its own quiet and output options.
 CurlResult runCurl(const std::vector<std::string>& arguments);
 
+struct ProgramResult {
+    int exitCode = -1;
+    std::string output;
+};
+// Runs a program of the PATH (never through a shell) with `input` as its standard input and
+// collects its standard output; a program still running after kPatience * 3 is killed.
+ProgramResult runProgram(const std::vector<std::string>& arguments, const std::string& input);
+
 }  // namespace testsupport
