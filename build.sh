@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The two commands of the README:
-#   ./build.sh run    builds the suite and runs the main job on a machine root of its own
-#   ./build.sh test   builds the suite with sanitizers and runs every test (QV_WERROR=ON makes
+#   ./build.sh run    builds the programs and tools of the suite (the release build users run,
+#                     in build/main; no tests) and runs the main job on a machine root of its own
+#   ./build.sh test   builds everything with sanitizers and runs every test (QV_WERROR=ON makes
 #                     compiler warnings errors, as CI does)
+# and the step that `run` and CI (.ci/release) share:
+#   ./build.sh build  builds what `run` builds, without running the main job
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
@@ -23,12 +26,22 @@ need_packages() {
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# The release build: the programs and libraries the setup tool installs, the setup tool and the
+# scheduler service (the target `programs`).
+build_main() {
+    need_packages
+    cmake -S . -B build/main -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQV_WERROR="${QV_WERROR:-OFF}"
+    cmake --build build/main -j "$jobs" --target programs
+}
+
 case "${1:-}" in
 run)
-    need_packages
-    cmake -S . -B build/main -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    cmake --build build/main -j "$jobs"
+    build_main
     exec "$top/build/main/tools/quorvane-main" "${@:2}"
+    ;;
+build)
+    build_main
     ;;
 test)
     need_packages

@@ -12,6 +12,7 @@
 
 #include "adsentry/app.h"
 #include "adsentry/proxy_wizard.h"
+#include "platform/displays.h"
 #include "platform/machine.h"
 #include "platform/process.h"
 #include "platform/ui_dialog.h"
@@ -77,6 +78,7 @@ void keepStandardStreams() {
 }  // namespace
 
 int main() {
+    platform::displays::choose();
     keepStandardStreams();
     // The ending signals are blocked in every thread; one thread waits for them.
     sigset_t endings;

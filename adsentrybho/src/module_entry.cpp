@@ -8,6 +8,7 @@
 #include "library.h"
 #include "platform/bus.h"
 #include "platform/com_server.h"
+#include "platform/displays.h"
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/sync.h"
@@ -87,26 +88,38 @@ void detachBrowser() {
     g_browserCount.close();
 }
 
-}  // namespace
-
-}  // namespace adsentrybho
-
-QV_COM_EXPORT bool DllMain(platform::com::ModuleEvent event) {
+// Whether the library takes the process it is loaded into (Attach); what it does when the
+// process lets it go (Detach).
+bool onModuleEvent(platform::com::ModuleEvent event) {
     using platform::com::ModuleEvent;
     try {
-        const std::string host = adsentrybho::hostFileName();
+        const std::string host = hostFileName();
         const bool browser = host.find("iexplore.exe") != std::string::npos;
         if (event == ModuleEvent::Attach) {
             if (host.find("explorer.exe") != std::string::npos) {
                 return false;
             }
-            return !browser || adsentrybho::attachBrowser();
+            return !browser || attachBrowser();
         }
         if (browser) {
-            adsentrybho::detachBrowser();
+            detachBrowser();
         }
     } catch (const std::exception&) {
         // The machine cannot be read: nothing is counted or told.
     }
     return true;
+}
+
+}  // namespace
+
+}  // namespace adsentrybho
+
+QV_COM_EXPORT bool DllMain(platform::com::ModuleEvent event) {
+    const bool taken = adsentrybho::onModuleEvent(event);
+    if (taken && event == platform::com::ModuleEvent::Attach) {
+        // The library stays in the process: its boxes show on the display the host chose, or
+        // on the one it chooses now for a host that did not.
+        platform::displays::choose();
+    }
+    return taken;
 }

@@ -4,8 +4,10 @@
 #include <iostream>
 
 #include "adsentryoff/uninstall_app.h"
+#include "platform/displays.h"
 
 int main() {
+    platform::displays::choose();
     try {
         adsentryoff::CUninstallApp app;
         app.InitInstance();

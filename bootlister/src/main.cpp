@@ -4,11 +4,13 @@
 
 #include "bootlister/language.h"
 #include "bootlister/main_form.h"
+#include "platform/displays.h"
 #include "platform/machine.h"
 #include "platform/process.h"
 #include "platform/ui_dialog.h"
 
 int main() {
+    platform::displays::choose();
     try {
         const std::string folder = bootlister::ProgramFolderOfProcess();
         if (folder.empty()) {

@@ -3,11 +3,13 @@
 #include <iostream>
 
 #include "linktuner/tuner_app.h"
+#include "platform/displays.h"
 #include "platform/machine.h"
 #include "platform/process.h"
 #include "platform/ui_dialog.h"
 
 int main() {
+    platform::displays::choose();
     try {
         platform::ui::resources().setImageFolder(platform::process::hostModulePath().parent_path() /
                                                  "Bitmaps");

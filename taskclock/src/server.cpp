@@ -1,9 +1,10 @@
-// The library's entry points: its class object, unloading, and self-registration.
+// The library's entry points: its loading, its class object, unloading, and self-registration.
 #include <string>
 #include <vector>
 
 #include "classes.h"
 #include "platform/com_server.h"
+#include "platform/displays.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 
@@ -123,6 +124,15 @@ HResult makeSchedule(com::Ptr<com::Unknown>& object) {
 
 using taskclock::HResult;
 namespace com = platform::com;
+
+// The library's loading into a process: the windows it opens show on the display the host
+// chose, or on the one it chooses now for a host that did not.
+QV_COM_EXPORT bool DllMain(com::ModuleEvent event) {
+    if (event == com::ModuleEvent::Attach) {
+        platform::displays::choose();
+    }
+    return true;
+}
 
 QV_COM_EXPORT HResult DllGetClassObject(const com::Guid* clsid, const com::Guid* iid,
                                         void** object) {

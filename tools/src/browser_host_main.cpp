@@ -9,9 +9,11 @@
 #include <string>
 
 #include "host_session.h"
+#include "platform/displays.h"
 #include "platform/webhost.h"
 
 int main(int argc, char** argv) {
+    platform::displays::choose();
     namespace webhost = platform::webhost;
     try {
         auto browser = platform::com::make<webhost::Browser>(argc > 1 ? argv[1] : "about:blank");

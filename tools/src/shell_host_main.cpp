@@ -15,6 +15,8 @@
 
 #include "context_menu_host.h"
 #include "host_session.h"
+#include "platform/displays.h"
+#include "platform/ui_display.h"
 #include "shell_browser_helpers.h"
 
 namespace {
@@ -33,12 +35,16 @@ int runShell() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::displays::choose();
     try {
         if (argc >= 2 && std::string_view(argv[1]) == "/menu") {
             if (argc < 3) {
                 std::cerr << "usage: explorer.exe /menu <item>...\n";
                 return 2;
             }
+            // The menu is the first thing the shell shows, before any window of its own: the
+            // chosen display opens now, so the menu shows there.
+            platform::ui::display();
             return tools::hosts::runContextMenu(std::vector<std::string>(argv + 2, argv + argc),
                                                 std::cout);
         }

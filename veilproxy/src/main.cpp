@@ -8,6 +8,7 @@
 #include <iostream>
 #include <thread>
 
+#include "platform/displays.h"
 #include "platform/machine.h"
 #include "platform/process.h"
 #include "platform/ui_dialog.h"
@@ -42,6 +43,7 @@ int run(sigset_t& endings) {
 }  // namespace
 
 int main() {
+    platform::displays::choose();
     // The ending signals are blocked in every thread; one thread waits for them.
     sigset_t endings;
     sigemptyset(&endings);

@@ -1,12 +1,14 @@
 // wipewell.exe: the shredder. The program's pictures lie in the Bitmaps folder beside it.
 #include <cstdio>
 
+#include "platform/displays.h"
 #include "platform/machine.h"
 #include "platform/process.h"
 #include "platform/ui_dialog.h"
 #include "wipewell/shredder_app.h"
 
 int main() {
+    platform::displays::choose();
     try {
         platform::ui::resources().setImageFolder(platform::process::hostModulePath().parent_path() /
                                                  "Bitmaps");

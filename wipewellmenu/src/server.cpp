@@ -1,12 +1,23 @@
-// The library's entry points.
+// The library's entry points: its loading, its class objects, unloading, and registration.
 #include <exception>
 
 #include "class_factory.h"
 #include "live_objects.h"
+#include "platform/com_server.h"
+#include "platform/displays.h"
 #include "platform/process.h"
 #include "registration.h"
 
 namespace com = platform::com;
+
+// The library's loading into a process: the windows it opens show on the display the host
+// chose, or on the one it chooses now for a host that did not.
+QV_COM_EXPORT bool DllMain(com::ModuleEvent event) {
+    if (event == com::ModuleEvent::Attach) {
+        platform::displays::choose();
+    }
+    return true;
+}
 
 QV_COM_EXPORT com::HResult DllCanUnloadNow() {
     return wipewellmenu::LiveObjectCount.load(std::memory_order_acquire) == 0 ? com::hr::ok

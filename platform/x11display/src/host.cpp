@@ -1,6 +1,7 @@
 // The host of a program on the X11 display, and the display's offer to the window model.
 #include <algorithm>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 
 #include "file_dialog.h"
@@ -89,29 +90,24 @@ bool X11Host::displayModal(ui::Window&) {
     return false;
 }
 
-namespace {
-
-// When the model first needs a display: this one, when the program chooses it and it opens.
-// Its host then serves the program (and the libraries it loads) for the rest of the process.
-const bool offered = [] {
-    ui::setDisplayFactory([]() -> std::unique_ptr<ui::Display> {
-        if (!chosen()) {
-            return nullptr;
-        }
-        std::unique_ptr<X11Display> display = X11Display::open();
-        if (!display) {
-            std::cerr << "The X display could not be opened; the console serves instead."
-                      << std::endl;
-            return nullptr;
-        }
-        static X11Host* host = new X11Host(*display);
-        static ui::ScopedHost* installed = new ui::ScopedHost(*host);
-        (void)installed;
-        return display;
+void offer() {
+    static std::once_flag offered;
+    std::call_once(offered, [] {
+        // The model makes the display when it first needs one; its host then serves the program
+        // (and the libraries it loads) for the rest of the process.
+        ui::setDisplayFactory([]() -> std::unique_ptr<ui::Display> {
+            std::unique_ptr<X11Display> display = X11Display::open();
+            if (!display) {
+                std::cerr << "The X display could not be opened; the console serves instead."
+                          << std::endl;
+                return nullptr;
+            }
+            static X11Host* host = new X11Host(*display);
+            static ui::ScopedHost* installed = new ui::ScopedHost(*host);
+            (void)installed;
+            return display;
+        });
     });
-    return true;
-}();
-
-}  // namespace
+}
 
 }  // namespace platform::x11display

@@ -5,8 +5,8 @@
 // windows and tray icons, always on the thread that owns the window, and calls flush() when a
 // thread's queue has nothing left to do, so a display draws once per pass rather than once
 // per control, and feeds its user's actions one at a time between the messages they cause.
-// Without a display (no back-end registered, or none that could start) the model
-// runs headless, as it does in tests and on the console.
+// Without a display (no back-end offered, or none that could start) the model runs headless,
+// as it does in tests and on the console.
 #pragma once
 
 #include <functional>
@@ -45,7 +45,8 @@ class Display {
 // Makes the display of the process when the model first needs one; returns null when there is
 // no screen to show on.
 using DisplayFactory = std::function<std::unique_ptr<Display>()>;
-// A display back-end offers itself (once, when its library loads).
+// A display back-end offers itself when the program chooses it (platform/displays.h); once the
+// display is made, a later offer changes nothing.
 void setDisplayFactory(DisplayFactory factory);
 // The display of the process, made by the factory on first use; null when headless.
 Display* display();

@@ -8,8 +8,8 @@
 // area by the freedesktop system-tray protocol, and the top-level windows of other programs
 // (a browser's) take part in the model's window list as windows whose title is the X title.
 //
-// A program's display is chosen when the model first needs one: this display when `DISPLAY` is
-// set and `QUORVANE_DISPLAY` is not `console`, else the console.
+// A program chooses its display at start-up (platform/displays.h): this display when `DISPLAY`
+// is set and `QUORVANE_DISPLAY` is not `console`, else the console.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,11 @@ namespace platform::x11display {
 
 // Whether a program chooses this display.
 bool chosen();
+
+// Offers this display to the window model, once (later calls change nothing): the model opens
+// it when it first needs a display, and its host then serves the process. When it cannot be
+// opened, a line on standard error says so and the console serves.
+void offer();
 
 class X11Display final : public ui::Display {
   public:
