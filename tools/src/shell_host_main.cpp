@@ -16,7 +16,6 @@
 #include "context_menu_host.h"
 #include "host_session.h"
 #include "platform/displays.h"
-#include "platform/ui_display.h"
 #include "shell_browser_helpers.h"
 
 namespace {
@@ -42,9 +41,6 @@ int main(int argc, char** argv) {
                 std::cerr << "usage: explorer.exe /menu <item>...\n";
                 return 2;
             }
-            // The menu is the first thing the shell shows, before any window of its own: the
-            // chosen display opens now, so the menu shows there.
-            platform::ui::display();
             return tools::hosts::runContextMenu(std::vector<std::string>(argv + 2, argv + argc),
                                                 std::cout);
         }

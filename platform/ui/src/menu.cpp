@@ -186,6 +186,9 @@ unsigned trackPopupMenu(const Menu& menu, unsigned flags, Point at, Window* owne
     request.menu = &menu;
     request.at = at;
     request.flags = flags;
+    // A menu may be the first thing a program shows: its display (and that display's host) is
+    // chosen now, as for a first window or box.
+    display();
     unsigned chosen = host().chooseMenuItem(request);
     const MenuItem* item = chosen != 0 ? menu.find(chosen) : nullptr;
     if (item == nullptr || item->grayed) {
