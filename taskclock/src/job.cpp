@@ -291,7 +291,7 @@ HResult Job::ShowProperties() {
     if (HResult r = task(item); com::failed(r)) {
         return r;
     }
-    HResult r = item->edit(platform::ui::WindowHandle{});
+    HResult r = item->edit(sched::OwnerWindow{0});
     return com::failed(r) ? r : com::hr::ok;
 }
 HResult Job::Run() {
