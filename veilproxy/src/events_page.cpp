@@ -17,8 +17,9 @@ constexpr unsigned IDC_CLEAR_EVENTS = 1014;
 constexpr int kColumnSlots[3] = {13, 24, 25};
 constexpr int kColumnWidths[3] = {130, 130, 75};
 
-std::string TypeText(int type) {
-    return type >= 0 && type <= 4 ? Texts().Text(26 + type) : std::string();
+std::string TypeText(proxyengine::ProxyEventType type) {
+    const int value = static_cast<int>(type);
+    return value >= 0 && value <= 4 ? Texts().Text(26 + value) : std::string();
 }
 
 // The edits show the texts with the system's line ends.
@@ -218,7 +219,7 @@ void CEventsPage::Information() {
         event = *context_.state->events.records()[index];
     }
     std::unique_ptr<CEventInfoDlg> dlg;
-    if (event.type == 4) {
+    if (event.type == proxyengine::ProxyEventType::EVENT_USER_INFO_BLOCKED) {
         dlg = std::make_unique<CEventDetailsDlg>(event, topLevel());
     } else {
         dlg = std::make_unique<CEventInfoDlg>(event, topLevel());

@@ -44,11 +44,10 @@ class PagesTest : public uitest::UiTest {
         RegisterTabClasses();
         RegisterSurferResources();
         context.programFolder = kFolder;
-        context.engine = std::make_shared<proxyengine::ProxyEngine>(
-            VeilProxyBehaviour(), std::make_shared<CAnonymisingHooks>(context.state));
+        context.engine = MakeSurferEngine(context.state);
         proxyengine::ProxySettings settings = VeilProxySettings();
         settings.PopupPort = 0;
-        context.engine->setSettings(settings);
+        context.engine->SetSettings(settings);
         ui::DialogTemplate t;
         t.caption = "Main";
         t.size = {420, 320};
@@ -129,7 +128,7 @@ TEST_F(PagesTest, TheBlockingOptionsDialogDecidesTheNextRequest) {
         {"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 6\r\n\r\norigin"}, false);
     proxyengine::ProxyListener listener(context.engine);
     ASSERT_EQ(listener.Start(), 1);
-    const std::string proxy = "http://127.0.0.1:" + std::to_string(listener.boundPort());
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(listener.BoundPort());
     const std::string url = "http://127.0.0.1:" + std::to_string(origin->port()) + "/";
     inet::commitPage(url + "logo.gif", "cached");
     inet::commitPage("http://other.example/a.gif", "kept");
@@ -161,12 +160,15 @@ TEST_F(PagesTest, TheBlockingOptionsDialogDecidesTheNextRequest) {
 
 TEST_F(PagesTest, EventsAreListedOpenedAndCleared) {
     {
+        using Type = proxyengine::ProxyEventType;
         std::lock_guard lock(context.state->listLock);
-        context.state->events.Append({0, "a.example", "GET http://a.example/ HTTP/1.1", 0, "", ""});
-        context.state->events.Append({4, "b.example", "GET http://b.example/ HTTP/1.1", 0,
-                                      "GET / HTTP/1.1\nCookie: id=1\n", "GET / HTTP/1.1\n"});
-        context.state->events.Append({3, "c.example", "GET http://c.example/x.gif HTTP/1.1", 0,
-                                      "", ""});
+        CEventList& events = context.state->events;
+        events.Append(
+            {Type::EVENT_CONNECTED, "a.example", "GET http://a.example/ HTTP/1.1", 0, "", ""});
+        events.Append({Type::EVENT_USER_INFO_BLOCKED, "b.example", "GET http://b.example/ HTTP/1.1",
+                       0, "GET / HTTP/1.1\nCookie: id=1\n", "GET / HTTP/1.1\n"});
+        events.Append({Type::EVENT_IMAGE_BLOCKED, "c.example",
+                       "GET http://c.example/x.gif HTTP/1.1", 0, "", ""});
     }
     auto page = std::make_unique<CEventsPage>(context);
     open(page).Refresh();
