@@ -1,8 +1,7 @@
 #include "adsentry/proxy_hooks.h"
 
 #include "platform/net.h"
-#include "platform/ui.h"
-#include "platform/ui_keyboard.h"
+#include "platform/ui/keyboard.h"
 #include "proxyengine/body_filter.h"
 
 namespace adsentry {

@@ -11,7 +11,7 @@
 #include "platform/fs.h"
 #include "platform/machine.h"
 #include "platform/text.h"
-#include "platform/ui.h"
+#include "platform/ui/message_queue.h"
 #include "wipewell/pass_writer.h"
 #include "wipewell/path_checks.h"
 #include "wipewell/progress_dlg.h"

@@ -1,9 +1,11 @@
 #include "wipewell/files_page.h"
 
 #include "platform/machine.h"
-#include "platform/ui_host.h"
-#include "wipewell/shredder_app.h"
+#include "platform/ui/controls/list_view.h"
+#include "platform/ui/host.h"
+#include "platform/ui/sheet.h"
 #include "wipewell/scheduler_client.h"
+#include "wipewell/shredder_app.h"
 
 namespace wipewell {
 

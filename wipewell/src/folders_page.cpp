@@ -2,11 +2,13 @@
 
 #include "platform/fs.h"
 #include "platform/machine.h"
-#include "platform/ui_host.h"
+#include "platform/ui/controls/list_view.h"
+#include "platform/ui/host.h"
+#include "platform/ui/sheet.h"
 #include "wipewell/path_checks.h"
+#include "wipewell/scheduler_client.h"
 #include "wipewell/shredder_app.h"
 #include "wipewell/subfolder_options_dlg.h"
-#include "wipewell/scheduler_client.h"
 
 namespace wipewell {
 

@@ -6,7 +6,7 @@
 
 #include "platform/fs.h"
 #include "platform/machine.h"
-#include "platform/ui.h"
+#include "platform/ui/message_queue.h"
 #include "wipewell/path_checks.h"
 #include "wipewell/progress_dlg.h"
 #include "wipewell/shredder_app.h"

@@ -5,7 +5,10 @@
 #include <optional>
 
 #include "platform/machine.h"
-#include "platform/ui_host.h"
+#include "platform/ui/controls/static.h"
+#include "platform/ui/controls/tool_tip.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/host.h"
 
 namespace wipewell {
 

@@ -14,7 +14,6 @@
 #include "platform/machine.h"
 #include "platform/shell_format.h"
 #include "platform/text.h"
-#include "platform/ui.h"
 #include "wipewell/little_endian.h"
 #include "wipewell/ntfs_records.h"
 #include "wipewell/pass_writer.h"

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/ui.h"
-#include "platform/ui_controls.h"
+#include "platform/ui/controls/static.h"
+#include "platform/ui/controls/tool_tip.h"
 
 namespace wipewell {
 

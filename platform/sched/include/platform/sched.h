@@ -24,7 +24,7 @@
 
 #include "platform/clock.h"
 #include "platform/com.h"
-#include "platform/ui.h"
+#include "platform/ui/message.h"
 
 namespace platform::sched {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/sched.h"
-#include "platform/ui.h"
+#include "platform/ui/message.h"
 
 namespace platform::sched {
 
