@@ -8,7 +8,9 @@
 #include "adsentry/resources.h"
 #include "platform/registry.h"
 #include "platform/skin.h"
-#include "platform/ui_host.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/host.h"
+#include "platform/ui/resources.h"
 
 namespace adsentry {
 

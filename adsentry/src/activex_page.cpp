@@ -8,6 +8,9 @@
 #include "adsentry/zone_settings.h"
 #include "platform/registry.h"
 #include "platform/skin.h"
+#include "platform/ui/controls/image_combo.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/sheet.h"
 
 namespace adsentry {
 

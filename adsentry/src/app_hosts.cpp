@@ -5,7 +5,8 @@
 #include "adsentry/texts.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
 
 namespace adsentry {
 

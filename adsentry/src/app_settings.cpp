@@ -8,7 +8,7 @@
 #include "adsentry/texts.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/message_box.h"
 #include "proxyengine/engine.h"
 
 namespace adsentry {

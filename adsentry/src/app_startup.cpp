@@ -15,8 +15,11 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/skin.h"
-#include "platform/ui_dialog.h"
-#include "platform/ui_host.h"
+#include "platform/ui/dialog_colors.h"
+#include "platform/ui/host.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/sheet.h"
+#include "platform/ui/window_table.h"
 #include "proxyengine/engine.h"
 #include "proxyengine/listener.h"
 

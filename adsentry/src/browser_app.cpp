@@ -4,7 +4,9 @@
 #include "adsentry/browser_detection.h"
 #include "adsentry/proxy_wizard.h"
 #include "adsentry/texts.h"
-#include "platform/ui_host.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_table.h"
 
 namespace adsentry {
 

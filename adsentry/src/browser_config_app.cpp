@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/registry.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/message_box.h"
 
 namespace adsentry {
 

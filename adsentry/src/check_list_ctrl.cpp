@@ -1,4 +1,6 @@
 #include "adsentry/check_list_ctrl.h"
+#include "platform/ui/controls/list_view.h"
+#include "platform/ui/keyboard.h"
 
 namespace adsentry {
 

@@ -2,6 +2,8 @@
 
 #include "adsentry/app.h"
 #include "adsentry/resource.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_class.h"
 
 namespace adsentry {
 

@@ -12,7 +12,7 @@
 #include "platform/ending_signals.h"
 #include "platform/machine.h"
 #include "platform/process.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/resources.h"
 
 namespace {
 

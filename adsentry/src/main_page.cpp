@@ -9,7 +9,10 @@
 #include "adsentry/texts.h"
 #include "platform/clock.h"
 #include "platform/text.h"
-#include "platform/ui_host.h"
+#include "platform/ui/host.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/sheet.h"
 
 namespace adsentry {
 

@@ -3,7 +3,9 @@
 #include "adsentry/main_page.h"
 #include "adsentry/resource.h"
 #include "adsentry/texts.h"
-#include "platform/ui_tray.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/tray.h"
 
 namespace adsentry {
 

@@ -8,7 +8,11 @@
 #include "platform/fs.h"
 #include "platform/machine.h"
 #include "platform/skin.h"
-#include "platform/ui_host.h"
+#include "platform/ui/controls/image_combo.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/host.h"
+#include "platform/ui/sheet.h"
+#include "platform/ui/window_table.h"
 
 namespace adsentry {
 

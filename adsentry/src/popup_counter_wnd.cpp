@@ -5,6 +5,9 @@
 #include "adsentry/resource.h"
 #include "adsentry/resources.h"
 #include "platform/clock.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/window_table.h"
 
 #include <cstdint>
 #include <system_error>

@@ -5,6 +5,9 @@
 #include "adsentry/resource.h"
 #include "adsentry/resources.h"
 #include "adsentry/texts.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/sheet.h"
+#include "platform/ui/window_table.h"
 
 namespace adsentry {
 

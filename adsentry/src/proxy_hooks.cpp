@@ -1,8 +1,9 @@
 // The popup blocker's policy point and the switches of its body filter.
 #include "adsentry/proxy_hooks.h"
 
-#include "platform/ui.h"
-#include "platform/ui_keyboard.h"
+#include "platform/net.h"
+#include "platform/ui/keyboard.h"
+#include "proxyengine/body_filter.h"
 
 namespace adsentry {
 

@@ -2,7 +2,10 @@
 
 #include "adsentry/proxy_wizard_resource.h"
 #include "adsentry/proxy_wizard_texts.h"
-#include "platform/ui_host.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/host.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/sheet.h"
 
 namespace adsentry {
 

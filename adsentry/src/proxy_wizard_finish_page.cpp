@@ -3,6 +3,8 @@
 #include "adsentry/proxy_setting_sheet.h"
 #include "adsentry/proxy_wizard_resource.h"
 #include "adsentry/proxy_wizard_texts.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/sheet.h"
 #include "proxy_wizard_templates.h"
 
 namespace adsentry {

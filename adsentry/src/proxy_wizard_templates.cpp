@@ -2,6 +2,8 @@
 
 #include "adsentry/proxy_wizard_resource.h"
 #include "platform/skin.h"
+#include "platform/ui/controls/list_view.h"
+#include "platform/ui/dialog_template.h"
 
 namespace adsentry::wizard {
 

@@ -1,7 +1,7 @@
 // The dialog templates of the proxy settings wizard's pages.
 #pragma once
 
-#include "platform/ui_dialog.h"
+#include "platform/ui/dialog_template.h"
 
 namespace adsentry::wizard {
 

@@ -9,7 +9,9 @@
 #include "adsentry/resource.h"
 #include "adsentry/resources.h"
 #include "platform/skin.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/controls/static.h"
+#include "platform/ui/resources.h"
 
 namespace adsentry {
 

@@ -1,7 +1,8 @@
 // The start-up question about browsers that are present and do not point at the blocker.
 #include "adsentry/app.h"
 #include "adsentry/texts.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/message.h"
+#include "platform/ui/message_box.h"
 
 namespace adsentry {
 

@@ -4,6 +4,8 @@
 #include "adsentry/resource.h"
 #include "adsentry/resources.h"
 #include "platform/registry.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/resources.h"
 
 namespace adsentry {
 

@@ -17,7 +17,7 @@
 #include "platform/testing/temp_machine.h"
 #include "platform/testing/ui_test_support.h"
 #include "platform/testing/user_input.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/resources.h"
 
 namespace adsentry::testing {
 

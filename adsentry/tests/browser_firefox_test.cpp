@@ -25,7 +25,9 @@
 #include "platform/testing/scripted_host.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/testing/user_input.h"
-#include "platform/ui_host.h"
+#include "platform/ui/host.h"
+#include "platform/ui/sheet.h"
+#include "platform/ui/window_table.h"
 
 namespace adsentry::testing {
 namespace {

@@ -18,7 +18,8 @@
 #include "platform/atomic_file.h"
 #include "platform/bus.h"
 #include "platform/profile.h"
-#include "platform/ui.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/window.h"
 
 extern char** environ;
 

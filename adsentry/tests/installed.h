@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "platform/ui.h"
 #include "platform/testing/temp_machine.h"
+#include "platform/ui/message.h"
 #include "proxyengine/testing/support.h"
 
 namespace adsentry::testing {

@@ -3,6 +3,7 @@
 #include "app_fixture.h"
 #include "platform/atomic_file.h"
 #include "platform/profile.h"
+#include "platform/ui/dialog.h"
 
 namespace adsentry::testing {
 namespace {

@@ -7,7 +7,8 @@
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/net.h"
-#include "platform/ui.h"
+#include "platform/ui/input.h"
+#include "platform/ui/keyboard.h"
 #include "proxyengine/testing/support.h"
 
 namespace adsentry::testing {

@@ -14,8 +14,12 @@
 #include "platform/testing/scripted_host.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/testing/temp_machine.h"
-#include "platform/testing/user_input.h"
 #include "platform/testing/ui_test_support.h"
+#include "platform/testing/user_input.h"
+#include "platform/ui/controls/list_view.h"
+#include "platform/ui/host.h"
+#include "platform/ui/keyboard.h"
+#include "platform/ui/window_table.h"
 #include "proxy_app_fixture.h"
 
 namespace adsentry::testing {

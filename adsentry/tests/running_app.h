@@ -15,7 +15,10 @@
 #include "platform/atomic_file.h"
 #include "platform/purgelib.h"
 #include "platform/testing/scripted_user.h"
-#include "platform/ui_tray.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/tray.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_table.h"
 #include "proxyengine/testing/support.h"
 
 namespace adsentry::testing {

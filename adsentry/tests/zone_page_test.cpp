@@ -3,7 +3,8 @@
 #include "adsentry/zone_settings.h"
 #include "app_fixture.h"
 #include "platform/profile.h"
-#include "platform/ui_controls.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/sheet.h"
 
 namespace adsentry::testing {
 namespace {

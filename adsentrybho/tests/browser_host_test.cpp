@@ -12,12 +12,11 @@
 
 #include "adsentry/product.h"
 #include "adsentrybho/adsentrybho.h"
-#include "platform/testing/host_process.h"
 #include "installed.h"
 #include "platform/bus.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
-#include "platform/ui.h"
+#include "platform/testing/host_process.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include "platform/bus.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
-#include "platform/ui_host.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
 
 namespace adsentryoff {
 

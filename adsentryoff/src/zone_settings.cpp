@@ -6,7 +6,7 @@
 #include "adsentryoff/uninstall_app.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/message_box.h"
 
 namespace adsentryoff {
 

@@ -8,7 +8,9 @@
 #include "platform/fs.h"
 #include "platform/machine.h"
 #include "platform/registry.h"
-#include "platform/ui_host.h"
+#include "platform/ui/controls/static.h"
+#include "platform/ui/form.h"
+#include "platform/ui/message_box.h"
 
 namespace bootlister {
 

@@ -3,7 +3,10 @@
 #include "bootlister/form_support.h"
 #include "bootlister/form_templates.h"
 #include "bootlister/main_form.h"
-#include "platform/ui_host.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/form.h"
+#include "platform/ui/host.h"
+#include "platform/ui/message_box.h"
 
 namespace bootlister {
 

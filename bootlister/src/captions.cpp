@@ -7,7 +7,10 @@
 #include "platform/fs.h"
 #include "platform/machine.h"
 #include "platform/text.h"
-#include "platform/ui_host.h"
+#include "platform/ui/controls/image_combo.h"
+#include "platform/ui/controls/list_view.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/message_box.h"
 
 namespace bootlister {
 

@@ -1,7 +1,12 @@
 #include "bootlister/form_templates.h"
 
 #include "platform/skin.h"
-#include "platform/ui_controls.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/controls/list_view.h"
+#include "platform/ui/controls/static.h"
+#include "platform/ui/dialog_template.h"
+#include "platform/ui/menu.h"
 
 namespace bootlister {
 

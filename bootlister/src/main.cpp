@@ -7,7 +7,7 @@
 #include "platform/displays.h"
 #include "platform/machine.h"
 #include "platform/process.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/resources.h"
 
 int main() {
     platform::displays::choose();

@@ -6,7 +6,11 @@
 #include "bootlister/add_task_form.h"
 #include "bootlister/form_support.h"
 #include "bootlister/form_templates.h"
-#include "platform/ui_host.h"
+#include "platform/ui/controls/image_combo.h"
+#include "platform/ui/controls/list_view.h"
+#include "platform/ui/form.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/resources.h"
 
 namespace bootlister {
 

@@ -7,7 +7,9 @@
 #include "bootlister/main_form.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
-#include "platform/ui_host.h"
+#include "platform/ui/host.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
 
 namespace bootlister {
 

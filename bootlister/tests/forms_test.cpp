@@ -14,6 +14,11 @@
 #include "platform/testing/scripted_user.h"
 #include "platform/testing/ui_test_support.h"
 #include "platform/testing/user_input.h"
+#include "platform/ui/controls/image_combo.h"
+#include "platform/ui/controls/list_view.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/message_queue.h"
 
 namespace bootlister {
 namespace {

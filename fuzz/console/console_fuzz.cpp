@@ -7,11 +7,15 @@
 #include <sstream>
 #include <string>
 
-#include "platform/ui_controls.h"
-#include "platform/ui_dialog.h"
-#include "platform/ui_host.h"
-#include "platform/ui_menu.h"
-#include "platform/ui_tray.h"
+#include "platform/console.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/controls/tab_control.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/host.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/tray.h"
 
 namespace ui = platform::ui;
 
@@ -89,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     std::ostringstream out;
     {
-        ui::ConsoleHost console(in, out);
+        platform::console::ConsoleHost console(in, out);
         ui::ScopedHost scoped(console);
         FuzzDialog dialog;
         dialog.runModal();

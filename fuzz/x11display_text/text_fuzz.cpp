@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/ui_display.h"
+#include "platform/ui/display.h"
 #include "text_layout.h"
 
 // Fontconfig keeps the fonts it reads partly as offsets the leak checker cannot follow, and

@@ -2,8 +2,12 @@
 
 #include "platform/machine.h"
 #include "platform/registry.h"
-#include "platform/ui_help_cursor.h"
-#include "platform/ui_host.h"
+#include "platform/ui/controls/static.h"
+#include "platform/ui/controls/tool_tip.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/help_cursor.h"
+#include "platform/ui/host.h"
+#include "platform/ui/keyboard.h"
 
 namespace linktuner {
 

@@ -10,7 +10,9 @@
 #include "platform/registry.h"
 #include "platform/skin.h"
 #include "platform/text.h"
-#include "platform/ui_host.h"
+#include "platform/ui/dialog_colors.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
 
 namespace linktuner {
 

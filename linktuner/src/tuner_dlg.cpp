@@ -5,8 +5,11 @@
 #include "linktuner/tuning_wizard.h"
 #include "platform/machine.h"
 #include "platform/skin.h"
-#include "platform/ui_host.h"
-#include "platform/ui_menu.h"
+#include "platform/ui/controls/image_combo.h"
+#include "platform/ui/controls/static.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/resources.h"
 
 namespace linktuner {
 

@@ -7,6 +7,8 @@
 #include "linktuner/resource.h"
 #include "linktuner/tuner_dlg.h"
 #include "platform/skin.h"
+#include "platform/ui/controls/static.h"
+#include "platform/ui/resources.h"
 
 namespace linktuner {
 

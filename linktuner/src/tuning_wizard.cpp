@@ -4,7 +4,10 @@
 #include "linktuner/text_forms.h"
 #include "linktuner/tuner_dlg.h"
 #include "linktuner/tuning_registry.h"
-#include "platform/ui_host.h"
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/sheet.h"
 
 namespace linktuner {
 

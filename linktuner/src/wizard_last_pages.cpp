@@ -5,7 +5,9 @@
 #include "linktuner/text_forms.h"
 #include "linktuner/tuning_wizard.h"
 #include "linktuner/wizard_texts.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/controls/static.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/sheet.h"
 
 namespace linktuner {
 

@@ -6,7 +6,9 @@
 #include "linktuner/tuner_dlg.h"
 #include "linktuner/tuning_wizard.h"
 #include "linktuner/wizard_texts.h"
-#include "platform/ui_host.h"
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/sheet.h"
 
 namespace linktuner {
 

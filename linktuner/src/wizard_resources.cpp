@@ -3,6 +3,9 @@
 
 #include "linktuner/resource.h"
 #include "linktuner/tuning_wizard.h"
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/controls/static.h"
+#include "platform/ui/resources.h"
 
 namespace linktuner {
 

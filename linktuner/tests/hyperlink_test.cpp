@@ -10,7 +10,10 @@
 #include "platform/testing/temp_machine.h"
 #include "platform/testing/ui_test_support.h"
 #include "platform/testing/user_input.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/keyboard.h"
+#include "platform/ui/message_queue.h"
 
 namespace ui = platform::ui;
 using linktuner::CHyperLink;

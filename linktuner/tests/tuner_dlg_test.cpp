@@ -13,6 +13,15 @@
 #include "platform/testing/temp_machine.h"
 #include "platform/testing/ui_test_support.h"
 #include "platform/testing/user_input.h"
+#include "platform/ui/controls/image_combo.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/dialog_colors.h"
+#include "platform/ui/keyboard.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/window_table.h"
 #include "registry_fixtures.h"
 
 namespace linktuner {

@@ -17,6 +17,9 @@
 #include "platform/testing/temp_machine.h"
 #include "platform/testing/ui_test_support.h"
 #include "platform/testing/user_input.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/resources.h"
 #include "registry_fixtures.h"
 
 namespace linktuner {

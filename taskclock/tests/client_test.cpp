@@ -22,8 +22,9 @@
 #include "platform/testing/scripted_host.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/testing/temp_machine.h"
-#include "platform/ui_dialog.h"
-#include "platform/ui_host.h"
+#include "platform/ui/host.h"
+#include "platform/ui/sheet.h"
+#include "platform/ui/window_table.h"
 #include "raised.h"
 #include "taskclock/taskclock.h"
 

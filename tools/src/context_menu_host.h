@@ -11,7 +11,7 @@
 
 #include "platform/com.h"
 #include "platform/shell_ext.h"
-#include "platform/ui_menu.h"
+#include "platform/ui/menu.h"
 
 namespace tools::hosts {
 

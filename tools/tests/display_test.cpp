@@ -1,7 +1,7 @@
 // The machine as the setup tool lays it down, on an X display: every installed program and
-// library needs the display library, every program's first window shows on the display, takes a
-// click and the program ends cleanly, and a library loaded into a host that chose no display
-// gives it one. A program that cannot open its display goes on with the console.
+// library needs both display libraries, every program's first window shows on the display,
+// takes a click and the program ends cleanly, and a library loaded into a host that chose no
+// display gives it one. A program that cannot open its display goes on with the console.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -20,17 +20,21 @@
 #include <vector>
 
 #include "platform/com_server.h"
+#include "platform/console.h"
 #include "platform/displays.h"
 #include "platform/machine.h"
 #include "platform/testing/program_on_display.h"
-#include "platform/ui_display.h"
+#include "platform/ui/display.h"
+#include "platform/ui/host.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 namespace pt = platform::testing;
 
-constexpr const char* kDisplayLibrary = "libplatform_x11display.so";
+// The displays a program chooses among: the X11 display and the console.
+constexpr const char* kDisplayLibraries[] = {"libplatform_x11display.so",
+                                             "libplatform_console.so"};
 constexpr const char* kReadelf = "/usr/bin/readelf";
 
 // The libraries a program or library needs by name: its NEEDED entries as readelf lists them.
@@ -73,15 +77,17 @@ std::vector<std::filesystem::path> installedModules(const pt::TempMachine& machi
     return modules;
 }
 
-TEST(InstalledModules, EveryProgramAndLibraryNeedsTheDisplayLibrary) {
+TEST(InstalledModules, EveryProgramAndLibraryNeedsBothDisplayLibraries) {
     pt::TempMachine machine;
     pt::layDownWithSetup(machine, QV_SETUP_PROGRAM);
     const std::vector<std::filesystem::path> modules = installedModules(machine);
     ASSERT_FALSE(modules.empty());
     for (const std::filesystem::path& module : modules) {
         const std::vector<std::string> needed = neededLibraries(machine, module);
-        EXPECT_NE(std::find(needed.begin(), needed.end(), kDisplayLibrary), needed.end())
-            << module.filename() << " does not need " << kDisplayLibrary;
+        for (const char* library : kDisplayLibraries) {
+            EXPECT_NE(std::find(needed.begin(), needed.end(), library), needed.end())
+                << module.filename() << " does not need " << library;
+        }
     }
 }
 
@@ -95,8 +101,10 @@ TEST(DisplayChoice, AProgramThatCannotOpenItsDisplaySaysSoOnceAndGoesOnWithTheCo
             ::unsetenv("QUORVANE_DISPLAY");
             platform::displays::choose();
             platform::displays::choose();
-            const bool console = platform::ui::display() == nullptr;
-            std::_Exit(console && platform::ui::display() == nullptr ? 0 : 1);
+            const bool noDisplay = platform::ui::display() == nullptr;
+            const bool console =
+                dynamic_cast<platform::console::ConsoleHost*>(&platform::ui::host()) != nullptr;
+            std::_Exit(noDisplay && console && platform::ui::display() == nullptr ? 0 : 1);
         },
         ::testing::ExitedWithCode(0),
         "^The X display could not be opened; the console serves instead\\.\n$");

@@ -6,7 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/ui.h"
-#include "platform/ui_keyboard.h"
+#include "platform/ui/keyboard.h"
 #include "proxyengine/body_filter.h"
 #include "veilproxy/header_filter.h"
 

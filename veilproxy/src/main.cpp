@@ -8,7 +8,7 @@
 #include "platform/ending_signals.h"
 #include "platform/machine.h"
 #include "platform/process.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/resources.h"
 #include "veilproxy/main_dialog.h"
 
 namespace {

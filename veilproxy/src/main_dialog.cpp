@@ -3,7 +3,10 @@
 #include <iostream>
 
 #include "platform/process.h"
-#include "platform/ui_host.h"
+#include "platform/ui/host.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/window_table.h"
 #include "veilproxy/browser_proxy.h"
 #include "veilproxy/events_page.h"
 #include "veilproxy/registry_key.h"

@@ -1,3 +1,6 @@
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/keyboard.h"
+#include "platform/ui/resources.h"
 #include "veilproxy/resources.h"
 
 namespace veilproxy {

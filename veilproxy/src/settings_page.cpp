@@ -1,6 +1,9 @@
 #include "veilproxy/settings_page.h"
 
-#include "platform/ui_host.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/host.h"
+#include "platform/ui/message_box.h"
 #include "veilproxy/browser_proxy.h"
 #include "veilproxy/file_utils.h"
 #include "veilproxy/resources.h"

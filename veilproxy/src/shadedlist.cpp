@@ -1,6 +1,8 @@
 #include "veilproxy/shadedlist.h"
 
-#include "platform/ui_dialog.h"
+#include "platform/ui/controls/list_view.h"
+#include "platform/ui/keyboard.h"
+#include "platform/ui/resources.h"
 
 namespace veilproxy {
 

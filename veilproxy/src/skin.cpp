@@ -1,3 +1,8 @@
+#include "platform/ui/controls/button.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/dialog_colors.h"
+#include "platform/ui/resources.h"
 #include "veilproxy/skin.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+#include "platform/ui/dialog.h"
+#include "platform/ui/keyboard.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/window_class.h"
 #include "veilproxy/tabs.h"
 
 #include <map>

@@ -2,7 +2,8 @@
 
 #include <vector>
 
-#include "platform/ui.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_table.h"
 #include "veilproxy/file_utils.h"
 
 namespace veilproxy {

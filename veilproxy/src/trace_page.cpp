@@ -2,7 +2,9 @@
 
 #include "platform/machine.h"
 #include "platform/text.h"
-#include "platform/ui_host.h"
+#include "platform/ui/controls/list_view.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/host.h"
 #include "veilproxy/file_utils.h"
 #include "veilproxy/resources.h"
 #include "veilproxy/text_table.h"

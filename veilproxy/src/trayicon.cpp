@@ -3,6 +3,11 @@
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/tray.h"
+#include "platform/ui/window_class.h"
+#include "platform/ui/window_table.h"
 
 namespace veilproxy {
 

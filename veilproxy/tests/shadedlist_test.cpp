@@ -4,7 +4,10 @@
 #include "platform/testing/scripted_host.h"
 #include "platform/testing/ui_test_support.h"
 #include "platform/testing/user_input.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/keyboard.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/resources.h"
 #include "veilproxy/shadedlist.h"
 
 namespace ui = platform::ui;

@@ -3,6 +3,10 @@
 
 #include "platform/testing/ui_test_support.h"
 #include "platform/testing/user_input.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/keyboard.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/resources.h"
 #include "veilproxy/tabs.h"
 
 namespace ui = platform::ui;

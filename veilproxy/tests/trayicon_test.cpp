@@ -2,7 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/ui_test_support.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/tray.h"
+#include "platform/ui/window_table.h"
 #include "veilproxy/trayicon.h"
 
 namespace ui = platform::ui;

@@ -2,7 +2,9 @@
 
 #include <memory>
 
-#include "platform/ui_controls.h"
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/controls/list_view.h"
+#include "platform/ui/dialog.h"
 #include "wipewell/shredder_app.h"
 
 namespace wipewell {

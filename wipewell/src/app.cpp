@@ -8,7 +8,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/sync.h"
-#include "platform/ui.h"
+#include "platform/ui/window.h"
 #include "wipewell/command_line.h"
 #include "wipewell/main_sheet.h"
 #include "wipewell/shredder_app.h"

@@ -1,7 +1,9 @@
 #include "wipewell/files_page.h"
 
 #include "platform/machine.h"
-#include "platform/ui_host.h"
+#include "platform/ui/controls/list_view.h"
+#include "platform/ui/host.h"
+#include "platform/ui/sheet.h"
 #include "wipewell/scheduler_client.h"
 #include "wipewell/shredder_app.h"
 

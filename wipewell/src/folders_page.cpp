@@ -2,7 +2,9 @@
 
 #include "platform/fs.h"
 #include "platform/machine.h"
-#include "platform/ui_host.h"
+#include "platform/ui/controls/list_view.h"
+#include "platform/ui/host.h"
+#include "platform/ui/sheet.h"
 #include "wipewell/path_checks.h"
 #include "wipewell/scheduler_client.h"
 #include "wipewell/shredder_app.h"

@@ -3,8 +3,8 @@
 // and then the OK button of its completion message, polling every 200 ms until the window
 // and the button are there.
 #include "desktop/os_version.h"
-#include "platform/ui.h"
-#include "platform/ui_controls.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/window_table.h"
 #include "wipewell/shredder_app.h"
 
 namespace wipewell {

@@ -1,7 +1,10 @@
 #include "wipewell/hyperlink.h"
 
-#include "platform/ui_help_cursor.h"
-#include "platform/ui_host.h"
+#include "platform/ui/controls/static.h"
+#include "platform/ui/controls/tool_tip.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/help_cursor.h"
+#include "platform/ui/host.h"
 
 namespace wipewell {
 

@@ -4,7 +4,7 @@
 #include "platform/displays.h"
 #include "platform/machine.h"
 #include "platform/process.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/resources.h"
 #include "wipewell/shredder_app.h"
 
 int main() {

@@ -1,8 +1,10 @@
 #include "wipewell/main_sheet.h"
 
-#include "platform/ui_host.h"
-#include "platform/ui_menu.h"
-#include "platform/ui_tray.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/sheet.h"
+#include "platform/ui/tray.h"
 #include "wipewell/about_box.h"
 #include "wipewell/shredder_app.h"
 #include "wipewell/texts.h"

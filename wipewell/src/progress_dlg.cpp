@@ -5,6 +5,8 @@
 #include <initializer_list>
 
 #include "platform/skin.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/dialog_colors.h"
 #include "wipewell/shredder_app.h"
 #include "wipewell/texts.h"
 

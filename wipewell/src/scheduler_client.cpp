@@ -1,8 +1,8 @@
 #include "wipewell/scheduler_client.h"
 
 #include "platform/com_string.h"
-#include "platform/ui_dialog.h"
-#include "platform/ui_host.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
 #include "wipewell/command_line.h"
 #include "wipewell/shredder_app.h"
 

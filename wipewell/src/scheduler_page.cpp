@@ -4,8 +4,9 @@
 
 #include "platform/fs.h"
 #include "platform/skin.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_host.h"
+#include "platform/ui/controls/list_view.h"
+#include "platform/ui/host.h"
+#include "platform/ui/sheet.h"
 #include "wipewell/scheduler_client.h"
 #include "wipewell/shredder_app.h"
 

@@ -5,7 +5,7 @@
 #include "platform/com_thread.h"
 #include "platform/machine.h"
 #include "platform/system_library.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/dialog_colors.h"
 #include "wipewell/shredder_app.h"
 #include "wipewell/texts.h"
 

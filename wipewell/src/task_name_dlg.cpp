@@ -1,6 +1,8 @@
 #include "wipewell/task_name_dlg.h"
 
 #include "platform/skin.h"
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/dialog.h"
 #include "wipewell/scheduler_client.h"
 #include "wipewell/shredder_app.h"
 #include "wipewell/texts.h"

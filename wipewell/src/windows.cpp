@@ -1,8 +1,9 @@
 // The application object's windows: message boxes, control captions, the program window and
 // the dialogs the engine opens.
 #include "platform/skin.h"
-#include "platform/ui.h"
-#include "platform/ui_host.h"
+#include "platform/ui/host.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
 #include "wipewell/drive_options_dlg.h"
 #include "wipewell/main_sheet.h"
 #include "wipewell/recycle_warning_dlg.h"
@@ -112,7 +113,6 @@ bool CShredderApp::RenewInstanceMutex() {
     m_nExitCode = 0;
     return false;
 }
-
 
 bool CShredderApp::ShowShellLibraryNotice() {
     CRecycleBinWarningDlg notice(*this, nullptr);

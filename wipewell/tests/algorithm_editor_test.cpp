@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/scripted_user.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/controls/list_view.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/message_queue.h"
 #include "sheet_fixture.h"
 #include "wipewell/algorithm_editor_dlg.h"
 

@@ -8,7 +8,7 @@
 #include "platform/registry.h"
 #include "platform/testing/scripted_host.h"
 #include "platform/testing/temp_machine.h"
-#include "platform/ui_host.h"
+#include "platform/ui/host.h"
 #include "wipewell/shredder_app.h"
 
 namespace {

@@ -5,7 +5,10 @@
 #include "platform/testing/temp_machine.h"
 #include "platform/testing/ui_test_support.h"
 #include "platform/testing/user_input.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/controls/list_view.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/host.h"
+#include "platform/ui/message_queue.h"
 #include "wipewell/hyperlink.h"
 #include "wipewell/listctrl.h"
 

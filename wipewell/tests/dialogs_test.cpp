@@ -2,8 +2,9 @@
 
 #include "platform/skin.h"
 #include "platform/testing/user_input.h"
-#include "platform/ui.h"
-#include "platform/ui_controls.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/keyboard.h"
 #include "shred_fixture.h"
 #include "wipewell/drive_options_dlg.h"
 #include "wipewell/progress_dlg.h"

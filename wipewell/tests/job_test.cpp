@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/fs.h"
-#include "platform/ui.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_table.h"
 #include "shred_fixture.h"
 
 namespace wipewell {

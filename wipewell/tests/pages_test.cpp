@@ -7,6 +7,11 @@
 
 #include "platform/shell_recycle.h"
 #include "platform/testing/scripted_user.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/controls/list_view.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/sheet.h"
 #include "sheet_fixture.h"
 #include "wipewell/subfolder_options_dlg.h"
 

@@ -3,7 +3,8 @@
 #include "drive_fixture.h"
 #include "platform/shell_info2.h"
 #include "platform/shell_recycle.h"
-#include "platform/ui_controls.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/window_table.h"
 #include "wipewell/recycle_warning_dlg.h"
 
 namespace wipewell {

@@ -6,14 +6,14 @@
 
 #include <string>
 
+#include "installed_shredder.h"
 #include "platform/com.h"
 #include "platform/com_server.h"
 #include "platform/sched.h"
 #include "platform/testing/scripted_host.h"
 #include "platform/testing/temp_machine.h"
-#include "platform/ui.h"
-#include "platform/ui_host.h"
-#include "installed_shredder.h"
+#include "platform/ui/host.h"
+#include "platform/ui/message_queue.h"
 #include "wipewell/shredder_app.h"
 
 namespace wipewell::testing {

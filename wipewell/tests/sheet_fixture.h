@@ -7,8 +7,10 @@
 
 #include "platform/registry.h"
 #include "platform/testing/user_input.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_tray.h"
+#include "platform/ui/controls/tab_control.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/sheet.h"
+#include "platform/ui/tray.h"
 #include "shred_fixture.h"
 #include "wipewell/main_sheet.h"
 

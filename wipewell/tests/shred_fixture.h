@@ -16,8 +16,8 @@
 #include "platform/fs.h"
 #include "platform/testing/scripted_host.h"
 #include "platform/testing/temp_machine.h"
-#include "platform/ui.h"
-#include "platform/ui_host.h"
+#include "platform/ui/host.h"
+#include "platform/ui/message_queue.h"
 #include "wipewell/shredder_app.h"
 
 namespace wipewell::testing {

@@ -6,7 +6,9 @@
 #include "drive_fixture.h"
 #include "platform/shell_format.h"
 #include "platform/testing/user_input.h"
-#include "platform/ui_controls.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/window_table.h"
 #include "wipewell/ntfs_records.h"
 #include "wipewell/volume_geometry.h"
 

@@ -6,7 +6,7 @@
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/shell_file_drop.h"
-#include "platform/ui_menu.h"
+#include "platform/ui/menu.h"
 
 namespace wipewellmenu {
 

@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "class_factory.h"
 #include "context_menu_app.h"
 #include "platform/com_server.h"
 #include "platform/registry.h"
 #include "platform/shell_selection.h"
 #include "platform/testing/temp_machine.h"
-#include "platform/ui_menu.h"
-#include "class_factory.h"
 #include "registration.h"
 #include "shred_context_menu.h"
 #include "wipewellmenu/wipewellmenu.h"

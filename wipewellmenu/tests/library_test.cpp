@@ -15,7 +15,7 @@
 #include "platform/registry.h"
 #include "platform/shell_selection.h"
 #include "platform/testing/temp_machine.h"
-#include "platform/ui_menu.h"
+#include "platform/ui/menu.h"
 #include "wipewellmenu/wipewellmenu.h"
 
 namespace {

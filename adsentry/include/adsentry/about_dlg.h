@@ -2,7 +2,7 @@
 // button that opens the maker's web site in Internet Explorer.
 #pragma once
 
-#include "platform/ui_dialog.h"
+#include "platform/ui/dialog.h"
 
 namespace adsentry {
 

@@ -4,8 +4,9 @@
 
 #include <array>
 
-#include "platform/ui_controls.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/controls/image_combo.h"
+#include "platform/ui/controls/image_list.h"
+#include "platform/ui/sheet.h"
 
 namespace adsentry {
 

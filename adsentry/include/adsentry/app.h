@@ -16,7 +16,7 @@
 #include "adsentry/product.h"
 #include "adsentry/settings.h"
 #include "platform/sync.h"
-#include "platform/ui.h"
+#include "platform/ui/window.h"
 
 namespace proxyengine {
 class ProxyEngine;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "adsentry/proxy_setting_sheet.h"
-#include "platform/ui.h"
+#include "platform/ui/window.h"
 
 namespace adsentry {
 

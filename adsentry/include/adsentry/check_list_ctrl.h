@@ -2,7 +2,7 @@
 // rows are drawn gray and cannot be ticked.
 #pragma once
 
-#include "platform/ui_controls.h"
+#include "platform/ui/controls/list_view.h"
 
 namespace adsentry {
 

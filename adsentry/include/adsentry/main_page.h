@@ -8,8 +8,8 @@
 #include "adsentry/activex_page.h"
 #include "adsentry/options_page.h"
 #include "adsentry/popup_dlg.h"
-#include "platform/ui_dialog.h"
-#include "platform/ui_menu.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/sheet.h"
 
 namespace adsentry {
 

@@ -2,8 +2,9 @@
 // Every change goes into the in-memory settings at once; Apply persists them.
 #pragma once
 
-#include "platform/ui_controls.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/controls/image_combo.h"
+#include "platform/ui/controls/image_list.h"
+#include "platform/ui/sheet.h"
 
 namespace adsentry {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/skin.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/dialog.h"
 
 namespace adsentry {
 

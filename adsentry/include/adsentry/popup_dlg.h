@@ -4,7 +4,7 @@
 
 #include "adsentry/history_cleaner.h"
 #include "platform/skin.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/sheet.h"
 
 namespace adsentry {
 

@@ -11,7 +11,7 @@
 #include "adsentry/browser_netscape.h"
 #include "adsentry/check_list_ctrl.h"
 #include "platform/skin.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/sheet.h"
 
 namespace adsentry {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "adsentry/helper_messages.h"
-#include "platform/ui.h"
+#include "platform/ui/message.h"
 
 namespace adsentry {
 

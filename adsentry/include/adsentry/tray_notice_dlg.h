@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/skin.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/dialog.h"
 
 namespace adsentry {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/skin_automation.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/form.h"
 
 namespace bootlister {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/skin_automation.h"
-#include "platform/ui.h"
+#include "platform/ui/window.h"
 
 namespace bootlister {
 

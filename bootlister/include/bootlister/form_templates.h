@@ -2,7 +2,8 @@
 // and the command ids of the main form's menus (the language keys of their captions).
 #pragma once
 
-#include "platform/ui_dialog.h"
+#include "platform/ui/dialog_template.h"
+#include "platform/ui/menu.h"
 
 namespace bootlister {
 

@@ -11,8 +11,9 @@
 #include "bootlister/startup_list.h"
 #include "platform/skin_automation.h"
 #include "platform/sync.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/controls/image_list.h"
+#include "platform/ui/controls/list_view.h"
+#include "platform/ui/form.h"
 
 namespace bootlister {
 

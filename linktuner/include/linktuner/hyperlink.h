@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui.h"
-#include "platform/ui_controls.h"
+#include "platform/ui/controls/static.h"
+#include "platform/ui/controls/tool_tip.h"
 
 namespace linktuner {
 

@@ -11,7 +11,7 @@
 
 #include "desktop/os_version.h"
 #include "linktuner/lang_texts.h"
-#include "platform/ui.h"
+#include "platform/ui/window.h"
 
 namespace linktuner {
 

@@ -5,8 +5,9 @@
 #include "linktuner/hyperlink.h"
 #include "linktuner/skin.h"
 #include "linktuner/tuner_app.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/controls/image_combo.h"
+#include "platform/ui/controls/image_list.h"
+#include "platform/ui/dialog.h"
 
 namespace linktuner {
 

@@ -12,7 +12,7 @@
 #include "linktuner/registry_outcome.h"
 #include "linktuner/settings_model.h"
 #include "linktuner/tuner_app.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/sheet.h"
 
 namespace linktuner {
 

@@ -2,6 +2,7 @@
 #include "platform/bus.h"
 
 #include "platform/machine.h"
+#include "platform/text_escape.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -28,43 +29,6 @@ constexpr std::size_t kMaxReply = 1 << 20;
 
 std::error_code lastError() {
     return {errno, std::generic_category()};
-}
-
-// Titles travel on one line: backslash, tab and line breaks are escaped.
-std::string escape(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
-std::string unescape(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 1 < s.size()) {
-            char n = s[++i];
-            out += n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
 }
 
 bool samePeer(int fd) {
@@ -161,9 +125,11 @@ std::string answer(const std::string& request) {
     in >> verb;
     if (verb == "LIST") {
         std::string out;
+        // Titles travel on one line: backslash, tab and line breaks are escaped.
         for (const ui::WindowSummary& w : ui::topLevelSummaries()) {
-            out += std::to_string(w.handle.value) + "\t" + escape(w.title) + "\t" +
-                   escape(w.className) + "\n";
+            out += std::to_string(w.handle.value) + "\t" +
+                   text::escaped(w.title, text::Escapes::LineBreaks) + "\t" +
+                   text::escaped(w.className, text::Escapes::LineBreaks) + "\n";
         }
         return out + "\n";
     }
@@ -371,8 +337,8 @@ std::vector<ui::WindowSummary> listWindows(const std::filesystem::path& root) {
             if (w.handle.process() != pid) {
                 continue;  // a process answers for its own windows only
             }
-            w.title = unescape(std::string_view(line).substr(tab1 + 1, tab2 - tab1 - 1));
-            w.className = unescape(std::string_view(line).substr(tab2 + 1));
+            w.title = text::unescaped(std::string_view(line).substr(tab1 + 1, tab2 - tab1 - 1));
+            w.className = text::unescaped(std::string_view(line).substr(tab2 + 1));
             out.push_back(std::move(w));
         }
     }

@@ -9,7 +9,8 @@
 #include <thread>
 
 #include "platform/bus.h"
-#include "platform/ui.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/window.h"
 
 namespace bus = platform::bus;
 namespace ui = platform::ui;

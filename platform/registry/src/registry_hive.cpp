@@ -1,6 +1,7 @@
 #include "registry_hive.h"
 
 #include "platform/detail/file_name.h"
+#include "platform/text_escape.h"
 
 #include <algorithm>
 #include <atomic>
@@ -28,35 +29,7 @@ using platform::detail::hexDigit;
 
 void appendQuoted(std::string& out, std::string_view bytes) {
     out += '"';
-    for (unsigned char c : bytes) {
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '"':
-                out += "\\\"";
-                break;
-            case '\0':
-                out += "\\0";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                if (c >= 0x20 && c < 0x7f) {
-                    out += static_cast<char>(c);
-                } else {
-                    out += "\\x";
-                    appendHexByte(out, c);
-                }
-        }
-    }
+    text::appendEscaped(out, bytes, text::Escapes::Quoted);
     out += '"';
 }
 
@@ -222,40 +195,13 @@ class LineParser {
             if (rest_.empty()) {
                 break;
             }
-            char e = rest_.front();
-            rest_.remove_prefix(1);
-            switch (e) {
-                case '\\':
-                    out += '\\';
-                    break;
-                case '"':
-                    out += '"';
-                    break;
-                case '0':
-                    out += '\0';
-                    break;
-                case 't':
-                    out += '\t';
-                    break;
-                case 'n':
-                    out += '\n';
-                    break;
-                case 'r':
-                    out += '\r';
-                    break;
-                case 'x': {
-                    int hi = rest_.size() >= 2 ? hexDigit(rest_[0]) : -1;
-                    int lo = rest_.size() >= 2 ? hexDigit(rest_[1]) : -1;
-                    if (hi < 0 || lo < 0) {
-                        return fail("\\x needs two hexadecimal digits");
-                    }
-                    out += static_cast<char>(hi * 16 + lo);
-                    rest_.remove_prefix(2);
-                    break;
-                }
-                default:
-                    return fail(std::string("unknown escape \\") + e);
+            const text::Unescaped e = text::unescapeOne(rest_);
+            if (e.length == 0) {
+                return fail(rest_.front() == 'x' ? std::string("\\x needs two hexadecimal digits")
+                                                 : std::string("unknown escape \\") + rest_.front());
             }
+            out += e.character;
+            rest_.remove_prefix(e.length);
         }
         return fail("a quoted text is not closed");
     }

@@ -7,8 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui_controls.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/dialog_template.h"
+#include "platform/ui/window.h"
 
 namespace platform::sched::detail {
 

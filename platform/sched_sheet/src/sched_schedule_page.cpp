@@ -2,8 +2,11 @@
 
 #include "platform/clock.h"
 #include "platform/sched_sheet.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_host.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/controls/list_box.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/sheet.h"
 #include "sched_fields.h"
 #include "sched_page_controls.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/sched.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/sheet.h"
 
 namespace platform::sched::detail {
 

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "platform/sched.h"
-#include "platform/ui.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/sheet.h"
+#include "platform/ui/window_table.h"
 #include "sched_page_controls.h"
 #include "sched_schedule_page.h"
 

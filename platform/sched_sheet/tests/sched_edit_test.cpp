@@ -15,13 +15,16 @@
 #include <vector>
 
 #include "platform/com_string.h"
+#include "platform/console.h"
 #include "platform/sched.h"
 #include "platform/sched_sheet.h"
 #include "platform/testing/scripted_host.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/testing/user_input.h"
-#include "platform/ui_dialog.h"
-#include "platform/ui_host.h"
+#include "platform/ui/controls/list_box.h"
+#include "platform/ui/host.h"
+#include "platform/ui/sheet.h"
+#include "platform/ui/window_table.h"
 #include "sched_fixture.h"
 
 namespace com = platform::com;
@@ -389,7 +392,7 @@ TEST_F(SchedEditTest, TheConsoleShowsThePagesAndReadsOkOrCancelFromAPipe) {
         input.writeEnd.reset();
         std::istream in(input.readEnd.get());
         std::ostream out(output.writeEnd.get());
-        ui::ConsoleHost console(in, out);
+        platform::console::ConsoleHost console(in, out);
         {
             ui::ScopedHost scoped(console);
             EXPECT_EQ(task->edit({}), com::hr::ok) << c.input;

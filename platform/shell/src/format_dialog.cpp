@@ -7,9 +7,9 @@
 #include "platform/process.h"
 #include "platform/shell_format.h"
 #include "platform/text.h"
-#include "platform/ui.h"
-#include "platform/ui_dialog.h"
-#include "platform/ui_host.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/message_box.h"
 
 namespace platform::shell {
 

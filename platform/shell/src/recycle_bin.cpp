@@ -9,8 +9,8 @@
 #include "platform/shell_info2.h"
 #include "platform/shell_recycle.h"
 #include "platform/text.h"
-#include "platform/ui.h"
-#include "platform/ui_host.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
 
 namespace platform::shell {
 

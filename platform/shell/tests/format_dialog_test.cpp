@@ -8,9 +8,10 @@
 #include "platform/testing/scripted_host.h"
 #include "platform/testing/temp_machine.h"
 #include "platform/testing/user_input.h"
-#include "platform/ui.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_host.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/host.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/window_table.h"
 
 namespace shell = platform::shell;
 namespace ui = platform::ui;

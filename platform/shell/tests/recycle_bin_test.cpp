@@ -6,8 +6,7 @@
 #include "platform/shell_recycle.h"
 #include "platform/testing/scripted_host.h"
 #include "platform/testing/temp_machine.h"
-#include "platform/ui.h"
-#include "platform/ui_host.h"
+#include "platform/ui/host.h"
 
 namespace shell = platform::shell;
 namespace fs = platform::fs;

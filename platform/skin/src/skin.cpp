@@ -1,4 +1,5 @@
 #include "platform/skin.h"
+#include "platform/ui/window_class.h"
 
 #include <mutex>
 

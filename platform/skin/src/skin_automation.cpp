@@ -1,4 +1,6 @@
 #include "platform/skin_automation.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_table.h"
 
 #include <array>
 #include <memory>

@@ -3,8 +3,9 @@
 
 #include "platform/skin.h"
 #include "platform/skin_automation.h"
-#include "platform/ui_dialog.h"
 #include "platform/testing/ui_test_support.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/message_queue.h"
 
 namespace ui = platform::ui;
 namespace skin = platform::skin;

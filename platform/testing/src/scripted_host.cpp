@@ -1,6 +1,8 @@
 #include "platform/testing/scripted_host.h"
 
-#include "platform/ui_menu.h"
+#include "platform/ui/host.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/message_box.h"
 
 namespace platform::ui {
 

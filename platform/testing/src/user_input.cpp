@@ -1,4 +1,8 @@
 #include "platform/testing/user_input.h"
+#include "platform/ui/input.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_table.h"
 
 #include <utility>
 

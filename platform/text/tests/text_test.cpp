@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
+#include "platform/text_escape.h"
+
 namespace text = platform::text;
 
 TEST(Text, ComparesAsciiLettersWithoutCaseAndNothingElse) {
@@ -40,4 +45,43 @@ TEST(Text, WritesTheShortDateAndTime) {
     EXPECT_EQ(text::timeOfDay(0, 5, 9), "12:05:09 AM");
     EXPECT_EQ(text::timeOfDay(12, 0, 0), "12:00:00 PM");
     EXPECT_EQ(text::timeOfDay(23, 59, 59), "11:59:59 PM");
+}
+
+TEST(TextEscape, KeepsATextOnOneLineAndReadsItBack) {
+    using text::Escapes;
+    struct Case {
+        std::string_view text;
+        Escapes which;
+        std::string_view written;
+    };
+    const std::string_view binary("a\0\"\x7f\xe4", 5);
+    for (const Case& c : {
+             Case{"C:\\tab\there\r\n", Escapes::LineBreaks, "C:\\\\tab\\there\\r\\n"},
+             // Quotes, zero bytes and bytes outside printable ASCII stay as they are on a line.
+             Case{binary, Escapes::LineBreaks, binary},
+             Case{binary, Escapes::Quoted, "a\\0\\\"\\x7f\\xe4"},
+             Case{"\\x41 is not A", Escapes::Quoted, "\\\\x41 is not A"},
+         }) {
+        const std::string written = text::escaped(c.text, c.which);
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(written.find_first_of("\r\n"), std::string::npos);
+        EXPECT_EQ(text::unescaped(written), c.text) << c.written;
+    }
+}
+
+TEST(TextEscape, ReadsOnlyTheSequencesItWrites) {
+    struct Case {
+        std::string_view rest;  // after the backslash
+        char character;
+        std::size_t length;
+    };
+    for (const Case& c : {Case{"n", '\n', 1}, Case{"xAbc", '\xab', 3}, Case{"x4", 0, 0},
+                          Case{"x4g", 0, 0}, Case{"x-1", 0, 0}, Case{"q", 0, 0},
+                          Case{"", 0, 0}}) {
+        const text::Unescaped one = text::unescapeOne(c.rest);
+        EXPECT_EQ(one.length, c.length) << c.rest;
+        EXPECT_EQ(one.character, c.character) << c.rest;
+    }
+    // A backslash that starts no sequence, also at the end, stays.
+    EXPECT_EQ(text::unescaped("a\\qb\\"), "a\\qb\\");
 }

@@ -1,7 +1,9 @@
 // Window classes, the factories of built-in control classes, creation of model-owned windows,
 // and registered message numbers.
 #include "internal.h"
-#include "platform/ui_controls.h"
+#include "platform/text.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_class.h"
 
 namespace platform::ui {
 

@@ -1,248 +1,25 @@
-// Resources, data exchange and dialogs.
+// Dialogs from templates: creation, the modal loop's owner, control access and keyboard
+// navigation.
+#include "platform/ui/dialog.h"
+
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 
 #include "internal.h"
-#include "platform/ui_dialog.h"
-#include "platform/ui_host.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/controls/image_combo.h"
+#include "platform/ui/controls/list_box.h"
+#include "platform/ui/controls/list_view.h"
+#include "platform/ui/controls/progress_bar.h"
+#include "platform/ui/controls/static.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/dialog_colors.h"
+#include "platform/ui/keyboard.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/window_class.h"
+#include "platform/ui/window_table.h"
 
 namespace platform::ui {
-
-// ---- resources ----
-
-void ResourceModule::addDialog(DialogTemplate dialog) {
-    unsigned key = dialog.id;
-    dialogs_[key] = std::move(dialog);
-}
-
-const DialogTemplate* ResourceModule::dialog(unsigned id) const {
-    auto it = dialogs_.find(id);
-    return it == dialogs_.end() ? nullptr : &it->second;
-}
-
-void ResourceModule::addMenu(unsigned id, Menu menu) {
-    menus_[id] = std::move(menu);
-}
-
-std::optional<Menu> ResourceModule::loadMenu(unsigned id) const {
-    auto it = menus_.find(id);
-    if (it == menus_.end()) {
-        return std::nullopt;
-    }
-    return it->second;
-}
-
-void ResourceModule::addString(unsigned id, std::string text) {
-    strings_[id] = std::move(text);
-}
-
-std::string ResourceModule::loadString(unsigned id) const {
-    auto it = strings_.find(id);
-    return it == strings_.end() ? std::string() : it->second;
-}
-
-void ResourceModule::addAccelerators(unsigned id, AcceleratorTable table) {
-    accelerators_[id] = std::move(table);
-}
-
-const AcceleratorTable* ResourceModule::accelerators(unsigned id) const {
-    auto it = accelerators_.find(id);
-    return it == accelerators_.end() ? nullptr : &it->second;
-}
-
-void ResourceModule::addBitmap(unsigned id, Bitmap bitmap) {
-    bitmap.setName(std::to_string(id));
-    bitmaps_[id] = std::move(bitmap);
-}
-
-std::optional<Bitmap> ResourceModule::loadBitmap(unsigned id) const {
-    if (auto it = bitmaps_.find(id); it != bitmaps_.end()) {
-        return it->second;
-    }
-    if (imageFolder_.empty()) {
-        return std::nullopt;
-    }
-    auto bitmap = draw::loadBmpFile(imageFolder_ / (std::to_string(id) + ".bmp"));
-    if (bitmap) {
-        bitmap->setName(std::to_string(id));
-    }
-    return bitmap;
-}
-
-Icon ResourceModule::loadIcon(unsigned id) const {
-    if (imageFolder_.empty()) {
-        return nullptr;
-    }
-    auto bitmap = draw::loadBmpFile(imageFolder_ / ("icon" + std::to_string(id) + ".bmp"));
-    if (!bitmap) {
-        return nullptr;
-    }
-    bitmap->setName("icon" + std::to_string(id));
-    return std::make_shared<const Bitmap>(std::move(*bitmap));
-}
-
-Cursor ResourceModule::loadCursor(unsigned id) const {
-    if (imageFolder_.empty()) {
-        return nullptr;
-    }
-    auto bitmap = draw::loadBmpFile(imageFolder_ / ("cursor" + std::to_string(id) + ".bmp"));
-    if (!bitmap) {
-        return nullptr;
-    }
-    return std::make_shared<const CursorShape>(
-        CursorShape{"cursor" + std::to_string(id), std::move(*bitmap), {0, 0}});
-}
-
-ResourceModule& resources() {
-    static ResourceModule module;
-    return module;
-}
-
-namespace {
-Color g_dialogBackground = rgb(212, 208, 200);
-Color g_dialogText = rgb(0, 0, 0);
-std::string g_applicationTitle;
-}  // namespace
-
-void setDialogColors(Color background, Color text) {
-    g_dialogBackground = background;
-    g_dialogText = text;
-}
-Color dialogBackground() {
-    return g_dialogBackground;
-}
-Color dialogTextColor() {
-    return g_dialogText;
-}
-void setApplicationTitle(std::string title) {
-    g_applicationTitle = std::move(title);
-}
-const std::string& applicationTitle() {
-    return g_applicationTitle;
-}
-
-// ---- data exchange ----
-
-Window* DataExchange::control(unsigned controlId) {
-    return dialog_.item(controlId);
-}
-
-void DataExchange::fail(unsigned controlId, const std::string& message) {
-    failed_ = true;
-    messageBox(&dialog_, message, applicationTitle(), mb::Ok | mb::IconWarning);
-    if (Window* c = control(controlId)) {
-        c->setFocus();
-        if (auto* edit = dynamic_cast<Edit*>(c)) {
-            edit->setSelection(0, -1);
-        }
-    }
-}
-
-void DataExchange::text(unsigned controlId, std::string& value) {
-    Window* c = control(controlId);
-    if (failed_ || c == nullptr) {
-        return;
-    }
-    if (saving_) {
-        value = c->text();
-    } else {
-        c->setText(value);
-    }
-}
-
-void DataExchange::text(unsigned controlId, int& value) {
-    Window* c = control(controlId);
-    if (failed_ || c == nullptr) {
-        return;
-    }
-    if (!saving_) {
-        c->setText(std::to_string(value));
-        return;
-    }
-    const std::string t = c->text();
-    const std::string_view trimmed = text::trim(t);
-    const char* begin = trimmed.data();
-    const char* end = trimmed.data() + trimmed.size();
-    if (begin != end && *begin == '+') {
-        ++begin;
-    }
-    int parsed = 0;
-    auto [ptr, ec] = std::from_chars(begin, end, parsed);
-    if (trimmed.empty() || ec != std::errc() || ptr != end) {
-        fail(controlId, "Please enter an integer.");
-        return;
-    }
-    value = parsed;
-}
-
-void DataExchange::range(unsigned controlId, int value, int low, int high) {
-    if (failed_ || !saving_) {
-        return;
-    }
-    if (value < low || value > high) {
-        std::string message = "Please enter an integer between %1 and %2.";
-        message.replace(message.find("%1"), 2, std::to_string(low));
-        message.replace(message.find("%2"), 2, std::to_string(high));
-        fail(controlId, message);
-    }
-}
-
-void DataExchange::check(unsigned controlId, int& value) {
-    auto* b = dynamic_cast<Button*>(control(controlId));
-    if (failed_ || b == nullptr) {
-        return;
-    }
-    if (saving_) {
-        value = b->checkState();
-    } else {
-        b->setCheck(value);
-    }
-}
-
-void DataExchange::radio(unsigned controlId, int& value) {
-    Window* first = control(controlId);
-    if (failed_ || first == nullptr) {
-        return;
-    }
-    const auto& kids = dialog_.children();
-    auto it = std::find(kids.begin(), kids.end(), first);
-    int index = 0;
-    if (saving_) {
-        value = -1;
-    }
-    for (; it != kids.end(); ++it) {
-        if (it != kids.begin() && *it != first && ((*it)->style() & style::Group)) {
-            break;
-        }
-        auto* b = dynamic_cast<Button*>(*it);
-        if (b == nullptr || !b->isCheckable()) {
-            continue;
-        }
-        if (saving_) {
-            if (b->isChecked()) {
-                value = index;
-            }
-        } else {
-            b->setCheck(index == value ? 1 : 0);
-        }
-        ++index;
-    }
-}
-
-void DataExchange::comboIndex(unsigned controlId, int& value) {
-    auto* c = dynamic_cast<ComboBox*>(control(controlId));
-    if (failed_ || c == nullptr) {
-        return;
-    }
-    if (saving_) {
-        value = c->currentSelection();
-    } else {
-        c->setCurrentSelection(value);
-    }
-}
-
-// ---- dialogs ----
 
 namespace {
 
@@ -539,14 +316,8 @@ LResult Dialog::defaultProc(Message& m) {
             return 0;
         case msg::ControlColor: {
             auto* request = reinterpret_cast<ControlColorRequest*>(m.lParam);
-            request->dc->setTextColor(dialogTextColor());
             request->dc->setBackgroundColor(dialogBackground());
-            if (request->kind != ControlColorRequest::Kind::Edit &&
-                request->kind != ControlColorRequest::Kind::ListBox) {
-                request->brush = dialogBackground();
-            }
-            request->handled = true;
-            return 1;
+            return answerWithDialogColors(*request, FieldBrush::Own);
         }
         default:
             return Window::defaultProc(m);

@@ -2,7 +2,8 @@
 #include <mutex>
 
 #include "internal.h"
-#include "platform/ui_display.h"
+#include "platform/ui/display.h"
+#include "platform/ui/window.h"
 
 namespace platform::ui {
 

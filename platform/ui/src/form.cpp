@@ -1,6 +1,11 @@
 // Forms: dialogs whose controls and events are addressed by name.
 #include "internal.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/controls/list_box.h"
+#include "platform/ui/controls/list_view.h"
+#include "platform/ui/form.h"
+#include "platform/ui/window_table.h"
 
 namespace platform::ui {
 

@@ -1,4 +1,4 @@
-#include "platform/ui_help_cursor.h"
+#include "platform/ui/help_cursor.h"
 
 #include <filesystem>
 #include <memory>

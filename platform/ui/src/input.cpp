@@ -1,66 +1,18 @@
-// The desktop's shared state (screen, active, focus and capture windows, cursor) and user
-// input: the one entry point that turns a user's action into the messages a desktop delivers.
+// User input: the one entry point that turns a user's action into the messages a desktop
+// delivers.
+#include "platform/ui/input.h"
+
 #include <algorithm>
 
 #include "internal.h"
 #include "keyboard_state.h"
-#include "platform/ui_menu.h"
-#include "platform/ui_tray.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/tray.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_table.h"
 
 namespace platform::ui {
-
-Size screenSize() {
-    return WindowSystem::get().screen;
-}
-void setScreenSize(Size size) {
-    WindowSystem::get().screen = size;
-}
-Duration doubleClickTime() {
-    return WindowSystem::get().doubleClick;
-}
-void setDoubleClickTime(Duration d) {
-    WindowSystem::get().doubleClick = d;
-}
-Window* activeWindow() {
-    return fromHandle(WindowSystem::get().active);
-}
-Window* focusWindow() {
-    return fromHandle(WindowSystem::get().focus);
-}
-Window* captureWindow() {
-    return fromHandle(WindowSystem::get().capture);
-}
-Cursor currentCursor() {
-    return WindowSystem::get().cursor;
-}
-void setCursor(Cursor cursor) {
-    WindowSystem::get().cursor = std::move(cursor);
-}
-
-bool isMouseButtonDown(MouseButton button) {
-    return (WindowSystem::get().buttonsDown & (button == MouseButton::Left ? 1u : 2u)) != 0;
-}
-
-Cursor standardCursor(StandardCursor which) {
-    static const Cursor arrow = std::make_shared<CursorShape>(
-        CursorShape{"arrow", Bitmap(32, 32, draw::kTransparentPixel), {0, 0}});
-    static const Cursor hand = std::make_shared<CursorShape>(
-        CursorShape{"hand", Bitmap(32, 32, draw::kTransparentPixel), {5, 0}});
-    static const Cursor wait = std::make_shared<CursorShape>(
-        CursorShape{"wait", Bitmap(32, 32, draw::kTransparentPixel), {16, 16}});
-    static const Cursor ibeam = std::make_shared<CursorShape>(
-        CursorShape{"ibeam", Bitmap(32, 32, draw::kTransparentPixel), {16, 16}});
-    switch (which) {
-        case StandardCursor::Hand:
-            return hand;
-        case StandardCursor::Wait:
-            return wait;
-        case StandardCursor::IBeam:
-            return ibeam;
-        default:
-            return arrow;
-    }
-}
 
 namespace {
 

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/text.h"
-#include "platform/ui.h"
+#include "platform/ui/display.h"
+#include "platform/ui/input.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_class.h"
 
 namespace platform::ui {
 
@@ -177,14 +179,14 @@ struct WindowSystem {
 
 const WindowClass* findWindowClass(std::string_view name);
 
-// Text without surrounding whitespace.
-inline std::string trimmed(std::string_view text) {
-    return std::string(text::trim(text, text::kWhitespace));
-}
+// Tells the display what changed on the top-level window of `window`.
+void notifyDisplay(Window& window, DisplayChange change);
 
-// The form in which names are compared: trimmed, in lower case.
-inline std::string folded(std::string_view text) {
-    return text::toLower(text::trim(text, text::kWhitespace));
-}
+// Whether edit boxes and list boxes on a window keep their own (white) brush, as on a dialog,
+// or take the dialog background too, as on a property sheet's frame.
+enum class FieldBrush { Own, Dialog };
+// Answers msg::ControlColor for a control on a window with the dialog colours: the dialog's
+// text colour, and its background as the brush but for the fields that keep their own.
+LResult answerWithDialogColors(ControlColorRequest& request, FieldBrush fields);
 
 }  // namespace platform::ui

@@ -3,7 +3,7 @@
 #include <array>
 #include <atomic>
 
-#include "platform/ui_keyboard.h"
+#include "platform/ui/keyboard.h"
 
 namespace platform::ui {
 

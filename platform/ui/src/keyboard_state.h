@@ -1,4 +1,4 @@
-// Recording of the keyboard state that platform/ui_keyboard.h reports.
+// Recording of the keyboard state that platform/ui/keyboard.h reports.
 #pragma once
 
 namespace platform::ui {

@@ -1,9 +1,12 @@
-// Menus, popup-menu and window-menu tracking through the host, accelerator tables.
+// Menus, and popup-menu and window-menu tracking through the host.
+#include "platform/ui/menu.h"
+
 #include <algorithm>
 
-#include "platform/ui_display.h"
-#include "platform/ui_host.h"
-#include "platform/ui_menu.h"
+#include "platform/ui/display.h"
+#include "platform/ui/host.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_table.h"
 
 namespace platform::ui {
 
@@ -224,20 +227,6 @@ bool trackWindowMenu(Window& window) {
         return false;
     }
     return post(target, msg::SysCommand, chosen, 0);
-}
-
-bool AcceleratorTable::translate(Window& target, const Message& m) const {
-    if (m.id != msg::KeyDown && m.id != msg::SysKeyDown) {
-        return false;
-    }
-    bool alt = m.id == msg::SysKeyDown;
-    for (const Accelerator& a : entries_) {
-        if (a.key == m.wParam && a.alt == alt && !a.control && !a.shift) {
-            target.send(msg::Command, commandParam(a.command, 1), 0);
-            return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace platform::ui

@@ -4,8 +4,11 @@
 #include <thread>
 
 #include "internal.h"
-#include "platform/ui_display.h"
-#include "platform/ui_host.h"
+#include "platform/ui/display.h"
+#include "platform/ui/host.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_table.h"
 
 namespace platform::ui {
 

@@ -2,7 +2,15 @@
 #include <algorithm>
 
 #include "internal.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/controls/tab_control.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/dialog_colors.h"
+#include "platform/ui/keyboard.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/sheet.h"
+#include "platform/ui/window_class.h"
+#include "platform/ui/window_table.h"
 
 namespace platform::ui {
 
@@ -564,13 +572,9 @@ LResult PropertySheet::defaultProc(Message& m) {
         case msg::Close:
             cancel();
             return 0;
-        case msg::ControlColor: {
-            auto* request = reinterpret_cast<ControlColorRequest*>(m.lParam);
-            request->dc->setTextColor(dialogTextColor());
-            request->brush = dialogBackground();
-            request->handled = true;
-            return 1;
-        }
+        case msg::ControlColor:
+            return answerWithDialogColors(*reinterpret_cast<ControlColorRequest*>(m.lParam),
+                                          FieldBrush::Dialog);
         default:
             return Window::defaultProc(m);
     }

@@ -3,8 +3,10 @@
 #include <mutex>
 
 #include "internal.h"
-#include "platform/ui_display.h"
-#include "platform/ui_tray.h"
+#include "platform/ui/display.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_table.h"
 
 namespace platform::ui {
 

@@ -2,10 +2,13 @@
 #include <algorithm>
 
 #include "internal.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_dialog.h"
-#include "platform/ui_display.h"
-#include "platform/ui_menu.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/display.h"
+#include "platform/ui/keyboard.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_class.h"
+#include "platform/ui/window_table.h"
 
 namespace platform::ui {
 

@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "internal.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_table.h"
 
 namespace platform::ui {
 

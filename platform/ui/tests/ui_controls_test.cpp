@@ -3,8 +3,16 @@
 
 #include "platform/testing/ui_test_support.h"
 #include "platform/testing/user_input.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/controls/list_box.h"
+#include "platform/ui/controls/list_view.h"
+#include "platform/ui/controls/progress_bar.h"
+#include "platform/ui/controls/tab_control.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/keyboard.h"
+#include "platform/ui/window_class.h"
 
 namespace ui = platform::ui;
 

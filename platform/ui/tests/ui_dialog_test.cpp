@@ -8,7 +8,14 @@
 #include "platform/testing/scripted_user.h"
 #include "platform/testing/ui_test_support.h"
 #include "platform/testing/user_input.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/controls/tab_control.h"
+#include "platform/ui/form.h"
+#include "platform/ui/host.h"
+#include "platform/ui/keyboard.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/sheet.h"
 
 namespace ui = platform::ui;
 using namespace std::chrono_literals;

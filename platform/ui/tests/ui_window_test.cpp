@@ -8,8 +8,9 @@
 
 #include "platform/testing/ui_test_support.h"
 #include "platform/testing/user_input.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/window_table.h"
 
 namespace ui = platform::ui;
 using namespace std::chrono_literals;

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/ui_controls.h"
 #include "menu_bar.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/controls/static.h"
+#include "platform/ui/controls/tab_control.h"
 #include "tab_strip.h"
 #include "text_layout.h"
 

@@ -10,6 +10,11 @@
 #include "compose.h"
 #include "display_impl.h"
 #include "menu_bar.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/display.h"
+#include "platform/ui/host.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_table.h"
 
 namespace platform::x11display {
 

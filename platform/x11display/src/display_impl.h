@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "keyboard.h"
-#include "platform/ui.h"
-#include "platform/ui_menu.h"
-#include "platform/ui_tray.h"
+#include "platform/ui/display.h"
+#include "platform/ui/host.h"
+#include "platform/ui/input.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/window.h"
 #include "platform/x11display.h"
 
 namespace platform::x11display {

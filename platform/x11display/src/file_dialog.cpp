@@ -9,8 +9,10 @@
 #include "platform/fs.h"
 #include "platform/machine.h"
 #include "platform/text.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/controls/list_box.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/host.h"
+#include "platform/ui/window_table.h"
 
 namespace platform::x11display {
 

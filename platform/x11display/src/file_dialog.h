@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui_host.h"
+#include "platform/ui/host.h"
 
 namespace platform::x11display {
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "display_impl.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_table.h"
 
 namespace platform::x11display {
 

@@ -5,13 +5,18 @@
 #include <sstream>
 
 #include "file_dialog.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/display.h"
+#include "platform/ui/host.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window_table.h"
 #include "platform/x11display.h"
 #include "text_layout.h"
 
 namespace platform::x11display {
 
-X11Host::X11Host(X11Display& display) : ConsoleHost(std::cin, std::cout), display_(display) {}
+X11Host::X11Host(X11Display& display) : HeadlessHost(std::cout), display_(display) {}
 
 namespace {
 
@@ -25,11 +30,7 @@ constexpr unsigned kTextId = 0xFFFF;
 
 int X11Host::messageBox(const ui::MessageBoxRequest& request) {
     const auto buttons = ui::messageBoxButtons(request.style);
-    const std::size_t defaultIndex = std::min<std::size_t>(
-        (request.style & ui::mb::DefaultButton3)   ? 2
-        : (request.style & ui::mb::DefaultButton2) ? 1
-                                                   : 0,
-        buttons.size() - 1);
+    const int defaultButton = ui::messageBoxDefaultButton(request.style);
     // The text sets the box's size: its widest line, at most half the screen wide.
     const draw::Font font;
     int textWidth = 0;
@@ -54,7 +55,8 @@ int X11Host::messageBox(const ui::MessageBoxRequest& request) {
     const int top = box.size.height - kMargin - kButtonHeight;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         box.controls.push_back(ui::ControlTemplate(
-            i == defaultIndex ? ui::ControlKind::DefaultButton : ui::ControlKind::Button,
+            buttons[i].first == defaultButton ? ui::ControlKind::DefaultButton
+                                              : ui::ControlKind::Button,
             static_cast<unsigned>(buttons[i].first), buttons[i].second,
             {left, top, left + kButtonWidth, top + kButtonHeight}));
         left += kButtonWidth + kButtonGap;
@@ -67,7 +69,7 @@ int X11Host::messageBox(const ui::MessageBoxRequest& request) {
     // The close box and Esc answer Cancel where the box has it, else its default button.
     const bool hasCancel = std::any_of(buttons.begin(), buttons.end(),
                                        [](const auto& b) { return b.first == ui::id::Cancel; });
-    const int dismissed = hasCancel ? ui::id::Cancel : buttons[defaultIndex].first;
+    const int dismissed = hasCancel ? ui::id::Cancel : defaultButton;
     dialog.onCommand(ui::id::Cancel, [&dialog, dismissed] { dialog.endDialog(dismissed); });
     const ui::LResult answer = dialog.runModal();
     return answer < 0 ? dismissed : static_cast<int>(answer);
@@ -103,8 +105,7 @@ void offer() {
                 return nullptr;
             }
             static X11Host* host = new X11Host(*display);
-            static ui::ScopedHost* installed = new ui::ScopedHost(*host);
-            (void)installed;
+            ui::installHost(*host);
             return display;
         });
     });

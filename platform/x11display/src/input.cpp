@@ -1,8 +1,12 @@
 // The user's mouse and keys on a mirror, turned into the model's input on the window's thread.
 #include "display_impl.h"
 #include "menu_bar.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_menu.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/controls/tab_control.h"
+#include "platform/ui/host.h"
+#include "platform/ui/input.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/window_table.h"
 #include "tab_strip.h"
 
 namespace platform::x11display {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/ui.h"
+#include "platform/ui/keyboard.h"
 
 namespace platform::x11display {
 

@@ -1,7 +1,8 @@
 #include "menu_bar.h"
 
-#include "platform/ui_menu.h"
-#include "platform/ui_display.h"
+#include "platform/ui/display.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/window.h"
 #include "text_layout.h"
 
 namespace platform::x11display {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ui.h"
+#include "platform/ui/window.h"
 
 namespace platform::x11display {
 

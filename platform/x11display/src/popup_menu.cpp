@@ -11,8 +11,10 @@
 
 #include "compose.h"
 #include "display_impl.h"
-#include "platform/ui_menu.h"
-#include "platform/ui_display.h"
+#include "platform/ui/host.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/window_table.h"
 #include "text_layout.h"
 
 namespace platform::x11display {

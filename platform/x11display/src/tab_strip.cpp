@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/ui_display.h"
+#include "platform/ui/controls/tab_control.h"
+#include "platform/ui/display.h"
 #include "text_layout.h"
 
 namespace platform::x11display {

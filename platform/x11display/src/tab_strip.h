@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "platform/ui_controls.h"
+#include "platform/ui/controls/tab_control.h"
 
 namespace platform::x11display {
 

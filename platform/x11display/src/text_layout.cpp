@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "platform/text.h"
-#include "platform/ui_display.h"
+#include "platform/ui/display.h"
 
 namespace platform::x11display {
 

@@ -8,6 +8,8 @@
 
 #include "compose.h"
 #include "display_impl.h"
+#include "platform/ui/tray.h"
+#include "platform/ui/window_table.h"
 
 namespace platform::x11display {
 

@@ -3,7 +3,8 @@
 // the current language and re-localises every window of the program.
 #pragma once
 
-#include "platform/ui_controls.h"
+#include "platform/ui/controls/image_combo.h"
+#include "platform/ui/controls/image_list.h"
 #include "veilproxy/surfer_context.h"
 
 namespace veilproxy {

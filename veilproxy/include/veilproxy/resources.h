@@ -2,7 +2,7 @@
 // strings, with the numbers its windows use.
 #pragma once
 
-#include "platform/ui_dialog.h"
+#include "platform/ui/resources.h"
 
 namespace veilproxy {
 

@@ -3,7 +3,7 @@
 // messages for the page that owns the list.
 #pragma once
 
-#include "platform/ui_controls.h"
+#include "platform/ui/controls/list_view.h"
 
 namespace veilproxy {
 

@@ -5,9 +5,10 @@
 #include <array>
 #include <optional>
 
-#include "platform/ui.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/controls/tool_tip.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/resources.h"
 
 namespace veilproxy {
 

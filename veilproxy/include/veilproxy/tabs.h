@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ui.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/resources.h"
 
 namespace veilproxy {
 

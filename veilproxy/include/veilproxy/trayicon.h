@@ -8,9 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ui.h"
-#include "platform/ui_dialog.h"
-#include "platform/ui_tray.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/tray.h"
 
 namespace veilproxy {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ui_dialog.h"
+#include "platform/ui/dialog.h"
 #include "wipewell/hyperlink.h"
 
 namespace wipewell {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ui_dialog.h"
+#include "platform/ui/dialog.h"
 #include "wipewell/algorithms.h"
 #include "wipewell/listctrl.h"
 

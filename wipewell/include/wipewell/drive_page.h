@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/ui_dialog.h"
+#include "platform/ui/sheet.h"
 #include "wipewell/listctrl.h"
 
 namespace wipewell {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/ui.h"
-#include "platform/ui_controls.h"
+#include "platform/ui/controls/static.h"
+#include "platform/ui/controls/tool_tip.h"
 
 namespace wipewell {
 

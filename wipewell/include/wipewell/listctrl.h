@@ -1,7 +1,7 @@
 // The shredder's list view whose columns follow the width of their texts.
 #pragma once
 
-#include "platform/ui_controls.h"
+#include "platform/ui/controls/list_view.h"
 
 namespace wipewell {
 

@@ -5,9 +5,8 @@
 
 #include <memory>
 
-#include "platform/ui.h"
-#include "platform/ui_dialog.h"
-#include "platform/ui_tray.h"
+#include "platform/ui/sheet.h"
+#include "platform/ui/tray.h"
 #include "wipewell/drive_page.h"
 #include "wipewell/files_page.h"
 #include "wipewell/folders_page.h"

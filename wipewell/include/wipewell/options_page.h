@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/ui_controls.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/controls/image_list.h"
+#include "platform/ui/sheet.h"
 
 namespace wipewell {
 

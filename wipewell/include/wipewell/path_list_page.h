@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ui_dialog.h"
+#include "platform/ui/sheet.h"
 #include "wipewell/listctrl.h"
 #include "wipewell/shredder.h"
 

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/ui_controls.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/controls/progress_bar.h"
+#include "platform/ui/controls/static.h"
+#include "platform/ui/dialog.h"
 
 namespace wipewell {
 

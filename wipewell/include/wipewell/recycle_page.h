@@ -2,7 +2,7 @@
 // job scheduled.
 #pragma once
 
-#include "platform/ui_dialog.h"
+#include "platform/ui/sheet.h"
 
 namespace wipewell {
 

@@ -3,7 +3,7 @@
 // Shred Recycle Bin command; both with a "Don't show me this again." box. Only OK closes it.
 #pragma once
 
-#include "platform/ui_dialog.h"
+#include "platform/ui/dialog.h"
 
 namespace wipewell {
 

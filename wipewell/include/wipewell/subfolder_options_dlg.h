@@ -2,7 +2,7 @@
 // (never, after a question, always) and whether they are removed afterwards.
 #pragma once
 
-#include "platform/ui_dialog.h"
+#include "platform/ui/dialog.h"
 
 namespace wipewell {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/ui_dialog.h"
+#include "platform/ui/dialog.h"
 
 namespace wipewell {
 

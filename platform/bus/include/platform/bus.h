@@ -15,7 +15,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/ui.h"
+#include "platform/ui/window_table.h"
 
 namespace platform::bus {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui.h"
+#include "platform/ui/window.h"
 
 namespace platform::skin {
 

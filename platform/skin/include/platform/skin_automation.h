@@ -10,7 +10,7 @@
 #include "platform/com.h"
 #include "platform/com_dispatch.h"
 #include "platform/skin.h"
-#include "platform/ui.h"
+#include "platform/ui/window.h"
 
 namespace platform::skin {
 

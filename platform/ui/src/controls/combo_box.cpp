@@ -1,7 +1,9 @@
 // Combo boxes: an item list shown as its selected text, with a drop-down.
 #include "control_colors.h"
 #include "internal.h"
-#include "platform/ui_controls.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/keyboard.h"
+#include "platform/ui/window_table.h"
 
 namespace platform::ui {
 

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "platform/ui.h"
+#include "platform/ui/window.h"
 
 namespace platform::ui {
 

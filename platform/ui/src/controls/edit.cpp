@@ -3,8 +3,9 @@
 
 #include "control_colors.h"
 #include "internal.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/dialog_colors.h"
+#include "platform/ui/keyboard.h"
 
 namespace platform::ui {
 

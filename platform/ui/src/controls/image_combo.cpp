@@ -1,7 +1,8 @@
 // The extended combo box: items with images from an image list.
 #include "control_colors.h"
 #include "internal.h"
-#include "platform/ui_controls.h"
+#include "platform/ui/controls/image_combo.h"
+#include "platform/ui/controls/image_list.h"
 
 namespace platform::ui {
 

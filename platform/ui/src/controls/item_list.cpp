@@ -3,7 +3,7 @@
 
 #include "internal.h"
 #include "platform/text.h"
-#include "platform/ui_controls.h"
+#include "platform/ui/controls/item_list.h"
 
 namespace platform::ui {
 

@@ -3,7 +3,8 @@
 
 #include "control_colors.h"
 #include "internal.h"
-#include "platform/ui_controls.h"
+#include "platform/ui/controls/list_box.h"
+#include "platform/ui/keyboard.h"
 
 namespace platform::ui {
 

@@ -6,8 +6,11 @@
 #include "control_colors.h"
 #include "internal.h"
 #include "platform/text.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/controls/list_view.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/dialog_colors.h"
+#include "platform/ui/keyboard.h"
+#include "platform/ui/window_table.h"
 
 namespace platform::ui {
 

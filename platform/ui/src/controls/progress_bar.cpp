@@ -3,8 +3,8 @@
 
 #include "control_colors.h"
 #include "internal.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/controls/progress_bar.h"
+#include "platform/ui/dialog_colors.h"
 
 namespace platform::ui {
 

@@ -2,7 +2,16 @@
 #include <mutex>
 
 #include "internal.h"
-#include "platform/ui_controls.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/controls/image_combo.h"
+#include "platform/ui/controls/list_box.h"
+#include "platform/ui/controls/list_view.h"
+#include "platform/ui/controls/progress_bar.h"
+#include "platform/ui/controls/static.h"
+#include "platform/ui/controls/tab_control.h"
+#include "platform/ui/controls/tool_tip.h"
+#include "platform/ui/window_class.h"
 
 namespace platform::ui {
 

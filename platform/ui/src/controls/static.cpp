@@ -1,8 +1,8 @@
 // Static controls: texts, frames and pictures.
 #include "control_colors.h"
 #include "internal.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/controls/static.h"
+#include "platform/ui/dialog_colors.h"
 
 namespace platform::ui {
 

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "internal.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_display.h"
+#include "platform/ui/controls/tab_control.h"
+#include "platform/ui/display.h"
 
 namespace platform::ui {
 

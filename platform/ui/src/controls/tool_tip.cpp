@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "internal.h"
-#include "platform/ui_controls.h"
+#include "platform/ui/controls/tool_tip.h"
 
 namespace platform::ui {
 

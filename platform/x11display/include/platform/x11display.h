@@ -9,16 +9,16 @@
 // (a browser's) take part in the model's window list as windows whose title is the X title.
 //
 // A program chooses its display at start-up (platform/displays.h): this display when `DISPLAY`
-// is set and `QUORVANE_DISPLAY` is not `console`, else the console.
+// is set and `QUORVANE_DISPLAY` is not `console`, else the console (platform/console.h).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "platform/ui.h"
-#include "platform/ui_display.h"
-#include "platform/ui_host.h"
+#include "platform/ui/display.h"
+#include "platform/ui/headless_host.h"
+#include "platform/ui/window.h"
 
 namespace platform::x11display {
 
@@ -27,7 +27,8 @@ bool chosen();
 
 // Offers this display to the window model, once (later calls change nothing): the model opens
 // it when it first needs a display, and its host then serves the process. When it cannot be
-// opened, a line on standard error says so and the console serves.
+// opened, a line on standard error says so and the host the process had goes on serving (the
+// console's, which the choice of the display installs first).
 void offer();
 
 class X11Display final : public ui::Display {
@@ -58,8 +59,9 @@ class X11Display final : public ui::Display {
 };
 
 // The host of a program on this display: message boxes, the file and folder dialogs and popup
-// menus show on the display, modal windows wait for the display's input.
-class X11Host : public ui::ConsoleHost {
+// menus show on the display, modal windows wait for the display's input; help, shell requests,
+// sounds and beeps are reported on standard output, as without a display.
+class X11Host : public ui::HeadlessHost {
   public:
     explicit X11Host(X11Display& display);
     int messageBox(const ui::MessageBoxRequest& request) override;

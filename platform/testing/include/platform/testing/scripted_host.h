@@ -12,7 +12,9 @@
 #include <variant>
 #include <vector>
 
-#include "platform/ui_host.h"
+#include "platform/ui/host.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/message_box.h"
 
 namespace platform::ui {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <utility>
 
-#include "platform/ui.h"
+#include "platform/ui/message_queue.h"
 
 namespace platform::testing {
 

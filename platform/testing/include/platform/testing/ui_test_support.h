@@ -9,9 +9,10 @@
 
 #include "platform/clock.h"
 #include "platform/testing/scripted_host.h"
-#include "platform/ui.h"
-#include "platform/ui_host.h"
-#include "platform/ui_tray.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/host.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/tray.h"
 
 namespace uitest {
 

@@ -6,7 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ui.h"
+#include "platform/ui/input.h"
+#include "platform/ui/window.h"
 
 namespace platform::ui {
 

@@ -1,0 +1,150 @@
+// The window menu: Alt+Space shows a top-level window's window menu through the host, and the
+// item chosen reaches the window as msg::SysCommand taken from its queue, as the desktop
+// delivers window-menu choices; on the console the `window` command opens or chooses from it.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/testing/ui_test_support.h"
+#include "platform/testing/user_input.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/host.h"
+#include "platform/ui/keyboard.h"
+#include "platform/ui/menu.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+constexpr unsigned kAbout = 16;
+constexpr unsigned kGo = 1001;
+
+ui::DialogTemplate toolTemplate() {
+    ui::DialogTemplate t;
+    t.caption = "Tool";
+    t.size = {200, 80};
+    t.controls = {
+        ui::ControlTemplate(ui::ControlKind::Button, kGo, "&Go", {10, 10, 80, 30}),
+        ui::ControlTemplate(ui::ControlKind::Button, ui::id::Cancel, "Cancel", {90, 10, 160, 30}),
+    };
+    return t;
+}
+
+// A dialog that appends its About item to the window menu and greys Restore, as the programs
+// do, and records the system commands it handled and those taken from its queue.
+class CToolDlg : public ui::Dialog {
+  public:
+    CToolDlg() : ui::Dialog(toolTemplate()) {
+        on(ui::msg::SysCommand, [this](ui::WParam w, ui::LParam) -> ui::LResult {
+            handled.push_back(static_cast<unsigned>(w & 0xFFF0));
+            if ((w & 0xFFF0) == kAbout) {
+                ++abouts;
+                return 0;
+            }
+            return callDefault();
+        });
+    }
+    bool preTranslateMessage(ui::Message& m) override {
+        if (m.id == ui::msg::SysCommand) {
+            queued.push_back(static_cast<unsigned>(m.wParam));
+        }
+        return ui::Dialog::preTranslateMessage(m);
+    }
+
+    std::vector<unsigned> handled;
+    std::vector<unsigned> queued;
+    int abouts = 0;
+
+  protected:
+    bool onInitDialog() override {
+        ui::Menu& menu = systemMenu();
+        menu.enable(ui::syscmd::Restore, ui::By::Command, false);
+        menu.appendSeparator();
+        menu.append(kAbout, "&About Tool");
+        return ui::Dialog::onInitDialog();
+    }
+};
+
+class WindowMenuTest : public uitest::UiTest {
+  protected:
+    // Alt+Space on the keyboard, which goes to the focus window.
+    static void pressAltSpace() { ui::user::pressKey(ui::key::Space, true); }
+};
+
+TEST_F(WindowMenuTest, AltSpaceShowsTheWindowMenuAndTheChoiceComesThroughTheQueue) {
+    CToolDlg dlg;
+    ASSERT_TRUE(dlg.createModeless(nullptr));
+    dlg.show(ui::Show::Normal);
+    dlg.item(kGo)->setFocus();
+
+    host.answerMenu(kAbout);
+    pressAltSpace();
+    ASSERT_EQ(host.calls().size(), 1u);
+    EXPECT_EQ(host.calls()[0].kind, ui::HostCall::Kind::Menu);
+    EXPECT_EQ(host.calls()[0].owner, dlg.handle());
+    EXPECT_EQ(host.calls()[0].extra,
+              "&Restore|&Move|&Size|Mi&nimize|Ma&ximize|-|&Close\tAlt+F4|-|&About Tool");
+    EXPECT_EQ(dlg.abouts, 1);
+    // The keyboard's request is sent; only the choice is posted.
+    EXPECT_EQ(dlg.handled, (std::vector<unsigned>{ui::syscmd::KeyMenu, kAbout}));
+    EXPECT_EQ(dlg.queued, (std::vector<unsigned>{kAbout}));
+
+    // A grayed item, or a dismissed menu, sends nothing.
+    host.answerMenu(ui::syscmd::Restore).answerMenu(0);
+    pressAltSpace();
+    pressAltSpace();
+    EXPECT_EQ(dlg.queued, (std::vector<unsigned>{kAbout}));
+
+    // The standard items keep their default handling.
+    host.answerMenu(ui::syscmd::Minimize);
+    pressAltSpace();
+    EXPECT_TRUE(dlg.isMinimized());
+
+    // A window without a window menu shows none.
+    dlg.modifyStyle(ui::style::SysMenu, 0);
+    const std::size_t calls = host.calls().size();
+    pressAltSpace();
+    EXPECT_EQ(host.calls().size(), calls);
+}
+
+TEST_F(WindowMenuTest, TheConsoleOpensTheWindowMenuAndChoosesItsItems) {
+    std::istringstream in(
+        "window\n"
+        "About Tool\n"
+        "window about tool\n"
+        "window Restore\n"
+        "window Print\n"
+        "help\n"
+        "window 61536\n");
+    std::ostringstream out;
+    platform::console::ConsoleHost console(in, out);
+    ui::ScopedHost scoped(console);
+    CToolDlg dlg;
+    EXPECT_EQ(dlg.runModal(), ui::id::Cancel) << "Close is the close box";
+    EXPECT_EQ(dlg.abouts, 2);
+    EXPECT_EQ(dlg.queued, (std::vector<unsigned>{kAbout, kAbout, ui::syscmd::Close}));
+
+    const std::string text = out.str();
+    EXPECT_NE(text.find("[Menu]\n"
+                        " 61728  Restore (disabled)\n"
+                        " 61456  Move\n"
+                        " 61440  Size\n"
+                        " 61472  Minimize\n"
+                        " 61488  Maximize\n"
+                        "        ----\n"
+                        " 61536  Close  Alt+F4\n"
+                        "        ----\n"
+                        "    16  About Tool\n"
+                        "Item (caption or number, empty to dismiss): "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\"Restore\" is disabled.\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("No item \"Print\" in the window menu.\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  window <item>             choose an item of the window menu"),
+              std::string::npos)
+        << text;
+}
+
+}  // namespace

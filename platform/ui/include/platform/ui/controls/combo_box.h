@@ -1,0 +1,57 @@
+// Combo boxes: a field with a list that drops down.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/ui/controls/item_list.h"
+
+namespace platform::ui {
+
+namespace classname {
+inline constexpr const char* ComboBox = "ComboBox";
+}  // namespace classname
+
+// Combo box styles and notifications.
+namespace cbs {
+constexpr std::uint32_t Simple = 0x1;
+constexpr std::uint32_t DropDown = 0x2;
+constexpr std::uint32_t DropDownList = 0x3;
+constexpr std::uint32_t Sort = 0x100;
+}  // namespace cbs
+namespace cbn {
+constexpr unsigned SelChange = 1;
+constexpr unsigned DoubleClicked = 2;
+constexpr unsigned SetFocus = 3;
+constexpr unsigned KillFocus = 4;
+constexpr unsigned EditChange = 5;
+constexpr unsigned DropDown = 7;
+constexpr unsigned SelEndOk = 9;
+}  // namespace cbn
+
+class ComboBox : public ItemList {
+  public:
+    ComboBox();
+    // Drop-down lists lose their text as well.
+    void resetContent() override;
+    // Shows the selected item's text; an index out of range clears the selection.
+    bool setCurrentSelection(int index) override;
+    // The user picks an item: selection, text, then cbn::SelChange to the parent.
+    void choose(int index);
+    bool isDroppedDown() const { return dropped_; }
+    void showDropDown(bool on);
+    // The closed field's height, which a drop-down combo's window has; the height its
+    // rectangle was made with is the dropped list's.
+    int closedHeight() const;
+    int droppedHeight() const { return droppedHeight_; }
+
+  protected:
+    explicit ComboBox(std::uint32_t sortStyle);
+    LResult defaultProc(Message& m) override;
+    void paint(DeviceContext& dc) override;
+    bool dropped_ = false;
+
+  private:
+    int droppedHeight_ = 0;
+};
+
+}  // namespace platform::ui

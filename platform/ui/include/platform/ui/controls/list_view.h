@@ -1,0 +1,168 @@
+// Report list views: rows of items with texts in columns, headers, check boxes and images.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/message.h"
+#include "platform/ui/window.h"
+#include "platform/ui/controls/notify.h"
+
+namespace platform::ui {
+
+namespace classname {
+inline constexpr const char* ListView = "SysListView32";
+}  // namespace classname
+
+class ImageList;
+
+// List view styles, notifications and item states.
+namespace lvs {
+constexpr std::uint32_t Icon = 0x0;
+constexpr std::uint32_t Report = 0x1;
+constexpr std::uint32_t SmallIcon = 0x2;
+constexpr std::uint32_t List = 0x3;
+constexpr std::uint32_t TypeMask = 0x3;
+constexpr std::uint32_t SingleSelection = 0x4;
+constexpr std::uint32_t ShowSelectionAlways = 0x8;
+constexpr std::uint32_t NoSortHeader = 0x8000;
+}  // namespace lvs
+namespace lvsx {
+constexpr std::uint32_t GridLines = 0x1;
+constexpr std::uint32_t CheckBoxes = 0x4;
+constexpr std::uint32_t HeaderDragDrop = 0x10;
+constexpr std::uint32_t FullRowSelect = 0x20;
+}  // namespace lvsx
+namespace lvis {
+constexpr unsigned Focused = 0x1;
+constexpr unsigned Selected = 0x2;
+}  // namespace lvis
+namespace lvn {
+constexpr int ItemChanging = -100;
+constexpr int ItemChanged = -101;
+constexpr int InsertItem = -102;
+constexpr int DeleteItem = -103;
+constexpr int DeleteAllItems = -104;
+constexpr int ColumnClick = -108;
+constexpr int KeyDown = -155;
+}  // namespace lvn
+
+// Payloads of list-view notifications.
+struct ListViewNotify : NotifyHeader {
+    int item = -1;
+    int subItem = 0;
+    unsigned newState = 0;
+    unsigned oldState = 0;
+    bool checkChanged = false;
+    Point point{};
+    std::intptr_t data = 0;
+};
+struct ListViewKeyNotify : NotifyHeader {
+    unsigned key = 0;
+};
+
+struct ListViewColumn {
+    std::string text{};
+    int width = 0;
+    int format = 0;  // 0 left, 1 right, 2 centre
+};
+
+struct ListViewHit {
+    int item = -1;
+    int subItem = -1;
+    bool onCheckBox = false;
+    bool onHeader = false;
+};
+
+class ListView : public Window {
+  public:
+    ListView();
+
+    // Columns.
+    int insertColumn(int index, ListViewColumn column);
+    bool deleteColumn(int index);
+    int columnCount() const { return static_cast<int>(columns_.size()); }
+    const ListViewColumn& column(int index) const {
+        return columns_[static_cast<std::size_t>(index)];
+    }
+    bool setColumnWidth(int index, int width);
+    int columnWidth(int index) const;
+    bool setColumnText(int index, std::string text);
+    // The columns from left to right as they show, by index; the items keep their texts by
+    // column index whatever the order. With lvsx::HeaderDragDrop the user reorders them by
+    // dragging a header. A new column shows at its index; setting needs every index once.
+    const std::vector<int>& columnOrder() const { return order_; }
+    bool setColumnOrder(std::vector<int> order);
+
+    // Items; the insert and delete notifications go to the parent.
+    int insertItem(int index, std::string text, std::intptr_t data = 0, int image = -1);
+    bool setItemText(int item, int subItem, std::string text);
+    std::string itemText(int item, int subItem) const;
+    bool deleteItem(int item);
+    bool deleteAllItems();
+    int itemCount() const { return static_cast<int>(rows_.size()); }
+    bool setItemData(int item, std::intptr_t data);
+    std::intptr_t itemData(int item) const;
+    // Item state bits (lvis::); lvn::ItemChanged goes to the parent on a change.
+    bool setItemState(int item, unsigned state, unsigned mask);
+    unsigned itemState(int item, unsigned mask) const;
+    // The first item after `start` with all of `state` set; -1 when none.
+    int nextItem(int start, unsigned state) const;
+    int selectedItem() const { return nextItem(-1, lvis::Selected); }
+    int selectedCount() const;
+    // Check boxes (lvsx::CheckBoxes).
+    bool isChecked(int item) const;
+    bool setChecked(int item, bool on);
+    // The first item from `start + 1` whose text equals `text`, ignoring case.
+    int findItem(std::string_view text, int start = -1) const;
+    // Width of a text in the list's font.
+    int stringWidth(std::string_view text) const;
+    // Sorts the items by their data with the comparison (negative: first before second).
+    void sortItems(const std::function<int(std::intptr_t, std::intptr_t)>& compare);
+    std::uint32_t extendedStyle() const { return listExStyle_; }
+    void setExtendedStyle(std::uint32_t remove, std::uint32_t add);
+    void setImageList(ImageList* list) { images_ = list; }
+
+    // Geometry (report view): header height, row height, the rectangle of an item.
+    int headerHeight() const { return font().height + 5; }
+    int rowHeight() const { return font().height + 4; }
+    Rect itemRect(int item) const;
+    Rect headerRect(int column) const;
+    ListViewHit hitTest(Point client) const;
+
+  protected:
+    LResult defaultProc(Message& m) override;
+    void paint(DeviceContext& dc) override;
+
+  private:
+    struct Row {
+        std::vector<std::string> texts;
+        std::intptr_t data = 0;
+        int image = -1;
+        unsigned state = 0;
+        bool checked = false;
+    };
+    void sendItemChanged(int item, unsigned oldState, unsigned newState, bool checkChanged);
+    LResult sendNotify(int code, int item, int subItem = 0, Point p = {});
+    void selectOnly(int item);
+    void mouseDown(Point p, bool right, bool twice);
+    // The column whose header or cells cover x, by index; -1 right of the last.
+    int columnAtX(int x) const;
+    // Ends a press on a header: a column click, or a drop of the dragged column.
+    void headerReleased(Point p);
+
+    std::vector<ListViewColumn> columns_{};
+    std::vector<int> order_{};
+    std::vector<Row> rows_{};
+    std::uint32_t listExStyle_ = 0;
+    ImageList* images_ = nullptr;
+    int pressedHeader_ = -1;
+    Point pressedAt_{};
+    bool draggingHeader_ = false;
+    bool clickPending_ = false;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,25 @@
+// The desktop's shared state: the screen, the double-click time, the active, focus and
+// capture windows, the cursor and the mouse buttons the user holds down.
+#pragma once
+
+#include "platform/ui/cursor.h"
+#include "platform/ui/input.h"
+#include "platform/ui/message.h"
+
+namespace platform::ui {
+
+class Window;
+
+Size screenSize();
+void setScreenSize(Size size);
+Duration doubleClickTime();
+void setDoubleClickTime(Duration d);
+Window* activeWindow();
+Window* focusWindow();
+Window* captureWindow();
+Cursor currentCursor();
+void setCursor(Cursor cursor);
+// Whether the user holds the mouse button down now.
+bool isMouseButtonDown(MouseButton button);
+
+}  // namespace platform::ui

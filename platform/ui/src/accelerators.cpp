@@ -1,0 +1,22 @@
+// Accelerator tables.
+#include "platform/ui/accelerators.h"
+
+#include "platform/ui/window.h"
+
+namespace platform::ui {
+
+bool AcceleratorTable::translate(Window& target, const Message& m) const {
+    if (m.id != msg::KeyDown && m.id != msg::SysKeyDown) {
+        return false;
+    }
+    bool alt = m.id == msg::SysKeyDown;
+    for (const Accelerator& a : entries_) {
+        if (a.key == m.wParam && a.alt == alt && !a.control && !a.shift) {
+            target.send(msg::Command, commandParam(a.command, 1), 0);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace platform::ui
