@@ -15,6 +15,9 @@
 
 #include "console_screen.h"
 #include "internal.h"
+#include "platform/fs.h"
+#include "platform/machine.h"
+#include "platform/sound.h"
 #include "platform/ui_controls.h"
 #include "platform/ui_display.h"
 #include "platform/ui_host.h"
@@ -182,7 +185,14 @@ std::optional<std::string> ConsoleHost::browseFolder(const FolderRequest& r) {
 
 bool ConsoleHost::htmlHelp(const HelpRequest& r) {
     out_ << "[Help] " << r.file << (r.topic.empty() ? "" : "::") << r.topic << "\n";
-    return true;
+    // The viewer opens only a help file that exists; the caller reports a missing one.
+    std::uint32_t bits = 0;
+    try {
+        return fs::attributes(r.file, bits) == fs::Error::None &&
+               (bits & machine::attributes::directory) == 0;
+    } catch (const machine::MachineError&) {
+        return false;
+    }
 }
 
 std::intptr_t ConsoleHost::shellExecute(const ShellRequest& r) {
@@ -193,7 +203,15 @@ std::intptr_t ConsoleHost::shellExecute(const ShellRequest& r) {
 
 bool ConsoleHost::playSound(const SoundRequest& r) {
     out_ << "[Sound] " << r.file << "\n";
-    return true;
+    return playOnDevice(r);
+}
+
+bool playOnDevice(const SoundRequest& request) {
+    if (request.file.empty()) {
+        sound::stop();
+        return true;
+    }
+    return sound::play(request.file, request.async);
 }
 
 void ConsoleHost::beep(unsigned kind) {

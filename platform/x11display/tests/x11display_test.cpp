@@ -756,6 +756,53 @@ TEST_F(X11DisplayTest, MessageBoxesShowOnTheDisplayAndAnswerWithTheButtonClicked
     EXPECT_EQ(answer, static_cast<int>(ui::id::No));
 }
 
+// On the desktop the host hands web addresses and existing help files to the desktop's URL
+// handler (here a stand-in first on PATH that records its arguments), and reports what the
+// machine does not have as the shell does.
+TEST_F(X11DisplayTest, TheHostOpensAddressesAndHelpWithTheDesktopsHandler) {
+    platform::testing::TempMachine machine;
+    const std::filesystem::path bin = machine.root() / "bin";
+    const std::filesystem::path record = machine.root() / "opened.txt";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << record.string() << "'\n";
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    x11::X11Host onDisplay(*display);
+    const auto opened = [&](std::size_t lines) {
+        std::vector<std::string> got;
+        for (int i = 0; i < 300 && got.size() < lines; ++i) {
+            std::this_thread::sleep_for(10ms);
+            got.clear();
+            std::ifstream in(record);
+            for (std::string line; std::getline(in, line);) {
+                got.push_back(line);
+            }
+        }
+        return got;
+    };
+
+    ui::ShellRequest link;
+    link.verb = "open";
+    link.file = "http://www.example.com/a b";
+    EXPECT_GT(onDisplay.shellExecute(link), 32);
+    EXPECT_EQ(opened(1), std::vector<std::string>{"http://www.example.com/a b"});
+
+    ui::HelpRequest help;
+    help.file = "C:\\Program Files\\Quorvane\\Help\\QVHelp.chm";
+    EXPECT_FALSE(onDisplay.htmlHelp(help));
+    machine.writeFile(help.file, "help");
+    EXPECT_TRUE(onDisplay.htmlHelp(help));
+    const auto lines = opened(2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(std::filesystem::path(lines[1]), machine.host(help.file));
+
+    ui::ShellRequest notepad;
+    notepad.file = "notepad.exe";
+    EXPECT_EQ(onDisplay.shellExecute(notepad), 2);
+    ::setenv("PATH", path.c_str(), 1);
+}
+
 // The first top-level window whose title contains `part`.
 ui::Window* topLevelWith(const std::string& part) {
     for (ui::Window* w : ui::topLevelWindows()) {

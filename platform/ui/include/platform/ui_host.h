@@ -141,13 +141,19 @@ class ScopedHost {
 // The buttons of a message box of that style (mb:: flags), in order: id and caption.
 std::vector<std::pair<int, const char*>> messageBoxButtons(unsigned style);
 
+// Plays a sound request through the desktop's sound system (an empty file stops the sound
+// playing); false when it cannot be played, a machine without sound among the reasons.
+bool playOnDevice(const SoundRequest& request);
+
 // A message box through the host; the owner stays disabled while it shows.
 int messageBox(Window* owner, std::string_view text, std::string_view caption, unsigned style);
 
 // Prints each box with its buttons and reads the answer (a button name such as "yes" or
 // "ok", or its first letter) from the input; at the end of the input the box takes its
 // default button. File and folder dialogs read a path (an empty line cancels); popup menus
-// read an item's caption or command number (an empty line dismisses). Help, shell requests and sounds are printed and reported as done.
+// read an item's caption or command number (an empty line dismisses). Help, shell requests and
+// sounds are printed; shell requests are reported as done, help as opened when its file
+// exists, and sounds play on the machine's sound device.
 //
 // A modal window (dialog, property sheet, wizard, form) is printed with its visible controls
 // in tab order, each actionable one with its number, then the icons of the notification area;

@@ -58,7 +58,8 @@ class X11Display final : public ui::Display {
 };
 
 // The host of a program on this display: message boxes, the file and folder dialogs and popup
-// menus show on the display, modal windows wait for the display's input.
+// menus show on the display, modal windows wait for the display's input; help files, web
+// addresses and documents open with the desktop's programs, sounds play on its sound system.
 class X11Host : public ui::ConsoleHost {
   public:
     explicit X11Host(X11Display& display);
@@ -67,6 +68,9 @@ class X11Host : public ui::ConsoleHost {
     std::optional<std::string> browseFolder(const ui::FolderRequest& request) override;
     unsigned chooseMenuItem(const ui::MenuRequest& request) override;
     bool displayModal(ui::Window& window) override;
+    bool htmlHelp(const ui::HelpRequest& request) override;
+    std::intptr_t shellExecute(const ui::ShellRequest& request) override;
+    bool playSound(const ui::SoundRequest& request) override;
 
   private:
     X11Display& display_;
