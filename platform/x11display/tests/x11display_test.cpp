@@ -24,6 +24,7 @@
 #include "platform/testing/xvfb.h"
 #include "platform/ui_controls.h"
 #include "platform/ui_dialog.h"
+#include "platform/ui_keyboard.h"
 #include "platform/ui_menu.h"
 #include "platform/x11display.h"
 
@@ -729,6 +730,45 @@ TEST_F(X11DisplayTest, OtherProgramsWindowsAreInTheModelWithTheirTitlesBothWays)
     EXPECT_TRUE(pumpUntil([] { return topLevelTitled("Shown before - Browser") == nullptr; }));
     // The dialog's own window is not among them twice.
     EXPECT_EQ(topLevelTitled("Greeting"), &dialog);
+}
+
+// The key state asked from any thread is the whole keyboard's, wherever the focus is; keys the
+// program's windows saw pressed count as released once the focus leaves them.
+TEST_F(X11DisplayTest, TheKeyStateIsTheKeyboardsWhateverWindowHasTheFocus) {
+    CGreetingDlg dialog;
+    dialog.createModeless();
+    dialog.show(ui::Show::Normal);
+    ASSERT_TRUE(shownOnServer(dialog));
+    OtherProgram browser(xvfb.name());
+    const std::string other = std::to_string(browser.open("Page - Browser"));
+    const auto controlDown = [] {
+        bool down = false;
+        std::thread([&] { down = ui::isKeyDown(ui::key::Control); }).join();
+        return down;
+    };
+    const auto modelSaysDown = [&] {
+        ui::ScopedDisplay headless(nullptr);
+        return controlDown();
+    };
+
+    // Pressed in the program's window: down for the display and for the model.
+    ASSERT_EQ(xdotool(xvfb.name(), {"windowfocus", "--sync", xid(dialog)}), 0);
+    ASSERT_EQ(xdotool(xvfb.name(), {"keydown", "Control_L"}), 0);
+    EXPECT_TRUE(pumpUntil(controlDown));
+    EXPECT_TRUE(pumpUntil(modelSaysDown));
+    // The focus goes to the other program while Ctrl is held: still down on the keyboard, no
+    // longer held in the program's windows.
+    ASSERT_EQ(xdotool(xvfb.name(), {"windowfocus", "--sync", other}), 0);
+    EXPECT_TRUE(pumpUntil([&] { return !modelSaysDown(); }));
+    EXPECT_TRUE(controlDown());
+    // Released there, and pressed and released again there, as the keyboard has it.
+    ASSERT_EQ(xdotool(xvfb.name(), {"keyup", "Control_L"}), 0);
+    EXPECT_TRUE(pumpUntil([&] { return !controlDown(); }));
+    ASSERT_EQ(xdotool(xvfb.name(), {"keydown", "Control_R"}), 0);
+    EXPECT_TRUE(pumpUntil(controlDown));
+    EXPECT_FALSE(ui::isKeyDown(ui::key::Shift));
+    ASSERT_EQ(xdotool(xvfb.name(), {"keyup", "Control_R"}), 0);
+    EXPECT_TRUE(pumpUntil([&] { return !controlDown(); }));
 }
 
 TEST_F(X11DisplayTest, MessageBoxesShowOnTheDisplayAndAnswerWithTheButtonClicked) {

@@ -42,6 +42,8 @@ class X11Display final : public ui::Display {
     void windowDestroyed(ui::Window& window) override;
     void trayChanged(ui::TrayAction action, const ui::TrayIconRecord& record) override;
     bool flush() override;
+    // The server's keymap: the whole keyboard, whatever window has the focus.
+    std::optional<bool> keyDown(unsigned key) override;
 
     // The X window that shows a top-level window of the model, or that shows a tray icon; 0
     // while there is none.
