@@ -169,5 +169,32 @@ TEST_F(AdsentryOnDisplay, APopupOfAPageInChromiumIsCaughtCountedAndTakenOutOfIts
     browser.wait();
 }
 
+// Ctrl held on the keyboard of the desktop, whatever window has the focus, lets a page through
+// without the page script; released, the script is back.
+TEST_F(AdsentryOnDisplay, CtrlHeldOnTheDesktopsKeyboardLeavesPagesWithoutTheScript) {
+    // Without a head tag, so that the sound element stays out and the page is one piece.
+    const std::string page = "<html><body>hi</body></html>";
+    Origin origin({{"/page.html", {"text/html", page}}});
+    pt::ProgramOnDisplay blocker(server, kProgram);
+    ASSERT_TRUE(serving()) << "adsentry does not serve on port " << adsentry.port;
+    const auto fetch = [&] {
+        const auto result = testsupport::runCurl(
+            {"--noproxy", "", "-x", "http://127.0.0.1:" + std::to_string(adsentry.port),
+             origin.url("/page.html")});
+        EXPECT_EQ(result.exitCode, 0);
+        return result.body;
+    };
+    ASSERT_TRUE(contains(fetch(), page));
+    EXPECT_NE(fetch(), page) << "the page script is missing";
+
+    ASSERT_EQ(pt::xdotool(server.name(), {"keydown", "Control_L"}), 0);
+    EXPECT_EQ(fetch(), page);
+    ASSERT_EQ(pt::xdotool(server.name(), {"keyup", "Control_L"}), 0);
+    const std::string after = fetch();
+    EXPECT_TRUE(contains(after, page));
+    EXPECT_NE(after, page) << "the page script did not come back";
+    EXPECT_EQ(interruptProgram(blocker.process()), 0);
+}
+
 }  // namespace
 }  // namespace adsentry::testing

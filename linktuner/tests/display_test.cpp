@@ -3,7 +3,12 @@
 // wizard ends in the modem page with its picture.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/registry.h"
 #include "platform/testing/program_on_display.h"
@@ -52,6 +57,34 @@ TEST_F(LinktunerOnDisplay, ModemPageShowsItsPicture) {
     }
     ASSERT_EQ(platform::testing::waitForWindow(server.name(), "Boost the Modem"), wizard);
     tuner.expectLooksLike(wizard, QV_PICTURES "/modem_page.bmp");
+}
+
+// The maker's link opens in the user's browser: the desktop's URL handler (a stand-in first on
+// the PATH the program runs with, recording its arguments) gets the address.
+TEST_F(LinktunerOnDisplay, TheLinkOpensTheAddressWithTheDesktopsUrlHandler) {
+    const std::filesystem::path bin = machine.root() / "bin";
+    const std::filesystem::path record = machine.root() / "opened.txt";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record.string()
+                                    << ".part'\nmv '" << record.string() << ".part' '"
+                                    << record.string() << "'\n";
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    const std::string kept = path != nullptr ? path : "";
+    ::setenv("PATH", (bin.string() + ":" + kept).c_str(), 1);
+    platform::testing::ProgramOnDisplay tuner(server, kProgram);
+    ::setenv("PATH", kept.c_str(), 1);
+    const std::uint32_t main = tuner.window("Quorvane Connection Accelerator");
+    ASSERT_NE(main, 0u);
+    // The link, at the left of the lowest row.
+    tuner.click(main, 20, 346);
+    std::string opened;
+    for (int i = 0; i < 300 && opened.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream in(record);
+        std::getline(in, opened);
+    }
+    EXPECT_EQ(opened, "http://www.quorvane.example/");
 }
 
 }  // namespace

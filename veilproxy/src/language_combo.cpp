@@ -36,7 +36,6 @@ void CLanguageCombo::Fill() {
     const std::string folder = context_.programFolder + "\\Language";
     fs::Finder finder;
     fs::FindData entry;
-    int current = -1;
     int inserted = 0;
     for (fs::Error e = finder.first(folder + "\\*.*", entry); e == fs::Error::None;
          e = finder.next(entry)) {
@@ -61,12 +60,19 @@ void CLanguageCombo::Fill() {
             }
         }
         insertItem(item);
-        if (platform::text::equalNoCase(name, context_.options.language)) {
-            current = inserted;
-        }
         ++inserted;
     }
-    setCurrentSelection(current >= 0 ? current : 0);
+    ShowCurrentLanguage();
+}
+
+void CLanguageCombo::ShowCurrentLanguage() {
+    for (int i = 0; i < count(); ++i) {
+        if (platform::text::equalNoCase(itemText(i), context_.options.language)) {
+            setCurrentSelection(i);
+            return;
+        }
+    }
+    setCurrentSelection(0);
 }
 
 void CLanguageCombo::Chosen() {

@@ -221,7 +221,9 @@ bool CVeilproxyDlg::onInitDialog() {
     currentPage_ = 0;
     // 15. Alt+F4 hides the window.
     accelerators_ = ui::resources().accelerators(IDR_ACCELERATORS);
-    // 16. The language re-localises every window.
+    // 16. The language re-localises every window. The combo box was filled when the dialog
+    // bound it, before the saved options named the language: it shows that language now.
+    combo_.ShowCurrentLanguage();
     ApplyLanguage(context_.programFolder, context_.options.language);
     // 17. Hidden, with only the tray icon.
     post(ui::msg::Command, ui::commandParam(ID_HIDE_WINDOW, 0));

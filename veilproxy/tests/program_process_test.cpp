@@ -236,4 +236,41 @@ TEST_F(InstalledSurfer, RunsOnTheConsoleFromTheTrayIconToExit) {
     EXPECT_EQ(autostart(), std::nullopt);
 }
 
+// Started again after the user chose a language that is not the first in the folder: the
+// texts are that language's and so is the choice the combo box shows.
+TEST_F(InstalledSurfer, TheLanguageComboShowsTheSavedLanguageAfterARestart) {
+    ASSERT_FALSE(testsupport::connectTo(kPort).valid()) << "port 8100 is taken on this machine";
+    const std::string language = std::string(kFolder) + "\\Language\\";
+    machine.writeFile(language + "Deutsch.ini", "[QuorvaneSurfer]\r\n2=Seiten\r\n");
+    machine.writeFile(language + "Svenska.ini", "[QuorvaneSurfer]\r\n2=Webbplatser\r\n");
+    veilproxy::COptions options;
+    veilproxy::CSiteList sites;
+    options.language = "Svenska";
+    ASSERT_EQ(veilproxy::SaveOptions(std::string(kFolder) + "\\Options.opt", options, sites), "");
+
+    platform::process::Process surfer = start(
+        "tray 1 double\n"
+        "tray 1 menu\n"
+        "Exit Quorvane Anonymous Surfer\n");
+    const std::optional<int> code = waitForEnd(surfer);
+    if (!code) {
+        surfer.terminate();
+    }
+    std::stringstream console;
+    console << std::ifstream(machine.root() / "console.txt").rdbuf();
+    const std::string text = console.str();
+    ASSERT_EQ(code, 0) << text;
+    const std::size_t opened = text.find("== Quorvane Anonymous Surfer ==\n");
+    ASSERT_NE(opened, std::string::npos) << text;
+    EXPECT_NE(text.find("[ Webbplatser ]", opened), std::string::npos) << text;
+    // The combo box lists the files in the folder's order, the language in use chosen.
+    EXPECT_NE(text.find("  1027  combo:\n"
+                        "            Deutsch\n"
+                        "            English\n"
+                        "          * Svenska\n",
+                        opened),
+              std::string::npos)
+        << text;
+}
+
 }  // namespace

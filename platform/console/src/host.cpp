@@ -5,6 +5,8 @@
 
 #include "input.h"
 #include "platform/console.h"
+#include "platform/fs.h"
+#include "platform/machine.h"
 #include "platform/ui/host.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
@@ -136,6 +138,23 @@ unsigned ConsoleHost::chooseMenuItem(const ui::MenuRequest& r) {
             return item->id;
         }
     }
+}
+
+bool ConsoleHost::htmlHelp(const ui::HelpRequest& request) {
+    HeadlessHost::htmlHelp(request);
+    // The viewer opens only a help file that exists; the caller reports a missing one.
+    std::uint32_t bits = 0;
+    try {
+        return fs::attributes(request.file, bits) == fs::Error::None &&
+               (bits & machine::attributes::directory) == 0;
+    } catch (const machine::MachineError&) {
+        return false;
+    }
+}
+
+bool ConsoleHost::playSound(const ui::SoundRequest& request) {
+    HeadlessHost::playSound(request);
+    return ui::playOnDevice(request);
 }
 
 }  // namespace platform::console

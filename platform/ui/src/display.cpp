@@ -52,6 +52,12 @@ Display* display() {
     return s.current;
 }
 
+Display* displayIfMade() {
+    DisplayState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.current;
+}
+
 ScopedDisplay::ScopedDisplay(Display* replacement) {
     DisplayState& s = state();
     std::lock_guard lock(s.mutex);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <iostream>
 
+#include "platform/sound.h"
 #include "platform/ui/headless_host.h"
 
 namespace platform::ui {
@@ -48,6 +49,14 @@ ScopedHost::ScopedHost(Host& replacement) : previous_(scopedHost().exchange(&rep
 
 ScopedHost::~ScopedHost() {
     scopedHost().store(previous_);
+}
+
+bool playOnDevice(const SoundRequest& request) {
+    if (request.file.empty()) {
+        sound::stop();
+        return true;
+    }
+    return sound::play(request.file, request.async);
 }
 
 }  // namespace platform::ui

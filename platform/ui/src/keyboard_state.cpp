@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 
+#include "platform/ui/display.h"
 #include "platform/ui/keyboard.h"
 
 namespace platform::ui {
@@ -19,7 +20,21 @@ std::array<std::atomic<bool>, 256>& keysDown() {
 }  // namespace
 
 bool isKeyDown(unsigned key) {
-    return key < keysDown().size() && keysDown()[key].load(std::memory_order_acquire);
+    if (key >= keysDown().size()) {
+        return false;
+    }
+    if (Display* d = displayIfMade()) {
+        if (const std::optional<bool> down = d->keyDown(key)) {
+            return *down;
+        }
+    }
+    return keysDown()[key].load(std::memory_order_acquire);
+}
+
+void releaseHeldKeys() {
+    for (auto& key : keysDown()) {
+        key.store(false, std::memory_order_release);
+    }
 }
 
 void noteKeyEvent(unsigned key, bool down) {

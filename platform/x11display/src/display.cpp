@@ -13,6 +13,7 @@
 #include "platform/ui/desktop.h"
 #include "platform/ui/display.h"
 #include "platform/ui/host.h"
+#include "platform/ui/keyboard.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_table.h"
 
@@ -349,6 +350,28 @@ void X11Display::Impl::handleEvent(xcb_generic_event_t* event) {
             });
             return;
         }
+        case XCB_FOCUS_OUT: {
+            // The focus left one of our windows. When it went to another program's, the keys
+            // held here are released there, where the model never hears of it.
+            auto* e = reinterpret_cast<xcb_focus_out_event_t*>(event);
+            if (e->mode == XCB_NOTIFY_MODE_GRAB || e->mode == XCB_NOTIFY_MODE_UNGRAB ||
+                e->detail == XCB_NOTIFY_DETAIL_INFERIOR) {
+                return;  // a popup menu holds the keyboard, or the focus stays inside
+            }
+            xcb_get_input_focus_reply_t* focus =
+                xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+            const xcb_window_t now = focus != nullptr ? focus->focus : XCB_NONE;
+            std::free(focus);
+            bool ours = false;
+            {
+                std::lock_guard lock(mutex);
+                ours = mirrorOfXid.count(now) != 0 || (menu != nullptr && menu->xid == now);
+            }
+            if (!ours) {
+                ui::releaseHeldKeys();
+            }
+            return;
+        }
         case XCB_MAPPING_NOTIFY:
             // Tools that type remap spare keys on the fly.
             keyboard.load(connection);
@@ -520,7 +543,8 @@ void X11Display::Impl::mirrorChanged(ui::Window& w, ui::DisplayChange change) {
             XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
                 XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
                 XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
-                XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE};
+                XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                XCB_EVENT_MASK_PROPERTY_CHANGE};
         xcb_create_window(connection, XCB_COPY_FROM_PARENT, m.xid, screen->root,
                           static_cast<std::int16_t>(r.left), static_cast<std::int16_t>(r.top),
                           static_cast<std::uint16_t>(r.width()),
@@ -731,6 +755,18 @@ std::uint32_t X11Display::trayWindowOf(ui::WindowHandle window, unsigned id) con
         }
     }
     return 0;
+}
+
+std::optional<bool> X11Display::keyDown(unsigned key) {
+    xcb_query_keymap_reply_t* reply =
+        xcb_query_keymap_reply(impl_->connection, xcb_query_keymap(impl_->connection), nullptr);
+    if (reply == nullptr) {
+        return std::nullopt;
+    }
+    std::array<std::uint8_t, 32> keys{};
+    std::copy(std::begin(reply->keys), std::end(reply->keys), keys.begin());
+    std::free(reply);
+    return impl_->keyboard.anyDown(key, keys);
 }
 
 unsigned X11Display::chooseMenuItem(const ui::MenuRequest& request) {

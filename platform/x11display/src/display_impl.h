@@ -105,7 +105,7 @@ struct X11Display::Impl {
     xcb_screen_t* screen = nullptr;
     int screenNumber = 0;
     Atoms atoms;
-    Keyboard keyboard;  // read and reloaded on the event thread only
+    Keyboard keyboard;  // reloaded on the event thread, read from any thread
     xcb_window_t control = 0;  // unmapped window of our own, for wake-ups
     std::uint32_t maxRequestBytes = 0;
 

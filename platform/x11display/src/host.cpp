@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "file_dialog.h"
+#include "platform/shell_open.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/display.h"
@@ -90,6 +91,18 @@ unsigned X11Host::chooseMenuItem(const ui::MenuRequest& request) {
 bool X11Host::displayModal(ui::Window&) {
     // The window shows on the display; its user's input wakes the loop.
     return false;
+}
+
+bool X11Host::htmlHelp(const ui::HelpRequest& request) {
+    return shell::openHelp(request);
+}
+
+std::intptr_t X11Host::shellExecute(const ui::ShellRequest& request) {
+    return shell::open(request);
+}
+
+bool X11Host::playSound(const ui::SoundRequest& request) {
+    return ui::playOnDevice(request);
 }
 
 void offer() {

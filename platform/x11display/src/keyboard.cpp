@@ -8,20 +8,43 @@ namespace platform::x11display {
 
 void Keyboard::load(xcb_connection_t* c) {
     const xcb_setup_t* setup = xcb_get_setup(c);
-    first_ = setup->min_keycode;
+    const xcb_keycode_t first = setup->min_keycode;
     const int count = setup->max_keycode - setup->min_keycode + 1;
     xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
-        c, xcb_get_keyboard_mapping(c, first_, static_cast<std::uint8_t>(count)), nullptr);
+        c, xcb_get_keyboard_mapping(c, first, static_cast<std::uint8_t>(count)), nullptr);
     if (reply == nullptr) {
         return;
     }
-    perCode_ = reply->keysyms_per_keycode;
     const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+    std::lock_guard guard(mutex_);
+    first_ = first;
+    perCode_ = reply->keysyms_per_keycode;
     symbols_.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(reply));
     std::free(reply);
 }
 
+bool Keyboard::anyDown(unsigned key, const std::array<std::uint8_t, 32>& keys) const {
+    std::lock_guard guard(mutex_);
+    if (perCode_ == 0) {
+        return false;
+    }
+    const std::size_t per = static_cast<std::size_t>(perCode_);
+    for (std::size_t at = 0; at + per <= symbols_.size(); at += per) {
+        const std::size_t code = first_ + at / per;
+        if (code >= 256 || (keys[code / 8] & (1u << (code % 8))) == 0) {
+            continue;
+        }
+        for (std::size_t column = 0; column < per; ++column) {
+            if (modelKey(symbols_[at + column]).key == key) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 std::uint32_t Keyboard::symbol(xcb_keycode_t code, std::uint16_t state) const {
+    std::lock_guard guard(mutex_);
     if (code < first_ || perCode_ == 0) {
         return 0;
     }

@@ -740,6 +740,45 @@ TEST_F(X11DisplayTest, OtherProgramsWindowsAreInTheModelWithTheirTitlesBothWays)
     EXPECT_EQ(topLevelTitled("Greeting"), &dialog);
 }
 
+// The key state asked from any thread is the whole keyboard's, wherever the focus is; keys the
+// program's windows saw pressed count as released once the focus leaves them.
+TEST_F(X11DisplayTest, TheKeyStateIsTheKeyboardsWhateverWindowHasTheFocus) {
+    CGreetingDlg dialog;
+    dialog.createModeless();
+    dialog.show(ui::Show::Normal);
+    ASSERT_TRUE(shownOnServer(dialog));
+    OtherProgram browser(xvfb.name());
+    const std::string other = std::to_string(browser.open("Page - Browser"));
+    const auto controlDown = [] {
+        bool down = false;
+        std::thread([&] { down = ui::isKeyDown(ui::key::Control); }).join();
+        return down;
+    };
+    const auto modelSaysDown = [&] {
+        ui::ScopedDisplay headless(nullptr);
+        return controlDown();
+    };
+
+    // Pressed in the program's window: down for the display and for the model.
+    ASSERT_EQ(xdotool(xvfb.name(), {"windowfocus", "--sync", xid(dialog)}), 0);
+    ASSERT_EQ(xdotool(xvfb.name(), {"keydown", "Control_L"}), 0);
+    EXPECT_TRUE(pumpUntil(controlDown));
+    EXPECT_TRUE(pumpUntil(modelSaysDown));
+    // The focus goes to the other program while Ctrl is held: still down on the keyboard, no
+    // longer held in the program's windows.
+    ASSERT_EQ(xdotool(xvfb.name(), {"windowfocus", "--sync", other}), 0);
+    EXPECT_TRUE(pumpUntil([&] { return !modelSaysDown(); }));
+    EXPECT_TRUE(controlDown());
+    // Released there, and pressed and released again there, as the keyboard has it.
+    ASSERT_EQ(xdotool(xvfb.name(), {"keyup", "Control_L"}), 0);
+    EXPECT_TRUE(pumpUntil([&] { return !controlDown(); }));
+    ASSERT_EQ(xdotool(xvfb.name(), {"keydown", "Control_R"}), 0);
+    EXPECT_TRUE(pumpUntil(controlDown));
+    EXPECT_FALSE(ui::isKeyDown(ui::key::Shift));
+    ASSERT_EQ(xdotool(xvfb.name(), {"keyup", "Control_R"}), 0);
+    EXPECT_TRUE(pumpUntil([&] { return !controlDown(); }));
+}
+
 TEST_F(X11DisplayTest, MessageBoxesShowOnTheDisplayAndAnswerWithTheButtonClicked) {
     x11::X11Host onDisplay(*display);
     ui::ScopedHost useDisplay(onDisplay);
@@ -763,6 +802,53 @@ TEST_F(X11DisplayTest, MessageBoxesShowOnTheDisplayAndAnswerWithTheButtonClicked
                                       ui::mb::YesNo | ui::mb::IconQuestion);
     hands.join();
     EXPECT_EQ(answer, static_cast<int>(ui::id::No));
+}
+
+// On the desktop the host hands web addresses and existing help files to the desktop's URL
+// handler (here a stand-in first on PATH that records its arguments), and reports what the
+// machine does not have as the shell does.
+TEST_F(X11DisplayTest, TheHostOpensAddressesAndHelpWithTheDesktopsHandler) {
+    platform::testing::TempMachine machine;
+    const std::filesystem::path bin = machine.root() / "bin";
+    const std::filesystem::path record = machine.root() / "opened.txt";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << record.string() << "'\n";
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    x11::X11Host onDisplay(*display);
+    const auto opened = [&](std::size_t lines) {
+        std::vector<std::string> got;
+        for (int i = 0; i < 300 && got.size() < lines; ++i) {
+            std::this_thread::sleep_for(10ms);
+            got.clear();
+            std::ifstream in(record);
+            for (std::string line; std::getline(in, line);) {
+                got.push_back(line);
+            }
+        }
+        return got;
+    };
+
+    ui::ShellRequest link;
+    link.verb = "open";
+    link.file = "http://www.example.com/a b";
+    EXPECT_GT(onDisplay.shellExecute(link), 32);
+    EXPECT_EQ(opened(1), std::vector<std::string>{"http://www.example.com/a b"});
+
+    ui::HelpRequest help;
+    help.file = "C:\\Program Files\\Quorvane\\Help\\QVHelp.chm";
+    EXPECT_FALSE(onDisplay.htmlHelp(help));
+    machine.writeFile(help.file, "help");
+    EXPECT_TRUE(onDisplay.htmlHelp(help));
+    const auto lines = opened(2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(std::filesystem::path(lines[1]), machine.host(help.file));
+
+    ui::ShellRequest notepad;
+    notepad.file = "notepad.exe";
+    EXPECT_EQ(onDisplay.shellExecute(notepad), 2);
+    ::setenv("PATH", path.c_str(), 1);
 }
 
 // The first top-level window whose title contains `part`.

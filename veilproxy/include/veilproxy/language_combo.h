@@ -14,6 +14,8 @@ class CLanguageCombo : public platform::ui::ImageCombo {
     explicit CLanguageCombo(CSurferContext& context);
     // Lists the language files again and selects the current language.
     void Fill();
+    // Selects the item of the current language, or the first when none has its name.
+    void ShowCurrentLanguage();
 
   protected:
     void onAttach() override;

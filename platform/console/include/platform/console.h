@@ -53,6 +53,10 @@ class ConsoleHost : public ui::HeadlessHost {
         const ui::FileDialogRequest& request) override;
     std::optional<std::string> browseFolder(const ui::FolderRequest& request) override;
     unsigned chooseMenuItem(const ui::MenuRequest& request) override;
+    // Printed as the headless host prints them; help reports whether its file exists (the
+    // caller reports a missing one) and sounds play on the machine's sound device.
+    bool htmlHelp(const ui::HelpRequest& request) override;
+    bool playSound(const ui::SoundRequest& request) override;
     bool displayModal(ui::Window& window) override;
 
   private:

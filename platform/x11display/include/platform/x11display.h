@@ -43,6 +43,8 @@ class X11Display final : public ui::Display {
     void windowDestroyed(ui::Window& window) override;
     void trayChanged(ui::TrayAction action, const ui::TrayIconRecord& record) override;
     bool flush() override;
+    // The server's keymap: the whole keyboard, whatever window has the focus.
+    std::optional<bool> keyDown(unsigned key) override;
 
     // The X window that shows a top-level window of the model, or that shows a tray icon; 0
     // while there is none.
@@ -59,8 +61,8 @@ class X11Display final : public ui::Display {
 };
 
 // The host of a program on this display: message boxes, the file and folder dialogs and popup
-// menus show on the display, modal windows wait for the display's input; help, shell requests,
-// sounds and beeps are reported on standard output, as without a display.
+// menus show on the display, modal windows wait for the display's input; help files, web
+// addresses and documents open with the desktop's programs, sounds play on its sound system.
 class X11Host : public ui::HeadlessHost {
   public:
     explicit X11Host(X11Display& display);
@@ -69,6 +71,9 @@ class X11Host : public ui::HeadlessHost {
     std::optional<std::string> browseFolder(const ui::FolderRequest& request) override;
     unsigned chooseMenuItem(const ui::MenuRequest& request) override;
     bool displayModal(ui::Window& window) override;
+    bool htmlHelp(const ui::HelpRequest& request) override;
+    std::intptr_t shellExecute(const ui::ShellRequest& request) override;
+    bool playSound(const ui::SoundRequest& request) override;
 
   private:
     X11Display& display_;

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,12 @@ class Display {
     // The calling thread's queue is idle: take the user's next action (true when there was one;
     // the queue then runs what it caused before asking again), else draw what changed.
     virtual bool flush() = 0;
+    // Whether `key` (a key:: code) is held down on the whole keyboard, whatever window has the
+    // focus; empty when the display cannot tell. Called from any thread.
+    virtual std::optional<bool> keyDown(unsigned key) {
+        (void)key;
+        return std::nullopt;
+    }
 };
 
 // Makes the display of the process when the model first needs one; returns null when there is
@@ -51,6 +58,8 @@ using DisplayFactory = std::function<std::unique_ptr<Display>()>;
 void setDisplayFactory(DisplayFactory factory);
 // The display of the process, made by the factory on first use; null when headless.
 Display* display();
+// The display of the process if it has been made; never makes one.
+Display* displayIfMade();
 // Replaces the display for a scope (tests); null makes the model headless.
 class ScopedDisplay {
   public:

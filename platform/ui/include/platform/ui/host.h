@@ -140,4 +140,9 @@ class ScopedHost {
     Host* previous_;
 };
 
+// Plays a sound request through the desktop's sound system (an empty file stops the sound
+// playing); false when it cannot be played, a machine without sound among the reasons.
+bool playOnDevice(const SoundRequest& request);
+
+
 }  // namespace platform::ui

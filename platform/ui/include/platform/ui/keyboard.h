@@ -1,5 +1,5 @@
-// The keyboard: key codes, and which keys the user holds down at this moment, kept from the key
-// presses and releases that enter through ui::inject. Any thread may ask.
+// The keyboard: key codes, and which keys the user holds down at this moment. Any thread may
+// ask.
 #pragma once
 
 namespace platform::ui {
@@ -26,9 +26,16 @@ constexpr unsigned F1 = 0x70;
 constexpr unsigned F4 = 0x73;
 }  // namespace key
 
-// Whether `key` (a key:: code below 256) is held down: pressed through ui::inject and not
-// released since. A press without its release leaves the key down, as on a keyboard whose
-// key is still held; codes from 256 up are never down.
+// Whether `key` (a key:: code below 256) is held down. On a display that sees the whole
+// keyboard (X11) the display answers, whatever window has the focus. Otherwise the model
+// answers from the presses and releases that entered through ui::inject: a press without its
+// release leaves the key down, as on a keyboard whose key is still held, until the application
+// loses the focus. Codes from 256 up are never down. The console presses no keys of its own,
+// so there Ctrl and the other modifiers count as up.
 bool isKeyDown(unsigned key);
+
+// The application lost the focus: the keys pressed in its windows count as released (their
+// releases go to the window that has the focus now).
+void releaseHeldKeys();
 
 }  // namespace platform::ui
