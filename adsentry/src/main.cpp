@@ -15,6 +15,7 @@
 #include "platform/displays.h"
 #include "platform/machine.h"
 #include "platform/process.h"
+#include "platform/session.h"
 #include "platform/ui_dialog.h"
 
 namespace {
@@ -37,6 +38,10 @@ int run(sigset_t& endings) {
         sigwait(&endings, &signal);
         if (finished) {
             return;
+        }
+        if (signal == SIGTERM) {
+            // The host ends the logon: the windows hear of the end of the session first.
+            platform::session::endOwnSession();
         }
         app.RequestExit();
         // A second signal while the program still ends (a message box waits for its answer,

@@ -11,6 +11,7 @@
 #include "platform/displays.h"
 #include "platform/machine.h"
 #include "platform/process.h"
+#include "platform/session.h"
 #include "platform/ui_dialog.h"
 #include "veilproxy/main_dialog.h"
 
@@ -25,6 +26,10 @@ int run(sigset_t& endings) {
         int signal = 0;
         sigwait(&endings, &signal);
         if (!done) {
+            if (signal == SIGTERM) {
+                // The host ends the logon: the windows hear of the end of the session first.
+                platform::session::endOwnSession();
+            }
             app.RequestEnd();
         }
     });
@@ -51,6 +56,8 @@ int main() {
     sigaddset(&endings, SIGTERM);
     sigaddset(&endings, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &endings, nullptr);
+    // The windows are published, so the end of the session reaches them.
+    platform::session::ProgramSession session(false);
     try {
         return run(endings);
     } catch (const platform::machine::MachineError& e) {

@@ -65,6 +65,18 @@ CMyPropertySheet::CMyPropertySheet() : ui::PropertySheet(CaptionString()) {
         OnSysCommand(w);
         return callDefault();
     });
+    // The system asks the main window whether the session may end: each page made so far
+    // answers for its part (the Drive page stops a running job).
+    on(ui::msg::QueryEndSession, [this](ui::WParam w, ui::LParam l) -> ui::LResult {
+        ui::LResult agreed = 1;
+        for (int i = 0; i < pageCount(); ++i) {
+            ui::PropertyPage* p = page(i);
+            if (p != nullptr && p->exists() && p->send(ui::msg::QueryEndSession, w, l) == 0) {
+                agreed = 0;
+            }
+        }
+        return agreed;
+    });
     on(ui::msg::Timer, [this](ui::WParam w, ui::LParam) -> ui::LResult {
         OnTimer(static_cast<unsigned>(w));
         return callDefault();

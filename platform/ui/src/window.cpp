@@ -812,6 +812,8 @@ LResult Window::defaultProc(Message& m) {
         case msg::Close:
             destroy();
             return 0;
+        case msg::QueryEndSession:
+            return 1;
         case msg::SysCommand:
             switch (m.wParam & 0xFFF0) {
                 case syscmd::Close:
