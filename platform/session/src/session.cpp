@@ -178,9 +178,11 @@ ProgramSession::ProgramSession(bool endOnSignal) : impl_(std::make_unique<Impl>(
             if (impl->leaving) {
                 return;
             }
+            // Ended by the end of the machine's session, the program ends as it ends by
+            // itself; ended by the host, as the signal would have ended it.
+            const bool sessionEnded = bus::endRequested();
             endOwnSession();
-            // Ended as the signal would have ended it.
-            std::_Exit(128 + SIGTERM);
+            std::_Exit(sessionEnded ? 0 : 128 + SIGTERM);
         });
     }
     try {

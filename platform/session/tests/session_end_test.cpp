@@ -142,8 +142,8 @@ TEST(SessionEnd, EveryProgramIsAskedAndARefusalKeepsTheSessionUnlessForced) {
         Program a("Agrees", 1, logA);
         Program b("Also agrees", 1, logB);
         EXPECT_EQ(session::requestEnd(session::flags::logOff, 0), session::Status::Success);
-        EXPECT_EQ(a.waitForEnd(), 128 + SIGTERM);
-        EXPECT_EQ(b.waitForEnd(), 128 + SIGTERM);
+        EXPECT_EQ(a.waitForEnd(), 0);
+        EXPECT_EQ(b.waitForEnd(), 0);
         EXPECT_EQ(a.log(), "query 80000000\nend 1\n");
         EXPECT_EQ(b.log(), "query 80000000\nend 1\n");
     }
@@ -165,8 +165,8 @@ TEST(SessionEnd, EveryProgramIsAskedAndARefusalKeepsTheSessionUnlessForced) {
     const std::uint32_t forced =
         session::flags::shutdown | session::flags::reboot | session::flags::force;
     EXPECT_EQ(session::requestEnd(forced, 7), session::Status::Success);
-    EXPECT_EQ(a.waitForEnd(), 128 + SIGTERM);
-    EXPECT_EQ(b.waitForEnd(), 128 + SIGTERM);
+    EXPECT_EQ(a.waitForEnd(), 0);
+    EXPECT_EQ(b.waitForEnd(), 0);
     EXPECT_TRUE(a.log().ends_with("query 0\nend 1\n")) << a.log();
     EXPECT_EQ(b.log(), "query 80000000\nquery 0\nend 1\n");
 

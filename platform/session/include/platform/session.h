@@ -79,7 +79,8 @@ void endOwnSession();
 // session reaches them. With `endOnSignal` it also waits for SIGTERM (blocked in every thread
 // from here on, so make it before other threads start) and then gives its windows the end of
 // the session (endOwnSession) and ends the process; a program that waits for the ending
-// signals itself calls endOwnSession on SIGTERM instead.
+// signals itself calls endOwnSession on SIGTERM instead. A program ended by the end of the
+// machine's session exits with 0, one ended by the host's signal with 128 + SIGTERM.
 class ProgramSession {
   public:
     explicit ProgramSession(bool endOnSignal);

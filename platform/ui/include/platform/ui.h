@@ -71,11 +71,8 @@ constexpr MessageId Enable = 0x000A;
 constexpr MessageId SetText = 0x000C;  // lParam: const std::string*
 constexpr MessageId Paint = 0x000F;    // wParam: DeviceContext*
 constexpr MessageId Close = 0x0010;
-// The end of the session (platform/session.h): the query's default answer lets it end.
-constexpr MessageId QueryEndSession = 0x0011;
 constexpr MessageId Quit = 0x0012;
 constexpr MessageId EraseBackground = 0x0014;  // wParam: DeviceContext*; non-zero: erased
-constexpr MessageId EndSession = 0x0016;       // wParam: 1 the session ends, 0 it goes on
 constexpr MessageId ShowWindow = 0x0018;       // wParam: shown
 constexpr MessageId SetCursor = 0x0020;        // lParam low word: hit-test code
 constexpr MessageId DrawItem = 0x002B;         // lParam: DrawItemInfo*
