@@ -315,6 +315,8 @@ TEST_F(SchedServiceTest, DoneWorkItemsGoAndRunsStopAtTheirRepetitionsEnd) {
     com::HResult status = 0;
     ASSERT_EQ(task(u"RunOn")->status(&status), com::hr::ok);
     EXPECT_EQ(status, sched::hr::taskRunning);
+    // A run left going would outlive the test.
+    EXPECT_EQ(task(u"RunOn")->terminate(), com::hr::ok);
     stopService();
     std::stringstream text;
     text << std::ifstream(machine_.root() / "service.log").rdbuf();
@@ -358,6 +360,9 @@ TEST_F(SchedServiceTest, RunsStopWhenIdleEndsAndRestartWhenItResumes) {
     EXPECT_TRUE(waitFor([&] { return statusOf(u"Restarts") == sched::hr::taskRunning; }));
     EXPECT_EQ(statusOf(u"Stops"), sched::hr::taskTerminated);
     stopService();
+    // Runs left going would outlive the test.
+    task(u"Restarts")->terminate();
+    task(u"Goes")->terminate();
     std::stringstream text;
     text << std::ifstream(machine_.root() / "service.log").rdbuf();
     const std::string log = text.str();
