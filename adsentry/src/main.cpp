@@ -12,6 +12,7 @@
 #include "platform/ending_signals.h"
 #include "platform/machine.h"
 #include "platform/process.h"
+#include "platform/session.h"
 #include "platform/ui/resources.h"
 
 namespace {
@@ -34,7 +35,15 @@ int run() {
         std::cerr << "adsentry: ended at once" << std::endl;
         ::_exit(128 + signal);
     };
-    platform::process::EndingSignalWatch endings([&app] { app.RequestExit(); }, endAtOnce);
+    platform::process::EndingSignalWatch endings(
+        [&app](int signal) {
+            if (signal == SIGTERM) {
+                // The host ends the logon: the windows hear of the end of the session first.
+                platform::session::endOwnSession();
+            }
+            app.RequestExit();
+        },
+        endAtOnce);
     int code = 1;
     try {
         app.InitInstance();

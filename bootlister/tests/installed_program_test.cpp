@@ -1,15 +1,23 @@
 // bootlister.exe as the setup tool installs it, run as a process of its own from a console:
 // the user switches an entry off and applies with log off; the program ends with the session.
 // An Apply killed between changing a source and rewriting SaveProf.pro is recovered from at
-// the next start.
+// the next start. The log off ends the other programs of the machine as well.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "platform/bus.h"
 #include "platform/crash_point.h"
 #include "platform/machine.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/session.h"
 #include "platform/testing/console_program.h"
@@ -48,6 +56,40 @@ TEST(InstalledProgram, SwitchesAnEntryOffAndLogsOff) {
     EXPECT_EQ(machine.readFile("C:\\WINDOWS\\SaveProf.pro"),
               "Tray Tool\r\nDisabled\r\nRegistry(User Run)\r\nCurrent User\r\n"
               "Current User Logs On\r\nC:\\Tools\\tray.exe\r\n");
+    const auto requests = platform::session::recordedRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].action, "log off");
+}
+
+// The connection tuner runs beside the startup manager, its console input kept open; Apply and
+// LogOff ends the session, and with it the tuner.
+TEST(InstalledProgram, ApplyAndLogOffEndsTheProgramsRunningBesideIt) {
+    platform::testing::TempMachine machine;
+    platform::testing::layDownWithSetup(machine, QV_SETUP_PROGRAM);
+    const std::filesystem::path input = machine.root() / "tuner-input";
+    ASSERT_EQ(::mkfifo(input.c_str(), 0600), 0);
+    const int keepOpen = ::open(input.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(keepOpen, 0);
+    platform::process::StartOptions options;
+    options.standardInput = input;
+    options.standardOutput = machine.root() / "tuner.txt";
+    std::error_code error;
+    platform::process::Process tuner = platform::process::startProgramWithCommandLine(
+        "C:\\Program Files\\Quorvane\\Connection Accelerator\\linktuner.exe", "", error,
+        options);
+    ASSERT_TRUE(tuner.valid()) << error.message();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (platform::bus::listWindows(machine.root()).empty() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(platform::bus::listWindows(machine.root()).empty());
+
+    const consoletest::Outcome run =
+        consoletest::runOnConsole(machine, kProgram, "", "menu Apply and LogOff\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(tuner.waitFor(std::chrono::seconds(30)), 0);
+    ::close(keepOpen);
     const auto requests = platform::session::recordedRequests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].action, "log off");

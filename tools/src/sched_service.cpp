@@ -159,6 +159,9 @@ std::optional<clock::WallTime> SchedulerService::visit(const std::u16string& nam
             }
         }
     }
+    if (status == sched::hr::taskRunning && stopAtDurationEnd(*task, shown, now, next)) {
+        status = sched::hr::taskTerminated;
+    }
 
     std::uint32_t flags = 0;
     task->flags(&flags);
@@ -169,6 +172,13 @@ std::optional<clock::WallTime> SchedulerService::visit(const std::u16string& nam
     if (!idleLongEnough) {
         watched.idleFired = false;
     }
+    if (status == sched::hr::taskRunning && (flags & sched::taskFlag::killOnIdleEnd) != 0 &&
+        watched.wasIdle && !idleLongEnough && com::succeeded(task->terminate())) {
+        say("stopped " + shown + ": the computer ceased to be idle");
+        status = sched::hr::taskTerminated;
+        watched.restartWhenIdle = (flags & sched::taskFlag::restartOnIdleResume) != 0;
+    }
+    watched.wasIdle = idleLongEnough;
 
     const char* why = nullptr;
     bool timedStart = false;
@@ -210,31 +220,93 @@ std::optional<clock::WallTime> SchedulerService::visit(const std::u16string& nam
         }
     }
     watched.from = std::max(watched.from, floorMinute(now) + std::chrono::minutes(1));
+    if (why == nullptr && watched.restartWhenIdle && idleLongEnough &&
+        status != sched::hr::taskRunning) {
+        why = "as the computer is idle again";
+    }
 
-    if (why == nullptr || (flags & sched::taskFlag::disabled) != 0) {
-        return next;
+    if (why != nullptr && (flags & sched::taskFlag::disabled) == 0) {
+        if (timedStart && (flags & sched::taskFlag::startOnlyIfIdle) != 0 && !idleLongEnough) {
+            say("not started " + shown + ": the computer is not idle");
+        } else if (status == sched::hr::taskRunning) {
+            say("not started " + shown + " " + why + ": it is still running");
+        } else {
+            start(*task, shown, why);
+            watched.restartWhenIdle = false;
+            return next;
+        }
     }
-    if (timedStart && (flags & sched::taskFlag::startOnlyIfIdle) != 0 && !idleLongEnough) {
-        say("not started " + shown + ": the computer is not idle");
-        return next;
+
+    // Done: no run goes, none is to come, and one has been made.
+    clock::LocalTime when;
+    if ((flags & sched::taskFlag::deleteWhenDone) != 0 && !watched.restartWhenIdle &&
+        status != sched::hr::taskRunning && task->mostRecentRunTime(&when) == com::hr::ok &&
+        task->nextRunTime(&when) == sched::hr::taskNoMoreRuns) {
+        task.reset();
+        if (com::succeeded(store_->deleteItem(name.c_str()))) {
+            say("deleted " + shown + ": it is not scheduled to run again");
+        }
     }
-    if (status == sched::hr::taskRunning) {
-        say("not started " + shown + " " + why + ": it is still running");
-        return next;
-    }
+    return next;
+}
+
+void SchedulerService::start(sched::Task& task, const std::string& shown, const char* why) {
     // Starting and recording the start are two results: a program that started is told as
     // started even when its work item could not take the record (the run then still counts
     // in the service's memory, so no second run starts while it goes).
-    const com::HResult r = task->run();
+    const com::HResult r = task.run();
     if (com::failed(r)) {
         say("could not start " + shown + ": " + hex(r));
-        return next;
+        return;
     }
     say("started " + shown + " " + why);
     if (r == com::hr::okFalse) {
         say("could not record the run of " + shown + " in its work item");
     }
-    return next;
+}
+
+bool SchedulerService::stopAtDurationEnd(sched::Task& task, const std::string& shown,
+                                         clock::WallTime now,
+                                         std::optional<clock::WallTime>& next) {
+    clock::LocalTime startedAt;
+    if (task.mostRecentRunTime(&startedAt) != com::hr::ok) {
+        return false;
+    }
+    const clock::WallTime started = clock::fromLocal(startedAt);
+    for (const sched::TriggerRecord& trigger : triggersOf(task)) {
+        if ((trigger.flags & sched::triggerFlag::killAtDurationEnd) == 0 ||
+            (trigger.flags & sched::triggerFlag::disabled) != 0 || trigger.minutesDuration == 0 ||
+            !sched::isValidTrigger(trigger)) {
+            continue;
+        }
+        // The repetition the run belongs to began at the trigger's last own start (its
+        // repetitions left out) at or before the run's start, within one duration of it.
+        sched::TriggerRecord own = trigger;
+        own.minutesInterval = 0;
+        own.minutesDuration = 0;
+        const auto duration = std::chrono::minutes(trigger.minutesDuration);
+        std::optional<clock::WallTime> began;
+        clock::WallTime from = floorMinute(started - duration) + std::chrono::minutes(1);
+        while (auto at = sched::nextTriggerStart(own, clock::toLocal(from))) {
+            const clock::WallTime t = clock::fromLocal(*at);
+            if (t > started) {
+                break;
+            }
+            began = t;
+            from = t + std::chrono::minutes(1);
+        }
+        if (!began) {
+            continue;
+        }
+        const clock::WallTime end = *began + duration;
+        if (now < end) {
+            earliest(next, end);
+        } else if (com::succeeded(task.terminate())) {
+            say("stopped " + shown + ": its repetition's duration ended");
+            return true;
+        }
+    }
+    return false;
 }
 
 IdleProbe inputIdleProbe(std::vector<std::filesystem::path> inputs, double timeScale) {

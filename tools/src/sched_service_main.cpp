@@ -92,12 +92,6 @@ int main(int argc, char** argv) {
     ::sigaction(SIGINT, &action, nullptr);
 
     const double factor = timeScale() > 0 ? timeScale() : 1e-6;
-    std::unique_ptr<clock::ScopedSource> serviceTime;
-    if (origin || factor != 1.0) {
-        const clock::WallTime start = origin ? clock::fromLocal(*origin) : clock::now();
-        serviceTime = std::make_unique<clock::ScopedSource>(
-            std::make_unique<ServiceClock>(start, factor));
-    }
 
     // The machine may still be being laid down when the service starts with the session.
     const auto machineFile = platform::machine::defaultRoot() / "machine.ini";
@@ -114,6 +108,14 @@ int main(int argc, char** argv) {
     }
     if (!inputsGiven) {
         inputs = userTerminals();
+    }
+    // The service's time starts with the service: on a fast clock the time it took to find
+    // the machine would otherwise pass over the first starts after --now.
+    std::unique_ptr<clock::ScopedSource> serviceTime;
+    if (origin || factor != 1.0) {
+        const clock::WallTime start = origin ? clock::fromLocal(*origin) : clock::now();
+        serviceTime = std::make_unique<clock::ScopedSource>(
+            std::make_unique<ServiceClock>(start, factor));
     }
     SchedulerService service(store, inputIdleProbe(std::move(inputs), factor), &std::cout);
     if (!g_stop) {

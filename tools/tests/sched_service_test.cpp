@@ -285,6 +285,95 @@ TEST_F(SchedServiceTest, AWorkItemSavedWhileTheServiceRunsIsStartedAtItsTime) {
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(report_); }));
 }
 
+// The work item's settings, through the service: "delete the task when done" removes a work
+// item once it is not scheduled again and its run ended; "stop at the end of the repetition
+// duration" stops a run when its trigger's repetitions end; the others keep what they are.
+TEST_F(SchedServiceTest, DoneWorkItemsGoAndRunsStopAtTheirRepetitionsEnd) {
+    const auto nine = at(TriggerType::Once, 2026, 3, 2, 9, 0);
+    const auto dailyNine = daily(1, 1);
+    auto stopAtEnd = repeating(daily(1, 2), 1, 2);
+    stopAtEnd.flags |= sched::triggerFlag::killAtDurationEnd;
+    const auto runOn = repeating(daily(1, 2), 1, 2);
+    save(u"OnceDone", u"sleep 0", &nine, sched::taskFlag::deleteWhenDone);
+    save(u"DailyDone", u"sleep 0", &dailyNine, sched::taskFlag::deleteWhenDone);
+    save(u"OnceKept", u"sleep 0", &nine);
+    save(u"StopAtEnd", u"sleep 600000", &stopAtEnd);
+    save(u"RunOn", u"sleep 600000", &runOn);
+    const auto control = at(TriggerType::Once, 2026, 3, 2, 9, 4);
+    save(u"Control", u"sleep 0", &control);
+    startService();
+    const auto jobs = machine_.host("C:\\WINDOWS\\Tasks");
+    EXPECT_TRUE(waitFor([&] { return !std::filesystem::exists(jobs / "OnceDone.job"); }));
+    auto stopped = task(u"StopAtEnd");
+    EXPECT_TRUE(waitFor([&] {
+        com::HResult status = 0;
+        return stopped->status(&status) == com::hr::ok && status == sched::hr::taskTerminated;
+    }));
+    ASSERT_TRUE(waitFor([&] { return hasRun(u"Control"); }));
+    EXPECT_TRUE(std::filesystem::exists(jobs / "DailyDone.job"));
+    EXPECT_TRUE(std::filesystem::exists(jobs / "OnceKept.job"));
+    com::HResult status = 0;
+    ASSERT_EQ(task(u"RunOn")->status(&status), com::hr::ok);
+    EXPECT_EQ(status, sched::hr::taskRunning);
+    // A run left going would outlive the test.
+    EXPECT_EQ(task(u"RunOn")->terminate(), com::hr::ok);
+    stopService();
+    std::stringstream text;
+    text << std::ifstream(machine_.root() / "service.log").rdbuf();
+    const std::string log = text.str();
+    EXPECT_NE(log.find("deleted \"OnceDone\": it is not scheduled to run again\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("stopped \"StopAtEnd\": its repetition's duration ended\n"),
+              std::string::npos)
+        << log;
+}
+
+// "Stop the task if the computer ceases to be idle" and "restart when idle resumes": input
+// on the machine stops both runs that have the first setting; the one with the second starts
+// again once the machine is left alone; a run without them goes on.
+TEST_F(SchedServiceTest, RunsStopWhenIdleEndsAndRestartWhenItResumes) {
+    const auto nine = at(TriggerType::Once, 2026, 3, 2, 9, 0);
+    save(u"Restarts", u"sleep 600000", &nine,
+         sched::taskFlag::killOnIdleEnd | sched::taskFlag::restartOnIdleResume);
+    save(u"Stops", u"sleep 600000", &nine, sched::taskFlag::killOnIdleEnd);
+    save(u"Goes", u"sleep 600000", &nine);
+    setIdleFor(std::chrono::hours(1));
+    startService();
+    auto statusOf = [&](const char16_t* name) {
+        com::HResult status = 0;
+        auto t = task(name);
+        return t && t->status(&status) == com::hr::ok ? status : com::HResult{0};
+    };
+    ASSERT_TRUE(waitFor([&] {
+        return statusOf(u"Restarts") == sched::hr::taskRunning &&
+               statusOf(u"Stops") == sched::hr::taskRunning &&
+               statusOf(u"Goes") == sched::hr::taskRunning;
+    }));
+    setIdleFor(std::chrono::seconds(0));
+    EXPECT_TRUE(waitFor([&] {
+        return statusOf(u"Restarts") == sched::hr::taskTerminated &&
+               statusOf(u"Stops") == sched::hr::taskTerminated;
+    }));
+    EXPECT_EQ(statusOf(u"Goes"), sched::hr::taskRunning);
+    setIdleFor(std::chrono::hours(1));
+    EXPECT_TRUE(waitFor([&] { return statusOf(u"Restarts") == sched::hr::taskRunning; }));
+    EXPECT_EQ(statusOf(u"Stops"), sched::hr::taskTerminated);
+    stopService();
+    // Runs left going would outlive the test.
+    task(u"Restarts")->terminate();
+    task(u"Goes")->terminate();
+    std::stringstream text;
+    text << std::ifstream(machine_.root() / "service.log").rdbuf();
+    const std::string log = text.str();
+    EXPECT_NE(log.find("stopped \"Stops\": the computer ceased to be idle\n"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("started \"Restarts\" as the computer is idle again\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("started \"Stops\" as"), std::string::npos) << log;
+}
+
 // The runs of the helper program the service started that still go: its children that run
 // the helper (not the helper's own children, such as a sanitizer's helper process at exit).
 int runningHelpers(const std::filesystem::path& helper, int service) {

@@ -8,6 +8,7 @@
 #include "platform/ending_signals.h"
 #include "platform/machine.h"
 #include "platform/process.h"
+#include "platform/session.h"
 #include "platform/ui/resources.h"
 #include "veilproxy/main_dialog.h"
 
@@ -17,7 +18,13 @@ int run() {
     platform::ui::resources().setImageFolder(platform::process::hostModulePath().parent_path() /
                                              "Bitmaps");
     veilproxy::CVeilproxyApp app;
-    platform::process::EndingSignalWatch endings([&app] { app.RequestEnd(); });
+    platform::process::EndingSignalWatch endings([&app](int signal) {
+        if (signal == SIGTERM) {
+            // The host ends the logon: the windows hear of the end of the session first.
+            platform::session::endOwnSession();
+        }
+        app.RequestEnd();
+    });
     int code = 1;
     try {
         code = app.InitInstance();
@@ -33,6 +40,8 @@ int main() {
     platform::displays::choose();
     // The ending signals are blocked in every thread; the watch in run() takes them.
     platform::process::blockEndingSignals();
+    // The windows are published, so the end of the session reaches them.
+    platform::session::ProgramSession session(false);
     try {
         return run();
     } catch (const platform::machine::MachineError& e) {

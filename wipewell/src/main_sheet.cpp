@@ -18,6 +18,8 @@ namespace {
 constexpr auto kBlinkPeriod = std::chrono::milliseconds(200);
 constexpr unsigned kCaptionString = 103;
 constexpr unsigned kAboutString = 105;
+// The system asks whether the session may end.
+constexpr ui::MessageId kQueryEndSession = 0x0011;
 
 void RegisterSheetStrings() {
     if (ui::resources().loadString(kCaptionString).empty()) {
@@ -67,6 +69,18 @@ CMyPropertySheet::CMyPropertySheet(CShredderApp& app)
     on(ui::msg::SysCommand, [this](ui::WParam w, ui::LParam) -> ui::LResult {
         OnSysCommand(w);
         return callDefault();
+    });
+    // The system asks the main window whether the session may end: each page made so far
+    // answers for its part (the Drive page stops a running job).
+    on(kQueryEndSession, [this](ui::WParam w, ui::LParam l) -> ui::LResult {
+        ui::LResult agreed = 1;
+        for (int i = 0; i < pageCount(); ++i) {
+            ui::PropertyPage* p = page(i);
+            if (p != nullptr && p->exists() && p->send(kQueryEndSession, w, l) == 0) {
+                agreed = 0;
+            }
+        }
+        return agreed;
     });
     on(ui::msg::Timer, [this](ui::WParam w, ui::LParam) -> ui::LResult {
         OnTimer(static_cast<unsigned>(w));

@@ -119,6 +119,14 @@ bool readReply(int fd, std::string& out, bool untilBlankLine) {
     }
 }
 
+std::atomic<bool> g_endRequested{false};
+
+// The end reaches the process as the host's ending signal does, once noted.
+void endThisProcess() {
+    g_endRequested = true;
+    ::kill(::getpid(), SIGTERM);
+}
+
 std::string answer(const std::string& request) {
     std::istringstream in(request);
     std::string verb;
@@ -133,7 +141,7 @@ std::string answer(const std::string& request) {
         }
         return out + "\n";
     }
-    if (verb == "POST") {
+    if (verb == "POST" || verb == "SEND") {
         std::uint64_t handle = 0;
         std::uint64_t id = 0;
         std::uint64_t w = 0;
@@ -142,10 +150,24 @@ std::string answer(const std::string& request) {
             return "NO\n";
         }
         ui::WindowHandle h{handle};
-        // Only this process's own windows are posted to from here.
-        bool ok = h.isLocal() && ui::post(h, static_cast<ui::MessageId>(id),
-                                          static_cast<ui::WParam>(w), static_cast<ui::LParam>(l));
-        return ok ? "OK\n" : "NO\n";
+        // Only this process's own windows are reached from here.
+        if (!h.isLocal()) {
+            return "NO\n";
+        }
+        const auto message = static_cast<ui::MessageId>(id);
+        const auto wParam = static_cast<ui::WParam>(w);
+        const auto lParam = static_cast<ui::LParam>(l);
+        if (verb == "POST") {
+            return ui::post(h, message, wParam, lParam) ? "OK\n" : "NO\n";
+        }
+        if (!ui::isWindow(h)) {
+            return "NO\n";
+        }
+        return "OK " + std::to_string(ui::send(h, message, wParam, lParam)) + "\n";
+    }
+    if (verb == "END") {
+        endThisProcess();
+        return "OK\n";
     }
     return "NO\n";
 }
@@ -171,6 +193,12 @@ std::optional<std::string> ask(const std::filesystem::path& folder, std::uint32_
     }
     ::close(fd);
     return reply;
+}
+
+std::string messageRequest(const char* verb, ui::WindowHandle window, ui::MessageId id,
+                           ui::WParam w, ui::LParam l) {
+    return std::string(verb) + " " + std::to_string(window.value) + " " + std::to_string(id) +
+           " " + std::to_string(w) + " " + std::to_string(l) + "\n";
 }
 
 std::vector<std::uint32_t> peers(const std::filesystem::path& folder) {
@@ -365,10 +393,53 @@ bool postMessage(ui::WindowHandle window, ui::MessageId id, ui::WParam w, ui::LP
     if (error) {
         return false;
     }
-    std::string request = "POST " + std::to_string(window.value) + " " + std::to_string(id) + " " +
-                          std::to_string(w) + " " + std::to_string(l) + "\n";
+    const std::string request = messageRequest("POST", window, id, w, l);
     auto reply = ask(folder, window.process(), request, false);
     return reply && *reply == "OK\n";
+}
+
+std::optional<ui::LResult> sendMessage(ui::WindowHandle window, ui::MessageId id, ui::WParam w,
+                                       ui::LParam l, const std::filesystem::path& root) {
+    if (window.isLocal()) {
+        if (!ui::isWindow(window)) {
+            return std::nullopt;
+        }
+        return ui::send(window, id, w, l);
+    }
+    std::error_code error;
+    std::filesystem::path folder = rendezvousFolder(root, error);
+    if (error) {
+        return std::nullopt;
+    }
+    const std::string request = messageRequest("SEND", window, id, w, l);
+    auto reply = ask(folder, window.process(), request, false);
+    if (!reply || !reply->starts_with("OK ")) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const long long result = std::strtoll(reply->c_str() + 3, &end, 10);
+    if (end == reply->c_str() + 3 || *end != '\n') {
+        return std::nullopt;
+    }
+    return static_cast<ui::LResult>(result);
+}
+
+bool endProcess(std::uint32_t process, const std::filesystem::path& root) {
+    if (process == static_cast<std::uint32_t>(::getpid())) {
+        endThisProcess();
+        return true;
+    }
+    std::error_code error;
+    std::filesystem::path folder = rendezvousFolder(root, error);
+    if (error) {
+        return false;
+    }
+    auto reply = ask(folder, process, "END\n", false);
+    return reply && *reply == "OK\n";
+}
+
+bool endRequested() {
+    return g_endRequested;
 }
 
 }  // namespace platform::bus

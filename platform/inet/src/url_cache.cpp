@@ -218,6 +218,38 @@ std::size_t clearHistory() {
     return removed;
 }
 
+CacheKind kindOf(const CacheEntry& entry) {
+    if ((entry.type & cacheentry::cookie) != 0) {
+        return CacheKind::Cookie;
+    }
+    return (entry.type & cacheentry::history) != 0 ? CacheKind::History : CacheKind::File;
+}
+
+std::size_t deleteCacheEntries(const std::function<bool(const CacheEntry&)>& which,
+                               CacheStatus* status) {
+    std::vector<std::string> files;
+    const CacheStatus s = modify([&which, &files](std::vector<CacheEntry>& entries) {
+        std::erase_if(entries, [&which, &files](const CacheEntry& e) {
+            if (!which(e)) {
+                return false;
+            }
+            files.push_back(e.localFile);
+            return true;
+        });
+        return CacheStatus::Success;
+    });
+    if (status != nullptr) {
+        *status = s;
+    }
+    if (s != CacheStatus::Success) {
+        return 0;
+    }
+    for (const std::string& file : files) {
+        deleteContent(file);
+    }
+    return files.size();
+}
+
 CacheEntry commitPage(std::string_view url, std::string_view content) {
     std::string_view path = url;
     if (std::size_t scheme = path.find("://"); scheme != std::string_view::npos) {

@@ -19,6 +19,8 @@
 #include <chrono>
 #include <mutex>
 
+#include "platform/hosts.h"
+
 namespace platform::net {
 namespace {
 
@@ -644,6 +646,9 @@ std::optional<std::uint32_t> parseDottedAddress(const std::string& text) {
 }
 
 std::optional<std::uint32_t> resolveIpv4(const std::string& name) {
+    if (auto listed = lookupHostsFile(name)) {
+        return listed;
+    }
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;

@@ -23,7 +23,7 @@ void blockEndingSignals() {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-EndingSignalWatch::EndingSignalWatch(std::function<void()> onFirst,
+EndingSignalWatch::EndingSignalWatch(std::function<void(int)> onFirst,
                                      std::function<void(int)> onSecond) {
     waiter_ = std::thread([this, onFirst = std::move(onFirst), onSecond = std::move(onSecond)] {
         const sigset_t set = endingSignals();
@@ -34,7 +34,7 @@ EndingSignalWatch::EndingSignalWatch(std::function<void()> onFirst,
         if (finished_) {
             return;
         }
-        onFirst();
+        onFirst(signal);
         if (!onSecond) {
             return;
         }

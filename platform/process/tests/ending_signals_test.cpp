@@ -29,7 +29,7 @@ TEST(EndingSignals, TheFirstAndTheSecondSignalReachTheirHandlers) {
     std::atomic<int> first{0};
     std::atomic<int> second{0};
     {
-        proc::EndingSignalWatch watch([&first] { first.fetch_add(1); },
+        proc::EndingSignalWatch watch([&first](int) { first.fetch_add(1); },
                                       [&second](int signal) { second.store(signal); });
         ::kill(::getpid(), SIGHUP);
         ASSERT_TRUE(waitFor([&] { return first.load() == 1; }));
@@ -45,7 +45,7 @@ TEST(EndingSignals, WithoutASecondHandlerLaterSignalsStayBlocked) {
     proc::blockEndingSignals();
     std::atomic<int> first{0};
     {
-        proc::EndingSignalWatch watch([&first] { first.fetch_add(1); });
+        proc::EndingSignalWatch watch([&first](int) { first.fetch_add(1); });
         ::kill(::getpid(), SIGTERM);
         ASSERT_TRUE(waitFor([&] { return first.load() == 1; }));
         ::kill(::getpid(), SIGTERM);
@@ -69,7 +69,7 @@ TEST(EndingSignals, AWatchEndsWithoutASignalAndCallsNothing) {
     std::atomic<int> calls{0};
     const auto start = std::chrono::steady_clock::now();
     {
-        proc::EndingSignalWatch watch([&calls] { calls.fetch_add(1); },
+        proc::EndingSignalWatch watch([&calls](int) { calls.fetch_add(1); },
                                       [&calls](int) { calls.fetch_add(1); });
         std::this_thread::sleep_for(20ms);
     }

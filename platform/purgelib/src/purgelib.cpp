@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <mutex>
+
+#include "platform/machine.h"
+#include "platform/url_cache.h"
 
 namespace platform::purgelib {
 namespace {
@@ -42,6 +46,46 @@ void note(Call::Method method, const CPurgewellParamters* parameters) {
     --r.running;
 }
 
+constexpr std::int32_t kInternetExplorer = 1;
+
+// Whether the switches of the parameter object ask for an entry of that kind.
+bool asked(const CPurgewellParamters& parameters, const inet::CacheEntry& entry) {
+    switch (inet::kindOf(entry)) {
+        case inet::CacheKind::History:
+            return parameters.m_switches[0] != 0;
+        case inet::CacheKind::Cookie:
+            return parameters.m_switches[1] != 0;
+        case inet::CacheKind::File:
+            return parameters.m_switches[2] != 0;
+    }
+    return false;
+}
+
+std::int32_t clamp(std::size_t count) {
+    return static_cast<std::int32_t>(
+        std::min<std::size_t>(count, std::numeric_limits<std::int32_t>::max()));
+}
+
+// The entries of Internet Explorer's cache the parameter object asks for: counted, or
+// deleted. A machine that cannot be loaded has none.
+std::int32_t cleanInternetExplorer(const CPurgewellParamters* parameters, bool remove) {
+    if (parameters == nullptr || parameters->m_browserKind != kInternetExplorer) {
+        return 0;
+    }
+    try {
+        const auto which = [parameters](const inet::CacheEntry& e) {
+            return asked(*parameters, e);
+        };
+        if (remove) {
+            return clamp(inet::deleteCacheEntries(which));
+        }
+        const auto entries = inet::cacheEntries();
+        return clamp(static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), which)));
+    } catch (const machine::MachineError&) {
+        return 0;
+    }
+}
+
 }  // namespace
 
 CPurgewellModule::CPurgewellModule() = default;
@@ -49,10 +93,12 @@ CPurgewellModule::~CPurgewellModule() = default;
 
 void CPurgewellModule::Scan() {
     note(Call::Method::Scan, m_pParameters);
+    m_found = cleanInternetExplorer(m_pParameters, false);
 }
 
 void CPurgewellModule::DeleteReduandantEntries() {
     note(Call::Method::DeleteReduandantEntries, m_pParameters);
+    m_found = cleanInternetExplorer(m_pParameters, true);
 }
 
 void CPurgewellModule::DeleteOperaRedundantEntries() {

@@ -1,15 +1,21 @@
 #include "platform/session.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <thread>
 
+#include "platform/bus.h"
 #include "platform/machine.h"
+#include "platform/ui.h"
 
 namespace platform::session {
 namespace {
@@ -60,7 +66,140 @@ bool record(const std::string& line) {
     return ok;
 }
 
+std::string numbersOf(std::uint32_t f, std::uint32_t reason) {
+    char numbers[32];
+    std::snprintf(numbers, sizeof numbers, "0x%X\t0x%X", f, reason);
+    return numbers;
+}
+
+// A window as the record names it: its title on one line, and its process.
+std::string windowName(const ui::WindowSummary& w) {
+    std::string title = w.title;
+    for (char& c : title) {
+        if (c == '\t' || c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    return "\"" + title + "\" (process " + std::to_string(w.handle.process()) + ")";
+}
+
+void recordRefusal(std::uint32_t f, std::uint32_t reason, const ui::WindowSummary& w) {
+    const machine::Machine& m = machine::current();
+    record(formatTime(clock::localNow()) + "\t" + m.userName() + "\trefused " + actionOf(f) +
+           "\t" + numbersOf(f, reason) + "\t" + windowName(w) + "\n");
+}
+
+ui::LParam endParam(std::uint32_t f) {
+    return (f & (flags::shutdown | flags::reboot | flags::powerOff)) == 0 ? kLogOffBit : 0;
+}
+
+std::atomic<bool> g_ownEnded{false};
+
 }  // namespace
+
+bool endSession(std::uint32_t f, std::uint32_t reason) {
+    const std::filesystem::path root = machine::current().root();
+    const ui::LParam l = endParam(f);
+    const std::vector<ui::WindowSummary> windows = bus::listWindows(root);
+    // Each window is asked in turn. A window that is gone or does not answer does not refuse.
+    // Without force the first refusal stops the asking; a forced end asks every window all
+    // the same, so each program can stop what it does.
+    std::vector<ui::WindowHandle> agreed;
+    bool refused = false;
+    for (const ui::WindowSummary& w : windows) {
+        const auto answer = bus::sendMessage(w.handle, kQueryEndSession, 0, l, root);
+        if (answer && *answer == 0) {
+            refused = true;
+            recordRefusal(f, reason, w);
+            if ((f & flags::force) == 0) {
+                break;
+            }
+        } else {
+            agreed.push_back(w.handle);
+        }
+    }
+    if (refused && (f & flags::force) == 0) {
+        for (const ui::WindowHandle h : agreed) {
+            bus::sendMessage(h, kEndSession, 0, l, root);
+        }
+        return false;
+    }
+    std::set<std::uint32_t> processes;
+    for (const ui::WindowSummary& w : windows) {
+        bus::sendMessage(w.handle, kEndSession, 1, l, root);
+        processes.insert(w.handle.process());
+    }
+    // This process, when it is one of them, ends last.
+    const auto self = static_cast<std::uint32_t>(::getpid());
+    for (const std::uint32_t process : processes) {
+        if (process != self) {
+            bus::endProcess(process, root);
+        }
+    }
+    if (processes.count(self) != 0) {
+        g_ownEnded = true;
+        bus::endProcess(self, root);
+    }
+    return true;
+}
+
+void endOwnSession() {
+    if (bus::endRequested() || g_ownEnded.exchange(true)) {
+        return;
+    }
+    const std::vector<ui::WindowSummary> windows = ui::topLevelSummaries();
+    for (const ui::WindowSummary& w : windows) {
+        if (ui::isWindow(w.handle) && ui::send(w.handle, kQueryEndSession, 0, kLogOffBit) == 0) {
+            recordRefusal(flags::logOff, 0, w);
+        }
+    }
+    for (const ui::WindowSummary& w : windows) {
+        if (ui::isWindow(w.handle)) {
+            ui::send(w.handle, kEndSession, 1, kLogOffBit);
+        }
+    }
+}
+
+struct ProgramSession::Impl {
+    std::unique_ptr<bus::Endpoint> endpoint;
+    std::thread waiter;
+    std::atomic<bool> leaving{false};
+};
+
+ProgramSession::ProgramSession(bool endOnSignal) : impl_(std::make_unique<Impl>()) {
+    if (endOnSignal) {
+        sigset_t ending;
+        sigemptyset(&ending);
+        sigaddset(&ending, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+        impl_->waiter = std::thread([impl = impl_.get(), ending] {
+            int signal = 0;
+            sigwait(&ending, &signal);
+            if (impl->leaving) {
+                return;
+            }
+            // Ended by the end of the machine's session, the program ends as it ends by
+            // itself; ended by the host, as the signal would have ended it.
+            const bool sessionEnded = bus::endRequested();
+            endOwnSession();
+            std::_Exit(sessionEnded ? 0 : 128 + SIGTERM);
+        });
+    }
+    try {
+        impl_->endpoint = std::make_unique<bus::Endpoint>();
+    } catch (const machine::MachineError&) {
+        // A damaged machine: the program reports it itself; its windows stay unpublished.
+    }
+}
+
+ProgramSession::~ProgramSession() {
+    impl_->endpoint.reset();
+    if (impl_->waiter.joinable()) {
+        impl_->leaving = true;
+        pthread_kill(impl_->waiter.native_handle(), SIGTERM);
+        impl_->waiter.join();
+    }
+}
 
 Status enableShutdownPrivilege() {
     if (!machine::current().osVersion().isNtFamily()) {
@@ -83,11 +222,13 @@ Status requestEnd(std::uint32_t f, std::uint32_t reason) {
     if (endsSystem && m.osVersion().isNtFamily() && !privilege()) {
         return Status::PrivilegeNotHeld;
     }
-    char numbers[32];
-    std::snprintf(numbers, sizeof numbers, "0x%X\t0x%X", f, reason);
     const std::string line = formatTime(clock::localNow()) + "\t" + m.userName() + "\t" +
-                             actionOf(f) + "\t" + numbers + "\n";
-    return record(line) ? Status::Success : Status::GeneralFailure;
+                             actionOf(f) + "\t" + numbersOf(f, reason) + "\n";
+    if (!record(line)) {
+        return Status::GeneralFailure;
+    }
+    endSession(f, reason);
+    return Status::Success;
 }
 
 std::filesystem::path requestLog() {
@@ -104,7 +245,7 @@ std::vector<Request> recordedRequests() {
         for (std::string field; std::getline(split, field, '\t');) {
             fields.push_back(field);
         }
-        if (fields.size() != 5) {
+        if (fields.size() != 5 && fields.size() != 6) {
             continue;
         }
         Request r;
@@ -116,6 +257,9 @@ std::vector<Request> recordedRequests() {
         r.action = fields[2];
         r.flags = static_cast<std::uint32_t>(std::strtoul(fields[3].c_str(), nullptr, 16));
         r.reason = static_cast<std::uint32_t>(std::strtoul(fields[4].c_str(), nullptr, 16));
+        if (fields.size() == 6) {
+            r.refusedBy = fields[5];
+        }
         requests.push_back(std::move(r));
     }
     return requests;

@@ -12,6 +12,11 @@
 
 namespace platform::ui {
 
+namespace {
+// The system asks whether the session may end (platform/session.h).
+constexpr MessageId kQueryEndSession = 0x0011;
+}  // namespace
+
 struct Window::Route {
     enum class Kind { Message, Command, Control, Notify, ReflectCommand, ReflectNotify, Reflect };
     Kind kind = Kind::Message;
@@ -815,6 +820,8 @@ LResult Window::defaultProc(Message& m) {
         case msg::Close:
             destroy();
             return 0;
+        case kQueryEndSession:
+            return 1;  // the session may end
         case msg::SysCommand:
             switch (m.wParam & 0xFFF0) {
                 case syscmd::Close:

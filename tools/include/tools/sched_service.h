@@ -12,6 +12,11 @@
 // saw it. The service stops a run once it has lasted the work item's longest run time, and
 // starts no second run of a work item while one still goes, also when the work item's file
 // could not record the first (the run is then kept in the service's memory).
+// The work item's settings are kept as well: a run is stopped when the computer ceases to be
+// idle ("stop the task if the computer ceases to be idle") and started again once it is idle
+// again ("restart when idle resumes"); a run started by a repeating trigger is stopped at the
+// end of the repetition's duration where the trigger says so; and a work item that is not
+// scheduled to run again is deleted once its last run ended ("delete the task when done").
 #pragma once
 
 #include <chrono>
@@ -51,12 +56,22 @@ class SchedulerService {
         platform::clock::WallTime from;
         // The current idle spell started the work item already.
         bool idleFired = false;
+        // The computer was idle (for the work item's idle minutes) at the last look.
+        bool wasIdle = false;
+        // A run was stopped as the idle spell ended; it starts again when idle resumes.
+        bool restartWhenIdle = false;
     };
 
     std::optional<platform::clock::WallTime> visit(const std::u16string& name, Watched& watched,
                                                    bool starting,
                                                    platform::clock::WallTime now,
                                                    std::optional<std::chrono::seconds> idle);
+    // Stops a run that goes past the end of a repetition's duration of a trigger that says
+    // so; otherwise notes that end in `next`. True when it stopped the run.
+    bool stopAtDurationEnd(platform::sched::Task& task, const std::string& shown,
+                           platform::clock::WallTime now,
+                           std::optional<platform::clock::WallTime>& next);
+    void start(platform::sched::Task& task, const std::string& shown, const char* why);
     void say(const std::string& line);
 
     platform::com::Ptr<platform::sched::Scheduler> store_;

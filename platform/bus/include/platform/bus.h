@@ -5,6 +5,10 @@
 // (<root>/run/bus-<uid>, mode 0700, owned by the user). A peer is answered only when the
 // kernel reports the same user id for it; the client checks the server the same way. While
 // an endpoint runs, ui::post to a window of another process goes over the bus.
+//
+// The end of the user's session reaches programs through the bus too: a message can be sent to
+// another process's window and its result waited for (the end-session queries), and a process
+// can be asked to end as the system ends a program whose session ended (platform/session.h).
 #pragma once
 
 #include <filesystem>
@@ -53,5 +57,18 @@ std::optional<ui::WindowHandle> findWindow(std::string_view title,
 // Posts to a window of any process of this user; false when it is gone or unreachable.
 bool postMessage(ui::WindowHandle window, ui::MessageId id, ui::WParam w = 0, ui::LParam l = 0,
                  const std::filesystem::path& root = defaultRoot());
+// Sends to a window of any process of this user and returns the result of its handler once
+// the window's thread ran it; empty when the window is gone, unreachable, or its thread does
+// not answer within the bus's time-out (a program that hangs).
+std::optional<ui::LResult> sendMessage(ui::WindowHandle window, ui::MessageId id,
+                                       ui::WParam w = 0, ui::LParam l = 0,
+                                       const std::filesystem::path& root = defaultRoot());
+// Ends a process of this user that publishes its windows, as the system ends a program once
+// its session ended: the process notes it (endRequested) and is sent SIGTERM by itself, which a
+// program either handles to save and end or dies of. This process included. False when the
+// process cannot be reached.
+bool endProcess(std::uint32_t process, const std::filesystem::path& root = defaultRoot());
+// Whether this process was ended by endProcess (its windows have had the end of the session).
+bool endRequested();
 
 }  // namespace platform::bus

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,17 @@ CacheStatus deleteCacheEntry(std::string_view url);
 
 // The URL history store's clearing: every history entry goes. Returns how many.
 std::size_t clearHistory();
+
+// The three kinds of entries a user can clear: a cookie has the cookie bit, a history entry
+// the history bit alone, and any other entry is a temporary Internet file.
+enum class CacheKind { History, Cookie, File };
+CacheKind kindOf(const CacheEntry& entry);
+
+// Deletes, in one change of the index, every entry `which` chooses, and their content files
+// as deleteCacheEntry does. Returns how many entries went (0 when the index could not be
+// read or written; `status` tells which).
+std::size_t deleteCacheEntries(const std::function<bool(const CacheEntry&)>& which,
+                               CacheStatus* status = nullptr);
 
 // What a browser does as it loads a page, gets a cookie or records a visit: the content
 // goes into a file of the user's cache folder and the entry into the index. They return

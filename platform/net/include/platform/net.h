@@ -4,8 +4,8 @@
 // the call return at once when the signal is raised, so closing a listener ends the accept
 // thread and every connection thread together (closing a descriptor does not wake a thread
 // blocked on it). Sends never raise SIGPIPE, interrupted calls are retried, names resolve
-// through the system resolver, and a listening socket only ever listens on the loopback
-// address it was bound to.
+// through the machine's hosts file (platform/hosts.h) and then the system resolver, and a
+// listening socket only ever listens on the loopback address it was bound to.
 //
 // Failures set a per-thread error code in the numbering the desktop socket layer used
 // (10000 and up), which callers read with lastError().
@@ -198,7 +198,8 @@ WaitResult waitReadable(std::span<const int> handles, const WakeSignal* wake, in
 
 // A dotted IPv4 address ("192.0.2.7", also the short forms the desktop accepted).
 std::optional<std::uint32_t> parseDottedAddress(const std::string& text);
-// The first IPv4 address of a host name from the system resolver; lastError tells why not.
+// The IPv4 address of a host name: the machine's hosts file's, else the first the system
+// resolver gives; lastError tells why there is none.
 std::optional<std::uint32_t> resolveIpv4(const std::string& name);
 std::string formatAddress(std::uint32_t address);
 

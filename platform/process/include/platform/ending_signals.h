@@ -15,11 +15,11 @@ namespace platform::process {
 void blockEndingSignals();
 
 // Waits for the ending signals on a thread of its own while it lives. The first runs
-// `onFirst` there; with `onSecond`, a second one runs it (given the signal's number), else later
-// ones stay blocked. Destroying the watch ends its thread without calling either.
+// `onFirst` there; with `onSecond`, a second one runs it, else later ones stay blocked. Each is
+// given the signal's number. Destroying the watch ends its thread without calling either.
 class EndingSignalWatch {
   public:
-    explicit EndingSignalWatch(std::function<void()> onFirst,
+    explicit EndingSignalWatch(std::function<void(int signal)> onFirst,
                                std::function<void(int signal)> onSecond = {});
     ~EndingSignalWatch();
     EndingSignalWatch(const EndingSignalWatch&) = delete;

@@ -1,11 +1,15 @@
-// Stand-in for the outside history-cleaner library of the same maker.
+// The history cleaner: the library of the same maker that the popup blocker drives.
 //
 // The popup blocker constructs one module object and one parameter object, writes the browser
 // kind and three switches into the parameter object, points the module at it and calls Scan,
-// then one of the two delete calls. The stand-in records every call with the parameters it saw
-// and changes nothing on the machine; what the real library finds and removes is its own
-// business. A test may run code inside each call (to hold a run) and asks how many calls ever
-// ran at once.
+// then one of the two delete calls. For Internet Explorer (kind 1) Scan counts what the user's
+// URL cache (platform/url_cache.h) holds of the kinds the switches ask for: history (the first
+// switch), cookies (the second) and temporary Internet files (the third); the delete call then
+// removes those entries and their files. The machine keeps no cache of the other browsers, so
+// for them Scan finds nothing and the delete calls remove nothing.
+//
+// Every call is also recorded with the parameters it saw; a test may run code inside each call
+// (to hold a run) and asks how many calls ever ran at once.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +46,7 @@ class CPurgewellModule {
     std::int32_t m_state = 0;
     // The parameter object the calls read; set by the caller before each run.
     CPurgewellParamters* m_pParameters = nullptr;
+    // What the last Scan found; what the last delete call removed.
     std::int32_t m_found = 0;
 };
 
