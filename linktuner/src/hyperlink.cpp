@@ -7,6 +7,7 @@
 #include "platform/machine.h"
 #include "platform/registry.h"
 #include "platform/ui_host.h"
+#include "platform/ui_module_resources.h"
 
 namespace linktuner {
 
@@ -15,6 +16,8 @@ namespace ui = platform::ui;
 namespace {
 
 std::optional<std::filesystem::path> g_windowsFolder;
+// The hand cursor of the help program in the Windows folder.
+constexpr unsigned kHandCursorId = 106;
 
 // The Windows folder of the machine, unless one was set.
 std::filesystem::path windowsFolder() {
@@ -55,13 +58,11 @@ ui::Cursor loadHandCursor() {
     if (auto cursor = g_sharedHand.lock()) {
         return cursor;
     }
-    std::filesystem::path module = windowsFolder() / "winhlp32.exe";
-    std::error_code ec;
-    if (windowsFolder().empty() || !std::filesystem::is_regular_file(module, ec)) {
+    std::filesystem::path folder = windowsFolder();
+    if (folder.empty()) {
         return nullptr;
     }
-    auto shape = std::make_shared<const ui::CursorShape>(ui::CursorShape{
-        "winhlp32.exe#106", ui::standardCursor(ui::StandardCursor::Hand)->image, {5, 0}});
+    ui::Cursor shape = ui::loadModuleCursor(folder / "winhlp32.exe", kHandCursorId);
     g_sharedHand = shape;
     return shape;
 }
