@@ -3,6 +3,7 @@
 #include "adsentry/about_dlg.h"
 #include "adsentry/texts.h"
 #include "platform/fs.h"
+#include "platform/profile.h"
 #include "platform/sync.h"
 #include "running_app.h"
 
@@ -16,6 +17,7 @@ using Kind = ui::HostCall::Kind;
 
 class Startup : public RunningApp {
   public:
+    using RunningApp::file;
     // The program ends as soon as its main sheet runs.
     void runToTheSheet() {
         run({[&] { browsersClosed(); }});
@@ -69,6 +71,16 @@ TEST_F(Startup, TheQuestionNamesTheUnconfiguredBrowsers) {
          },
          "You have Internet Explorer, Opera 6 and Opera 7 browsers installed, but you haven't "
          "configured the proxy settings for any of them" + configure},
+        {"three browsers, worded by the language file's own key",
+         [](Startup& t) {
+             t.unconfigureInternetExplorer();
+             t.installOpera6(false);
+             t.installOpera7();
+             // The shipped file gives 19018 to the uninstall helper's message.
+             platform::profile::writeString(t.file("Language\\English.ini"), kSettingsSection,
+                                            "19020", "Drei Browser#Jetzt einrichten?");
+         },
+         "Drei Browser" + std::string("\nJetzt einrichten?")},
         {"opera 7 alone", [](Startup& t) { t.installOpera7(); },
          "You have Opera 7 browser installed, but you haven't configured the proxy settings"},
         {"all configured", [](Startup&) {}, ""},
