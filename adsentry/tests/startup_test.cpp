@@ -3,6 +3,7 @@
 #include "adsentry/about_dlg.h"
 #include "adsentry/texts.h"
 #include "platform/fs.h"
+#include "platform/net.h"
 #include "platform/profile.h"
 #include "platform/sync.h"
 #include "running_app.h"
@@ -224,6 +225,20 @@ TEST_F(Startup, MissingSettingsEndTheProgramWithMessage6001) {
     EXPECT_FALSE(app->InitInstance());
     EXPECT_EQ(app->ExitInstance(), 1);
     EXPECT_EQ(messages().back().caption, "adsentry.exe");
+}
+
+// No socket can be made at all (the process is out of descriptors, or sockets are refused
+// to it): the proxy cannot work, so the program says so and ends before it shows anything.
+TEST_F(Startup, WithoutSocketsTheProgramShowsMessage103AndEnds) {
+    platform::net::setFault(platform::net::Operation::Create, [] { return EMFILE; });
+    host.answerMessageBox(ui::id::Ok, "Windows sockets initialization failed.");
+    EXPECT_FALSE(app->InitInstance());
+    platform::net::clearFaults();
+    EXPECT_EQ(app->ExitInstance(), 1);
+    EXPECT_EQ(messages().back().caption, "adsentry.exe");
+    EXPECT_EQ(messages().back().style, ui::mb::Ok);
+    EXPECT_EQ(app->MainSheet(), nullptr);
+    EXPECT_EQ(ui::findWindow(app->InstanceName()), nullptr) << "no hidden window either";
 }
 
 TEST_F(Startup, TheAboutBoxShowsTheVersionAndOpensTheMakersSite) {
