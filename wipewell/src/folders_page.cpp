@@ -4,9 +4,9 @@
 #include "platform/machine.h"
 #include "platform/ui_host.h"
 #include "wipewell/path_checks.h"
+#include "wipewell/scheduler_client.h"
 #include "wipewell/shredder_app.h"
 #include "wipewell/subfolder_options_dlg.h"
-#include "wipewell/scheduler_client.h"
 
 namespace wipewell {
 
@@ -77,9 +77,9 @@ ui::DialogTemplate FoldersPageTemplate() {
     return t;
 }
 
-CMyPropertyPage3::CMyPropertyPage3()
+CMyPropertyPage3::CMyPropertyPage3(CShredderApp& app)
     : CPathListPage(
-          FoldersPageTemplate(), kFolderList,
+          app, FoldersPageTemplate(), kFolderList,
           {"9025",
            "There isn't any selected folders to be removed from the list, Please select a folder "
            "first.",
@@ -99,7 +99,7 @@ CMyPropertyPage3::CMyPropertyPage3()
 
 bool CMyPropertyPage3::onInitDialog() {
     ui::PropertyPage::onInitDialog();
-    CShredderApp& app = *GetShredderApp();
+    CShredderApp& app = app_;
     m_nFolderOption = ReadOption(app, "Folder");
     m_nRemoveOption = ReadOption(app, "Remove");
     SetUpList("9209", "Folder Name");
@@ -107,7 +107,7 @@ bool CMyPropertyPage3::onInitDialog() {
 }
 
 bool CMyPropertyPage3::onSetActive() {
-    const CShredderApp& app = *GetShredderApp();
+    const CShredderApp& app = app_;
     app.SetLangControlText("9201", kGroup, "Add Folders", this);
     app.SetLangControlText("9202", kHint,
                            "Drag and drop folders in the list box or use browse button", this);
@@ -138,7 +138,7 @@ void CMyPropertyPage3::OnDropFiles(const std::vector<std::string>& dropped) {
 }
 
 void CMyPropertyPage3::OnBrowse() {
-    CShredderApp& app = *GetShredderApp();
+    CShredderApp& app = app_;
     std::string folder;
     if (!BrowseForFolder(folder, "", this)) {
         return;
@@ -158,8 +158,8 @@ void CMyPropertyPage3::OnBrowse() {
 }
 
 void CMyPropertyPage3::OnSubFolderOptions() {
-    CShredderApp& app = *GetShredderApp();
-    CSubFolderOptionsDlg dialog(this);
+    CShredderApp& app = app_;
+    CSubFolderOptionsDlg dialog(app_, this);
     dialog.m_nFolder = app.GetProfileInt("Folder", 0);
     dialog.m_nRemove = app.GetProfileInt("Remove", 0);
     if (dialog.runModal() != ui::id::Ok) {
@@ -176,29 +176,29 @@ void CMyPropertyPage3::OnSubFolderOptions() {
 }
 
 void CMyPropertyPage3::OnShredNow() {
-    CShredderApp& app = *GetShredderApp();
-    ShredListed({"9022",
-                 "There isn't any folders to be shredded. Please, Specify the folders first.",
-                 "9023",
-                 "Shredded files and folders cannot be recovered! Are you sure you want to do "
-                 "this?",
-                 [&app](const std::string& path) { return app.GetFolderSize(path); },
-                 [&app](const std::string& full, std::uint32_t attributes) {
-                     const int r = app.ShredFolder(
-                         full, (attributes & platform::machine::attributes::system) != 0, 0);
-                     // A folder left with nothing in it goes too; one that still holds
-                     // something (a protected or skipped sub-folder) stays.
-                     std::uint32_t now = 0;
-                     if (r == 0 && fs::attributes(full, now) == fs::Error::None && IsFolder(now) &&
-                         IsFolderEmpty(full)) {
-                         app.RemoveFolderReported(full, box::IconInformation);
-                     }
-                     return r;
-                 }});
+    ShredListed(
+        {"9022", "There isn't any folders to be shredded. Please, Specify the folders first.",
+         "9023",
+         "Shredded files and folders cannot be recovered! Are you sure you want to do "
+         "this?",
+         [](const std::string& path) { return CShredderApp::GetFolderSize(path); },
+         [](Shredder& engine, const std::string& full, std::uint32_t attributes) {
+             const ShredResult r =
+                 engine.ShredFolder(full, (attributes & platform::machine::attributes::system) != 0,
+                                    FolderNesting::Chosen);
+             // A folder left with nothing in it goes too; one that still holds
+             // something (a protected or skipped sub-folder) stays.
+             std::uint32_t now = 0;
+             if (r == ShredResult::Continue && fs::attributes(full, now) == fs::Error::None &&
+                 IsFolder(now) && IsFolderEmpty(full)) {
+                 engine.RemoveFolderReported(full, box::IconInformation);
+             }
+             return r;
+         }});
 }
 
 void CMyPropertyPage3::OnSchedule() {
-    CShredderApp& app = *GetShredderApp();
+    CShredderApp& app = app_;
     if (paths().empty()) {
         Message("9030",
                 "There isn't any folders to be scheduled. Please, Specify the folders first.",
@@ -212,8 +212,8 @@ void CMyPropertyPage3::OnSchedule() {
         if (!FullPathOf(entry, full, attributes)) {
             continue;
         }
-        const int r = app.ValidateTaskFolder(
-            full, (attributes & platform::machine::attributes::system) != 0);
+        const int r =
+            app.ValidateTaskFolder(full, (attributes & platform::machine::attributes::system) != 0);
         if (r == 1) {
             ClearList();
             return;
@@ -227,11 +227,11 @@ void CMyPropertyPage3::OnSchedule() {
         ClearList();
         return;
     }
-    app.FinishShredTask(name,
-                        FoldersTaskCommandLine(name, app.ChosenMethod(),
-                                               app.GetProfileInt("Folder", 0),
-                                               app.GetProfileInt("Remove", 0), taken),
-                        this);
+    app.FinishShredTask(
+        name,
+        FoldersTaskCommandLine(name, app.ChosenMethod(), app.GetProfileInt("Folder", 0),
+                               app.GetProfileInt("Remove", 0), taken),
+        this);
     ClearList();
 }
 
