@@ -1,6 +1,7 @@
 // The desktop's shared state (screen, active, focus and capture windows, cursor) and user
 // input: the one entry point that turns a user's action into the messages a desktop delivers.
 #include <algorithm>
+#include <utility>
 
 #include "internal.h"
 #include "keyboard_state.h"
@@ -26,6 +27,13 @@ Window* activeWindow() {
 }
 Window* focusWindow() {
     return fromHandle(WindowSystem::get().focus);
+}
+void clearFocus() {
+    auto& sys = WindowSystem::get();
+    const WindowHandle old = std::exchange(sys.focus, WindowHandle{});
+    if (Window* o = fromHandle(old)) {
+        o->send(msg::KillFocus, 0);
+    }
 }
 Window* captureWindow() {
     return fromHandle(WindowSystem::get().capture);
