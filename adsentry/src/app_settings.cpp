@@ -124,23 +124,6 @@ bool CAdsentryApp::SaveRegistrySettings() {
     return ok;
 }
 
-bool CAdsentryApp::SavePopupCount() {
-    reg::Key product = reg::root(reg::Root::CurrentUser).create(kProductKey);
-    if (!product) {
-        Trace("Error writing to the registry: " + std::string(kProductKey));
-        return false;
-    }
-    bool ok = product.setString("Blocked Popups", m_blockedPopups) == reg::Status::Success;
-    if (m_counterCleared) {
-        ok = product.setString("Installation Date", m_installationDate) == reg::Status::Success &&
-             ok;
-    }
-    if (!ok) {
-        Trace("Error writing to the registry: Blocked Popups");
-    }
-    return ok;
-}
-
 void CAdsentryApp::LoadIniSettings() {
     const std::string file = GetModuleDirFile("QVINI.ini");
     if (!file.empty()) {

@@ -7,17 +7,21 @@
 #include "adsentry/popup_counter_wnd.h"
 #include "adsentry/proxy_diagnostics.h"
 #include "adsentry/proxy_hooks.h"
+#include "adsentry/resource.h"
+#include "adsentry/resources.h"
 #include "adsentry/texts.h"
 #include "adsentry/tray_notice_dlg.h"
 #include "adsentry/zone_settings.h"
 #include "platform/bus.h"
 #include "platform/fs.h"
+#include "platform/net.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/skin.h"
 #include "platform/ui/dialog_colors.h"
 #include "platform/ui/host.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/resources.h"
 #include "platform/ui/sheet.h"
 #include "platform/ui/window_table.h"
 #include "proxyengine/engine.h"
@@ -75,6 +79,15 @@ bool CAdsentryApp::InitInstance() {
     const std::string title = InstanceName();
     m_settings.PopupIP = std::string(kProxyAlias);
     m_counterCleared = false;
+    // Sockets need no start-up here; what the step guards still can fail: when no socket can
+    // be made at all, the proxy cannot work and the program ends.
+    if (!platform::net::Socket::createTcp().valid()) {
+        RegisterAdsentryResources();
+        ShowMessage(ui::resources().loadString(IDS_SOCKETS_INIT_FAILED), ProgramFileName(),
+                    ui::mb::Ok);
+        m_exitCode = 1;
+        return false;
+    }
     platform::skin::registerControl();
     if (!CreateHiddenWindow(title)) {
         return false;

@@ -1,6 +1,7 @@
 #include "adsentry/browser_prefs.h"
 
 #include <array>
+#include <vector>
 
 #include "adsentry/browser_state.h"
 #include "browser_lines.h"
@@ -20,6 +21,37 @@ std::string_view trimLeft(std::string_view text) {
 
 bool isProxyPref(std::string_view name) {
     return name == kHttpPref || name == kPortPref || name == kTypePref;
+}
+
+// The statements of one line, cut at each semicolon outside a quoted text; a comment ends
+// the line.
+std::vector<std::string_view> statementsOf(std::string_view line) {
+    std::vector<std::string_view> statements;
+    std::size_t start = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+        if (i < line.size() && quoted) {
+            if (line[i] == '\\') {
+                ++i;
+            } else if (line[i] == '"') {
+                quoted = false;
+            }
+            continue;
+        }
+        if (i < line.size() && line[i] == '"') {
+            quoted = true;
+            continue;
+        }
+        if (i == line.size() || line[i] == ';') {
+            std::string_view statement = trimLeft(line.substr(start, i - start));
+            if (statement.starts_with("//") || statement.starts_with('#')) {
+                break;
+            }
+            statements.push_back(statement);
+            start = i + 1;
+        }
+    }
+    return statements;
 }
 
 }  // namespace
@@ -64,14 +96,18 @@ bool ProfilePointsAtBlocker(std::string_view prefsJs, std::string_view userJs) {
     }};
     std::array<bool, 3> holds{};
     for (std::string_view file : {prefsJs, userJs}) {
+        // A line may set several preferences (a profile written by hand, or by a tool that
+        // writes one line): each statement counts.
         for (const TextLine& line : SplitLines(file)) {
-            const std::optional<std::string_view> name = PrefNameOf(line.content);
-            if (!name) {
-                continue;
-            }
-            for (std::size_t i = 0; i < prefs.size(); ++i) {
-                if (*name == prefs[i].first) {
-                    holds[i] = line.content.find(prefs[i].second) != std::string_view::npos;
+            for (std::string_view statement : statementsOf(line.content)) {
+                const std::optional<std::string_view> name = PrefNameOf(statement);
+                if (!name) {
+                    continue;
+                }
+                for (std::size_t i = 0; i < prefs.size(); ++i) {
+                    if (*name == prefs[i].first) {
+                        holds[i] = statement.find(prefs[i].second) != std::string_view::npos;
+                    }
                 }
             }
         }

@@ -59,12 +59,14 @@ bool HostsContainsAlias(std::string_view alias) {
 }
 
 bool AddHostsAlias(std::string_view address, std::string_view alias) {
-    if (HostsContainsAlias(alias)) {
-        return true;
-    }
     const std::string path = LocateHostsFile();
     if (path.empty()) {
         return false;
+    }
+    if (HostsContainsAlias(alias)) {
+        // Nothing to write, but after every start the file is hidden, system and read-only.
+        SetHostsFileAttributes(path, true);
+        return true;
     }
     std::string text;
     // A file that cannot be read whole is never rewritten: its lines would be lost.

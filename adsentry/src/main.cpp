@@ -1,6 +1,7 @@
 // adsentry: the popup blocker. It takes no command line. Ctrl+C (SIGINT), SIGTERM or SIGHUP
 // end it as the browser helper does, with its settings saved; a second one ends it at once.
 // Its pictures lie in the Bitmaps folder beside it.
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 

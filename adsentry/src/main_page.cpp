@@ -105,7 +105,7 @@ bool CMainPage::onInitDialog() {
             counter->ShowCounter();
         }
     }
-    m_appliedLanguage = m_app.m_language;
+    RememberApplied();
     LoadTrayTips();
     UpdateTrayMenuTexts();
     LocalizeSheet();
@@ -295,8 +295,14 @@ bool CMainPage::OnApply() {
     if (m_zones.IsCreated()) {
         m_zones.ApplyZoneValues();
     }
-    m_appliedLanguage = m_app.m_language;
+    RememberApplied();
     return saved;
+}
+
+void CMainPage::RememberApplied() {
+    m_appliedLanguage = m_app.m_language;
+    m_appliedCloseToTray = m_app.m_closeToTray;
+    m_appliedUserWavPath = m_app.m_userWavPath;
 }
 
 void CMainPage::OnCancel() {
@@ -319,13 +325,16 @@ void CMainPage::OnCancel() {
         HideToTray();
         return;
     }
-    // What Cancel dropped is not saved on the way out.
+    // What Cancel dropped is not saved on the way out; what the last Apply kept is, as Exit
+    // saves it.
+    m_app.m_closeToTray = m_appliedCloseToTray;
+    m_app.m_userWavPath = m_appliedUserWavPath;
     OnExit(false);
     m_popups.SetExiting(false);
 }
 
 void CMainPage::OnExit(bool apply) {
-    const bool saved = apply ? OnApply() : m_app.SavePopupCount();
+    const bool saved = apply ? OnApply() : m_app.ApplySettings();
     m_app.NoteFinalSave(saved);
     if (!m_exitWithoutQuestion &&
         m_app.ShowMessage(

@@ -30,7 +30,8 @@ constexpr LangText kQuestions[16] = {
     {"19007",
      "You have Opera 6 and Opera 7 browsers installed, but you haven't configured the proxy "
      "settings for any of them\r\nDo you want to configure proxy settings now?"},
-    {"19018",
+    // No key of the language files words this mask; 19018 is the uninstall helper's message.
+    {"19020",
      "You have Internet Explorer, Opera 6 and Opera 7 browsers installed, but you haven't "
      "configured the proxy settings for any of them\r\nDo you want to configure proxy settings "
      "now?"},

@@ -38,6 +38,14 @@ TEST(MozillaPrefs, TheBrowserUsesTheLastLineOfEachPreference) {
                                               "user_pref(\"network.proxy.type\", 2);\n",
          "", false},
         {"commented lines set nothing", "// " + kHttp + "\n" + kPort + "\n" + kType, "", false},
+        {"all three on one line", kHttp + " " + kPort + kType + "\n", "", true},
+        {"a later preference on the same line wins",
+         kHttp + kPort + kType + " user_pref(\"network.proxy.type\", 0);\n", "", false},
+        {"a comment ends the line", kHttp + kPort + " // " + kType + "\n", "", false},
+        {"a semicolon inside a text",
+         "user_pref(\"a\", \"x;user_pref(\\\"network.proxy.type\\\", 0);\");" + kHttp + kPort +
+             kType,
+         "", true},
         {"empty", "", "", false},
     };
     for (const Case& c : cases) {

@@ -72,9 +72,13 @@ TEST_F(HostsFile, TheAliasGoesOnALineOfItsOwnAndTheFileIsLockedAgain) {
     EXPECT_EQ(machine.readFile(kHosts), "127.0.0.1 localhost\r\n127.0.0.1\tQuorvaneRevarIzivar\r\n");
     EXPECT_EQ(hostsAttributes(),
               attributes::archive | attributes::system | attributes::hidden | attributes::readOnly);
-    // Present already: nothing is written.
+    // Present already: nothing is written, and a file whose attributes were taken off (by the
+    // user or another program) is hidden, system and read-only again.
+    ASSERT_EQ(platform::fs::setAttributes(kHosts, attributes::archive), platform::fs::Error::None);
     EXPECT_TRUE(AddHostsAlias("127.0.0.1", "QuorvaneRevarIzivar"));
     EXPECT_EQ(machine.readFile(kHosts), "127.0.0.1 localhost\r\n127.0.0.1\tQuorvaneRevarIzivar\r\n");
+    EXPECT_EQ(hostsAttributes(),
+              attributes::archive | attributes::system | attributes::hidden | attributes::readOnly);
 }
 
 TEST_F(HostsFile, AMissingFileIsMadeFromTheSampleOrWithTheCommentLine) {

@@ -66,23 +66,41 @@ TEST_F(MainSheet, ApplyCancelAndExitSaveWhatTheyShould) {
          [&] {
              // Exit answered No: saved all the same, and the program goes on.
              ui::user::click(*sheet().OptionsPage().item(IDC_IE_STARTUP));
+             ui::user::click(*sheet().OptionsPage().item(IDC_CLOSE_TO_TRAY));
              chooseFromTray(ID_TRAY_EXIT, ui::id::No, "click Yes to exit");
              EXPECT_EQ(iniValue("Startup"), "1");
              EXPECT_TRUE(sheet().exists());
          },
          [&] {
              // Cancel without Close To Tray ends the program; what it dropped is not saved,
-             // the popups counted meanwhile are.
+             // but what Exit saves is: the settings of the last Apply (QVINI.ini written
+             // whole, the Run value), the popups counted meanwhile, and the start-up
+             // question's answer given outside the pages.
              ui::user::click(*sheet().OptionsPage().item(IDC_WINDOWS_STARTUP));
+             ui::user::click(*sheet().OptionsPage().item(IDC_CLOSE_TO_TRAY));  // off again
              app->m_userWavPath = file("Other.wav");
              app->m_blockedPopups = "5";
+             productKey().setString("Wizard Message", "A");
+             app->m_wizardMessage = "N";
+             platform::profile::removeKey(std::string(kProgramFolder) + "\\QVINI.ini",
+                                          kSettingsSection, "DNSCacheSize");
+             reg::root(reg::Root::CurrentUser)
+                 .open("Software\\Microsoft\\Windows\\CurrentVersion\\Run", reg::Access::All)
+                 .deleteValue("Quorvane Popup Killer");
              host.answerMessageBox(ui::id::Yes, "click Yes to exit");
              sheet().pressButton(ui::id::Cancel);
          }});
     EXPECT_EQ(iniValue("Startup"), "1");
+    EXPECT_EQ(iniValue("DNSCacheSize"), "10");
+    EXPECT_EQ(reg::root(reg::Root::CurrentUser)
+                  .open("Software\\Microsoft\\Windows\\CurrentVersion\\Run")
+                  .getString("Quorvane Popup Killer", "(missing)"),
+              "");
     reg::Key key = productKey();
     EXPECT_EQ(key.getString("User Wav Path"), file("PopUp.wav"));
+    EXPECT_EQ(key.readDword("Close To Tray").value_or(99), 1u);
     EXPECT_EQ(key.getString("Blocked Popups"), "5");
+    EXPECT_EQ(key.getString("Wizard Message"), "N");
     EXPECT_EQ(host.callsOf(Kind::MessageBox).size(), 2u);
 }
 

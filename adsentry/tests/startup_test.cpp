@@ -3,6 +3,8 @@
 #include "adsentry/about_dlg.h"
 #include "adsentry/texts.h"
 #include "platform/fs.h"
+#include "platform/net.h"
+#include "platform/profile.h"
 #include "platform/sync.h"
 #include "running_app.h"
 
@@ -16,6 +18,7 @@ using Kind = ui::HostCall::Kind;
 
 class Startup : public RunningApp {
   public:
+    using RunningApp::file;
     // The program ends as soon as its main sheet runs.
     void runToTheSheet() {
         run({[&] { browsersClosed(); }});
@@ -69,6 +72,16 @@ TEST_F(Startup, TheQuestionNamesTheUnconfiguredBrowsers) {
          },
          "You have Internet Explorer, Opera 6 and Opera 7 browsers installed, but you haven't "
          "configured the proxy settings for any of them" + configure},
+        {"three browsers, worded by the language file's own key",
+         [](Startup& t) {
+             t.unconfigureInternetExplorer();
+             t.installOpera6(false);
+             t.installOpera7();
+             // The shipped file gives 19018 to the uninstall helper's message.
+             platform::profile::writeString(t.file("Language\\English.ini"), kSettingsSection,
+                                            "19020", "Drei Browser#Jetzt einrichten?");
+         },
+         "Drei Browser" + std::string("\nJetzt einrichten?")},
         {"opera 7 alone", [](Startup& t) { t.installOpera7(); },
          "You have Opera 7 browser installed, but you haven't configured the proxy settings"},
         {"all configured", [](Startup&) {}, ""},
@@ -212,6 +225,20 @@ TEST_F(Startup, MissingSettingsEndTheProgramWithMessage6001) {
     EXPECT_FALSE(app->InitInstance());
     EXPECT_EQ(app->ExitInstance(), 1);
     EXPECT_EQ(messages().back().caption, "adsentry.exe");
+}
+
+// No socket can be made at all (the process is out of descriptors, or sockets are refused
+// to it): the proxy cannot work, so the program says so and ends before it shows anything.
+TEST_F(Startup, WithoutSocketsTheProgramShowsMessage103AndEnds) {
+    platform::net::setFault(platform::net::Operation::Create, [] { return EMFILE; });
+    host.answerMessageBox(ui::id::Ok, "Windows sockets initialization failed.");
+    EXPECT_FALSE(app->InitInstance());
+    platform::net::clearFaults();
+    EXPECT_EQ(app->ExitInstance(), 1);
+    EXPECT_EQ(messages().back().caption, "adsentry.exe");
+    EXPECT_EQ(messages().back().style, ui::mb::Ok);
+    EXPECT_EQ(app->MainSheet(), nullptr);
+    EXPECT_EQ(ui::findWindow(app->InstanceName()), nullptr) << "no hidden window either";
 }
 
 TEST_F(Startup, TheAboutBoxShowsTheVersionAndOpensTheMakersSite) {

@@ -26,7 +26,11 @@ const std::string kSite = "http://www.quorvane.example/";
 
 class HyperlinkTest : public uitest::UiTest {
   protected:
-    HyperlinkTest() { machine_.writeFile("C:\\WINDOWS\\winhlp32.exe", "module"); }
+    // The help program as the setup tool lays it down.
+    HyperlinkTest() {
+        std::filesystem::copy_file(std::filesystem::path(QV_DATA_DIR) / "machine/winhlp32.exe",
+                                   machine_.host("C:\\WINDOWS\\winhlp32.exe"));
+    }
 
     std::unique_ptr<ui::Dialog> dialogWith(CHyperLink& link, std::string text,
                                            ui::Font font = {}) {
@@ -81,7 +85,12 @@ TEST_F(HyperlinkTest, RedWhileThePointerIsOverItWithTheHoverStyle) {
     auto dlg = dialogWith(link, "Visit us");
     ui::user::moveMouse(link, {2, 2});
     EXPECT_EQ(link.textColour(), CHyperLink::kHoverColour);
+    // The pointer over the link is the help program's hand, pointing with its fingertip.
+    ASSERT_NE(link.handCursor(), nullptr);
     EXPECT_EQ(ui::currentCursor(), link.handCursor());
+    EXPECT_EQ(link.handCursor()->name, "winhlp32.exe#106");
+    EXPECT_EQ(link.handCursor()->hotSpot, (ui::Point{5, 0}));
+    EXPECT_NE(link.handCursor()->image.pixel(5, 0), platform::draw::kTransparentPixel);
     ASSERT_NE(link.toolTip().shownTool(), nullptr);
     EXPECT_EQ(link.toolTip().shownTool()->text, kSite);
     ui::user::moveMouse(link, {500, 2});  // captured: the move outside reaches the link
@@ -143,6 +152,20 @@ TEST_F(HyperlinkTest, TheSharedHandCursorLivesAsLongAsALinkHoldsIt) {
     CHyperLink plain;
     auto dlg3 = dialogWith(plain, "three");
     EXPECT_EQ(plain.handCursor(), nullptr);
+}
+
+// A Windows folder whose help program carries no cursor 106 leaves the default pointer.
+TEST_F(HyperlinkTest, WithoutTheHelpProgramsCursorThePointerStaysTheDefault) {
+    for (const char* content : {"", "QUORVANE RESOURCES 1\n", "MZ not a resource file"}) {
+        machine_.writeFile("C:\\WINDOWS\\winhlp32.exe", content);
+        CHyperLink link;
+        link.SetURL(kSite);
+        auto dlg = dialogWith(link, "Visit us");
+        EXPECT_EQ(link.handCursor(), nullptr);
+        ui::user::moveMouse(link, {2, 2});
+        EXPECT_EQ(ui::currentCursor(), ui::standardCursor(ui::StandardCursor::Arrow));
+        dlg->destroy();
+    }
 }
 
 TEST_F(HyperlinkTest, WhenTheShellFailsTheHtmFileTypesCommandRuns) {

@@ -29,9 +29,19 @@ class Job;
 class Triggers;
 class Trigger;
 
+// The type library as the objects describe it to a client that inspects them.
+inline constexpr com::LibraryDescription kTypeLibrary{
+    u"TaskScheduler", kLibraryId, 1, 0, 1033, u"Quorvane Task Scheduler Class v1.1"};
+// Each interface is dual, hidden, non-extensible and fit for automation.
+inline constexpr std::uint16_t kInterfaceFlags = com::typeFlag::hidden | com::typeFlag::dual |
+                                                 com::typeFlag::nonExtensible |
+                                                 com::typeFlag::oleAutomation;
+
 class Schedule : public com::AutomationObject<Schedule, _Schedule> {
   public:
     static constexpr std::u16string_view errorSource = u"TaskScheduler.Schedule";
+    static constexpr com::TypeDescription typeDescription{u"_Schedule", _Schedule::iid,
+                                                         kInterfaceFlags, &kTypeLibrary};
     static std::span<const com::Member<Schedule>> members();
 
     explicit Schedule(com::Ptr<sched::Scheduler> service) : service_(std::move(service)) {}
@@ -60,6 +70,8 @@ class Schedule : public com::AutomationObject<Schedule, _Schedule> {
 class Job : public com::AutomationObject<Job, _Job> {
   public:
     static constexpr std::u16string_view errorSource = u"TaskScheduler.Job";
+    static constexpr com::TypeDescription typeDescription{u"_Job", _Job::iid,
+                                                         kInterfaceFlags, &kTypeLibrary};
     static std::span<const com::Member<Job>> members();
 
     // Attaches the work item and loads its triggers (the load's failure is returned, with
@@ -181,6 +193,8 @@ HResult Job::Forward(HResult (Item::*call)(Params...), Args... args) const {
 class Triggers : public com::AutomationObject<Triggers, _Triggers> {
   public:
     static constexpr std::u16string_view errorSource = u"TaskScheduler.Triggers";
+    static constexpr com::TypeDescription typeDescription{u"_Triggers", _Triggers::iid,
+                                                         kInterfaceFlags, &kTypeLibrary};
     static std::span<const com::Member<Triggers>> members();
 
     // Keeps the work item and loads its triggers.
@@ -202,6 +216,8 @@ class Triggers : public com::AutomationObject<Triggers, _Triggers> {
 class Trigger : public com::AutomationObject<Trigger, _Trigger> {
   public:
     static constexpr std::u16string_view errorSource = u"TaskScheduler.Trigger";
+    static constexpr com::TypeDescription typeDescription{u"_Trigger", _Trigger::iid,
+                                                         kInterfaceFlags, &kTypeLibrary};
     static std::span<const com::Member<Trigger>> members();
 
     // Keeps the trigger, its work item and its index there, and reads the trigger.

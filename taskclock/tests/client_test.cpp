@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -372,4 +373,101 @@ TEST_F(ClientTest, DatesAndTimesOfTriggers) {
     trigger.call(id::trigger::update);
     EXPECT_EQ(trigger.get(id::trigger::text).stringView(),
               u"At 2:35 PM every day, starting 1/31/2004");
+}
+
+// A client that inspects the objects (an object browser, a late-bound caller) finds what the
+// type library holds: each object's interface with its name and id, the library, and the
+// members with their dispatch ids.
+TEST_F(ClientTest, ObjectsDescribeTheirInterfacesAndTheTypeLibrary) {
+    auto created = create(u"Inspected");
+    auto triggers = com::DispatchDriver(
+        com::Ptr<com::Dispatch>(created.get(id::job::triggers).dispatch()));
+    auto trigger =
+        com::DispatchDriver(com::Ptr<com::Dispatch>(triggers.call(id::triggers::add).dispatch()));
+
+    auto describe = [](const com::DispatchDriver& object) {
+        std::uint32_t count = 0;
+        EXPECT_EQ(object.get()->typeInfoCount(&count), com::hr::ok);
+        EXPECT_EQ(count, 1u);
+        com::Unknown* raw = nullptr;
+        EXPECT_EQ(object.get()->typeInfo(1, &raw), com::hr::badIndex);
+        EXPECT_EQ(object.get()->typeInfo(0, &raw), com::hr::ok);
+        com::Ptr<com::Unknown> unknown = com::Ptr<com::Unknown>::adopt(raw);
+        return unknown ? unknown.as<com::TypeInfo>() : com::Ptr<com::TypeInfo>();
+    };
+    const std::uint16_t flags = com::typeFlag::hidden | com::typeFlag::dual |
+                                com::typeFlag::nonExtensible | com::typeFlag::oleAutomation;
+    struct Case {
+        const com::DispatchDriver* object;
+        std::u16string name;
+        com::Guid iid;
+        std::size_t members;  // a property with get and put counts twice
+    };
+    for (const Case& c : {Case{&schedule_, u"_Schedule", taskclock::_Schedule::iid, 8},
+                          Case{&created, u"_Job", taskclock::_Job::iid, 34},
+                          Case{&triggers, u"_Triggers", taskclock::_Triggers::iid, 6},
+                          Case{&trigger, u"_Trigger", taskclock::_Trigger::iid, 31}}) {
+        SCOPED_TRACE(com::toUtf8(c.name));
+        auto info = describe(*c.object);
+        ASSERT_TRUE(info);
+        com::TypeAttributes type;
+        ASSERT_EQ(info->attributes(&type), com::hr::ok);
+        EXPECT_EQ(type.name, c.name);
+        EXPECT_EQ(type.id, c.iid);
+        EXPECT_EQ(type.flags, flags);
+        EXPECT_EQ(type.memberCount, c.members);
+        com::LibraryAttributes library;
+        ASSERT_EQ(info->library(&library), com::hr::ok);
+        EXPECT_EQ(library.name, u"TaskScheduler");
+        EXPECT_EQ(library.id, taskclock::kLibraryId);
+        EXPECT_EQ(library.helpString, u"Quorvane Task Scheduler Class v1.1");
+        EXPECT_EQ(library.majorVersion, 1);
+        EXPECT_EQ(library.minorVersion, 0);
+        EXPECT_EQ(library.locale, 1033u);
+        // Every member the description lists is the one the object calls by that name.
+        for (std::uint32_t i = 0; i < type.memberCount; ++i) {
+            com::MemberAttributes member;
+            ASSERT_EQ(info->member(i, &member), com::hr::ok);
+            const char16_t* names[] = {member.name.c_str()};
+            com::DispId id = com::dispid::unknown;
+            EXPECT_EQ(c.object->get()->idsOfNames(names, 1, &id), com::hr::ok);
+            EXPECT_EQ(id, member.id) << com::toUtf8(member.name);
+            EXPECT_EQ(member.hidden, member.id == com::dispid::newEnum);
+        }
+        com::MemberAttributes past;
+        EXPECT_EQ(info->member(type.memberCount, &past), com::hr::badIndex);
+    }
+
+    // _Schedule in full: names, ids and kinds in the interface's order.
+    auto info = describe(schedule_);
+    ASSERT_TRUE(info);
+    const std::vector<std::tuple<std::u16string, com::DispId, std::uint16_t>> expected = {
+        {u"CreateTask", 0x60030002, com::invokeKind::method},
+        {u"NewEnum", -4, com::invokeKind::method},
+        {u"Refresh", 0x60030003, com::invokeKind::method},
+        {u"Delete", 0x60030004, com::invokeKind::method},
+        {u"Job", 0, com::invokeKind::propertyGet},
+        {u"TargetComputer", 0x68030001, com::invokeKind::propertyGet},
+        {u"TargetComputer", 0x68030001, com::invokeKind::propertyPut},
+        {u"Count", 0x68030000, com::invokeKind::propertyGet},
+    };
+    std::vector<std::tuple<std::u16string, com::DispId, std::uint16_t>> listed;
+    for (std::uint32_t i = 0;; ++i) {
+        com::MemberAttributes member;
+        if (info->member(i, &member) != com::hr::ok) {
+            break;
+        }
+        listed.emplace_back(member.name, member.id, member.kind);
+    }
+    EXPECT_EQ(listed, expected);
+    const char16_t* names[] = {u"targetcomputer"};
+    com::DispId targetComputer = 0;
+    EXPECT_EQ(info->idsOfNames(names, 1, &targetComputer), com::hr::ok);
+    EXPECT_EQ(targetComputer, 0x68030001);
+
+    // The description stays readable after the object is gone.
+    schedule_.release();
+    com::TypeAttributes type;
+    EXPECT_EQ(info->attributes(&type), com::hr::ok);
+    EXPECT_EQ(type.name, u"_Schedule");
 }

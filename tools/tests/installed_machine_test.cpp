@@ -12,6 +12,7 @@
 #include "platform/com_server.h"
 #include "platform/registry.h"
 #include "platform/testing/temp_machine.h"
+#include "platform/ui/module_resources.h"
 #include "taskclock/taskclock.h"
 
 namespace com = platform::com;
@@ -55,6 +56,20 @@ TEST(InstalledMachine, TheSchedulerLibraryIsInstalledRegisteredAndCreatable) {
     // A second run registers again and changes nothing else.
     out = runSetup(machine.root(), status);
     EXPECT_EQ(status, 0) << out;
+}
+
+// The Windows folder holds the help program whose hand cursor the hyperlinks load.
+TEST(InstalledMachine, TheHelpProgramCarriesTheHandCursor) {
+    platform::testing::TempMachine machine;
+    int status = 0;
+    std::string out = runSetup(machine.root(), status);
+    ASSERT_EQ(status, 0) << out;
+    std::string error;
+    auto hand = platform::ui::loadModuleCursor(machine.host("C:\\WINDOWS\\winhlp32.exe"), 106,
+                                               &error);
+    ASSERT_NE(hand, nullptr) << error;
+    EXPECT_EQ(hand->image.size(), (platform::ui::Size{32, 32}));
+    EXPECT_EQ(hand->hotSpot, (platform::ui::Point{5, 0}));
 }
 
 // A shred job scheduled as the shredder schedules it: a task of the scheduler that starts

@@ -2,6 +2,7 @@
 // icon until the user chooses Exit from the tray menu; Ctrl+C (SIGINT), SIGTERM or SIGHUP end
 // it as the end of the session does: the browsers are taken back and the options saved, the
 // autostart value stays. The program's pictures lie in the Bitmaps folder beside it.
+#include <csignal>
 #include <iostream>
 
 #include "platform/displays.h"

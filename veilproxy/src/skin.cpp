@@ -262,8 +262,10 @@ void CSkinButton::drawItem(ui::DrawItemInfo& info) {
             }
             const ui::Bitmap* chosen = stateBitmap(pressed);
             const ui::Bitmap* icon = disabled ? disabledIcon_ : icon_;
-            if (style_ == StateBitmap && icon_ != nullptr) {
-                withIcon = true;
+            // Style 4 draws as style 3, icon included, before its bevel; only style 3 puts
+            // the text at the bottom edge.
+            if (icon_ != nullptr) {
+                withIcon = style_ == StateBitmap;
                 ui::Rect iconRect{r.left + 2, r.top + 2, r.right - 3,
                                   r.bottom - 3 - (text().empty() ? 0 : 11)};
                 if (pressed) {
@@ -317,7 +319,10 @@ void CSkinButton::drawItem(ui::DrawItemInfo& info) {
                     DrawBitmap(dc, r.offset(4, 4), *bitmaps_[0], true);
                 }
                 if (ui::Window* p = parent()) {
-                    p->invalidate(true);  // the band the button no longer covers
+                    // The band along the top and left that the button no longer covers.
+                    const ui::Rect at = rect();
+                    p->invalidate({at.left, at.top, at.right, at.top + 4}, true);
+                    p->invalidate({at.left, at.top, at.left + 4, at.bottom}, true);
                 }
             } else {
                 dc.fill({r.left + 2, r.bottom - 2, r.right, r.bottom}, third_);

@@ -2,6 +2,8 @@
 // with the skin bitmaps of the build.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/testing/ui_test_support.h"
 #include "platform/testing/user_input.h"
 #include "veilproxy/skin.h"
@@ -28,6 +30,15 @@ class SkinTest : public uitest::UiTest {
             ui::ControlTemplate(ui::ControlKind::Button, 1028, "Help", {20, 60, 77, 78}),
             ui::ControlTemplate(ui::ControlKind::Static, 1029, "Note", {20, 90, 120, 110})};
         return t;
+    }
+    // The frame shown, with `help` as its Help button.
+    static std::unique_ptr<CDialogSkin1> showWithHelpButton(CSkinButton& help) {
+        auto dlg = std::make_unique<CDialogSkin1>(frame(300, 200));
+        dlg->bindControl(1028, help);
+        EXPECT_TRUE(dlg->createModeless());
+        dlg->show(ui::Show::Normal);
+        ui::pumpMessages();
+        return dlg;
     }
     static std::vector<std::string> images(const ui::Window& w) {
         std::vector<std::string> out;
@@ -115,12 +126,9 @@ TEST_F(SkinTest, NarrowDialogAndMissingBitmapsPaintWithoutFailure) {
 }
 
 TEST_F(SkinTest, PushButtonsDrawTheirStateBitmapAndFollowTheMouse) {
-    CDialogSkin1 dlg(frame(300, 200));
     CSkinButton help;
-    dlg.bindControl(1028, help);
-    ASSERT_TRUE(dlg.createModeless());
-    dlg.show(ui::Show::Normal);
-    ui::pumpMessages();
+    auto shown = showWithHelpButton(help);
+    CDialogSkin1& dlg = *shown;
     EXPECT_EQ(help.style(), CSkinButton::StateBevel);
     EXPECT_EQ(images(help), (std::vector<std::string>{"10000"}));  // the first tab stop: focused
     dlg.setFocus();
@@ -156,6 +164,31 @@ TEST_F(SkinTest, PushButtonsDrawTheirStateBitmapAndFollowTheMouse) {
         }
     }
     EXPECT_EQ(textColours, (std::vector<ui::Color>{ui::rgb(255, 255, 255), ui::rgb(0, 0, 0)}));
+}
+
+// The styles no button of the program uses today draw as well: style 4 lays its icon over
+// the state bitmap, and style 2 pressed repaints only the band of the parent it uncovers.
+TEST_F(SkinTest, TheIconAndOffsetStylesDrawTheirWholePicture) {
+    CSkinButton help;
+    auto shown = showWithHelpButton(help);
+    CDialogSkin1& dlg = *shown;
+    ui::Bitmap icon(16, 16, ui::rgb(0, 0, 255), "icon");
+    help.SetBitmaps(nullptr, nullptr, nullptr, nullptr, &icon, nullptr);
+    ui::pumpMessages();
+    EXPECT_EQ(help.style(), CSkinButton::StateBevel);
+    // The state bitmap with the icon laid over it, composed as one picture.
+    EXPECT_EQ(images(help), (std::vector<std::string>{"overlay"}));
+
+    help.SetStyle(CSkinButton::Offset);
+    ui::pumpMessages();
+    ASSERT_TRUE(dlg.updateRect().empty());
+    // Pushed and drawn at once: what the parent is to paint again is the band along the
+    // button's top and left that the offset picture left bare, within the button's place.
+    help.setPushed(true);
+    help.update();
+    EXPECT_EQ(dlg.updateRect(), help.rect());
+    ui::pumpMessages();
+    help.setPushed(false);
 }
 
 }  // namespace

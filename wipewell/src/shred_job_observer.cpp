@@ -51,6 +51,10 @@ void ShredJobObserver::CloseProgress() {
     app_.CloseProgressDialog();
 }
 
+void ShredJobObserver::ReleaseFocus() {
+    platform::ui::clearFocus();
+}
+
 // The progress calls show nothing while there is no progress dialog.
 template <class Change>
 void ShredJobObserver::WithDialog(Change change) {

@@ -1,6 +1,8 @@
 // The shredder's auto-width list view and hyperlink, driven on a dialog.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/testing/scripted_host.h"
 #include "platform/testing/temp_machine.h"
 #include "platform/testing/ui_test_support.h"
@@ -21,7 +23,9 @@ namespace {
 class ShredderControlsTest : public uitest::UiTest {
   protected:
     ShredderControlsTest() {
-        machine_.writeFile("C:\\WINDOWS\\Winhlp32.exe", "module");
+        // The help program as the setup tool lays it down, its name in other capitals.
+        std::filesystem::copy_file(std::filesystem::path(QV_DATA_DIR) / "machine/winhlp32.exe",
+                                   machine_.host("C:\\WINDOWS\\Winhlp32.exe"));
         ui::DialogTemplate t;
         t.caption = "Shred Files";
         t.size = {400, 300};

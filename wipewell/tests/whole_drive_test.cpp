@@ -215,6 +215,27 @@ TEST_F(Win98WholeDrive, NtfsFailsSilently) {
     EXPECT_TRUE(Image() == before);
 }
 
+// A volume another program holds locked: the failed lock shows the system's error in a box
+// captioned "Error", and the drive is given up with nothing written.
+TEST_F(Win98WholeDrive, AFailedVolumeLockShowsTheSystemError) {
+    ASSERT_TRUE(testing::MakeImage(image, ImageKind::Fat16, 16));
+    Attach("FAT");
+    const std::string before = Image();
+    platform::fs::ScopedFault fault([](platform::fs::Operation op, std::string_view drive) {
+        return op == platform::fs::Operation::LockVolume && drive == "E:"
+                   ? platform::fs::Error::AccessDenied
+                   : platform::fs::Error::None;
+    });
+    host.answerMessageBox(ui::id::Yes, kWarning);
+    host.answerMessageBox(ui::id::Ok, "Access is denied.");
+    app.ShredWholeDrive("E:", "FAT", false);
+    EXPECT_EQ(host.pending(), 0u);
+    const auto boxes = host.callsOf(ui::HostCall::Kind::MessageBox);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().caption, "Error");
+    EXPECT_TRUE(Image() == before);
+}
+
 class WholeDriveRefusals : public testing::DriveTest {};
 
 // A boot sector that does not describe a sane volume is refused before anything is written,

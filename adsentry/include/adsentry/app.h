@@ -83,8 +83,6 @@ class CAdsentryApp {
     int LoadRegistrySettings();
     // Writes the registry values and the autostart value; false when a write failed.
     bool SaveRegistrySettings();
-    // Writes the popup count (and the date it was cleared) alone; false when a write failed.
-    bool SavePopupCount();
     // Reads QVINI.ini into m_settings and hands the engine its part.
     void LoadIniSettings();
     // Writes QVINI.ini key by key; false when a write failed (reported through the trace).

@@ -48,8 +48,9 @@ class CMainPage : private CMainPagePages, public platform::ui::PropertySheet {
     // zone page. False when a write failed.
     bool OnApply();
     void OnCancel();
-    // Saves (with `apply`), asks unless the program must end without asking, then ends the
-    // program. After a Cancel nothing but the popup count is saved.
+    // Saves, asks unless the program must end without asking, then ends the program. After
+    // a Cancel (`apply` false) the settings of the last Apply are saved, with what was
+    // answered outside the pages, but not the zone page's values.
     void OnExit(bool apply = true);
     // The browser helper said the last browser ended (or Ctrl+C): ends without asking.
     void ExitWithoutQuestion();
@@ -94,7 +95,12 @@ class CMainPage : private CMainPagePages, public platform::ui::PropertySheet {
     unsigned m_iconShown = 0;
     std::string m_tipOn;
     std::string m_tipOff;
+    // The settings the pages change in the program's registry values, as of the last Apply
+    // (the others Cancel reads back from QVINI.ini).
+    void RememberApplied();
     std::string m_appliedLanguage;
+    std::uint32_t m_appliedCloseToTray = 0;
+    std::string m_appliedUserWavPath;
     bool m_visible = false;
     bool m_exitWithoutQuestion = false;
     platform::ui::MessageId m_taskbarMessage = 0;

@@ -44,7 +44,64 @@ class ListEnum : public Implements<VariantEnum> {
     std::size_t position_;
 };
 
+class TableTypeInfo : public Implements<TypeInfo> {
+  public:
+    // Copies the descriptions, which live in the server's code, so the object outlives the
+    // server's module.
+    TableTypeInfo(const TypeDescription& type, std::vector<MemberAttributes> members)
+        : type_{type.id, std::u16string(type.name), type.flags,
+                static_cast<std::uint32_t>(members.size())},
+          library_{type.library->id,           std::u16string(type.library->name),
+                   std::u16string(type.library->helpString), type.library->majorVersion,
+                   type.library->minorVersion, type.library->locale},
+          members_(std::move(members)) {}
+
+    HResult attributes(TypeAttributes* out) override { return copyTo(type_, out); }
+    HResult member(std::uint32_t index, MemberAttributes* out) override {
+        if (out == nullptr) {
+            return hr::invalidPointer;
+        }
+        if (index >= members_.size()) {
+            return hr::badIndex;
+        }
+        return copyTo(members_[index], out);
+    }
+    HResult idsOfNames(const char16_t* const* names, std::uint32_t count, DispId* ids) override {
+        if (names == nullptr || ids == nullptr || count == 0) {
+            return hr::invalidArgument;
+        }
+        std::fill_n(ids, count, dispid::unknown);
+        std::u16string_view wanted(names[0], terminatedLength(names[0]));
+        for (const auto& m : members_) {
+            if (text::equalNoCase(m.name, wanted)) {
+                ids[0] = m.id;
+                return count == 1 ? hr::ok : hr::unknownName;
+            }
+        }
+        return hr::unknownName;
+    }
+    HResult library(LibraryAttributes* out) override { return copyTo(library_, out); }
+
+  private:
+    template <class T>
+    static HResult copyTo(const T& value, T* out) {
+        if (out == nullptr) {
+            return hr::invalidPointer;
+        }
+        *out = value;
+        return hr::ok;
+    }
+
+    TypeAttributes type_;
+    LibraryAttributes library_;
+    std::vector<MemberAttributes> members_;
+};
+
 }  // namespace
+
+Ptr<TypeInfo> makeTypeInfo(const TypeDescription& type, std::vector<MemberAttributes> members) {
+    return make<TableTypeInfo>(type, std::move(members));
+}
 
 Ptr<VariantEnum> makeVariantEnum(std::vector<Variant> items) {
     return make<ListEnum>(std::make_shared<const std::vector<Variant>>(std::move(items)), 0);

@@ -2,6 +2,7 @@
 #include "platform/text.h"
 #include "platform/vwin32.h"
 
+#include "fs_internal.h"
 #include "platform/machine.h"
 
 namespace platform::fs::vwin32 {
@@ -118,6 +119,14 @@ void Device::ioctl(Registers& r) {
     }
     if (letter == 0) {
         Fail(r, doserror::InvalidDrive);
+        return;
+    }
+    const char drive[] = {letter, ':', '\0'};
+    if (Error e = detail::injected(minor == kLockVolume ? Operation::LockVolume
+                                                        : Operation::UnlockVolume,
+                                   drive);
+        e != Error::None) {
+        Fail(r, static_cast<std::uint32_t>(e));
         return;
     }
     if (minor == kLockVolume) {

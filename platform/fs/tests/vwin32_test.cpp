@@ -64,6 +64,32 @@ TEST_F(Vwin32, WritesNeedTheVolumeLocked) {
     EXPECT_EQ(last.eax, vw::doserror::SectorNotFound);
 }
 
+// A test can make the lock or the unlock fail, as another program holding the volume would.
+TEST_F(Vwin32, LockAndUnlockFailWhereTheFaultSwitchSays) {
+    using platform::fs::Operation;
+    char sector[512] = {};
+    vw::DiskIoPacket packet{3, 1, sector, sizeof sector};
+    {
+        platform::fs::ScopedFault fault([](Operation op, std::string_view path) {
+            return op == Operation::LockVolume && path == "E:" ? Error::AccessDenied : Error::None;
+        });
+        EXPECT_FALSE(Call(vw::Service::DosIoctl, Lock(5)));
+        EXPECT_EQ(last.eax, vw::doserror::AccessDenied);
+        EXPECT_FALSE(Call(vw::Service::AbsoluteWrite, {0, 0, 0xFFFF, 4}, &packet))
+            << "the failed lock left the volume unlocked";
+        EXPECT_TRUE(Call(vw::Service::DosIoctl, Lock(6))) << "another drive locks";
+    }
+    ASSERT_TRUE(Call(vw::Service::DosIoctl, Lock(5)));
+    {
+        platform::fs::ScopedFault fault([](Operation op, std::string_view) {
+            return op == Operation::UnlockVolume ? Error::WriteFault : Error::None;
+        });
+        EXPECT_FALSE(Call(vw::Service::DosIoctl, Unlock(5, 0x086A)));
+        EXPECT_EQ(last.eax, vw::doserror::WriteFault);
+    }
+    EXPECT_TRUE(Call(vw::Service::DosIoctl, Unlock(5, 0x086A))) << "the lock was kept";
+}
+
 TEST_F(Vwin32, Fat32TakesOnlyTheExtendedServices) {
     char sector[512] = {};
     vw::DiskIoPacket packet{0, 1, sector, sizeof sector};

@@ -2,6 +2,8 @@
 // cursor and mouse buttons.
 #include "platform/ui/desktop.h"
 
+#include <utility>
+
 #include "internal.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_table.h"
@@ -25,6 +27,13 @@ Window* activeWindow() {
 }
 Window* focusWindow() {
     return fromHandle(WindowSystem::get().focus);
+}
+void clearFocus() {
+    auto& sys = WindowSystem::get();
+    const WindowHandle old = std::exchange(sys.focus, WindowHandle{});
+    if (Window* o = fromHandle(old)) {
+        o->send(msg::KillFocus, 0);
+    }
 }
 Window* captureWindow() {
     return fromHandle(WindowSystem::get().capture);

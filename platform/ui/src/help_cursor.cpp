@@ -3,22 +3,25 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "platform/machine.h"
+#include "platform/ui/module_resources.h"
 
 namespace platform::ui {
 
 namespace {
 
-// Whether the help program's file is in the machine's Windows folder.
-bool helpProgramPresent() {
+// The hand cursor of the help program.
+constexpr unsigned kHandCursorId = 106;
+
+// The help program's file in the machine's Windows folder (its name found without case).
+std::optional<std::filesystem::path> helpProgram() {
     try {
         const machine::Machine& m = machine::current();
-        const auto file = m.toHost(m.knownFolder(machine::KnownFolder::Windows) + "\\winhlp32.exe");
-        std::error_code error;
-        return file && std::filesystem::is_regular_file(*file, error);
+        return m.toHost(m.knownFolder(machine::KnownFolder::Windows) + "\\winhlp32.exe");
     } catch (const machine::MachineError&) {
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -31,11 +34,11 @@ Cursor loadHelpHandCursor() {
     if (Cursor cursor = shared.lock()) {
         return cursor;
     }
-    if (!helpProgramPresent()) {
+    const auto file = helpProgram();
+    if (!file) {
         return nullptr;
     }
-    auto cursor = std::make_shared<const CursorShape>(
-        CursorShape{"winhlp32.exe#106", standardCursor(StandardCursor::Hand)->image, {5, 0}});
+    Cursor cursor = loadModuleCursor(*file, kHandCursorId);
     shared = cursor;
     return cursor;
 }

@@ -279,6 +279,7 @@ void Shredder::ShredFreeSpace(const std::string& root) {
     RemoveLeftoverTempFiles(folder);
     fs::removeFolder(folder);
     observer_.CloseProgress();
+    observer_.ReleaseFocus();
 }
 
 }  // namespace wipewell

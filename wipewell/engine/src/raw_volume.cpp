@@ -74,7 +74,20 @@ bool Vwin32Volume::Lock() {
     r.ebx = number_ | 1u << 8;  // lock level 1
     r.edx = 1;                  // permissions: writes allowed
     r.flags = vw::kCarry;
-    return Succeeded(device_.call(vw::Service::DosIoctl, r), r);
+    const bool called = device_.call(vw::Service::DosIoctl, r);
+    if (!Succeeded(called, r)) {
+        ReportLockFailure(called, r);
+        return false;
+    }
+    return true;
+}
+
+void Vwin32Volume::ReportLockFailure(bool called, const vw::Registers& r) const {
+    if (lockFailure_) {
+        // The service leaves its error number in EAX; a device that refused the call at all
+        // answers as for a function it does not have.
+        lockFailure_(called ? r.eax : vw::doserror::InvalidFunction);
+    }
 }
 
 bool Vwin32Volume::Unlock(bool afterExtendedWrite) {
@@ -83,7 +96,14 @@ bool Vwin32Volume::Unlock(bool afterExtendedWrite) {
     r.ecx = afterExtendedWrite ? kUnlockAfterExtended : kUnlockAfterAbsolute;
     r.ebx = number_;
     r.flags = vw::kCarry;
-    return Succeeded(device_.call(vw::Service::DosIoctl, r), r);
+    const bool called = device_.call(vw::Service::DosIoctl, r);
+    if (!Succeeded(called, r)) {
+        if (!afterExtendedWrite) {
+            ReportLockFailure(called, r);
+        }
+        return false;
+    }
+    return true;
 }
 
 bool Vwin32Volume::ReadSectors(std::uint32_t sector, std::uint16_t count, void* buffer) {

@@ -110,6 +110,7 @@ bool Shredder::ReadBootSector(const std::string& drive, std::uint8_t* buffer, st
     }
     // The first sector, of whatever size up to 4 KiB the drive's sectors have.
     Vwin32Volume volume(drive[0], kind, 4096);
+    volume.SetLockFailureReport([this](std::uint32_t code) { observer_.ShowSystemError(code); });
     std::vector<std::uint8_t> head(4096);
     if (volume.Open() != fs::Error::None || !volume.ReadSectors(0, 1, head.data())) {
         return false;  // a FAT16 read takes its own lock
@@ -405,6 +406,7 @@ std::unique_ptr<RawVolume> Shredder::OpenVolume(const std::string& drive, const 
         return nt;
     }
     auto vw = std::make_unique<Vwin32Volume>(drive[0], g.Kind, g.BytesPerSector);
+    vw->SetLockFailureReport([this](std::uint32_t code) { observer_.ShowSystemError(code); });
     error = vw->Open();
     device = "\\\\.\\vwin32";
     return vw;

@@ -65,6 +65,7 @@ class RecordingObserver final : public ShredObserver {
         return true;
     }
     void CloseProgress() override { progressOpen = false; }
+    void ReleaseFocus() override { focusReleased = true; }
     void ShowProgress() override { progressShown = true; }
     void SetProgressCaption(std::string_view text) override { caption = text; }
     void SetItemLine(std::string_view text) override { itemLine = text; }
@@ -107,6 +108,7 @@ class RecordingObserver final : public ShredObserver {
     std::atomic<bool> cancelAtNextDispatch{false};
     std::int64_t jobTotalRange = 0;
     bool progressOpen = false;
+    bool focusReleased = false;
     bool progressShown = false;
     bool cancelDisabled = false;
     std::string caption;

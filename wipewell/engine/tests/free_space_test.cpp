@@ -81,6 +81,7 @@ TEST_F(FreeSpace, FillsTheDriveOverwritesAndRemovesEverything) {
     EXPECT_TRUE(observer.logged.empty());
     EXPECT_FALSE(observer.incomplete);
     EXPECT_FALSE(observer.progressOpen) << "closed at the end";
+    EXPECT_TRUE(observer.focusReleased) << "no window keeps the keyboard focus";
 }
 
 // Cancel half-way through the fill: the files are closed and deleted and the folder goes.
@@ -99,6 +100,7 @@ TEST_F(FreeSpace, CancelHalfWayCleansUp) {
     std::uint32_t bits = 0;
     EXPECT_EQ(fs::attributes("F:\\SHREDTMP.$$$", bits), fs::Error::FileNotFound);
     EXPECT_EQ(machine.readFile("F:\\b.txt"), "live");
+    EXPECT_TRUE(observer.focusReleased) << "after a cancelled run too";
 }
 
 // A temporary folder left by an interrupted run is reused, and a link planted in it is

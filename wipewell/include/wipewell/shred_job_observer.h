@@ -26,6 +26,7 @@ class ShredJobObserver final : public ShredObserver {
     void SetJobTotalRange(std::int64_t range) override;
     bool OpenProgress() override;
     void CloseProgress() override;
+    void ReleaseFocus() override;
     void ShowProgress() override;
     void SetProgressCaption(std::string_view text) override;
     void SetItemLine(std::string_view text) override;

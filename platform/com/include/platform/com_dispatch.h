@@ -93,6 +93,75 @@ struct VariantEnum : Unknown {
 // An enumerator over a fixed list of items (a collection's snapshot).
 Ptr<VariantEnum> makeVariantEnum(std::vector<Variant> items);
 
+// ---- Type descriptions -----------------------------------------------------------------
+
+// What a type library says of an interface, for a client that inspects an object rather
+// than calling it by numbers it already knows.
+namespace typeFlag {
+inline constexpr std::uint16_t hidden = 0x10;
+inline constexpr std::uint16_t dual = 0x40;
+inline constexpr std::uint16_t nonExtensible = 0x80;
+inline constexpr std::uint16_t oleAutomation = 0x100;
+}  // namespace typeFlag
+
+// A type library, as a server describes it in its code.
+struct LibraryDescription {
+    std::u16string_view name;
+    Guid id;
+    std::uint16_t majorVersion = 0;
+    std::uint16_t minorVersion = 0;
+    std::uint32_t locale = 0;
+    std::u16string_view helpString;
+};
+
+// An interface of a type library, as a server describes it in its code.
+struct TypeDescription {
+    std::u16string_view name;
+    Guid id;
+    std::uint16_t flags = 0;  // typeFlag bits
+    const LibraryDescription* library = nullptr;
+};
+
+// What a client reads back; the texts are copies the client owns.
+struct TypeAttributes {
+    Guid id;
+    std::u16string name;
+    std::uint16_t flags = 0;
+    std::uint32_t memberCount = 0;
+};
+struct LibraryAttributes {
+    Guid id;
+    std::u16string name;
+    std::u16string helpString;
+    std::uint16_t majorVersion = 0;
+    std::uint16_t minorVersion = 0;
+    std::uint32_t locale = 0;
+};
+// One entry of the interface: a method, a property get or a property put (a property with
+// both has two entries with the same identifier).
+struct MemberAttributes {
+    DispId id = dispid::unknown;
+    std::u16string name;
+    std::uint16_t kind = 0;  // one of invokeKind
+    bool hidden = false;
+};
+
+struct TypeInfo : Unknown {
+    static constexpr Guid iid = makeGuid("{00020401-0000-0000-C000-000000000046}");
+    using Base = Unknown;
+
+    virtual HResult attributes(TypeAttributes* out) = 0;
+    // The entry at `index` (0 to memberCount - 1); hr::badIndex past the end.
+    virtual HResult member(std::uint32_t index, MemberAttributes* out) = 0;
+    // As Dispatch::idsOfNames.
+    virtual HResult idsOfNames(const char16_t* const* names, std::uint32_t count, DispId* ids) = 0;
+    // The library that holds the interface.
+    virtual HResult library(LibraryAttributes* out) = 0;
+};
+
+// A type description over `members`; `type.library` must not be null.
+Ptr<TypeInfo> makeTypeInfo(const TypeDescription& type, std::vector<MemberAttributes> members);
+
 // The error of the last failing member on this thread, for the automation layer to hand to
 // its caller: a member that wants a description of its own sets it before it returns the
 // failure. Each module (program or library) keeps its own; across modules errors travel in
@@ -286,9 +355,22 @@ HResult namesOfMembers(std::span<const Member<T>> table, const char16_t* const* 
     return hr::unknownName;
 }
 
+// The type description of an object described by `table`: the methods and properties in
+// table order, the enumerator member hidden.
+template <class T>
+Ptr<TypeInfo> describeMembers(const TypeDescription& type, std::span<const Member<T>> table) {
+    std::vector<MemberAttributes> members;
+    members.reserve(table.size());
+    for (const auto& m : table) {
+        members.push_back({m.id, std::u16string(m.name), m.kind, m.id == dispid::newEnum});
+    }
+    return makeTypeInfo(type, std::move(members));
+}
+
 // Implements Dispatch for `Derived`, which offers `Interfaces` (the first a dual interface)
 // and describes its members in `static std::span<const Member<Derived>> members()` and its
-// error source in `static constexpr std::u16string_view errorSource`.
+// error source in `static constexpr std::u16string_view errorSource`. A Derived that also
+// has `static constexpr TypeDescription typeDescription` offers one type description.
 template <class Derived, class... Interfaces>
 class AutomationObject : public Implements<Interfaces...> {
   public:
@@ -296,12 +378,18 @@ class AutomationObject : public Implements<Interfaces...> {
         if (count == nullptr) {
             return hr::invalidPointer;
         }
-        *count = 0;
+        *count = described() ? 1 : 0;
         return hr::ok;
     }
-    HResult typeInfo(std::uint32_t, Unknown** info) override {
-        if (info != nullptr) {
-            *info = nullptr;
+    HResult typeInfo(std::uint32_t index, Unknown** info) override {
+        if (info == nullptr) {
+            return hr::invalidPointer;
+        }
+        *info = nullptr;
+        if constexpr (requires { Derived::typeDescription; }) {
+            if (index == 0) {
+                return hand(describeMembers(Derived::typeDescription, Derived::members()), info);
+            }
         }
         return hr::badIndex;
     }
@@ -313,6 +401,9 @@ class AutomationObject : public Implements<Interfaces...> {
         return invokeMember(static_cast<Derived&>(*this), Derived::members(), Derived::errorSource,
                             id, kind, params, result, exception, argError);
     }
+
+  private:
+    static constexpr bool described() { return requires { Derived::typeDescription; }; }
 };
 
 }  // namespace platform::com

@@ -215,6 +215,10 @@ enum class Operation {
     // Asked when a file is opened unbuffered; a result other than None acts as a file system
     // that refuses it: the open goes on with a cached handle.
     Unbuffered,
+    // The lock and unlock of a logical volume through the 9x family's device (path: the
+    // drive, "E:"); a failure comes back as the service's DOS error of the same number.
+    LockVolume,
+    UnlockVolume,
 };
 using FaultHook = std::function<Error(Operation, std::string_view path)>;
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,11 @@ class Vwin32Volume : public RawVolume {
     platform::fs::Error Read(std::uint64_t offset, void* buffer, std::size_t size) override;
     platform::fs::Error Write(std::uint64_t offset, const void* buffer, std::size_t size) override;
 
+    // Where a failed lock, or a failed unlock after an absolute-disk access, is reported with
+    // the system error number; the unlock after an extended write only fails its call.
+    void SetLockFailureReport(std::function<void(std::uint32_t code)> report) {
+        lockFailure_ = std::move(report);
+    }
     // The services, one request each; false when the device or the service failed.
     bool Lock();
     bool Unlock(bool afterExtendedWrite);
@@ -52,7 +58,10 @@ class Vwin32Volume : public RawVolume {
     bool WriteSectors(std::uint32_t sector, std::uint16_t count, const void* buffer);
 
   private:
+    void ReportLockFailure(bool called, const platform::fs::vwin32::Registers& r) const;
+
     platform::fs::vwin32::Device device_;
+    std::function<void(std::uint32_t)> lockFailure_;
     std::uint32_t number_;  // drive number counted from 1
     std::uint32_t kind_;
     std::uint16_t bytesPerSector_;

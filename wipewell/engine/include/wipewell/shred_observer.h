@@ -45,6 +45,8 @@ class ShredObserver {
     // Opens the progress dialog unless it is open; false (reported) when it cannot be made.
     virtual bool OpenProgress() = 0;
     virtual void CloseProgress() = 0;
+    // Gives the keyboard focus to no window, as free-space shredding does after its clean-up.
+    virtual void ReleaseFocus() = 0;
     virtual void ShowProgress() = 0;
     virtual void SetProgressCaption(std::string_view text) = 0;
     virtual void SetItemLine(std::string_view text) = 0;

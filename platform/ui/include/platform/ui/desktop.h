@@ -16,6 +16,8 @@ Duration doubleClickTime();
 void setDoubleClickTime(Duration d);
 Window* activeWindow();
 Window* focusWindow();
+// Gives the keyboard focus to no window (the one that had it gets KillFocus).
+void clearFocus();
 Window* captureWindow();
 Cursor currentCursor();
 void setCursor(Cursor cursor);

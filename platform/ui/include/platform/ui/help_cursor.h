@@ -7,8 +7,9 @@
 namespace platform::ui {
 
 // The hand cursor of winhlp32.exe in the machine's Windows folder (its name found without
-// case); null when the file is not there. One cursor is shared by all that hold it; once the
-// last holder lets go, the next call loads it again.
+// case), read from the file as the setup tool lays it down; null when the file is not there
+// or carries no cursor 106. One cursor is shared by all that hold it; once the last holder
+// lets go, the next call loads it again.
 Cursor loadHelpHandCursor();
 
 }  // namespace platform::ui
