@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "adsentry/app.h"
+#include "adsentry/proxy_hooks.h"
 #include "proxyengine/engine.h"
 #include "proxyengine/listener.h"
 
@@ -20,11 +21,12 @@ int CAdsentryApp::StartProxyListener() {
 }
 
 int CAdsentryApp::ListeningPort() const {
-    return m_listener && m_listener->listenSocket() != -1 ? m_listener->boundPort() : 0;
+    return m_listener && m_listener->ListenSocket() != -1 ? m_listener->BoundPort() : 0;
 }
 
 void CAdsentryApp::PublishEngineSettings() {
-    m_engine->setSettings(m_settings.proxy);
+    m_engine->SetSettings(m_settings.proxy);
+    m_engine->Filter().SetOptions(FilterOptions(m_settings.proxy));
 }
 
 }  // namespace adsentry

@@ -258,7 +258,7 @@ void CAdsentryApp::BuildPopupGuardScript() {
     }
     m_popupGuardScript = FillPopupGuardScript(m_scriptSource, m_settings.proxy.PlayWave != 0,
                                               GetModuleDirFile("PopUp.wav"));
-    m_engine->setPopupGuardScript(m_popupGuardScript);
+    m_engine->Filter().SetPopupGuardScript(m_popupGuardScript);
 }
 
 std::string CAdsentryApp::GetModuleDirFile(std::string_view name) const {

@@ -5,6 +5,7 @@
 #include "adsentry/hidden_window.h"
 #include "adsentry/main_page.h"
 #include "adsentry/popup_counter_wnd.h"
+#include "adsentry/proxy_diagnostics.h"
 #include "adsentry/proxy_hooks.h"
 #include "adsentry/texts.h"
 #include "adsentry/tray_notice_dlg.h"
@@ -27,8 +28,8 @@ namespace ui = platform::ui;
 CAdsentryApp::CAdsentryApp(std::string moduleFile)
     : m_moduleFile(moduleFile.empty() ? platform::process::modulePath() : std::move(moduleFile)),
       m_engine(std::make_shared<proxyengine::ProxyEngine>(
-          CAdsentryProxyHooks::Behaviour(),
-          std::make_shared<CAdsentryProxyHooks>(
+          CAdsentryProxyHooks::Behaviour(), std::make_shared<CAdsentryProxyHooks>(),
+          std::make_shared<CAdsentryProxyDiagnostics>(
               [this](const std::string& text) { Trace(text); }))) {
     PublishEngineSettings();
 }

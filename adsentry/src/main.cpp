@@ -2,17 +2,14 @@
 // end it as the browser helper does, with its settings saved; a second one ends it at once.
 // Its pictures lie in the Bitmaps folder beside it.
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <iostream>
-#include <thread>
 
 #include "adsentry/app.h"
 #include "adsentry/proxy_wizard.h"
 #include "platform/displays.h"
+#include "platform/ending_signals.h"
 #include "platform/machine.h"
 #include "platform/process.h"
 #include "platform/ui_dialog.h"
@@ -24,29 +21,20 @@ int report(const platform::machine::MachineError& e) {
     return 1;
 }
 
-int run(sigset_t& endings) {
+int run() {
     platform::ui::resources().setImageFolder(platform::process::hostModulePath().parent_path() /
                                              "Bitmaps");
     adsentry::CAdsentryApp app;
     app.SetProxyWizard([&app](platform::ui::Window* owner, bool setMode) {
         adsentry::RunProxySettingSheet(app, owner, setMode);
     });
-    std::atomic<bool> finished{false};
-    std::thread waiter([&app, &endings, &finished] {
-        int signal = 0;
-        sigwait(&endings, &signal);
-        if (finished) {
-            return;
-        }
-        app.RequestExit();
-        // A second signal while the program still ends (a message box waits for its answer,
-        // say): it ends at once.
-        sigwait(&endings, &signal);
-        if (!finished) {
-            std::cerr << "adsentry: ended at once" << std::endl;
-            ::_exit(128 + signal);
-        }
-    });
+    // A second signal while the program still ends (a message box waits for its answer, say):
+    // it ends at once.
+    const auto endAtOnce = [](int signal) {
+        std::cerr << "adsentry: ended at once" << std::endl;
+        ::_exit(128 + signal);
+    };
+    platform::process::EndingSignalWatch endings([&app] { app.RequestExit(); }, endAtOnce);
     int code = 1;
     try {
         app.InitInstance();
@@ -54,10 +42,6 @@ int run(sigset_t& endings) {
     } catch (const platform::machine::MachineError& e) {
         code = report(e);
     }
-    // Wake the waiter, which waits for a signal that may never come.
-    finished = true;
-    pthread_kill(waiter.native_handle(), SIGTERM);
-    waiter.join();
     return code;
 }
 
@@ -80,15 +64,10 @@ void keepStandardStreams() {
 int main() {
     platform::displays::choose();
     keepStandardStreams();
-    // The ending signals are blocked in every thread; one thread waits for them.
-    sigset_t endings;
-    sigemptyset(&endings);
-    sigaddset(&endings, SIGINT);
-    sigaddset(&endings, SIGTERM);
-    sigaddset(&endings, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &endings, nullptr);
+    // The ending signals are blocked in every thread; the watch in run() takes them.
+    platform::process::blockEndingSignals();
     try {
-        return run(endings);
+        return run();
     } catch (const platform::machine::MachineError& e) {
         return report(e);
     }

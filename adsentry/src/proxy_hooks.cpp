@@ -1,100 +1,10 @@
+// The popup blocker's policy point and the switches of its body filter.
 #include "adsentry/proxy_hooks.h"
 
-#include "platform/net.h"
 #include "platform/ui.h"
 #include "platform/ui_keyboard.h"
-#include "proxyengine/body_filter.h"
 
 namespace adsentry {
-
-std::string WinsockErrorText(std::string* buffer) {
-    const int code = platform::net::lastError();
-    if (code == 0) {
-        return {};
-    }
-    std::string text;
-    switch (code) {
-        case 10013:
-            text =
-                "The requested address is a broadcast address, but the appropriate flag was "
-                "not set.";
-            break;
-        case 10014:
-            text = "The lpBuf argument is not in a valid part of the user address space.";
-            break;
-        case 10022:
-            text = "The socket has not been bound with Bind.";
-            break;
-        case 10035:
-            text = "The socket is marked as nonblocking and the requested operation would block.";
-            break;
-        case 10036:
-            text = "A blocking Windows Sockets operation is in progress.";
-            break;
-        case 10038:
-            text = "The descriptor is not a socket.";
-            break;
-        case 10040:
-            text =
-                "The socket is of type SOCK_DGRAM, and the datagram is larger than the maximum "
-                "supported by the Windows Sockets implementation.";
-            break;
-        case 10045:
-            text = "MSG_OOB was specified, but the socket is not of type SOCK_STREAM.";
-            break;
-        case 10050:
-            text =
-                "The Windows Sockets implementation detected that the network subsystem "
-                "failed.";
-            break;
-        case 10052:
-            text =
-                "The connection must be reset because the Windows Sockets implementation "
-                "dropped it.";
-            break;
-        case 10053:
-            text = "The virtual circuit was aborted due to timeout or other failure.";
-            break;
-        case 10054:
-            text = "Connection reset";
-            break;
-        case 10055:
-            text = "The Windows Sockets implementation reports a buffer deadlock.";
-            break;
-        case 10057:
-            text = "The socket is not connected.";
-            break;
-        case 10058:
-            text = "The socket has been shut down.";
-            break;
-        default:
-            text = "Winsock error = (" + std::to_string(static_cast<unsigned>(code)) + ")";
-    }
-    if (buffer != nullptr) {
-        *buffer = text;
-    }
-    return text;
-}
-
-CAdsentryProxyHooks::CAdsentryProxyHooks(std::function<void(const std::string&)> report)
-    : report_(std::move(report)) {}
-
-void CAdsentryProxyHooks::GetSocketErrorText(std::string& text) {
-    text.clear();
-    WinsockErrorText(&text);
-}
-
-void CAdsentryProxyHooks::NoteSocketError(int) {
-    WinsockErrorText();
-}
-
-// A listener that cannot start leaves the program running without its proxy; the reason is
-// reported so the user learns why the browsers get no answer.
-void CAdsentryProxyHooks::ReportListenerError(const std::string& text) {
-    if (report_) {
-        report_(text);
-    }
-}
 
 proxyengine::EngineBehaviour CAdsentryProxyHooks::Behaviour() {
     proxyengine::EngineBehaviour behaviour;
@@ -104,28 +14,19 @@ proxyengine::EngineBehaviour CAdsentryProxyHooks::Behaviour() {
 
 proxyengine::UpstreamRoute CAdsentryProxyHooks::GetUpstreamProxy(
     proxyengine::ProxyExchange& exchange) {
-    const proxyengine::ProxySettings& settings = exchange.settings();
+    const proxyengine::ProxySettings& settings = exchange.Settings();
     if (settings.GatewayEnable != 1) {
         return proxyengine::UpstreamRoute::Direct();
     }
     return proxyengine::UpstreamRoute::Via({settings.GatewayIP, settings.GatewayPort});
 }
 
-void CAdsentryProxyHooks::FilterResponseBody(proxyengine::ProxyExchange& exchange,
-                                             proxyengine::ResponseView& response) {
-    proxyengine::StandardFilterResponseBody(exchange, response);
-}
-
-bool CAdsentryProxyHooks::PopupGuardEnabled(proxyengine::ProxyExchange& exchange) {
-    return exchange.settings().CatchingEnabled != 0;
-}
-
-bool CAdsentryProxyHooks::SoundEnabled(proxyengine::ProxyExchange& exchange) {
-    return exchange.settings().PlayWave != 0;
-}
-
-bool CAdsentryProxyHooks::IsControlKeyDown() {
-    return platform::ui::isKeyDown(platform::ui::key::Control);
+proxyengine::BodyFilterOptions FilterOptions(const EngineSettings& settings) {
+    proxyengine::BodyFilterOptions options;
+    options.popupGuard = settings.CatchingEnabled != 0;
+    options.sound = settings.PlayWave != 0;
+    options.isControlKeyDown = [] { return platform::ui::isKeyDown(platform::ui::key::Control); };
+    return options;
 }
 
 }  // namespace adsentry

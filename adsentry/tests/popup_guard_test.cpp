@@ -1,7 +1,7 @@
 // The page script: QVBlk.js read and its sound statement filled in.
 #include "adsentry/popup_guard.h"
 
-#include "adsentry/proxy_hooks.h"
+#include "adsentry/proxy_diagnostics.h"
 #include "app_fixture.h"
 #include "installed.h"
 #include "platform/atomic_file.h"
@@ -80,7 +80,7 @@ TEST(PopupGuardScript, TheShippedScriptCarriesThePlaceholderAndTheMarker) {
     EXPECT_EQ(script.find('@'), std::string::npos);  // every build setting filled in
 }
 
-TEST(ProxyHooks, SocketErrorsHaveTheirTexts) {
+TEST(ProxyDiagnostics, SocketErrorsHaveTheirTexts) {
     struct Case {
         int code;
         const char* text;

@@ -17,18 +17,6 @@
 
 using namespace proxyengine;
 
-namespace {
-
-class FilterHooks : public ProxyHooks {
-  public:
-    void FilterResponseBody(ProxyExchange& exchange, ResponseView& response) override {
-        StandardFilterResponseBody(exchange, response);
-    }
-    bool PopupGuardEnabled(ProxyExchange&) override { return true; }
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s PORT PAGE-SCRIPT-FILE\n", argv[0]);
@@ -42,18 +30,20 @@ int main(int argc, char** argv) {
     std::ostringstream script;
     script << file.rdbuf();
 
-    auto engine =
-        std::make_shared<ProxyEngine>(EngineBehaviour{}, std::make_shared<FilterHooks>());
-    engine->setPopupGuardScript(script.str());
-    ProxySettings settings = engine->settings();
+    auto engine = std::make_shared<ProxyEngine>();
+    engine->Filter().SetPopupGuardScript(script.str());
+    BodyFilterOptions options;
+    options.popupGuard = true;
+    engine->Filter().SetOptions(std::move(options));
+    ProxySettings settings = engine->Settings();
     settings.PopupPort = std::atoi(argv[1]);
-    engine->setSettings(settings);
+    engine->SetSettings(settings);
     ProxyListener listener(engine);
     if (listener.Start() != 1) {
         std::fprintf(stderr, "the listener did not start\n");
         return 1;
     }
-    std::printf("ready %u\n", static_cast<unsigned>(listener.boundPort()));
+    std::printf("ready %u\n", static_cast<unsigned>(listener.BoundPort()));
     std::fflush(stdout);
     char byte;
     while (::read(0, &byte, 1) > 0) {

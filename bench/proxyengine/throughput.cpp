@@ -29,14 +29,15 @@ namespace {
 class FilterHooks : public ProxyHooks {
   public:
     void FilterResponseBody(ProxyExchange& exchange, ResponseView& response) override {
-        StandardFilterResponseBody(exchange, response, [](const TagScan& tags, std::string& body) {
+        PageFilter page;
+        page.afterScan = [](const TagScan& tags, std::string& body) {
             for (std::size_t at = body.find("referrer"); at != std::string::npos;
                  at = body.find("referrer", at + 1)) {
                 tags.IsInsideScript(at, CONTENT_HTML);
             }
-        });
+        };
+        exchange.Engine().Filter().FilterResponseBody(exchange, response, page);
     }
-    bool PopupGuardEnabled(ProxyExchange&) override { return true; }
 };
 
 // The process's peak resident memory and thread count while it lives.
@@ -148,7 +149,7 @@ void trickledHeader() {
         void SendToBrowser(std::string_view bytes) override { sent += bytes.size(); }
         void FilterBody(ResponseView&) override {}
         void InterimResponse(int) override {}
-        void Trace(int, const std::string&, std::string_view) override {}
+        void Trace(TraceLevel, const std::string&, std::string_view) override {}
         std::size_t sent = 0;
     };
     std::string header = "HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\n";
@@ -221,7 +222,10 @@ std::string chunked(const std::string& body, std::size_t piece) {
 int main() {
     auto engine =
         std::make_shared<ProxyEngine>(EngineBehaviour{}, std::make_shared<FilterHooks>());
-    engine->setPopupGuardScript("<script>guard()</script>");
+    engine->Filter().SetPopupGuardScript("<script>guard()</script>");
+    BodyFilterOptions options;
+    options.popupGuard = true;
+    engine->Filter().SetOptions(std::move(options));
     ProxyListener listener(engine);
     if (listener.Start() != 1) {
         std::fprintf(stderr, "the listener did not start\n");
@@ -232,17 +236,17 @@ int main() {
     measure("streamed binary, 64 MiB",
             "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
                 std::to_string(binary.size()) + "\r\n\r\n" + binary,
-            listener.boundPort(), 5);
+            listener.BoundPort(), 5);
     measure("held html, 4 MiB",
             "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
                 std::to_string(page.size()) + "\r\n\r\n" + page,
-            listener.boundPort(), 10);
+            listener.BoundPort(), 10);
     measure("chunked html, 4 MiB",
             "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n" +
                 chunked(page, 8192),
-            listener.boundPort(), 10);
+            listener.BoundPort(), 10);
     trickledHeader();
-    pagesOfTags(listener.boundPort());
+    pagesOfTags(listener.BoundPort());
     listener.Stop();
     return 0;
 }

@@ -31,7 +31,7 @@ class CollectingSink : public ResponseSink {
         proxyengine::FilterBody(response, options);
     }
     void InterimResponse(int) override {}
-    void Trace(int, const std::string&, std::string_view) override {}
+    void Trace(TraceLevel, const std::string&, std::string_view) override {}
     std::string sent;
 };
 
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ChunkedDecoder decoder;
     std::string decoded;
     std::size_t used = decoder.Feed(input.substr(0, cut), &decoded);
-    if (decoder.status() == ChunkedDecoder::Status::InProgress) {
+    if (decoder.GetStatus() == ChunkedDecoder::Status::InProgress) {
         used += decoder.Feed(input.substr(cut), &decoded);
     }
     if (used > input.size() || decoded.size() > input.size()) {

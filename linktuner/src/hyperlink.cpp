@@ -1,11 +1,8 @@
 #include "linktuner/hyperlink.h"
 
-#include <cstdlib>
-#include <memory>
-#include <optional>
-
 #include "platform/machine.h"
 #include "platform/registry.h"
+#include "platform/ui_help_cursor.h"
 #include "platform/ui_host.h"
 
 namespace linktuner {
@@ -14,21 +11,6 @@ namespace ui = platform::ui;
 
 namespace {
 
-std::optional<std::filesystem::path> g_windowsFolder;
-
-// The Windows folder of the machine, unless one was set.
-std::filesystem::path windowsFolder() {
-    if (g_windowsFolder) {
-        return *g_windowsFolder;
-    }
-    try {
-        const auto& m = platform::machine::current();
-        return m.toHost(m.knownFolder(platform::machine::KnownFolder::Windows))
-            .value_or(std::filesystem::path());
-    } catch (const platform::machine::MachineError&) {
-        return {};
-    }
-}
 // The command of the .htm file type: HKEY_CLASSES_ROOT\.htm names the type, whose
 // shell\open\command holds the command.
 std::optional<std::string> htmlCommandFromRegistry() {
@@ -47,30 +29,7 @@ std::optional<std::string> htmlCommandFromRegistry() {
 
 std::function<std::optional<std::string>()> g_htmlCommand = htmlCommandFromRegistry;
 
-// One hand cursor for all links. Each link holds a reference; the cursor goes when the last
-// link that holds it goes, and the next link that needs it loads it again.
-std::weak_ptr<const ui::CursorShape> g_sharedHand;
-
-ui::Cursor loadHandCursor() {
-    if (auto cursor = g_sharedHand.lock()) {
-        return cursor;
-    }
-    std::filesystem::path module = windowsFolder() / "winhlp32.exe";
-    std::error_code ec;
-    if (windowsFolder().empty() || !std::filesystem::is_regular_file(module, ec)) {
-        return nullptr;
-    }
-    auto shape = std::make_shared<const ui::CursorShape>(ui::CursorShape{
-        "winhlp32.exe#106", ui::standardCursor(ui::StandardCursor::Hand)->image, {5, 0}});
-    g_sharedHand = shape;
-    return shape;
-}
-
 }  // namespace
-
-void CHyperLink::SetWindowsFolder(std::filesystem::path folder) {
-    g_windowsFolder = std::move(folder);
-}
 
 void CHyperLink::SetHtmlCommandSource(std::function<std::optional<std::string>()> source) {
     g_htmlCommand = std::move(source);
@@ -141,7 +100,9 @@ void CHyperLink::onAttach() {
     useLinkFont();
     resize();
     if (!(style_ & kNoHandCursor)) {
-        handCursor_ = loadHandCursor();
+        // One hand cursor for all links: each holds a reference, the cursor goes with the
+        // last link that holds it, and the next link that needs it loads it again.
+        handCursor_ = ui::loadHelpHandCursor();
     }
     toolTip_.createFor(topLevel());
     ui::ToolTip::Tool tool;

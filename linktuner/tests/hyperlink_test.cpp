@@ -134,6 +134,12 @@ TEST_F(HyperlinkTest, TheSharedHandCursorLivesAsLongAsALinkHoldsIt) {
     dlg1->destroy();
     first.reset();
     EXPECT_TRUE(watch.expired());
+
+    // Without the help program a link keeps the default cursor.
+    std::filesystem::remove(machine_.host("C:\\WINDOWS\\winhlp32.exe"));
+    CHyperLink plain;
+    auto dlg3 = dialogWith(plain, "three");
+    EXPECT_EQ(plain.handCursor(), nullptr);
 }
 
 TEST_F(HyperlinkTest, WhenTheShellFailsTheHtmFileTypesCommandRuns) {

@@ -1,143 +1,17 @@
-// The body filter: tag scan, script test and page-script injection.
+// The body filter: page-script injection and the filter bound to a connection.
 #include "proxyengine/body_filter.h"
 
-#include <algorithm>
-#include <climits>
-#include <cstdint>
 #include <new>
 
 #include "platform/text.h"
-#include "proxyengine/engine.h"
 
 namespace proxyengine {
 
 namespace {
 
-// The tags that count, opening and closing: xmp, pre, code, textarea, script.
-constexpr std::string_view kOpen[] = {"<xmp", "<pre", "<cod", "<tex", "<scr"};
-constexpr std::string_view kClose[] = {"</xmp", "</pre", "</cod", "</tex", "</scr"};
-constexpr int kScript = 4;
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
-// The tag from the "<" at `start` through the next ">" of the (lower-cased) text, empty when
-// there is no ">".
-std::string_view tagAt(std::string_view text, std::size_t start) {
-    const std::size_t close = text.find('>', start);
-    return close == std::string_view::npos ? std::string_view()
-                                           : text.substr(start, close + 1 - start);
-}
-
-}  // namespace
-
-std::size_t ReadTag(std::string_view text, std::size_t start, std::string& tag) {
-    std::size_t close = text.find('>', start);
-    if (close == std::string_view::npos) {
-        return 0;
-    }
-    tag = platform::text::toLower(text.substr(start, close + 1 - start));
-    return close + 1;
-}
-
-void TagScan::Count(std::string_view tag, std::size_t offset) {
-    bool matched = false;
-    for (int k = 0; k < 5 && !matched; ++k) {
-        if (startsWith(tag, kOpen[k])) {
-            ++counters_[k];
-            matched = true;
-        }
-    }
-    for (int k = 0; k < 5 && !matched; ++k) {
-        if (startsWith(tag, kClose[k])) {
-            if (counters_[k] > 0) {
-                --counters_[k];
-            }
-            matched = true;
-        }
-    }
-    if (!matched) {
-        return;
-    }
-    const bool inside = counters_[kScript] > 0 && counters_[0] == 0 && counters_[1] == 0 &&
-                        counters_[2] == 0 && counters_[3] == 0;
-    const bool before = changes_.size() % 2 == 1;
-    if (inside == before) {
-        return;
-    }
-    // Tags at one offset count together: a change back at the offset of the last change
-    // undoes it.
-    if (!changes_.empty() && changes_.back() == static_cast<std::uint32_t>(offset)) {
-        changes_.pop_back();
-    } else {
-        changes_.push_back(static_cast<std::uint32_t>(offset));
-    }
-}
-
-void TagScan::Scan(std::string_view lowered) {
-    // Offsets are kept in 32 bits; a held body is far smaller.
-    lowered = lowered.substr(0, std::min<std::size_t>(lowered.size(), UINT32_MAX));
-    std::size_t position = 0;
-    while (position < lowered.size() && lowered[position] != '\0') {
-        if (lowered[position] != '<') {
-            ++position;
-            continue;
-        }
-        const std::string_view tag = tagAt(lowered, position);
-        if (tag.empty()) {
-            break;
-        }
-        position += tag.size();
-        Count(tag, position);
-        if (startsWith(tag, "<scr")) {
-            position = FindScriptEnd(lowered, position);
-        }
-    }
-}
-
-std::size_t TagScan::FindScriptEnd(std::string_view text, std::size_t start) {
-    std::size_t position = start;
-    while (position + 1 < text.size()) {
-        char c = text[position];
-        if (c == '\0') {
-            return position;
-        }
-        if (c != '<' || text[position + 1] != '/') {
-            ++position;
-            continue;
-        }
-        const std::string_view tag = tagAt(text, position);
-        if (tag.empty()) {
-            return position;
-        }
-        if (startsWith(tag, "</scr")) {
-            Count(tag, position);
-            return position + tag.size();
-        }
-        position += tag.size();
-    }
-    return std::min(position, text.size());
-}
-
-bool TagScan::IsInsideScript(std::size_t offset, ContentClass contentClass) const {
-    if (contentClass & CONTENT_SCRIPT) {
-        return true;
-    }
-    if (offset > UINT32_MAX) {
-        offset = UINT32_MAX;
-    }
-    // The answer changes at each recorded offset, starting outside a script.
-    auto after = std::upper_bound(changes_.begin(), changes_.end(),
-                                  static_cast<std::uint32_t>(offset));
-    return (after - changes_.begin()) % 2 == 1;
-}
-
-namespace {
-
 // Where the lower-case `needle`, which begins with a character other than a letter, first
 // occurs in `text` ignoring case; npos when nowhere.
-std::size_t findNoCase(std::string_view text, std::string_view needle) {
+std::size_t FindNoCase(std::string_view text, std::string_view needle) {
     for (std::size_t at = text.find(needle.front()); at != std::string_view::npos;
          at = text.find(needle.front(), at + 1)) {
         if (at + needle.size() > text.size()) {
@@ -153,7 +27,7 @@ std::size_t findNoCase(std::string_view text, std::string_view needle) {
 // Whether a page gets the page script: it holds "<html>" or "<body", or else "<scr" past its
 // first byte and not right after a quote. `find` looks for a lower-case text in the page.
 template <typename Find>
-bool takesScript(std::string_view page, const Find& find) {
+bool TakesScript(std::string_view page, const Find& find) {
     if (find("<html>") != std::string_view::npos || find("<body") != std::string_view::npos) {
         return true;
     }
@@ -163,13 +37,13 @@ bool takesScript(std::string_view page, const Find& find) {
 }
 
 template <typename Find>
-GuardResult injectInto(std::string& body, ContentClass contentClass, const GuardOptions& options,
+GuardResult InjectInto(std::string& body, ContentClass contentClass, const GuardOptions& options,
                        const Find& find) {
     if (options.disabled || !options.enabled || !(contentClass & CONTENT_FILTERABLE) ||
         (contentClass & CONTENT_SCRIPT) || options.controlDown) {
         return GuardResult::Left;
     }
-    if (!takesScript(body, find)) {
+    if (!TakesScript(body, find)) {
         return GuardResult::Left;
     }
     if (!options.script || options.script->empty()) {
@@ -194,7 +68,7 @@ GuardResult injectInto(std::string& body, ContentClass contentClass, const Guard
 
 GuardResult InjectPopupGuard(std::string& body, std::string_view lowered,
                              ContentClass contentClass, const GuardOptions& options) {
-    return injectInto(body, contentClass, options,
+    return InjectInto(body, contentClass, options,
                       [lowered](std::string_view text) { return lowered.find(text); });
 }
 
@@ -216,8 +90,8 @@ GuardResult FilterBody(ResponseView& response, const GuardOptions& options,
     } else {
         // Nothing else reads a lower-cased copy: the page is searched ignoring case instead.
         const std::string& body = response.body;
-        result = injectInto(response.body, response.contentClass, options,
-                            [&body](std::string_view text) { return findNoCase(body, text); });
+        result = InjectInto(response.body, response.contentClass, options,
+                            [&body](std::string_view text) { return FindNoCase(body, text); });
     }
     if (result == GuardResult::Injected) {
         FixContentLength(response.headerLines, response.body.size());
@@ -225,19 +99,49 @@ GuardResult FilterBody(ResponseView& response, const GuardOptions& options,
     return result;
 }
 
-void StandardFilterResponseBody(ProxyExchange& exchange, ResponseView& response,
-                                const AfterScan& afterScan) {
-    ProxyEngine& engine = exchange.engine();
-    ProxyHooks& hooks = engine.hooks();
-    GuardOptions options;
-    options.disabled = exchange.settings().Disabled == 1;
-    options.enabled = !options.disabled && hooks.PopupGuardEnabled(exchange);
-    options.sound = options.enabled && hooks.SoundEnabled(exchange);
-    options.controlDown = options.enabled && hooks.IsControlKeyDown();
-    options.script = engine.popupGuardScript();
-    if (FilterBody(response, options, afterScan) == GuardResult::NoScript &&
-        engine.behaviour().traceMissingScript) {
-        exchange.Trace(TRACE_CONNECTION, "Pop-up javascript file not found.");
+BodyFilter::BodyFilter(bool traceMissingScript)
+    : traceMissingScript_(traceMissingScript),
+      options_(std::make_shared<const BodyFilterOptions>()),
+      script_(std::make_shared<const std::string>()) {}
+
+void BodyFilter::SetOptions(BodyFilterOptions options) {
+    auto replacement = std::make_shared<const BodyFilterOptions>(std::move(options));
+    std::lock_guard lock(mutex_);
+    options_ = std::move(replacement);
+}
+
+std::shared_ptr<const BodyFilterOptions> BodyFilter::Options() const {
+    std::lock_guard lock(mutex_);
+    return options_;
+}
+
+void BodyFilter::SetPopupGuardScript(std::string script) {
+    auto replacement = std::make_shared<const std::string>(std::move(script));
+    std::lock_guard lock(mutex_);
+    script_ = std::move(replacement);
+}
+
+std::shared_ptr<const std::string> BodyFilter::PopupGuardScript() const {
+    std::lock_guard lock(mutex_);
+    return script_;
+}
+
+void BodyFilter::FilterResponseBody(ProxyExchange& exchange, ResponseView& response,
+                                    const PageFilter& page) const {
+    GuardOptions guard;
+    std::shared_ptr<const BodyFilterOptions> options;
+    {
+        std::lock_guard lock(mutex_);
+        options = options_;
+        guard.script = script_;
+    }
+    guard.disabled = exchange.Settings().Disabled == 1;
+    guard.enabled = !guard.disabled && page.popupGuard.value_or(options->popupGuard);
+    guard.sound = guard.enabled && options->sound;
+    guard.controlDown = guard.enabled && options->isControlKeyDown && options->isControlKeyDown();
+    if (FilterBody(response, guard, page.afterScan) == GuardResult::NoScript &&
+        traceMissingScript_) {
+        exchange.Trace(TraceLevel::TRACE_CONNECTION, "Pop-up javascript file not found.");
     }
 }
 

@@ -16,29 +16,29 @@ ProxyConnection::ProxyConnection(std::shared_ptr<ProxyEngine> engine,
                                  std::shared_ptr<ListenerLink> listener, net::Socket browser)
     : live_(std::move(engine)),
       listener_(std::move(listener)),
-      settings_(live_.engine().settings()),
-      data_(live_.engine().hooks().NewConnectionData()),
+      settings_(live_.Engine().Settings()),
+      data_(live_.Engine().Hooks().NewConnectionData()),
       browserSocket_(std::move(browser)),
-      response_(*this, &live_.engine().heldBodies()) {}
+      response_(*this, &live_.Engine().HeldBodies()) {}
 
 ProxyConnection::~ProxyConnection() {
     try {
         CloseSockets();
-        Trace(TRACE_CONNECTION, "Closing connection: " + target_.host);
-        engine().hooks().OnConnectionStatus(kStatusRequestSent, 0);
+        Trace(TraceLevel::TRACE_CONNECTION, "Closing connection: " + target_.host);
+        Engine().Diagnostics().OnConnectionStatus(ConnectionStatus::RequestSent, 0);
     } catch (...) {
     }
 }
 
-void ProxyConnection::Trace(int level, const std::string& text, std::string_view data) {
-    engine().hooks().ProxyTrace(level, text, data);
+void ProxyConnection::Trace(TraceLevel level, const std::string& text, std::string_view data) {
+    Engine().Diagnostics().ProxyTrace(level, text, data);
 }
 
 void ProxyConnection::Run() {
-    engine().RefreshSettings(settings_, settingsVersion_);
+    Engine().RefreshSettings(settings_, settingsVersion_);
     int size = 0;
     if (settings_.UseDefaultBufferSizes != 0) {
-        size = std::max({engine().defaultReceiveSize(), engine().defaultSendSize(), 256});
+        size = std::max({Engine().DefaultReceiveSize(), Engine().DefaultSendSize(), 256});
     } else {
         size = std::max(settings_.BufferSize, 1);
     }
@@ -55,18 +55,18 @@ void ProxyConnection::Run() {
 }
 
 void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
-    auto& hooks = engine().hooks();
+    ProxyDiagnostics& diagnostics = Engine().Diagnostics();
     if (settings_.UseDefaultBufferSizes == 0) {
         browserSocket_.setSendBufferSize(static_cast<int>(sendSize_));
         browserSocket_.setReceiveBufferSize(static_cast<int>(receiveSize_));
     }
     if (!browserSocket_.setNoDelay(true)) {
-        hooks.NoteSocketError(browserSocket_.handle());
+        diagnostics.NoteSocketError(browserSocket_.handle());
     }
     response_.Reset();
     Deadline idleClock(kIdleClientTimeout);
     Deadline headerClock(kRequestHeaderTimeout);
-    while (listener_->open.load()) {
+    while (listener_->IsOpen()) {
         if (browserEnded_ && (browserSendFailed_ || WaitingForBrowser())) {
             // The browser will send nothing more, and what it asked for is answered (or it
             // can no longer take the answer).
@@ -87,7 +87,7 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
         if (idleLeft == 0 || headerLeft == 0) {
             break;
         }
-        NoteWaiting(waiting, idleClock.since());
+        NoteWaiting(waiting, idleClock.Since());
         bool ownLimit = false;
         for (int left : {idleLeft, headerLeft}) {
             if (left > 0 && (timeout < 0 || left <= timeout)) {
@@ -96,7 +96,7 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
             }
         }
         const int handles[] = {browserEnded_ ? -1 : browserSocket_.handle(), siteHandle};
-        net::WaitResult ready = net::waitReadable(handles, &listener_->wake, timeout);
+        net::WaitResult ready = net::waitReadable(handles, &listener_->Wake(), timeout);
         if (ready.woken) {
             continue;
         }
@@ -104,8 +104,8 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
             if (ownLimit) {
                 continue;
             }
-            if (engine().behaviour().idleTimeoutEndsConnection) {
-                Trace(TRACE_CONNECTION, "Timeout");
+            if (Engine().Behaviour().idleTimeoutEndsConnection) {
+                Trace(TraceLevel::TRACE_CONNECTION, "Timeout");
                 break;
             }
             continue;
@@ -128,7 +128,7 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
             }
             if (n < 0 || (n == 0 && !BrowserInputEnded())) {
                 if (n < 0) {
-                    hooks.NoteSocketError(browserSocket_.handle());
+                    diagnostics.NoteSocketError(browserSocket_.handle());
                 }
                 CloseNoting(browserSocket_);
                 break;
@@ -141,17 +141,17 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
                 continue;
             }
             long n = Receive(siteSocket_, buffer);
-            if (requestState_ == 2 && requestBody_.kind() == RequestBody::Kind::Untracked &&
-                !response_.tunnel()) {
+            if (requestState_ == RequestState::Forwarding &&
+                requestBody_.GetKind() == RequestBody::Kind::Untracked && !response_.Tunnel()) {
                 // The site answers: what the browser sends next is a new request.
-                requestState_ = 1;
+                requestState_ = RequestState::Header;
             }
             if (n > 0) {
-                hooks.OnConnectionStatus(kStatusSiteData, clock::tickCount());
+                diagnostics.OnConnectionStatus(ConnectionStatus::SiteData, clock::tickCount());
                 response_.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
                 FlushToBrowser();
             } else if (n < 0) {
-                hooks.NoteSocketError(siteSocket_.handle());
+                diagnostics.NoteSocketError(siteSocket_.handle());
             }
             if (n <= 0) {
                 break;
@@ -179,15 +179,15 @@ bool ProxyConnection::BrowserInputEnded() {
     if (!siteSocket_.valid()) {
         return false;
     }
-    if (response_.tunnel() ||
-        (requestState_ == 2 && requestBody_.kind() == RequestBody::Kind::Untracked)) {
+    if (response_.Tunnel() || (requestState_ == RequestState::Forwarding &&
+                               requestBody_.GetKind() == RequestBody::Kind::Untracked)) {
         // What the browser sends ends here; the site learns it the same way.
         siteSocket_.shutdownSend();
         return true;
     }
     // A request body cut short can never be complete; otherwise a response still due is
     // waited for.
-    return requestState_ == 1 && !WaitingForBrowser();
+    return requestState_ == RequestState::Header && !WaitingForBrowser();
 }
 
 void ProxyConnection::NoteWaiting(bool waiting, std::chrono::steady_clock::time_point since) {
@@ -217,15 +217,17 @@ bool ProxyConnection::RelayLargeBody() {
         relay_.reset();
         return false;
     }
-    if (requestState_ == 2 && requestBody_.kind() == RequestBody::Kind::Untracked) {
+    if (requestState_ == RequestState::Forwarding &&
+        requestBody_.GetKind() == RequestBody::Kind::Untracked) {
         // The site answers: what the browser sends next is a new request.
-        requestState_ = 1;
+        requestState_ = RequestState::Header;
     }
-    const long n = relay_->Move(siteSocket_, browserSocket_,
-                                static_cast<std::size_t>(std::min<std::uint64_t>(passable, kRelayPipeBytes)),
-                                &listener_->wake);
+    const long n =
+        relay_->Move(siteSocket_, browserSocket_,
+                     static_cast<std::size_t>(std::min<std::uint64_t>(passable, kRelayPipeBytes)),
+                     &listener_->Wake());
     if (n > 0) {
-        engine().hooks().OnConnectionStatus(kStatusSiteData, clock::tickCount());
+        Engine().Diagnostics().OnConnectionStatus(ConnectionStatus::SiteData, clock::tickCount());
         response_.PassedThrough(static_cast<std::size_t>(n));
         FlushToBrowser();
         return true;
@@ -236,7 +238,7 @@ bool ProxyConnection::RelayLargeBody() {
 }
 
 bool ProxyConnection::WaitingForBrowser() const {
-    return requestState_ == 1 && !response_.tunnel() && response_.Idle() &&
+    return requestState_ == RequestState::Header && !response_.Tunnel() && response_.Idle() &&
            !response_.AwaitingResponse();
 }
 
@@ -258,10 +260,10 @@ std::size_t ProxyConnection::Send(net::Socket& socket, std::string_view bytes, b
         const std::size_t piece = std::max<std::size_t>(sendSize_, 1);
         while (total < bytes.size()) {
             long n = socket.send(bytes.data() + total, std::min(piece, bytes.size() - total),
-                                 &listener_->wake);
+                                 &listener_->Wake());
             if (n <= 0) {
                 if (net::lastError() == net::kErrorNoBuffers) {
-                    engine().LowerBufferSize();
+                    Engine().LowerBufferSize();
                 }
                 if (&socket == &browserSocket_) {
                     browserSendFailed_ = true;
@@ -270,18 +272,18 @@ std::size_t ProxyConnection::Send(net::Socket& socket, std::string_view bytes, b
             }
             total += static_cast<std::size_t>(n);
             if (awaited) {
-                engine().NoteLeftForBrowser(static_cast<std::size_t>(n));
+                Engine().NoteLeftForBrowser(static_cast<std::size_t>(n));
             }
         }
     }
     if (awaited) {
-        engine().NoteLeftForBrowser(bytes.size() - total);
+        Engine().NoteLeftForBrowser(bytes.size() - total);
     }
     return total;
 }
 
 void ProxyConnection::SendToBrowser(std::string_view bytes) {
-    engine().NoteAwaitingBrowser(bytes.size());
+    Engine().NoteAwaitingBrowser(bytes.size());
     // Small pieces (a header, a short body) wait to go out together with what follows them
     // in one send; large ones go out at once.
     if (browserOut_.size() + bytes.size() <= kCoalesceBytes &&
@@ -302,14 +304,14 @@ void ProxyConnection::FlushToBrowser() {
 }
 
 void ProxyConnection::FilterBody(ResponseView& response) {
-    engine().hooks().FilterResponseBody(*this, response);
+    Engine().Hooks().FilterResponseBody(*this, response);
 }
 
 void ProxyConnection::InterimResponse(int statusCode) {
     // After an informational response the browser goes on sending: the rest of a body whose
     // end is unknown, or (switching protocols) anything at all.
-    if (statusCode == 101 || requestBody_.kind() == RequestBody::Kind::Untracked) {
-        requestState_ = 2;
+    if (statusCode == 101 || requestBody_.GetKind() == RequestBody::Kind::Untracked) {
+        requestState_ = RequestState::Forwarding;
     }
 }
 
@@ -326,7 +328,7 @@ void ProxyConnection::CloseNoting(net::Socket& socket) {
     }
     const int handle = socket.handle();
     if (socket.valid() && !socket.close()) {
-        engine().hooks().NoteSocketError(handle);
+        Engine().Diagnostics().NoteSocketError(handle);
     }
 }
 

@@ -6,48 +6,16 @@
 
 namespace proxyengine {
 
-std::unique_ptr<ConnectionData> ProxyHooks::NewConnectionData() {
-    return nullptr;
-}
-void ProxyHooks::ProxyTrace(int, const std::string&, std::string_view) {}
-void ProxyHooks::OnConnectionStatus(int, std::uint32_t) {}
-void ProxyHooks::ReportListenerError(const std::string&) {}
-void ProxyHooks::GetSocketErrorText(std::string& text) {
-    text.clear();
-}
-void ProxyHooks::NoteSocketError(int) {}
-void ProxyHooks::ShowListenerMessage(const std::string&, const std::string&) {}
-bool ProxyHooks::ApplySitePolicy(ProxyExchange&) {
-    return true;
-}
-UpstreamRoute ProxyHooks::GetUpstreamProxy(ProxyExchange&) {
-    return UpstreamRoute::Direct();
-}
-bool ProxyHooks::ServeBlockReply(ProxyExchange&) {
-    return false;
-}
-void ProxyHooks::LogEvent(ProxyExchange&, ProxyEventType, const std::string&, const std::string&) {}
-void ProxyHooks::StripRequestHeaders(ProxyExchange&) {}
-void ProxyHooks::OnUpstreamFailed(ProxyExchange&) {}
-void ProxyHooks::FilterResponseBody(ProxyExchange&, ResponseView&) {}
-bool ProxyHooks::PopupGuardEnabled(ProxyExchange&) {
-    return false;
-}
-bool ProxyHooks::SoundEnabled(ProxyExchange&) {
-    return false;
-}
-bool ProxyHooks::IsControlKeyDown() {
-    return false;
-}
-
-ProxyEngine::ProxyEngine(EngineBehaviour behaviour, std::shared_ptr<ProxyHooks> hooks)
+ProxyEngine::ProxyEngine(EngineBehaviour behaviour, std::shared_ptr<ProxyHooks> hooks,
+                         std::shared_ptr<ProxyDiagnostics> diagnostics)
     : behaviour_(behaviour),
       hooks_(hooks ? std::move(hooks) : std::make_shared<ProxyHooks>()),
-      script_(std::make_shared<const std::string>()) {
+      diagnostics_(diagnostics ? std::move(diagnostics) : std::make_shared<ProxyDiagnostics>()),
+      filter_(behaviour.traceMissingScript) {
     // Held bodies come and go in bursts: freed memory is reused from the heap while
     // connections are busy and given back a moment after the burst (ReturnFreeMemory).
     platform::memory::configureHeap(kLargeBlockBytes, kKeptFreeHeapBytes, kHeaps);
-    heldBodies_.setOnDrained([this] { ReturnFreeMemory(); });
+    heldBodies_.SetOnDrained([this] { ReturnFreeMemory(); });
 }
 
 void ProxyEngine::ConnectionEnded() {
@@ -60,12 +28,12 @@ void ProxyEngine::ReturnFreeMemory() {
     trimmer_.Request();
 }
 
-ProxySettings ProxyEngine::settings() const {
+ProxySettings ProxyEngine::Settings() const {
     std::lock_guard lock(mutex_);
     return settings_;
 }
 
-void ProxyEngine::setSettings(const ProxySettings& settings) {
+void ProxyEngine::SetSettings(const ProxySettings& settings) {
     std::lock_guard lock(mutex_);
     settings_ = settings;
     settingsVersion_.fetch_add(1);
@@ -87,28 +55,17 @@ void ProxyEngine::LowerBufferSize() {
     settingsVersion_.fetch_add(1);
 }
 
-std::shared_ptr<const std::string> ProxyEngine::popupGuardScript() const {
-    std::lock_guard lock(mutex_);
-    return script_;
-}
-
-void ProxyEngine::setPopupGuardScript(std::string script) {
-    auto replacement = std::make_shared<const std::string>(std::move(script));
-    std::lock_guard lock(mutex_);
-    script_ = std::move(replacement);
-}
-
-void ProxyEngine::setDefaultSizes(int receive, int send) {
+void ProxyEngine::SetDefaultSizes(int receive, int send) {
     defaultReceive_.store(receive);
     defaultSend_.store(send);
 }
 
-void ProxyEngine::setThreadStartFault(std::function<bool()> fault) {
+void ProxyEngine::SetThreadStartFault(std::function<bool()> fault) {
     std::lock_guard lock(mutex_);
     threadStartFault_ = std::move(fault);
 }
 
-bool ProxyEngine::threadStartFails() const {
+bool ProxyEngine::ThreadStartFails() const {
     std::function<bool()> fault;
     {
         std::lock_guard lock(mutex_);

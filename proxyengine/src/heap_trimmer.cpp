@@ -33,7 +33,7 @@ void HeapTrimmer::Request() {
     changed_.notify_all();
 }
 
-int HeapTrimmer::trims() const {
+int HeapTrimmer::Trims() const {
     std::lock_guard lock(mutex_);
     return trims_;
 }

@@ -8,11 +8,11 @@
 namespace proxyengine {
 namespace {
 
-bool isBlank(char c) {
+bool IsBlankByte(char c) {
     return c == ' ' || c == '\t';
 }
 
-int hexValue(char c) {
+int HexValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
@@ -109,7 +109,7 @@ bool IsField(std::string_view loweredLine, std::string_view name) {
         return false;
     }
     std::size_t i = name.size();
-    while (i < loweredLine.size() && isBlank(loweredLine[i])) {
+    while (i < loweredLine.size() && IsBlankByte(loweredLine[i])) {
         ++i;
     }
     return i < loweredLine.size() && loweredLine[i] == ':';
@@ -121,22 +121,22 @@ std::string_view FieldValue(std::string_view line) {
         return {};
     }
     std::string_view value = line.substr(colon + 1);
-    while (!value.empty() && isBlank(value.front())) {
+    while (!value.empty() && IsBlankByte(value.front())) {
         value.remove_prefix(1);
     }
     while (!value.empty() &&
-           (isBlank(value.back()) || value.back() == '\r' || value.back() == '\n')) {
+           (IsBlankByte(value.back()) || value.back() == '\r' || value.back() == '\n')) {
         value.remove_suffix(1);
     }
     return value;
 }
 
 std::optional<std::int64_t> ParseContentLength(std::string_view value) {
-    while (!value.empty() && isBlank(value.front())) {
+    while (!value.empty() && IsBlankByte(value.front())) {
         value.remove_prefix(1);
     }
     while (!value.empty() &&
-           (isBlank(value.back()) || value.back() == '\r' || value.back() == '\n')) {
+           (IsBlankByte(value.back()) || value.back() == '\r' || value.back() == '\n')) {
         value.remove_suffix(1);
     }
     if (value.empty()) {
@@ -161,7 +161,7 @@ std::optional<std::uint64_t> ReadChunkSize(std::string_view line) {
     std::uint64_t size = 0;
     std::size_t i = 0;
     for (; i < line.size(); ++i) {
-        int digit = hexValue(line[i]);
+        int digit = HexValue(line[i]);
         if (digit < 0) {
             break;
         }
@@ -176,7 +176,7 @@ std::optional<std::uint64_t> ReadChunkSize(std::string_view line) {
     // After the digits only extensions, blanks and the line end may follow.
     if (i < line.size()) {
         char next = line[i];
-        if (next != ';' && next != '\r' && next != '\n' && !isBlank(next)) {
+        if (next != ';' && next != '\r' && next != '\n' && !IsBlankByte(next)) {
             return std::nullopt;
         }
     }

@@ -36,7 +36,7 @@ ProxyListener::ProxyListener(std::shared_ptr<ProxyEngine> engine) : engine_(std:
 ProxyListener::~ProxyListener() {
     try {
         CloseListenSocket();
-        if (engine_->connectionsAccepted()) {
+        if (engine_->ConnectionsAccepted()) {
             clock::sleep(1000ms);
         }
         JoinThreads();
@@ -70,29 +70,26 @@ void ProxyListener::JoinThreads() {
 }
 
 int ProxyListener::Start() {
-    auto& hooks = engine_->hooks();
-    const EngineBehaviour& behaviour = engine_->behaviour();
+    ProxyDiagnostics& diagnostics = engine_->Diagnostics();
+    const EngineBehaviour& behaviour = engine_->Behaviour();
     if (socket_) {
         CloseListenSocket();
         JoinThreads();
     }
-    const ProxySettings settings = engine_->settings();
-    auto errorText = [&hooks](const char* prefix) {
+    const ProxySettings settings = engine_->Settings();
+    auto errorText = [&diagnostics](const char* prefix) {
         std::string detail;
-        hooks.GetSocketErrorText(detail);
+        diagnostics.GetSocketErrorText(detail);
         return std::string(prefix) + "\n\n" + detail;
     };
 
     auto socket = std::make_shared<net::Socket>(net::Socket::createTcp());
     if (!socket->valid()) {
-        std::string text = errorText("Unable to create listen socket.");
-        hooks.ReportListenerError(text);
-        if (behaviour.showSocketFailure) {
-            hooks.ShowListenerMessage(text, "Socket");
-        }
+        diagnostics.ReportListenerError(errorText("Unable to create listen socket."),
+                                        ListenerFailure::SocketNotCreated);
         return 0;
     }
-    engine_->setDefaultSizes(socket->receiveBufferSize().value_or(0),
+    engine_->SetDefaultSizes(socket->receiveBufferSize().value_or(0),
                              socket->sendBufferSize().value_or(0));
     socket->setReuseAddress(true);
     bool bound = false;
@@ -103,7 +100,7 @@ int ProxyListener::Start() {
         net::setLastError(net::kErrorInvalid);
     }
     if (!socket->setBlocking(true)) {
-        hooks.NoteSocketError(socket->handle());
+        diagnostics.NoteSocketError(socket->handle());
     }
     // Either the bind is the first test, or it counts together with listen; a socket that is
     // not bound never listens.
@@ -117,8 +114,9 @@ int ProxyListener::Start() {
     link_ = std::make_shared<ListenerLink>();
     link_->FillReserve();
     if (!listening) {
-        hooks.ReportListenerError(errorText(firstTest ? "Error creating listen socket."
-                                                      : "Error creating blocking socket."));
+        diagnostics.ReportListenerError(errorText(firstTest ? "Error creating listen socket."
+                                                            : "Error creating blocking socket."),
+                                        ListenerFailure::NotListening);
         return 0;
     }
     port_ = socket->localEndpoint().value_or(net::Endpoint{}).port;
@@ -148,28 +146,28 @@ void AcceptThreadProc(std::shared_ptr<ProxyEngine> engine,
                       std::shared_ptr<ProxyListener::AcceptState> state,
                       std::shared_ptr<net::Socket> socket, std::shared_ptr<ListenerLink> link) {
     try {
-        while (link->open.load()) {
-            net::Socket accepted = socket->accept(&link->wake);
+        while (link->IsOpen()) {
+            net::Socket accepted = socket->accept(&link->Wake());
             if (!accepted.valid()) {
                 // At the open-file limit room is made (a reserved descriptor now, a waiting
                 // connection ended); without reserve, or out of memory, the system gets a
                 // moment instead of a spinning loop.
-                if (link->open.load() && net::lastError() == net::kErrorTooManyFiles &&
+                if (link->IsOpen() && net::lastError() == net::kErrorTooManyFiles &&
                     link->MakeRoom()) {
                     continue;
                 }
-                if (link->open.load() && net::lastError() != net::kErrorShutDown) {
+                if (link->IsOpen() && net::lastError() != net::kErrorShutDown) {
                     std::this_thread::sleep_for(10ms);
                 }
                 continue;
             }
             if (!accepted.setBlocking(true)) {
-                engine->hooks().NoteSocketError(accepted.handle());
+                engine->Diagnostics().NoteSocketError(accepted.handle());
             }
-            engine->setConnectionsAccepted(true);
+            engine->SetConnectionsAccepted(true);
             auto browser = std::make_shared<net::Socket>(std::move(accepted));
             bool started = false;
-            if (!engine->threadStartFails()) {
+            if (!engine->ThreadStartFails()) {
                 try {
                     started = link->StartConnectionThread(
                         [engine, link, browser] {
@@ -182,7 +180,8 @@ void AcceptThreadProc(std::shared_ptr<ProxyEngine> engine,
             if (!started) {
                 // No thread for this connection: only it is refused, and the listener goes
                 // on accepting.
-                engine->hooks().ReportListenerError(kThreadStartFailedText);
+                engine->Diagnostics().ReportListenerError(kThreadStartFailedText,
+                                                          ListenerFailure::ThreadNotStarted);
                 browser->close();
             }
             // The reserve given up for earlier connections is taken back where there is room.
@@ -190,13 +189,13 @@ void AcceptThreadProc(std::shared_ptr<ProxyEngine> engine,
         }
         socket.reset();
         state->WaitForStop();
-        int live = engine->liveConnections();
-        for (int i = 0; i < live * 10 && engine->liveConnections() > 0; ++i) {
+        int live = engine->LiveConnections();
+        for (int i = 0; i < live * 10 && engine->LiveConnections() > 0; ++i) {
             clock::sleep(1000ms);
         }
     } catch (...) {
     }
-    engine->setConnectionsAccepted(false);
+    engine->SetConnectionsAccepted(false);
 }
 
 }  // namespace proxyengine

@@ -9,7 +9,7 @@ namespace {
 
 // Drops the empty lines a browser may send between requests (after a request body); true
 // when there were any.
-bool skipLeadingLineEnds(std::string& buffer) {
+bool SkipLeadingLineEnds(std::string& buffer) {
     std::size_t skip = 0;
     while (skip < buffer.size() && (buffer[skip] == '\r' || buffer[skip] == '\n')) {
         ++skip;
@@ -26,10 +26,10 @@ void ProxyConnection::ReplyInvalidHeader() {
 }
 
 bool ProxyConnection::BuildOutgoingRequest() {
-    auto& hooks = engine().hooks();
-    engine().RefreshSettings(settings_, settingsVersion_);
+    auto& hooks = Engine().Hooks();
+    Engine().RefreshSettings(settings_, settingsVersion_);
     SplitHeader(requestBuffer_, requestHeaderLines_,
-                settings_.Disabled == 0 && !response_.tunnel());
+                settings_.Disabled == 0 && !response_.Tunnel());
     std::optional<RequestTarget> parsed;
     requestLine_.clear();
     if (!requestHeaderLines_.empty()) {
@@ -45,7 +45,8 @@ bool ProxyConnection::BuildOutgoingRequest() {
         return false;
     }
     response_.SetTunnel(target_.tunnel);
-    requestState_ = (target_.tunnel || requestBody_.pending()) ? 2 : 1;
+    requestState_ = (target_.tunnel || requestBody_.Pending()) ? RequestState::Forwarding
+                                                               : RequestState::Header;
     requestIsHead_ = platform::text::equalNoCase(target_.method, "head");
     response_.SetExchange(target_.host, settings_.Disabled != 0);
 
@@ -63,45 +64,47 @@ bool ProxyConnection::BuildOutgoingRequest() {
         requestHeaderLines_[0] = OriginFormLine(target_);
     }
     if (hooks.ServeBlockReply(*this)) {
-        Trace(TRACE_CONNECTION, "Site blocked: " + target_.host);
+        Trace(TraceLevel::TRACE_CONNECTION, "Site blocked: " + target_.host);
         return false;
     }
-    hooks.LogEvent(*this, upstream_ ? EVENT_CONNECTED_HUB : EVENT_CONNECTED, "", "");
+    hooks.LogEvent(
+        *this, upstream_ ? ProxyEventType::EVENT_CONNECTED_HUB : ProxyEventType::EVENT_CONNECTED,
+        "", "");
     return true;
 }
 
 std::size_t ProxyConnection::TakeRequestBody() {
-    if (response_.tunnel()) {
+    if (response_.Tunnel()) {
         return requestBuffer_.size();
     }
     const std::size_t take = requestBody_.Take(requestBuffer_);
-    if (!requestBody_.pending()) {
-        requestState_ = 1;
+    if (!requestBody_.Pending()) {
+        requestState_ = RequestState::Header;
     }
     return take;
 }
 
 bool ProxyConnection::OnBrowserData() {
-    if (response_.tunnel()) {
-        requestState_ = 2;
+    if (response_.Tunnel()) {
+        requestState_ = RequestState::Forwarding;
     }
     for (;;) {
-        if (requestState_ == 2) {
+        if (requestState_ == RequestState::Forwarding) {
             if (requestBuffer_.empty()) {
                 return true;
             }
-            Trace(TRACE_REQUEST_DATA, "Sending browser data", requestBuffer_);
+            Trace(TraceLevel::TRACE_REQUEST_DATA, "Sending browser data", requestBuffer_);
             // Forward this request's body; what follows it is the next request.
             const std::size_t take = TakeRequestBody();
             Send(siteSocket_, std::string_view(requestBuffer_).substr(0, take));
             requestBuffer_.erase(0, take);
-            if (requestState_ == 2 || requestBuffer_.empty()) {
+            if (requestState_ == RequestState::Forwarding || requestBuffer_.empty()) {
                 ReleaseIfLarge(requestBuffer_);
                 return true;
             }
             continue;
         }
-        if (skipLeadingLineEnds(requestBuffer_)) {
+        if (SkipLeadingLineEnds(requestBuffer_)) {
             headerScan_.Reset();
         }
         const std::size_t end = headerScan_.Find(requestBuffer_);
@@ -114,7 +117,7 @@ bool ProxyConnection::OnBrowserData() {
             return false;
         }
         if (!BuildOutgoingRequest()) {
-            Trace(TRACE_CONNECTION, "Invalid HTTP request");
+            Trace(TraceLevel::TRACE_CONNECTION, "Invalid HTTP request");
             return false;
         }
         if (response_.Idle()) {
@@ -128,10 +131,11 @@ bool ProxyConnection::OnBrowserData() {
         if (!ConnectSite()) {
             return false;
         }
-        Trace(TRACE_REQUEST_DATA, "HTTP Request header received from browser", requestBuffer_);
-        engine().hooks().OnConnectionStatus(kStatusRequestSent, 0);
+        Trace(TraceLevel::TRACE_REQUEST_DATA, "HTTP Request header received from browser",
+              requestBuffer_);
+        Engine().Diagnostics().OnConnectionStatus(ConnectionStatus::RequestSent, 0);
         Send(siteSocket_, requestBuffer_);
-        if (!response_.tunnel()) {
+        if (!response_.Tunnel()) {
             response_.ExpectResponse(requestIsHead_);
         }
         requestBuffer_ = std::move(rest);

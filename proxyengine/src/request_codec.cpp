@@ -9,7 +9,7 @@ namespace proxyengine {
 
 namespace {
 
-std::optional<int> parsePort(std::string_view text) {
+std::optional<int> ParsePort(std::string_view text) {
     if (text.empty() || text.size() > 5) {
         return std::nullopt;
     }
@@ -98,7 +98,7 @@ std::optional<RequestTarget> ParseRequestLine(std::string_view line) {
         return std::nullopt;
     }
     if (parts.size() == 2) {
-        auto parsed = parsePort(parts[1]);
+        auto parsed = ParsePort(parts[1]);
         if (!parsed) {
             return std::nullopt;
         }
@@ -169,9 +169,9 @@ std::size_t RequestBody::Take(std::string_view bytes) {
             return take;
         case Kind::Chunked:
             take = chunks_.Feed(bytes, nullptr);
-            if (chunks_.status() == ChunkedDecoder::Status::Done) {
+            if (chunks_.GetStatus() == ChunkedDecoder::Status::Done) {
                 kind_ = Kind::None;
-            } else if (chunks_.status() == ChunkedDecoder::Status::Failed) {
+            } else if (chunks_.GetStatus() == ChunkedDecoder::Status::Failed) {
                 // The body's end cannot be found: pass the rest on as it comes.
                 kind_ = Kind::Untracked;
                 take = bytes.size();

@@ -11,28 +11,28 @@ namespace proxyengine {
 
 namespace {
 
-bool contains(std::string_view text, std::string_view part) {
+bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
-void classifyLine(const std::string& lowered, ResponseHead& head) {
+void ClassifyLine(const std::string& lowered, ResponseHead& head) {
     if (IsField(lowered, "content-type")) {
         head.contentType = lowered;
         head.contentClass = CONTENT_OTHER;
-        if (contains(lowered, "text/")) {
+        if (Contains(lowered, "text/")) {
             head.contentClass = CONTENT_FILTERABLE;
             // Components and event streams are never held back.
-            if (contains(lowered, "x-component") || contains(lowered, "event-stream")) {
+            if (Contains(lowered, "x-component") || Contains(lowered, "event-stream")) {
                 head.contentClass = CONTENT_OTHER;
             }
         }
-        if (contains(lowered, "html")) {
+        if (Contains(lowered, "html")) {
             head.contentClass = CONTENT_HTML;
         }
-        if (contains(lowered, "image")) {
+        if (Contains(lowered, "image")) {
             head.contentClass = CONTENT_OTHER;
         }
-        if (contains(lowered, "javascript") || contains(lowered, "jscript")) {
+        if (Contains(lowered, "javascript") || Contains(lowered, "jscript")) {
             head.contentClass = CONTENT_SCRIPT;
         }
     } else if (IsField(lowered, "content-length")) {
@@ -40,7 +40,7 @@ void classifyLine(const std::string& lowered, ResponseHead& head) {
         // A length that cannot be read leaves the body to end with the connection.
         head.contentLength = value ? *value : -1;
     } else if (IsField(lowered, "transfer-encoding")) {
-        if (contains(std::string_view(lowered).substr(lowered.find(':')), "chunked")) {
+        if (Contains(std::string_view(lowered).substr(lowered.find(':')), "chunked")) {
             head.chunked = true;
         }
     } else if (IsField(lowered, "content-encoding")) {
@@ -49,7 +49,7 @@ void classifyLine(const std::string& lowered, ResponseHead& head) {
     }
 }
 
-int readStatus(const std::string& statusLine) {
+int ReadStatus(const std::string& statusLine) {
     const std::string first = platform::text::toLower(statusLine);
     const std::size_t version = first.find("http/");
     const std::size_t blank =
@@ -75,7 +75,7 @@ int readStatus(const std::string& statusLine) {
 ResponseHead ReadResponseHead(const std::vector<std::string>& lines) {
     ResponseHead head;
     for (const auto& line : lines) {
-        classifyLine(platform::text::toLower(line), head);
+        ClassifyLine(platform::text::toLower(line), head);
     }
     if (head.contentClass == 0) {
         head.contentClass = CONTENT_HTML;
@@ -88,7 +88,7 @@ ResponseHead ReadResponseHead(const std::vector<std::string>& lines) {
         head.contentClass = CONTENT_OTHER;
     }
     if (!lines.empty()) {
-        head.statusCode = readStatus(lines.front());
+        head.statusCode = ReadStatus(lines.front());
     }
     return head;
 }
@@ -113,7 +113,7 @@ void ResponseCodec::SetExchange(const std::string& host, bool disabled) {
 }
 
 void ResponseCodec::Reset() {
-    state_ = 1;
+    stage_ = Stage::Header;
     headerScan_.Reset();
     head_ = ResponseHead();
     bodyBytes_ = 0;
@@ -130,7 +130,7 @@ void ResponseCodec::Reset() {
 }
 
 bool ResponseCodec::Idle() const {
-    return state_ == 1 && input_.empty() && body_.empty() && !rawRelay_;
+    return stage_ == Stage::Header && input_.empty() && body_.empty() && !rawRelay_;
 }
 
 bool ResponseCodec::ParseHeader() {
@@ -149,7 +149,7 @@ void ResponseCodec::SendHeader() {
     }
     std::string text = JoinLines(headerLines_);
     TerminateHeader(text);
-    sink_.Trace(TRACE_RESPONSE_DATA, "HTTP Response header from " + host_);
+    sink_.Trace(TraceLevel::TRACE_RESPONSE_DATA, "HTTP Response header from " + host_);
     sink_.SendToBrowser(text);
     headerLines_.clear();
 }
@@ -186,7 +186,8 @@ void ResponseCodec::Feed(std::string_view bytes) {
     if ((tunnel_ || rawRelay_) && input_.empty() && sink_.BrowserOpen()) {
         // Nothing is parsed: the bytes pass without a copy.
         if (tunnel_) {
-            sink_.Trace(TRACE_RESPONSE_DATA, "Received from " + host_ + " (secure connection)");
+            sink_.Trace(TraceLevel::TRACE_RESPONSE_DATA,
+                        "Received from " + host_ + " (secure connection)");
         }
         sink_.SendToBrowser(bytes);
         return;
@@ -202,7 +203,7 @@ void ResponseCodec::Feed(std::string_view bytes) {
 }
 
 std::uint64_t ResponseCodec::PassThroughBytes() const {
-    if (state_ != 2 || delivery_ != Delivery::Streamed || tunnel_ || rawRelay_ ||
+    if (stage_ != Stage::Body || delivery_ != Delivery::Streamed || tunnel_ || rawRelay_ ||
         !input_.empty()) {
         return 0;
     }
@@ -220,9 +221,8 @@ void ResponseCodec::PassedThrough(std::size_t count) {
 }
 
 std::size_t ResponseCodec::StreamBody(std::string_view bytes) {
-    if (state_ != 2 || delivery_ != Delivery::Streamed || tunnel_ || rawRelay_ ||
-        !sink_.BrowserOpen() ||
-        (framing_ != Framing::Length && framing_ != Framing::UntilClose)) {
+    if (stage_ != Stage::Body || delivery_ != Delivery::Streamed || tunnel_ || rawRelay_ ||
+        !sink_.BrowserOpen() || (framing_ != Framing::Length && framing_ != Framing::UntilClose)) {
         return 0;
     }
     std::size_t take = bytes.size();
@@ -251,7 +251,7 @@ void ResponseCodec::Process() {
         if (tunnel_ || rawRelay_) {
             if (!input_.empty()) {
                 if (tunnel_) {
-                    sink_.Trace(TRACE_RESPONSE_DATA,
+                    sink_.Trace(TraceLevel::TRACE_RESPONSE_DATA,
                                 "Received from " + host_ + " (secure connection)");
                 }
                 sink_.SendToBrowser(input_);
@@ -259,13 +259,13 @@ void ResponseCodec::Process() {
             }
             return;
         }
-        if (state_ == 1) {
+        if (stage_ == Stage::Header) {
             if (!TakeHeader()) {
                 return;
             }
             continue;
         }
-        if (state_ != 2 || !TakeBody()) {
+        if (stage_ != Stage::Body || !TakeBody()) {
             return;
         }
     }
@@ -294,7 +294,7 @@ bool ResponseCodec::TakeHeader() {
         return true;
     }
     ParseHeader();
-    state_ = 2;
+    stage_ = Stage::Body;
     const int status = head_.statusCode;
     if (status >= 100 && status < 200) {
         SendHeader();
@@ -366,17 +366,16 @@ bool ResponseCodec::TakeBody() {
         const std::size_t used = chunks_.Feed(input_, keepData ? &decoded : nullptr);
         DeliverBody(std::string_view(input_).substr(0, used), decoded);
         input_.erase(0, used);
-        if (chunks_.status() == ChunkedDecoder::Status::Failed) {
+        if (chunks_.GetStatus() == ChunkedDecoder::Status::Failed) {
             // The framing is broken: pass on what was taken so far, then the rest unchanged.
             if (delivery_ == Delivery::Held) {
                 SendHeldAsChunked();
                 ReleaseHeld();
             }
-            StartRawRelay(delivery_ == Delivery::Streamed ? std::string()
-                                                          : chunks_.pendingLine());
+            StartRawRelay(delivery_ == Delivery::Streamed ? std::string() : chunks_.PendingLine());
             return true;
         }
-        done = chunks_.status() == ChunkedDecoder::Status::Done;
+        done = chunks_.GetStatus() == ChunkedDecoder::Status::Done;
         if (done && delivery_ == Delivery::Rechunked) {
             sink_.SendToBrowser("0\r\n\r\n");
         }
@@ -504,7 +503,7 @@ void ResponseCodec::Finish() {
         input_.clear();
         return;
     }
-    if (state_ == 1 && !input_.empty()) {
+    if (stage_ == Stage::Header && !input_.empty()) {
         bool headerless = input_.find("HTTP/1.") == std::string::npos;
         if (!headerless) {
             input_ += "\r\n";
@@ -527,8 +526,9 @@ void ResponseCodec::Finish() {
         }
         body_ += input_;
         input_.clear();
-    } else if (state_ == 2 && delivery_ == Delivery::Held && framing_ == Framing::Chunked) {
-        if (chunks_.lastChunkSeen()) {
+    } else if (stage_ == Stage::Body && delivery_ == Delivery::Held &&
+               framing_ == Framing::Chunked) {
+        if (chunks_.LastChunkSeen()) {
             CompleteDechunk();
         } else {
             // Cut off before the last chunk: pass on what came, still chunked, so the browser
@@ -545,8 +545,8 @@ void ResponseCodec::Finish() {
             sink_.FilterBody(view);
         }
         SendHeader();
-        sink_.Trace(TRACE_RESPONSE_DATA, "HTTP Response data from " + host_ + ".  " +
-                                             head_.contentType);
+        sink_.Trace(TraceLevel::TRACE_RESPONSE_DATA,
+                    "HTTP Response data from " + host_ + ".  " + head_.contentType);
         sink_.SendToBrowser(body_);
         body_.clear();
         if (delivery_ == Delivery::Held) {

@@ -14,7 +14,7 @@ namespace {
 // Resolves and connects, for at most kSiteConnectTimeout. `noteErrors` passes a failed
 // resolution to NoteSocketError. (A browser that ends its sending side meanwhile still waits
 // for its answer: that looks the same as one that leaves.)
-net::Socket openSocket(ProxyEngine& engine, const ProxySettings& settings, const std::string& name,
+net::Socket OpenSocket(ProxyEngine& engine, const ProxySettings& settings, const std::string& name,
                        int port, int sendSize, int receiveSize, const net::WakeSignal* wake,
                        bool noteErrors) {
     if (port < 1 || port > 65535) {
@@ -25,17 +25,17 @@ net::Socket openSocket(ProxyEngine& engine, const ProxySettings& settings, const
     if (auto dotted = net::parseDottedAddress(name)) {
         address = *dotted;
     } else {
-        address = engine.dnsCache().Lookup(name, settings);
+        address = engine.Dns().Lookup(name, settings);
         if (address == 0) {
             auto resolved = net::resolveIpv4(name);
             if (!resolved) {
                 if (noteErrors) {
-                    engine.hooks().NoteSocketError(-1);
+                    engine.Diagnostics().NoteSocketError(-1);
                 }
                 return net::Socket();
             }
             address = *resolved;
-            engine.dnsCache().Insert(name, address, settings);
+            engine.Dns().Insert(name, address, settings);
         }
     }
     net::Socket socket = net::Socket::createTcp();
@@ -59,8 +59,8 @@ net::Socket openSocket(ProxyEngine& engine, const ProxySettings& settings, const
 
 net::Socket ProxyConnection::OpenSiteSocket(const std::string& name, int targetPort) {
     auto open = [&] {
-        return openSocket(engine(), settings_, name, targetPort, static_cast<int>(sendSize_),
-                          static_cast<int>(receiveSize_), &listener_->wake, true);
+        return OpenSocket(Engine(), settings_, name, targetPort, static_cast<int>(sendSize_),
+                          static_cast<int>(receiveSize_), &listener_->Wake(), true);
     };
     net::Socket socket = open();
     // At the process's open-file limit the listener makes room, and the site is tried again
@@ -74,13 +74,13 @@ net::Socket ProxyConnection::OpenSiteSocket(const std::string& name, int targetP
 }
 
 net::Socket OpenSocketTo(ProxyEngine& engine, const std::string& name, int port) {
-    ProxySettings settings = engine.settings();
-    return openSocket(engine, settings, name, port, engine.defaultSendSize(),
-                      engine.defaultReceiveSize(), nullptr, false);
+    ProxySettings settings = engine.Settings();
+    return OpenSocket(engine, settings, name, port, engine.DefaultSendSize(),
+                      engine.DefaultReceiveSize(), nullptr, false);
 }
 
 bool ProxyConnection::ConnectSite() {
-    auto& hooks = engine().hooks();
+    auto& hooks = Engine().Hooks();
     const bool tunnel = target_.tunnel;
     const bool via = upstream_.has_value();
     const std::string target = via ? upstream_->host : target_.host;
@@ -113,12 +113,13 @@ bool ProxyConnection::ConnectSite() {
         requestBuffer_.insert(0, header);
     }
 
-    Trace(TRACE_CONNECTION, "Connecting to '" + target + "' port = " + std::to_string(targetPort));
+    Trace(TraceLevel::TRACE_CONNECTION,
+          "Connecting to '" + target + "' port = " + std::to_string(targetPort));
     if (!siteSocket_.valid()) {
         siteSocket_ = OpenSiteSocket(target, targetPort);
         ++siteSerial_;
     } else {
-        Trace(TRACE_SOCKET_REUSE, "Reusing socket", target);
+        Trace(TraceLevel::TRACE_SOCKET_REUSE, "Reusing socket", target);
     }
     if (!siteSocket_.valid()) {
         hooks.OnUpstreamFailed(*this);

@@ -130,7 +130,7 @@ TEST(BodyFilter, ScriptOffsetsFollowTheTagScan) {
     TagScan r;
     std::string page = "a<script>x</script>b";
     r.Scan(page);
-    EXPECT_EQ(r.changes(), (std::vector<std::uint32_t>{9, 10}));
+    EXPECT_EQ(r.Changes(), (std::vector<std::uint32_t>{9, 10}));
     EXPECT_FALSE(r.IsInsideScript(page.find('a'), html));
     EXPECT_TRUE(r.IsInsideScript(page.find('x'), html));
     EXPECT_FALSE(r.IsInsideScript(page.find('b'), html));
@@ -147,13 +147,13 @@ TEST(BodyFilter, ScriptOffsetsFollowTheTagScan) {
     std::string skipped = std::string("<script>if(a<b)document.write('<pre>')</script><pre>") +
                           std::string(1, '\0') + "<xmp>";
     s.Scan(skipped);
-    EXPECT_EQ(s.changes(), (std::vector<std::uint32_t>{8, 38}));
+    EXPECT_EQ(s.Changes(), (std::vector<std::uint32_t>{8, 38}));
     EXPECT_FALSE(s.IsInsideScript(skipped.size() - 1, html));
 
     // Tags at one offset count together: an empty script is never entered.
     TagScan empty;
     empty.Scan("<script></script>x<script></script ><script>y");
-    EXPECT_EQ(empty.changes(), (std::vector<std::uint32_t>{44}));
+    EXPECT_EQ(empty.Changes(), (std::vector<std::uint32_t>{44}));
 
     TagScan js;
     EXPECT_TRUE(js.IsInsideScript(0, CONTENT_SCRIPT | CONTENT_FILTERABLE));
@@ -267,7 +267,7 @@ class RecordingSink : public ResponseSink {
         FixContentLength(response.headerLines, response.body.size());
     }
     void InterimResponse(int statusCode) override { interim.push_back(statusCode); }
-    void Trace(int, const std::string&, std::string_view) override {}
+    void Trace(TraceLevel, const std::string&, std::string_view) override {}
 
     std::string sent;
     std::vector<int> interim;
@@ -286,17 +286,17 @@ TEST(ResponseCodec, HeldBodiesShareOneBoundPastWhichTheyStream) {
     }
     first.Feed(kHead + "95\r\n\r\n<html>" + std::string(84, 'a'));
     EXPECT_EQ(firstSink.sent, "");
-    EXPECT_EQ(budget.held(), 90u);
+    EXPECT_EQ(budget.Held(), 90u);
     // No room for the second page: what came of it goes out unfiltered, the rest streams.
     second.Feed(kHead + "30\r\n\r\n<html>" + std::string(14, 'b'));
     EXPECT_EQ(secondSink.sent, kHead + "30\r\n\r\n<html>" + std::string(14, 'b'));
     second.Feed(std::string(10, 'c'));
     EXPECT_EQ(secondSink.sent, kHead + "30\r\n\r\n<html>" + std::string(14, 'b') +
                                    std::string(10, 'c'));
-    EXPECT_EQ(budget.held(), 90u);
+    EXPECT_EQ(budget.Held(), 90u);
     first.Feed(std::string(5, 'a'));
     EXPECT_EQ(firstSink.sent, kHead + "97\r\n\r\nJS<html>" + std::string(89, 'a'));
-    EXPECT_EQ(budget.held(), 0u);
+    EXPECT_EQ(budget.Held(), 0u);
     // With the room given back, the next page is held and filtered again.
     second.ExpectResponse(false);
     secondSink.sent.clear();
@@ -349,7 +349,7 @@ TEST(ResponseCodec, HeadResponsesHaveNoBodyAndSwitchingProtocolsMakesATunnel) {
     EXPECT_EQ(sink.sent, head);
     EXPECT_TRUE(codec.Idle());
     codec.Feed("HTTP/1.1 101 Switching Protocols\r\n\r\nraw <html> bytes");
-    EXPECT_TRUE(codec.tunnel());
+    EXPECT_TRUE(codec.Tunnel());
     EXPECT_EQ(sink.interim, std::vector<int>{101});
     EXPECT_EQ(sink.sent, head + "HTTP/1.1 101 Switching Protocols\r\n\r\nraw <html> bytes");
 }
@@ -385,7 +385,7 @@ TEST(RequestBody, FindsWhereEachBodyEnds) {
         RequestBody body;
         EXPECT_EQ(body.Start(lines, lines[0], false), c.valid) << c.header;
         if (c.valid) {
-            EXPECT_EQ(body.kind(), c.kind) << c.header;
+            EXPECT_EQ(body.GetKind(), c.kind) << c.header;
             EXPECT_EQ(body.Take(c.bytes), c.taken) << c.header;
         }
     }

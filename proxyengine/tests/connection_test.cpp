@@ -44,18 +44,19 @@ std::string readResponse(net::Socket& socket) {
 class ConnectionTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine = std::make_shared<ProxyEngine>(EngineBehaviour{}, hooks);
-        engine->setPopupGuardScript("JS");
+        engine = recordingEngine(EngineBehaviour{}, hooks, diagnostics);
+        engine->Filter().SetPopupGuardScript("JS");
     }
     void TearDown() override { EXPECT_TRUE(waitForNoConnections(*engine)); }
 
     void useSettings(const std::function<void(ProxySettings&)>& change) {
-        ProxySettings s = engine->settings();
+        ProxySettings s = engine->Settings();
         change(s);
-        engine->setSettings(s);
+        engine->SetSettings(s);
     }
 
     std::shared_ptr<RecordingHooks> hooks = std::make_shared<RecordingHooks>();
+    std::shared_ptr<RecordingDiagnostics> diagnostics = std::make_shared<RecordingDiagnostics>();
     std::shared_ptr<ProxyEngine> engine;
 };
 
@@ -77,7 +78,7 @@ TEST_F(ConnectionTest, WaitsForTheWholeHeaderThenSendsTheRewrittenRequest) {
     EXPECT_EQ(origin->requests()[0], "GET /a/b?c HTTP/1.0\r\nUser-Agent: t\r\n\r\n");
     auto events = hooks->events();
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].type, EVENT_CONNECTED);
+    EXPECT_EQ(events[0].type, ProxyEventType::EVENT_CONNECTED);
 }
 
 TEST_F(ConnectionTest, AnswersRequestsItCannotServeWithTheInvalidHeaderText) {
@@ -101,7 +102,7 @@ TEST_F(ConnectionTest, AnswersRequestsItCannotServeWithTheInvalidHeaderText) {
         EXPECT_EQ(readToEnd(c.browser), kInvalidHeaderReply) << request.substr(0, 60);
         EXPECT_EQ(kInvalidHeaderReply.size(), 51u);
     }
-    EXPECT_TRUE(hooks->traced("Invalid HTTP request"));
+    EXPECT_TRUE(diagnostics->traced("Invalid HTTP request"));
 }
 
 TEST_F(ConnectionTest, LaterRequestsDoNotBorrowTheHostOfEarlierOnes) {
@@ -162,12 +163,12 @@ TEST_F(ConnectionTest, KeepsTheSiteSocketOnlyForTheSameHostAndPort) {
         EXPECT_EQ(readResponse(c.browser), reply) << host;
     }
     EXPECT_EQ(origin->connections(), 3);
-    auto traces = hooks->traces();
+    auto traces = diagnostics->traces();
     EXPECT_EQ(std::count(traces.begin(), traces.end(), "Reusing socket"), 1);
     // Names are cached as written; dotted addresses never.
-    EXPECT_EQ(engine->dnsCache().SlotName(0), "localhost");
-    EXPECT_EQ(engine->dnsCache().SlotName(1), "LOCALHOST");
-    EXPECT_EQ(engine->dnsCache().SlotName(2), "");
+    EXPECT_EQ(engine->Dns().SlotName(0), "localhost");
+    EXPECT_EQ(engine->Dns().SlotName(1), "LOCALHOST");
+    EXPECT_EQ(engine->Dns().SlotName(2), "");
 }
 
 TEST_F(ConnectionTest, SwitchingProtocolsTurnsTheConnectionIntoATunnel) {
@@ -373,7 +374,7 @@ TEST_F(ConnectionTest, UpstreamProxyGetsAbsoluteUrlsAndConnectAsReceived) {
     EXPECT_EQ(requests[1], "CONNECT site.example:443 HTTP/1.0\r\nUser-Agent: t\r\n\r\n");
     auto events = hooks->events();
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].type, EVENT_CONNECTED_HUB);
+    EXPECT_EQ(events[0].type, ProxyEventType::EVENT_CONNECTED_HUB);
     EXPECT_EQ(events[0].host, "site.example");
 
     hooks->setUpstream(UpstreamProxy{"127.0.0.1", closedPort()});
@@ -415,18 +416,19 @@ TEST_F(ConnectionTest, IdleConnectionsTimeOutOnlyWhenTheBehaviourSaysSo) {
         ConnectionHarness blocker(engine);
         EXPECT_FALSE(closedWithin(blocker.browser, 200ms));
     }
-    auto veilHooks = std::make_shared<RecordingHooks>();
-    auto veil = std::make_shared<ProxyEngine>(strictBehaviour(), veilHooks);
-    ProxySettings s = veil->settings();
+    auto veilDiagnostics = std::make_shared<RecordingDiagnostics>();
+    auto veil =
+        recordingEngine(strictBehaviour(), std::make_shared<RecordingHooks>(), veilDiagnostics);
+    ProxySettings s = veil->Settings();
     s.UseDefaultTimeOut = 0;
     s.ConnectionTimeOut = 1;
-    veil->setSettings(s);
+    veil->SetSettings(s);
     {
         ConnectionHarness surfer(veil);
         EXPECT_TRUE(closedWithin(surfer.browser));
         surfer.join();
     }
-    EXPECT_TRUE(veilHooks->traced("Timeout"));
+    EXPECT_TRUE(veilDiagnostics->traced("Timeout"));
     EXPECT_TRUE(waitForNoConnections(*veil));
 }
 
@@ -501,7 +503,7 @@ TEST_F(ConnectionTest, ConnectingToASiteThatDropsPacketsIsBoundedAndOutlastsTheB
     sendAll(c.browser, get(port));
     c.browser.shutdownSend();
     std::this_thread::sleep_for(200ms);
-    ASSERT_EQ(engine->liveConnections(), 1);
+    ASSERT_EQ(engine->LiveConnections(), 1);
     // The queue empties: the engine's next attempt gets through.
     net::Socket first = dropping.accept(nullptr);
     const int listening[] = {dropping.handle()};
@@ -571,18 +573,18 @@ TEST_F(ConnectionTest, NoBufferSpaceLowersTheBufferSize) {
     });
     sendAll(c.browser, get(origin->port()));
     // The failed send is seen first, the size lowered right after.
-    for (int i = 0; i < 500 && (!fired->load() || engine->settings().BufferSize == 3000); ++i) {
+    for (int i = 0; i < 500 && (!fired->load() || engine->Settings().BufferSize == 3000); ++i) {
         std::this_thread::sleep_for(2ms);
     }
     net::clearFaults();
     EXPECT_TRUE(fired->load());
-    EXPECT_EQ(engine->settings().BufferSize, 2048);
+    EXPECT_EQ(engine->Settings().BufferSize, 2048);
 
     for (auto [before, after] :
          {std::pair{8192, 7168}, std::pair{3072, 2048}, std::pair{2048, 2048}}) {
         useSettings([before = before](ProxySettings& s) { s.BufferSize = before; });
         engine->LowerBufferSize();
-        EXPECT_EQ(engine->settings().BufferSize, after);
+        EXPECT_EQ(engine->Settings().BufferSize, after);
     }
 }
 
@@ -592,19 +594,19 @@ namespace {
 // anywhere, removes cookies.
 class PolicyHooks : public RecordingHooks {
   public:
-    bool ApplySitePolicy(ProxyExchange& c) override { return c.host() != "refused.example"; }
+    bool ApplySitePolicy(ProxyExchange& c) override { return c.Host() != "refused.example"; }
     UpstreamRoute GetUpstreamProxy(ProxyExchange& c) override {
-        return c.host() == "nowhere.example" ? UpstreamRoute::Refuse() : UpstreamRoute::Direct();
+        return c.Host() == "nowhere.example" ? UpstreamRoute::Refuse() : UpstreamRoute::Direct();
     }
     bool ServeBlockReply(ProxyExchange& c) override {
-        if (c.host() != "blocked.example") {
+        if (c.Host() != "blocked.example") {
             return false;
         }
         c.ReplyAndClose("HTTP/1.0 200 OK\nContent-Type: text/html\n\nblocked");
         return true;
     }
     void StripRequestHeaders(ProxyExchange& c) override {
-        auto& lines = c.requestHeaderLines();
+        auto& lines = c.RequestHeaderLines();
         lines.erase(std::remove_if(lines.begin(), lines.end(),
                                    [](const std::string& l) {
                                        return platform::text::startsWithNoCase(l, "cookie:");
@@ -617,7 +619,7 @@ class PolicyHooks : public RecordingHooks {
 
 TEST_F(ConnectionTest, SitePolicyHooksRefuseBlockAndStrip) {
     auto policy = std::make_shared<PolicyHooks>();
-    auto veil = std::make_shared<ProxyEngine>(strictBehaviour(), policy);
+    auto veil = recordingEngine(strictBehaviour(), policy, diagnostics);
     for (const char* refused : {"refused.example", "nowhere.example"}) {
         ConnectionHarness c(veil);
         sendAll(c.browser, "GET http://" + std::string(refused) + "/ HTTP/1.0\r\n\r\n");
@@ -628,7 +630,7 @@ TEST_F(ConnectionTest, SitePolicyHooksRefuseBlockAndStrip) {
         sendAll(c.browser, "GET http://blocked.example/ad.gif HTTP/1.0\r\n\r\n");
         EXPECT_EQ(readToEnd(c.browser), "HTTP/1.0 200 OK\nContent-Type: text/html\n\nblocked");
     }
-    EXPECT_TRUE(policy->traced("Site blocked: blocked.example"));
+    EXPECT_TRUE(diagnostics->traced("Site blocked: blocked.example"));
     auto origin = scriptedOrigin({"HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\n\r\nG"});
     {
         ConnectionHarness c(veil);
@@ -642,9 +644,9 @@ TEST_F(ConnectionTest, SitePolicyHooksRefuseBlockAndStrip) {
 
 TEST_F(ConnectionTest, AMissingPageScriptIsTracedOnlyWhenTheBehaviourSaysSo) {
     for (bool strict : {false, true}) {
-        auto recording = std::make_shared<RecordingHooks>();
-        auto e = std::make_shared<ProxyEngine>(strict ? strictBehaviour() : EngineBehaviour{},
-                                               recording);
+        auto recording = std::make_shared<RecordingDiagnostics>();
+        auto e = recordingEngine(strict ? strictBehaviour() : EngineBehaviour{},
+                                 std::make_shared<RecordingHooks>(), recording);
         auto origin = scriptedOrigin({kHtml200 + "6\r\n\r\n<html>"});
         {
             ConnectionHarness c(e);
@@ -654,4 +656,78 @@ TEST_F(ConnectionTest, AMissingPageScriptIsTracedOnlyWhenTheBehaviourSaysSo) {
         EXPECT_EQ(recording->traced("Pop-up javascript file not found."), strict);
         EXPECT_TRUE(waitForNoConnections(*e));
     }
+}
+
+namespace {
+
+// Decides each page's popup-guard switch itself, as a program that chooses per site does.
+class PerPageHooks : public RecordingHooks {
+  public:
+    explicit PerPageHooks(std::optional<bool> guard) : guard_(guard) {}
+    void FilterResponseBody(ProxyExchange& exchange, ResponseView& response) override {
+        PageFilter page;
+        page.popupGuard = guard_;
+        exchange.Engine().Filter().FilterResponseBody(exchange, response, page);
+    }
+
+  private:
+    std::optional<bool> guard_;
+};
+
+}  // namespace
+
+TEST_F(ConnectionTest, TheFilterOptionsAndAPagesOwnSwitchDecideEachPage) {
+    struct Case {
+        const char* name;
+        bool guard;
+        bool sound;
+        bool controlDown;
+        std::optional<bool> page;
+        std::string body;
+    };
+    const std::string page = "<html><head>x";
+    const std::vector<Case> cases = {
+        {"guard off", false, true, false, std::nullopt, page},
+        {"guard on", true, false, false, std::nullopt, "JS" + page},
+        {"guard and sound on", true, true, false, std::nullopt,
+         "JS<html><head><BGSOUND ID='RQ_beep'>x"},
+        {"Ctrl held", true, true, true, std::nullopt, page},
+        {"the page says off", true, false, false, false, page},
+        {"the page says on", false, false, false, true, "JS" + page},
+    };
+    for (const Case& c : cases) {
+        auto queries = std::make_shared<std::atomic<int>>(0);
+        auto e = std::make_shared<ProxyEngine>(EngineBehaviour{},
+                                               std::make_shared<PerPageHooks>(c.page));
+        e->Filter().SetPopupGuardScript("JS");
+        BodyFilterOptions options;
+        options.popupGuard = c.guard;
+        options.sound = c.sound;
+        options.isControlKeyDown = [queries, down = c.controlDown] {
+            queries->fetch_add(1);
+            return down;
+        };
+        e->Filter().SetOptions(std::move(options));
+        auto origin = scriptedOrigin({kHtml200 + std::to_string(page.size()) + "\r\n\r\n" + page});
+        {
+            ConnectionHarness h(e);
+            sendAll(h.browser, get(origin->port()));
+            EXPECT_EQ(readToEnd(h.browser),
+                      kHtml200 + std::to_string(c.body.size()) + "\r\n\r\n" + c.body)
+                << c.name;
+        }
+        // Ctrl is asked about once for each page that would get the script.
+        EXPECT_EQ(queries->load(), c.page.value_or(c.guard) ? 1 : 0) << c.name;
+        EXPECT_TRUE(waitForNoConnections(*e));
+    }
+    // An engine whose program binds nothing relays pages unchanged.
+    auto unbound = std::make_shared<ProxyEngine>();
+    unbound->Filter().SetPopupGuardScript("JS");
+    auto origin = scriptedOrigin({kHtml200 + "6\r\n\r\n<html>"});
+    {
+        ConnectionHarness h(unbound);
+        sendAll(h.browser, get(origin->port()));
+        EXPECT_EQ(readToEnd(h.browser), kHtml200 + "6\r\n\r\n<html>");
+    }
+    EXPECT_TRUE(waitForNoConnections(*unbound));
 }

@@ -26,11 +26,11 @@ const std::string kGuard = "<script>guard()</script>";
 class EndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine = std::make_shared<ProxyEngine>(EngineBehaviour{}, hooks);
-        engine->setPopupGuardScript(kGuard);
+        engine = recordingEngine(EngineBehaviour{}, hooks, diagnostics);
+        engine->Filter().SetPopupGuardScript(kGuard);
         listener = std::make_unique<ProxyListener>(engine);
         ASSERT_EQ(listener->Start(), 1);
-        proxy = "http://127.0.0.1:" + std::to_string(listener->boundPort());
+        proxy = "http://127.0.0.1:" + std::to_string(listener->BoundPort());
     }
     void TearDown() override {
         listener->Stop();
@@ -46,9 +46,10 @@ class EndToEndTest : public ::testing::Test {
         args.push_back(target);
         return runCurl(args);
     }
-    net::Socket client() { return connectTo(listener->boundPort()); }
+    net::Socket client() { return connectTo(listener->BoundPort()); }
 
     std::shared_ptr<RecordingHooks> hooks = std::make_shared<RecordingHooks>();
+    std::shared_ptr<RecordingDiagnostics> diagnostics = std::make_shared<RecordingDiagnostics>();
     std::shared_ptr<ProxyEngine> engine;
     std::unique_ptr<ProxyListener> listener;
     std::string proxy;
@@ -215,7 +216,7 @@ TEST_F(EndToEndTest, HugeChunksStreamPastTheHeldLimitStillChunked) {
     ChunkedDecoder decoder;
     std::string data;
     decoder.Feed(std::string_view(got).substr(end), &data);
-    EXPECT_NE(decoder.status(), ChunkedDecoder::Status::Failed);
+    EXPECT_NE(decoder.GetStatus(), ChunkedDecoder::Status::Failed);
     EXPECT_EQ(data.rfind("<html>aaaa", 0), 0u);
     EXPECT_GT(data.size(), kMaxHeldBodyBytes);
     socket.close();
@@ -314,9 +315,8 @@ TEST_F(EndToEndTest, ARequestFollowedByTheEndOfTheBrowsersSendingSideGetsItsResp
     EXPECT_EQ(readToEnd(cut), "");
 
     // netcat's -N ends its sending side once its input is sent.
-    ProgramResult nc =
-        runProgram({"nc", "-N", "-w", "10", "127.0.0.1", std::to_string(listener->boundPort())},
-                   request);
+    ProgramResult nc = runProgram(
+        {"nc", "-N", "-w", "10", "127.0.0.1", std::to_string(listener->BoundPort())}, request);
     EXPECT_EQ(nc.exitCode, 0);
     EXPECT_EQ(nc.output, kPlainOk);
 }
@@ -345,7 +345,7 @@ TEST_F(EndToEndTest, AfterTheBrowsersEndATunnelAndAnOpenEndedBodyStillCarryTheAn
         EXPECT_EQ(readToEnd(socket), c.expected) << c.name;
     }
     ProgramResult nc =
-        runProgram({"nc", "-N", "-w", "10", "127.0.0.1", std::to_string(listener->boundPort())},
+        runProgram({"nc", "-N", "-w", "10", "127.0.0.1", std::to_string(listener->BoundPort())},
                    cases[0].sent);
     EXPECT_EQ(nc.exitCode, 0);
     EXPECT_EQ(nc.output, cases[0].expected);
@@ -354,11 +354,11 @@ TEST_F(EndToEndTest, AfterTheBrowsersEndATunnelAndAnOpenEndedBodyStillCarryTheAn
 TEST_F(EndToEndTest, HeldBodiesCountUntilTheyLeaveSoBrowsersThatStopReadingStayWithinTheBound) {
     const std::size_t limit = 1024 * 1024;
     const int browsers = 24;
-    engine->heldBodies().setLimit(limit);
-    ProxySettings settings = engine->settings();
+    engine->HeldBodies().SetLimit(limit);
+    ProxySettings settings = engine->Settings();
     settings.UseDefaultBufferSizes = 0;
     settings.BufferSize = 4096;
-    engine->setSettings(settings);
+    engine->SetSettings(settings);
     const std::string page = "<html>" + std::string(512 * 1024, 'p') + "</html>";
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: ";
     LoopbackServer origin([&](LoopbackServer&, net::Socket& socket) {
@@ -371,7 +371,7 @@ TEST_F(EndToEndTest, HeldBodiesCountUntilTheyLeaveSoBrowsersThatStopReadingStayW
     for (int i = 0; i < browsers; ++i) {
         net::Socket socket = net::Socket::createTcp();
         socket.setReceiveBufferSize(4096);
-        ASSERT_TRUE(socket.connect({net::kLoopbackAddress, listener->boundPort()}, nullptr));
+        ASSERT_TRUE(socket.connect({net::kLoopbackAddress, listener->BoundPort()}, nullptr));
         sendAll(socket, "GET " + url(origin) + " HTTP/1.1\r\n\r\n");
         stalled.push_back(std::move(socket));
     }
@@ -380,15 +380,15 @@ TEST_F(EndToEndTest, HeldBodiesCountUntilTheyLeaveSoBrowsersThatStopReadingStayW
     std::size_t last = SIZE_MAX;
     int same = 0;
     for (auto waited = 0ms; same < 50 && waited < kPatience; waited += 10ms) {
-        const std::size_t awaiting = engine->bytesAwaitingBrowsers();
+        const std::size_t awaiting = engine->BytesAwaitingBrowsers();
         most = std::max(most, awaiting);
-        const std::size_t now = awaiting + engine->heldBodies().held();
+        const std::size_t now = awaiting + engine->HeldBodies().Held();
         same = now == last ? same + 1 : 0;
         last = now;
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_EQ(same, 50);
-    EXPECT_LE(engine->heldBodies().held(), limit);
+    EXPECT_LE(engine->HeldBodies().Held(), limit);
     // The held bodies' bound, and for each browser no more than a piece in flight.
     EXPECT_LE(most, limit + browsers * 16 * 1024);
 
@@ -406,8 +406,8 @@ TEST_F(EndToEndTest, HeldBodiesCountUntilTheyLeaveSoBrowsersThatStopReadingStayW
     }
     stalled.clear();
     EXPECT_TRUE(waitForNoConnections(*engine));
-    EXPECT_EQ(engine->bytesAwaitingBrowsers(), 0u);
-    EXPECT_EQ(engine->heldBodies().held(), 0u);
+    EXPECT_EQ(engine->BytesAwaitingBrowsers(), 0u);
+    EXPECT_EQ(engine->HeldBodies().Held(), 0u);
 }
 
 namespace {

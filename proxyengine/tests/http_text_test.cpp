@@ -157,7 +157,7 @@ TEST(ChunkedDecoder, DecodesWholeInputs) {
         std::string data;
         EXPECT_EQ(decoder.Feed(c.input, &data), c.consumed) << c.input;
         EXPECT_EQ(data, c.data) << c.input;
-        EXPECT_EQ(decoder.status(), c.status) << c.input;
+        EXPECT_EQ(decoder.GetStatus(), c.status) << c.input;
     }
 }
 
@@ -168,13 +168,13 @@ TEST(ChunkedDecoder, GivesTheSameResultSplitAtEveryPosition) {
             std::string data;
             std::string_view input(c.input);
             std::size_t consumed = decoder.Feed(input.substr(0, cut), &data);
-            if (decoder.status() == ChunkedDecoder::Status::InProgress) {
+            if (decoder.GetStatus() == ChunkedDecoder::Status::InProgress) {
                 ASSERT_EQ(consumed, cut) << c.input << " cut " << cut;
                 consumed += decoder.Feed(input.substr(cut), &data);
             }
             EXPECT_EQ(consumed, c.consumed) << c.input << " cut " << cut;
             EXPECT_EQ(data, c.data) << c.input << " cut " << cut;
-            EXPECT_EQ(decoder.status(), c.status) << c.input << " cut " << cut;
+            EXPECT_EQ(decoder.GetStatus(), c.status) << c.input << " cut " << cut;
         }
     }
 }
@@ -182,13 +182,13 @@ TEST(ChunkedDecoder, GivesTheSameResultSplitAtEveryPosition) {
 TEST(ChunkedDecoder, KeepsTheBrokenLineAndBoundsLinesAndTrailers) {
     ChunkedDecoder decoder;
     EXPECT_EQ(decoder.Feed("5\r\nhello\r\n7x\r\nabcdefg", nullptr), 13u);
-    EXPECT_EQ(decoder.status(), ChunkedDecoder::Status::Failed);
-    EXPECT_EQ(decoder.pendingLine(), "7x\r");
+    EXPECT_EQ(decoder.GetStatus(), ChunkedDecoder::Status::Failed);
+    EXPECT_EQ(decoder.PendingLine(), "7x\r");
 
     ChunkedDecoder endless;
     std::string extension = "5;" + std::string(ChunkedDecoder::kMaxLineBytes, 'x');
     endless.Feed(extension, nullptr);
-    EXPECT_EQ(endless.status(), ChunkedDecoder::Status::Failed);
+    EXPECT_EQ(endless.GetStatus(), ChunkedDecoder::Status::Failed);
 
     ChunkedDecoder trailers;
     std::string many = "0\r\n";
@@ -196,16 +196,16 @@ TEST(ChunkedDecoder, KeepsTheBrokenLineAndBoundsLinesAndTrailers) {
         many += "X-Trailer: 0123456789\r\n";
     }
     trailers.Feed(many, nullptr);
-    EXPECT_EQ(trailers.status(), ChunkedDecoder::Status::Failed);
-    EXPECT_TRUE(trailers.lastChunkSeen());
+    EXPECT_EQ(trailers.GetStatus(), ChunkedDecoder::Status::Failed);
+    EXPECT_TRUE(trailers.LastChunkSeen());
 
     // Chunk sizes whose sum no longer fits fail instead of wrapping.
     ChunkedDecoder huge;
     std::string data;
     huge.Feed("ffffffffffffffff\r\nab", &data);
-    EXPECT_EQ(huge.status(), ChunkedDecoder::Status::InProgress);
+    EXPECT_EQ(huge.GetStatus(), ChunkedDecoder::Status::InProgress);
     EXPECT_EQ(data, "ab");
-    EXPECT_EQ(huge.bodySize(), UINT64_MAX);
+    EXPECT_EQ(huge.BodySize(), UINT64_MAX);
 }
 
 TEST(DnsCache, ReplacesInTurnOnceFull) {

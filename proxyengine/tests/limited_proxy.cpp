@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "proxyengine_limited_proxy: the listener did not start\n");
         return 1;
     }
-    warmUp(listener.boundPort());
+    warmUp(listener.BoundPort());
     rlimit limit{};
     ::getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = static_cast<rlim_t>(std::atol(argv[1]));
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
         std::perror("setrlimit");
         return 1;
     }
-    std::printf("%u\n", static_cast<unsigned>(listener.boundPort()));
+    std::printf("%u\n", static_cast<unsigned>(listener.BoundPort()));
     std::fflush(stdout);
     char byte = 0;
     while (::read(0, &byte, 1) > 0) {

@@ -22,21 +22,21 @@ class ListenerTest : public ::testing::Test {
     }
 
     std::shared_ptr<ProxyEngine> makeEngine(EngineBehaviour behaviour, int port = 0) {
-        engine = std::make_shared<ProxyEngine>(behaviour, hooks);
-        ProxySettings s = engine->settings();
+        engine = recordingEngine(behaviour, std::make_shared<RecordingHooks>(), diagnostics);
+        ProxySettings s = engine->Settings();
         s.PopupPort = port;
-        engine->setSettings(s);
+        engine->SetSettings(s);
         return engine;
     }
 
     bool waitForLive(int count) {
-        for (int i = 0; i < 2000 && engine->liveConnections() != count; ++i) {
+        for (int i = 0; i < 2000 && engine->LiveConnections() != count; ++i) {
             std::this_thread::sleep_for(5ms);
         }
-        return engine->liveConnections() == count;
+        return engine->LiveConnections() == count;
     }
 
-    std::shared_ptr<RecordingHooks> hooks = std::make_shared<RecordingHooks>();
+    std::shared_ptr<RecordingDiagnostics> diagnostics = std::make_shared<RecordingDiagnostics>();
     std::shared_ptr<ProxyEngine> engine;
 };
 
@@ -47,11 +47,11 @@ TEST_F(ListenerTest, ServesOnLoopbackAndStopEndsEveryConnectionAtOnce) {
     auto origin = scriptedOrigin({reply});
     ProxyListener listener(engine);
     ASSERT_EQ(listener.Start(), 1);
-    ASSERT_NE(listener.listenSocket(), -1);
-    const auto port = listener.boundPort();
+    ASSERT_NE(listener.ListenSocket(), -1);
+    const auto port = listener.BoundPort();
     ASSERT_NE(port, 0);
-    EXPECT_GT(engine->defaultReceiveSize(), 0);
-    EXPECT_GT(engine->defaultSendSize(), 0);
+    EXPECT_GT(engine->DefaultReceiveSize(), 0);
+    EXPECT_GT(engine->DefaultSendSize(), 0);
 
     net::Socket client = connectTo(port);
     sendAll(client,
@@ -63,14 +63,14 @@ TEST_F(ListenerTest, ServesOnLoopbackAndStopEndsEveryConnectionAtOnce) {
         idle.push_back(connectTo(port));
     }
     ASSERT_TRUE(waitForLive(3));
-    EXPECT_TRUE(engine->connectionsAccepted());
+    EXPECT_TRUE(engine->ConnectionsAccepted());
     EXPECT_EQ(listener.Stop(), 1);
-    EXPECT_EQ(listener.listenSocket(), -1);
+    EXPECT_EQ(listener.ListenSocket(), -1);
     for (auto& socket : idle) {
         EXPECT_TRUE(closedWithin(socket));
     }
     EXPECT_TRUE(waitForNoConnections(*engine));
-    EXPECT_FALSE(engine->connectionsAccepted());
+    EXPECT_FALSE(engine->ConnectionsAccepted());
     EXPECT_FALSE(connectTo(port).valid());
     // A second Stop has nothing left to do.
     EXPECT_EQ(listener.Stop(), 1);
@@ -79,7 +79,7 @@ TEST_F(ListenerTest, ServesOnLoopbackAndStopEndsEveryConnectionAtOnce) {
 TEST_F(ListenerTest, StopBeforeStartTouchesNothing) {
     ProxyListener listener(engine);
     EXPECT_EQ(listener.Stop(), 1);
-    EXPECT_EQ(listener.listenSocket(), -1);
+    EXPECT_EQ(listener.ListenSocket(), -1);
     EXPECT_EQ(listener.Start(), 1);
     EXPECT_EQ(listener.Stop(), 1);
 }
@@ -88,18 +88,18 @@ TEST_F(ListenerTest, StartingAgainClosesTheOldSocketAndItsConnections) {
     makeEngine(EngineBehaviour{}, closedPort());
     ProxyListener listener(engine);
     ASSERT_EQ(listener.Start(), 1);
-    net::Socket old = connectTo(listener.boundPort());
+    net::Socket old = connectTo(listener.BoundPort());
     ASSERT_TRUE(waitForLive(1));
     // The same port is bound again.
     ASSERT_EQ(listener.Start(), 1);
     EXPECT_TRUE(closedWithin(old));
-    net::Socket fresh = connectTo(listener.boundPort());
+    net::Socket fresh = connectTo(listener.BoundPort());
     EXPECT_TRUE(fresh.valid());
     EXPECT_TRUE(waitForLive(1));
     listener.Stop();
 }
 
-TEST_F(ListenerTest, FailedStartsReportTheirText) {
+TEST_F(ListenerTest, FailedStartsReportTheirTextAndWhatFailed) {
     net::Socket occupant = net::Socket::createTcp();
     ASSERT_TRUE(occupant.bind({net::kLoopbackAddress, 0}));
     ASSERT_TRUE(occupant.listen(1));
@@ -111,26 +111,26 @@ TEST_F(ListenerTest, FailedStartsReportTheirText) {
         net::Operation fault;
         int err;
         std::string text;
-        bool box;
+        ListenerFailure failure;
     };
     const EngineBehaviour ad;
     const EngineBehaviour veil = strictBehaviour();
     const auto none = net::Operation::Accept;  // no fault injected for these
+    const auto unbound = ListenerFailure::NotListening;
     const std::vector<Case> cases = {
-        {"port in use", ad, busy, none, 0, "Error creating blocking socket.\n\nerror 10048", false},
+        {"port in use", ad, busy, none, 0, "Error creating blocking socket.\n\nerror 10048",
+         unbound},
         {"port in use, surfer", veil, busy, none, 0, "Error creating listen socket.\n\nerror 10048",
-         false},
+         unbound},
         {"port out of range", ad, 70000, none, 0, "Error creating blocking socket.\n\nerror 10022",
-         false},
+         unbound},
         {"no socket", ad, 0, net::Operation::Create, EMFILE,
-         "Unable to create listen socket.\n\nerror 10024", false},
-        {"no socket, surfer", veil, 0, net::Operation::Create, EMFILE,
-         "Unable to create listen socket.\n\nerror 10024", true},
+         "Unable to create listen socket.\n\nerror 10024", ListenerFailure::SocketNotCreated},
         {"listen refused", ad, 0, net::Operation::Listen, EOPNOTSUPP,
-         "Error creating listen socket.\n\nerror 10045", false},
+         "Error creating listen socket.\n\nerror 10045", unbound},
     };
     for (const Case& c : cases) {
-        hooks = std::make_shared<RecordingHooks>();
+        diagnostics = std::make_shared<RecordingDiagnostics>();
         makeEngine(c.behaviour, c.port);
         if (c.err != 0) {
             net::setFault(c.fault, [err = c.err] { return err; });
@@ -138,29 +138,27 @@ TEST_F(ListenerTest, FailedStartsReportTheirText) {
         ProxyListener listener(engine);
         EXPECT_EQ(listener.Start(), 0) << c.name;
         net::clearFaults();
-        EXPECT_EQ(hooks->listenerErrors(), std::vector<std::string>{c.text}) << c.name;
-        auto boxes = hooks->messageBoxes();
-        if (c.box) {
-            ASSERT_EQ(boxes.size(), 1u) << c.name;
-            EXPECT_EQ(boxes[0].first, c.text);
-            EXPECT_EQ(boxes[0].second, "Socket");
-        } else {
-            EXPECT_TRUE(boxes.empty()) << c.name;
-        }
+        auto errors = diagnostics->listenerErrors();
+        ASSERT_EQ(errors.size(), 1u) << c.name;
+        EXPECT_EQ(errors[0].text, c.text) << c.name;
+        EXPECT_EQ(errors[0].failure, c.failure) << c.name;
         EXPECT_EQ(listener.Stop(), 1);
-        EXPECT_EQ(listener.listenSocket(), -1);
+        EXPECT_EQ(listener.ListenSocket(), -1);
     }
 }
 
 TEST_F(ListenerTest, AConnectionWithoutThreadIsRefusedAndTheNextIsServed) {
-    engine->setThreadStartFault([] { return true; });
+    engine->SetThreadStartFault([] { return true; });
     ProxyListener listener(engine);
     ASSERT_EQ(listener.Start(), 1);
-    net::Socket first = connectTo(listener.boundPort());
+    net::Socket first = connectTo(listener.BoundPort());
     EXPECT_TRUE(closedWithin(first));
-    EXPECT_EQ(hooks->listenerErrors(), std::vector<std::string>{kThreadStartFailedText});
-    engine->setThreadStartFault(nullptr);
-    net::Socket second = connectTo(listener.boundPort());
+    auto errors = diagnostics->listenerErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, kThreadStartFailedText);
+    EXPECT_EQ(errors[0].failure, ListenerFailure::ThreadNotStarted);
+    engine->SetThreadStartFault(nullptr);
+    net::Socket second = connectTo(listener.BoundPort());
     sendAll(second, "GET http://127.0.0.1:" + std::to_string(closedPort()) + "/ HTTP/1.0\r\n\r\n");
     EXPECT_EQ(readToEnd(second), std::string(kConnectFailedReply));
     EXPECT_TRUE(waitForNoConnections(*engine));
@@ -172,7 +170,7 @@ TEST_F(ListenerTest, DestroyingTheListenerEndsItsConnections) {
     {
         ProxyListener listener(engine);
         ASSERT_EQ(listener.Start(), 1);
-        client = connectTo(listener.boundPort());
+        client = connectTo(listener.BoundPort());
         ASSERT_TRUE(waitForLive(1));
     }
     EXPECT_TRUE(closedWithin(client));
@@ -181,15 +179,15 @@ TEST_F(ListenerTest, DestroyingTheListenerEndsItsConnections) {
 
 namespace {
 
-// Takes its time over the last hook of a connection and notes what it saw then.
-class SlowClosingHooks : public RecordingHooks {
+// Takes its time over the last report of a connection and notes what it saw then.
+class SlowClosingDiagnostics : public RecordingDiagnostics {
   public:
-    void OnConnectionStatus(int kind, std::uint32_t) override {
-        if (kind != kStatusRequestSent || engine == nullptr) {
+    void OnConnectionStatus(ConnectionStatus kind, std::uint32_t) override {
+        if (kind != ConnectionStatus::RequestSent || engine == nullptr) {
             return;
         }
         std::this_thread::sleep_for(100ms);
-        liveDuringLastHook.store(engine->liveConnections());
+        liveDuringLastHook.store(engine->LiveConnections());
         lastHookDone.store(true);
     }
     ProxyEngine* engine = nullptr;
@@ -200,17 +198,17 @@ class SlowClosingHooks : public RecordingHooks {
 }  // namespace
 
 TEST_F(ListenerTest, StopReturnsOnlyAfterTheLastHookAndTheCountDropsAfterIt) {
-    auto slow = std::make_shared<SlowClosingHooks>();
-    engine = std::make_shared<ProxyEngine>(EngineBehaviour{}, slow);
+    auto slow = std::make_shared<SlowClosingDiagnostics>();
+    engine = std::make_shared<ProxyEngine>(EngineBehaviour{}, nullptr, slow);
     slow->engine = engine.get();
     ProxyListener listener(engine);
     ASSERT_EQ(listener.Start(), 1);
-    net::Socket client = connectTo(listener.boundPort());
+    net::Socket client = connectTo(listener.BoundPort());
     ASSERT_TRUE(waitForLive(1));
     EXPECT_EQ(listener.Stop(), 1);
     EXPECT_TRUE(slow->lastHookDone.load());
     EXPECT_EQ(slow->liveDuringLastHook.load(), 1);
-    EXPECT_EQ(engine->liveConnections(), 0);
+    EXPECT_EQ(engine->LiveConnections(), 0);
 }
 
 TEST(HeapTrimmer, RequestsWithinTheDelayShareOneTrim) {
@@ -219,16 +217,16 @@ TEST(HeapTrimmer, RequestsWithinTheDelayShareOneTrim) {
     trimmer.Request();
     std::this_thread::sleep_for(20ms);
     trimmer.Request();
-    for (int i = 0; i < 100 && trimmer.trims() == 0; ++i) {
+    for (int i = 0; i < 100 && trimmer.Trims() == 0; ++i) {
         std::this_thread::sleep_for(10ms);
     }
     std::this_thread::sleep_for(150ms);
-    EXPECT_EQ(trimmer.trims(), 1);
+    EXPECT_EQ(trimmer.Trims(), 1);
     trimmer.Request();
-    for (int i = 0; i < 100 && trimmer.trims() == 1; ++i) {
+    for (int i = 0; i < 100 && trimmer.Trims() == 1; ++i) {
         std::this_thread::sleep_for(10ms);
     }
-    EXPECT_EQ(trimmer.trims(), 2);
+    EXPECT_EQ(trimmer.Trims(), 2);
     // A trim still scheduled when the trimmer goes is dropped without waiting for it.
     auto start = std::chrono::steady_clock::now();
     {

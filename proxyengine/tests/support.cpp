@@ -227,7 +227,7 @@ std::unique_ptr<LoopbackServer> bodyReadingOrigin() {
             if (lowered.find("transfer-encoding: chunked") != std::string::npos) {
                 ChunkedDecoder decoder;
                 std::size_t used = decoder.Feed(rest, &body);
-                while (decoder.status() == ChunkedDecoder::Status::InProgress) {
+                while (decoder.GetStatus() == ChunkedDecoder::Status::InProgress) {
                     std::string more =
                         readUntil(socket, [](const std::string& b) { return !b.empty(); });
                     if (more.empty()) {
@@ -254,33 +254,59 @@ std::unique_ptr<LoopbackServer> bodyReadingOrigin() {
     });
 }
 
-void RecordingHooks::ProxyTrace(int, const std::string& text, std::string_view) {
+void RecordingDiagnostics::ProxyTrace(TraceLevel, const std::string& text, std::string_view) {
     std::lock_guard lock(mutex_);
     traces_.push_back(text);
 }
 
-void RecordingHooks::ReportListenerError(const std::string& text) {
+void RecordingDiagnostics::ReportListenerError(const std::string& text, ListenerFailure failure) {
     std::lock_guard lock(mutex_);
-    listenerErrors_.push_back(text);
+    listenerErrors_.push_back({text, failure});
 }
 
-void RecordingHooks::ShowListenerMessage(const std::string& text, const std::string& caption) {
-    std::lock_guard lock(mutex_);
-    boxes_.emplace_back(text, caption);
-}
-
-void RecordingHooks::GetSocketErrorText(std::string& text) {
+void RecordingDiagnostics::GetSocketErrorText(std::string& text) {
     text = "error " + std::to_string(net::lastError());
+}
+
+std::vector<std::string> RecordingDiagnostics::traces() const {
+    std::lock_guard lock(mutex_);
+    return traces_;
+}
+
+bool RecordingDiagnostics::traced(const std::string& text) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& t : traces_) {
+        if (t == text) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<RecordingDiagnostics::ListenerError> RecordingDiagnostics::listenerErrors() const {
+    std::lock_guard lock(mutex_);
+    return listenerErrors_;
 }
 
 proxyengine::EngineBehaviour strictBehaviour() {
     proxyengine::EngineBehaviour behaviour;
     behaviour.listenBacklog = SOMAXCONN;
     behaviour.bindFailure = proxyengine::BindFailureText::ListenSocket;
-    behaviour.showSocketFailure = true;
     behaviour.idleTimeoutEndsConnection = true;
     behaviour.traceMissingScript = true;
     return behaviour;
+}
+
+std::shared_ptr<ProxyEngine> recordingEngine(EngineBehaviour behaviour,
+                                             std::shared_ptr<RecordingHooks> hooks,
+                                             std::shared_ptr<ProxyDiagnostics> diagnostics) {
+    auto engine =
+        std::make_shared<ProxyEngine>(behaviour, std::move(hooks), std::move(diagnostics));
+    BodyFilterOptions options;
+    options.popupGuard = true;
+    options.sound = true;
+    engine->Filter().SetOptions(std::move(options));
+    return engine;
 }
 
 proxyengine::UpstreamRoute RecordingHooks::GetUpstreamProxy(proxyengine::ProxyExchange&) {
@@ -292,49 +318,11 @@ void RecordingHooks::LogEvent(proxyengine::ProxyExchange& exchange,
                               proxyengine::ProxyEventType type, const std::string&,
                               const std::string&) {
     std::lock_guard lock(mutex_);
-    events_.push_back({type, exchange.host()});
+    events_.push_back({type, exchange.Host()});
 }
 
 void RecordingHooks::OnUpstreamFailed(proxyengine::ProxyExchange&) {
     upstreamFailures_.fetch_add(1);
-}
-
-void RecordingHooks::FilterResponseBody(proxyengine::ProxyExchange& exchange,
-                                        proxyengine::ResponseView& response) {
-    proxyengine::StandardFilterResponseBody(exchange, response);
-}
-
-bool RecordingHooks::PopupGuardEnabled(proxyengine::ProxyExchange& exchange) {
-    return exchange.settings().CatchingEnabled == 1;
-}
-
-bool RecordingHooks::SoundEnabled(proxyengine::ProxyExchange& exchange) {
-    return exchange.settings().PlayWave == 1;
-}
-
-std::vector<std::string> RecordingHooks::traces() const {
-    std::lock_guard lock(mutex_);
-    return traces_;
-}
-
-bool RecordingHooks::traced(const std::string& text) const {
-    std::lock_guard lock(mutex_);
-    for (const auto& t : traces_) {
-        if (t == text) {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::vector<std::string> RecordingHooks::listenerErrors() const {
-    std::lock_guard lock(mutex_);
-    return listenerErrors_;
-}
-
-std::vector<std::pair<std::string, std::string>> RecordingHooks::messageBoxes() const {
-    std::lock_guard lock(mutex_);
-    return boxes_;
 }
 
 std::vector<RecordingHooks::Event> RecordingHooks::events() const {
@@ -349,7 +337,7 @@ void RecordingHooks::setUpstream(std::optional<proxyengine::UpstreamProxy> upstr
 
 bool waitForNoConnections(const proxyengine::ProxyEngine& engine) {
     auto deadline = deadlineAfter(kPatience);
-    while (engine.liveConnections() > 0) {
+    while (engine.LiveConnections() > 0) {
         if (millisLeft(deadline) == 0) {
             return false;
         }

@@ -5,6 +5,8 @@
 #include <chrono>
 
 #include "platform/clock.h"
+#include "platform/ui.h"
+#include "platform/ui_keyboard.h"
 #include "proxyengine/body_filter.h"
 #include "veilproxy/header_filter.h"
 
@@ -23,7 +25,6 @@ pe::ProxySettings VeilProxySettings() {
     settings.DNSCacheDisable = 1;
     settings.Disabled = 0;
     settings.GatewayEnable = 0;
-    settings.PlayWave = 0;
     return settings;
 }
 
@@ -31,10 +32,25 @@ pe::EngineBehaviour VeilProxyBehaviour() {
     pe::EngineBehaviour behaviour;
     behaviour.listenBacklog = SOMAXCONN;
     behaviour.bindFailure = pe::BindFailureText::ListenSocket;
-    behaviour.showSocketFailure = true;
     behaviour.idleTimeoutEndsConnection = true;
     behaviour.traceMissingScript = true;
     return behaviour;
+}
+
+pe::BodyFilterOptions VeilFilterOptions() {
+    pe::BodyFilterOptions options;
+    options.sound = false;
+    options.isControlKeyDown = [] { return platform::ui::isKeyDown(platform::ui::key::Control); };
+    return options;
+}
+
+std::shared_ptr<pe::ProxyEngine> MakeSurferEngine(std::shared_ptr<CSurferState> state) {
+    auto engine = std::make_shared<pe::ProxyEngine>(VeilProxyBehaviour(),
+                                                    std::make_shared<CAnonymisingHooks>(state),
+                                                    std::make_shared<CSurferDiagnostics>(state));
+    engine->SetSettings(VeilProxySettings());
+    engine->Filter().SetOptions(VeilFilterOptions());
+    return engine;
 }
 
 void LoadPageResources(CSurferState& state, pe::ProxyEngine& engine,
@@ -44,7 +60,7 @@ void LoadPageResources(CSurferState& state, pe::ProxyEngine& engine,
     state.hubListFile = programFolder + "\\Block\\AnonPS.txt";
     ReadFileBytes(state.blockPage.bytes, state.blockPage.path);
     ReadFileBytes(state.blockImage.bytes, state.blockImage.path);
-    engine.setPopupGuardScript(std::string(kPopupGuardScript));
+    engine.Filter().SetPopupGuardScript(std::string(kPopupGuardScript));
 }
 
 CAnonymisingHooks::CAnonymisingHooks(std::shared_ptr<CSurferState> state)
@@ -60,7 +76,7 @@ std::uint32_t CAnonymisingHooks::Now() const {
 }
 
 CRequestData& CAnonymisingHooks::Data(pe::ProxyExchange& exchange) {
-    return *static_cast<CRequestData*>(exchange.data());
+    return *static_cast<CRequestData*>(exchange.Data());
 }
 
 std::unique_ptr<pe::ConnectionData> CAnonymisingHooks::NewConnectionData() {
@@ -72,14 +88,14 @@ bool CAnonymisingHooks::ApplySitePolicy(pe::ProxyExchange& exchange) {
     data.refererRemoved = false;
     {
         std::lock_guard lock(state_->listLock);
-        SiteRecord* site = state_->sites.FindByHost(exchange.host());
+        SiteRecord* site = state_->sites.FindByHost(exchange.Host());
         if (site != nullptr) {
             site->lastAccess = Now();
             site->hits += 1;
             data.policy = PolicyFor(*site, state_->defaults);
         } else {
             SiteRecord record;
-            record.site = exchange.host();
+            record.site = exchange.Host();
             record.lastAccess = Now();
             record.hits = 1;
             state_->sites.Append(std::move(record));
@@ -91,7 +107,7 @@ bool CAnonymisingHooks::ApplySitePolicy(pe::ProxyExchange& exchange) {
     if (data.policy.RouteViaHub == 0 || state_->hub.available()) {
         return true;
     }
-    return state_->hub.Select(exchange.engine(), state_->hubListFile);
+    return state_->hub.Select(exchange.Engine(), state_->hubListFile);
 }
 
 pe::UpstreamRoute CAnonymisingHooks::GetUpstreamProxy(pe::ProxyExchange& exchange) {
@@ -109,16 +125,16 @@ pe::UpstreamRoute CAnonymisingHooks::GetUpstreamProxy(pe::ProxyExchange& exchang
 }
 
 bool CAnonymisingHooks::ServeBlockReply(pe::ProxyExchange& exchange) {
-    if (exchange.settings().Disabled != 0) {
+    if (exchange.Settings().Disabled != 0) {
         return false;
     }
     const SitePolicy& policy = Data(exchange).policy;
     const BlockContent* content = nullptr;
     if (policy.BlockWholeSite != 0) {
-        LogEvent(exchange, pe::EVENT_SITE_BLOCKED, "", "");
+        LogEvent(exchange, pe::ProxyEventType::EVENT_SITE_BLOCKED, "", "");
         content = &state_->blockPage;
-    } else if (policy.BlockImages != 0 && NamesImage(exchange.requestLine())) {
-        LogEvent(exchange, pe::EVENT_IMAGE_BLOCKED, "", "");
+    } else if (policy.BlockImages != 0 && NamesImage(exchange.RequestLine())) {
+        LogEvent(exchange, pe::ProxyEventType::EVENT_IMAGE_BLOCKED, "", "");
         content = &state_->blockImage;
     } else {
         return false;
@@ -132,41 +148,45 @@ bool CAnonymisingHooks::ServeBlockReply(pe::ProxyExchange& exchange) {
 
 void CAnonymisingHooks::LogEvent(pe::ProxyExchange& exchange, pe::ProxyEventType type,
                                  const std::string& before, const std::string& after) {
-    std::string requestLine = exchange.requestLine();
+    using Type = pe::ProxyEventType;
+    std::string requestLine = exchange.RequestLine();
     std::erase_if(requestLine, [](char c) { return c == '\r' || c == '\n'; });
     std::lock_guard lock(state_->listLock);
     state_->eventsChanged = true;
-    if (type == pe::EVENT_CONNECTED || type == pe::EVENT_CONNECTED_HUB) {
+    if (type == Type::EVENT_CONNECTED || type == Type::EVENT_CONNECTED_HUB) {
         state_->sitesChanged = true;
     }
-    if (type >= pe::EVENT_CONNECTED && type <= pe::EVENT_USER_INFO_BLOCKED) {
-        state_->events.Append({type, exchange.host(), std::move(requestLine), Now(), before, after});
+    if (type >= Type::EVENT_CONNECTED && type <= Type::EVENT_USER_INFO_BLOCKED) {
+        state_->events.Append(
+            {type, exchange.Host(), std::move(requestLine), Now(), before, after});
     }
 }
 
 void CAnonymisingHooks::StripRequestHeaders(pe::ProxyExchange& exchange) {
-    if (exchange.settings().Disabled != 0) {
+    if (exchange.Settings().Disabled != 0) {
         return;
     }
     CRequestData& data = Data(exchange);
-    std::vector<std::string>& lines = exchange.requestHeaderLines();
+    std::vector<std::string>& lines = exchange.RequestHeaderLines();
     const std::string before = pe::JoinLines(lines);
     data.refererRemoved = false;
     bool removed = false;
     if (data.policy.DropCrossSiteReferer != 0) {
-        for (const std::string& line : RemoveCrossSiteReferer(lines, exchange.host())) {
-            exchange.Trace(pe::TRACE_CONNECTION, "Removed cross site referer field " + line + ".");
+        for (const std::string& line : RemoveCrossSiteReferer(lines, exchange.Host())) {
+            exchange.Trace(pe::TraceLevel::TRACE_CONNECTION,
+                           "Removed cross site referer field " + line + ".");
             data.refererRemoved = removed = true;
         }
     }
     removed = RemoveUserInfoLines(lines, data.policy) || removed;
     if (removed) {
-        LogEvent(exchange, pe::EVENT_USER_INFO_BLOCKED, before, pe::JoinLines(lines));
+        LogEvent(exchange, pe::ProxyEventType::EVENT_USER_INFO_BLOCKED, before,
+                 pe::JoinLines(lines));
     }
 }
 
 void CAnonymisingHooks::OnUpstreamFailed(pe::ProxyExchange& exchange) {
-    if (exchange.viaUpstream()) {
+    if (exchange.ViaUpstream()) {
         state_->hub.MarkUnavailable(Data(exchange).hub);
     }
 }
@@ -175,34 +195,28 @@ void CAnonymisingHooks::FilterResponseBody(pe::ProxyExchange& exchange,
                                            pe::ResponseView& response) {
     const CRequestData& data = Data(exchange);
     const bool rename = data.refererRemoved && data.policy.DropCrossSiteReferer != 0 &&
-                        exchange.settings().Disabled == 0 &&
+                        exchange.Settings().Disabled == 0 &&
                         (response.contentClass & pe::CONTENT_FILTERABLE) != 0;
     const pe::ContentClass contentClass = response.contentClass;
-    pe::StandardFilterResponseBody(
-        exchange, response, [rename, contentClass](const pe::TagScan& tags, std::string& body) {
-            if (rename) {
-                RenameDocumentReferrer(body, tags, contentClass);
-            }
-        });
+    pe::PageFilter page;
+    page.popupGuard = data.policy.BlockPopups != 0;
+    page.afterScan = [rename, contentClass](const pe::TagScan& tags, std::string& body) {
+        if (rename) {
+            RenameDocumentReferrer(body, tags, contentClass);
+        }
+    };
+    exchange.Engine().Filter().FilterResponseBody(exchange, response, page);
 }
 
-bool CAnonymisingHooks::PopupGuardEnabled(pe::ProxyExchange& exchange) {
-    return Data(exchange).policy.BlockPopups != 0;
-}
+CSurferDiagnostics::CSurferDiagnostics(std::shared_ptr<CSurferState> state)
+    : state_(std::move(state)) {}
 
-bool CAnonymisingHooks::SoundEnabled(pe::ProxyExchange&) {
-    return false;
-}
-
-void CAnonymisingHooks::ReportListenerError(const std::string& text) {
+void CSurferDiagnostics::ReportListenerError(const std::string& text, pe::ListenerFailure failure) {
     if (state_->listenerError) {
         state_->listenerError(text);
     }
-}
-
-void CAnonymisingHooks::ShowListenerMessage(const std::string& text, const std::string& caption) {
-    if (state_->listenerMessage) {
-        state_->listenerMessage(text, caption);
+    if (failure == pe::ListenerFailure::SocketNotCreated && state_->listenerMessage) {
+        state_->listenerMessage(text, "Socket");
     }
 }
 

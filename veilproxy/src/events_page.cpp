@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "veilproxy/file_utils.h"
 #include "veilproxy/resources.h"
 #include "veilproxy/text_table.h"
 
@@ -14,11 +13,10 @@ namespace {
 
 constexpr unsigned IDC_EVENT_LIST = 1013;
 constexpr unsigned IDC_CLEAR_EVENTS = 1014;
-constexpr int kColumnSlots[3] = {13, 24, 25};
-constexpr int kColumnWidths[3] = {130, 130, 75};
 
-std::string TypeText(int type) {
-    return type >= 0 && type <= 4 ? Texts().Text(26 + type) : std::string();
+std::string TypeText(proxyengine::ProxyEventType type) {
+    const int value = static_cast<int>(type);
+    return value >= 0 && value <= 4 ? Texts().Text(26 + value) : std::string();
 }
 
 // The edits show the texts with the system's line ends.
@@ -82,44 +80,30 @@ bool CEventDetailsDlg::onInitDialog() {
 
 // ---- the page ----
 
-CEventsPage::CEventsPage(CSurferContext& context) : CSurferPage(IDD_EVENTS), context_(context) {
-    bindControl(IDC_EVENT_LIST, list_);
+CEventsPage::CEventsPage(CSurferContext& context)
+    : CSurferListPage(IDD_EVENTS, context,
+                      {IDC_EVENT_LIST,
+                       IDR_EVENT_MENU,
+                       ID_EVENT_INFORMATION,
+                       ID_EVENT_DELETE,
+                       {{13, 130}, {24, 130}, {25, 75}},
+                       kRefreshTimer},
+                      s_ascending, &CSurferState::eventsChanged) {
     bindControl(IDC_CLEAR_EVENTS, clear_);
-    SortOnColumnClick(sortColumn_, s_ascending, [this] {
-        std::lock_guard lock(context_.state->listLock);
-        Sort();
-    });
     onCommand(IDC_CLEAR_EVENTS, [this] { ClearAll(); });
     onCommand(ID_EVENT_DELETE, [this] { Delete(); });
     onCommand(ID_EVENT_INFORMATION, [this] { Information(); });
 }
 
 bool CEventsPage::onInitDialog() {
-    ui::Dialog::onInitDialog();
-    setUserData(kLocalisedWindowMarker);
-    SetUpReport(list_, true);
-    list_.Configure(IDR_EVENT_MENU, ID_EVENT_INFORMATION, ID_EVENT_DELETE);
-    for (int c = 0; c < 3; ++c) {
-        list_.insertColumn(c, {Texts().Text(kColumnSlots[c]), kColumnWidths[c]});
-    }
-    RefreshOnTimer(
-        kRefreshTimer, 3000,
-        [this] {
-            std::lock_guard lock(context_.state->listLock);
-            return context_.state->eventsChanged;
-        },
-        [this] { Refresh(); });
-    sortColumn_ = 2;
-    s_ascending = true;
+    CSurferListPage::onInitDialog();
     shown_ = 0;
     return true;
 }
 
 void CEventsPage::Relocalise() {
     setItemText(IDC_CLEAR_EVENTS, Texts().Text(23));
-    for (int c = 0; c < 3 && c < list_.columnCount(); ++c) {
-        list_.setColumnText(c, Texts().Text(kColumnSlots[c]));
-    }
+    RelocaliseColumns();
     Rebuild();
 }
 
@@ -158,28 +142,23 @@ void CEventsPage::Refresh() {
 // Holds the list lock.
 void CEventsPage::Sort() {
     const auto& records = context_.state->events.records();
-    const int column = sortColumn_;
-    const bool ascending = s_ascending;
-    list_.sortItems([&records, column, ascending](std::intptr_t a, std::intptr_t b) {
-        if (static_cast<std::size_t>(a) >= records.size() ||
-            static_cast<std::size_t>(b) >= records.size()) {
+    SortRows(
+        records.size(),
+        [&records](std::size_t a, std::size_t b, int column) {
+            const EventRecord& x = *records[a];
+            const EventRecord& y = *records[b];
+            switch (column) {
+                case 0:
+                    return CompareListTexts(x.site, y.site);
+                case 1:
+                    return Order(x.type, y.type);
+                case 2:
+                    // The order of recording.
+                    return Order(a, b);
+            }
             return 0;
-        }
-        const EventRecord& x = *records[static_cast<std::size_t>(a)];
-        const EventRecord& y = *records[static_cast<std::size_t>(b)];
-        int result = 0;
-        if (column == 0) {
-            result = CompareNoCase(x.site, y.site);
-        } else if (column == 1) {
-            result = x.type < y.type ? -1 : (x.type > y.type ? 1 : 0);
-        } else if (column == 2) {
-            result = a < b ? -1 : (a > b ? 1 : 0);
-        }
-        if (!ascending) {
-            result = -result;
-        }
-        return result != 0 ? result : (a < b ? -1 : (a > b ? 1 : 0));
-    });
+        },
+        [](std::size_t a, std::size_t b) { return Order(a, b); });
 }
 
 void CEventsPage::ClearAll() {
@@ -218,7 +197,7 @@ void CEventsPage::Information() {
         event = *context_.state->events.records()[index];
     }
     std::unique_ptr<CEventInfoDlg> dlg;
-    if (event.type == 4) {
+    if (event.type == proxyengine::ProxyEventType::EVENT_USER_INFO_BLOCKED) {
         dlg = std::make_unique<CEventDetailsDlg>(event, topLevel());
     } else {
         dlg = std::make_unique<CEventInfoDlg>(event, topLevel());

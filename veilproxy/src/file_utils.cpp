@@ -274,18 +274,6 @@ bool FileExists(std::string_view path) {
     return e != fs::Error::FileNotFound && e != fs::Error::PathNotFound;
 }
 
-int CompareNoCase(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const int x = std::tolower(static_cast<unsigned char>(a[i]));
-        const int y = std::tolower(static_cast<unsigned char>(b[i]));
-        if (x != y) {
-            return x < y ? -1 : 1;
-        }
-    }
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
 bool StartsWithNoCase(std::string_view prefix, std::string_view text) {
     return platform::text::startsWithNoCase(text, prefix);
 }

@@ -2,13 +2,10 @@
 // icon until the user chooses Exit from the tray menu; Ctrl+C (SIGINT), SIGTERM or SIGHUP end
 // it as the end of the session does: the browsers are taken back and the options saved, the
 // autostart value stays. The program's pictures lie in the Bitmaps folder beside it.
-#include <pthread.h>
-#include <signal.h>
-
 #include <iostream>
-#include <thread>
 
 #include "platform/displays.h"
+#include "platform/ending_signals.h"
 #include "platform/machine.h"
 #include "platform/process.h"
 #include "platform/ui_dialog.h"
@@ -16,27 +13,17 @@
 
 namespace {
 
-int run(sigset_t& endings) {
+int run() {
     platform::ui::resources().setImageFolder(platform::process::hostModulePath().parent_path() /
                                              "Bitmaps");
     veilproxy::CVeilproxyApp app;
-    std::atomic<bool> done{false};
-    std::thread waiter([&app, &endings, &done] {
-        int signal = 0;
-        sigwait(&endings, &signal);
-        if (!done) {
-            app.RequestEnd();
-        }
-    });
+    platform::process::EndingSignalWatch endings([&app] { app.RequestEnd(); });
     int code = 1;
     try {
         code = app.InitInstance();
     } catch (const platform::machine::MachineError& e) {
         std::cerr << "veilproxy: " << e.what() << std::endl;
     }
-    done = true;
-    pthread_kill(waiter.native_handle(), SIGTERM);
-    waiter.join();
     return code;
 }
 
@@ -44,15 +31,10 @@ int run(sigset_t& endings) {
 
 int main() {
     platform::displays::choose();
-    // The ending signals are blocked in every thread; one thread waits for them.
-    sigset_t endings;
-    sigemptyset(&endings);
-    sigaddset(&endings, SIGINT);
-    sigaddset(&endings, SIGTERM);
-    sigaddset(&endings, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &endings, nullptr);
+    // The ending signals are blocked in every thread; the watch in run() takes them.
+    platform::process::blockEndingSignals();
     try {
-        return run(endings);
+        return run();
     } catch (const platform::machine::MachineError& e) {
         std::cerr << "veilproxy: " << e.what() << std::endl;
         return 1;

@@ -223,7 +223,7 @@ bool CVeilproxyDlg::onInitDialog() {
     // 17. Hidden, with only the tray icon.
     post(ui::msg::Command, ui::commandParam(ID_HIDE_WINDOW, 0));
     std::cout << "veilproxy: the anonymising proxy listens on " << kLocalProxyHost << ":"
-              << listener_->boundPort() << std::endl;
+              << listener_->BoundPort() << std::endl;
     return true;
 }
 
@@ -302,9 +302,7 @@ void CVeilproxyDlg::Shutdown() {
 CVeilproxyApp::CVeilproxyApp(std::string modulePath)
     : modulePath_(modulePath.empty() ? platform::process::modulePath() : std::move(modulePath)) {
     context_.programFolder = ProgramFolderOf(modulePath_);
-    context_.engine = std::make_shared<proxyengine::ProxyEngine>(
-        VeilProxyBehaviour(), std::make_shared<CAnonymisingHooks>(context_.state));
-    context_.engine->setSettings(VeilProxySettings());
+    context_.engine = MakeSurferEngine(context_.state);
 }
 
 int CVeilproxyApp::InitInstance() {

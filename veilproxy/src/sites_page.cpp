@@ -1,6 +1,5 @@
 #include "veilproxy/sites_page.h"
 
-#include "veilproxy/file_utils.h"
 #include "veilproxy/resources.h"
 #include "veilproxy/text_table.h"
 #include "veilproxy/url_cache.h"
@@ -14,16 +13,10 @@ namespace {
 constexpr unsigned IDC_SITE_LIST = 1002;
 constexpr unsigned kButtonIds[5] = {1011, 1010, 1009, 1008, 1007};
 constexpr int kButtonSlots[5] = {8, 9, 10, 11, 12};
-constexpr int kColumnWidths[4] = {115, 40, 75, 120};
 
 int OptionCount(const SiteRecord& s) {
     return (s.BlockWholeSite != 0) + (s.BlockImages != 0) + (s.BlockPopups != 0) +
            (s.BlockUserInfo != 0) + (s.RouteViaHub != 0);
-}
-
-template <class T>
-int Compare(const T& a, const T& b) {
-    return a < b ? -1 : (b < a ? 1 : 0);
 }
 
 }  // namespace
@@ -99,15 +92,18 @@ void CBlockingOptionsDlg::ApplyEnablingRule() {
 
 // ---- the page ----
 
-CSitesPage::CSitesPage(CSurferContext& context) : CSurferPage(IDD_SITES), context_(context) {
-    bindControl(IDC_SITE_LIST, list_);
+CSitesPage::CSitesPage(CSurferContext& context)
+    : CSurferListPage(IDD_SITES, context,
+                      {IDC_SITE_LIST,
+                       IDR_SITE_MENU,
+                       ID_SITE_BLOCKING_OPTIONS,
+                       ID_SITE_DELETE,
+                       {{13, 115}, {14, 40}, {15, 75}, {16, 120}},
+                       kRefreshTimer},
+                      s_ascending, &CSurferState::sitesChanged) {
     for (int i = 0; i < 5; ++i) {
         bindControl(kButtonIds[i], buttons_[static_cast<std::size_t>(i)]);
     }
-    SortOnColumnClick(sortColumn_, s_ascending, [this] {
-        std::lock_guard lock(context_.state->listLock);
-        Sort();
-    });
     onCommand(ID_SITE_BLOCKING_OPTIONS, [this] { BlockingOptions(); });
     onCommand(ID_SITE_HIDE, [this] { Hide(); });
     onCommand(ID_SITE_DELETE, [this] { Delete(); });
@@ -137,35 +133,11 @@ CSitesPage::CSitesPage(CSurferContext& context) : CSurferPage(IDD_SITES), contex
               }));
 }
 
-bool CSitesPage::onInitDialog() {
-    ui::Dialog::onInitDialog();
-    setUserData(kLocalisedWindowMarker);
-    SetUpReport(list_, true);
-    list_.Configure(IDR_SITE_MENU, ID_SITE_BLOCKING_OPTIONS, ID_SITE_DELETE);
-    const int slots[4] = {13, 14, 15, 16};
-    for (int c = 0; c < 4; ++c) {
-        list_.insertColumn(c, {Texts().Text(slots[c]), kColumnWidths[c]});
-    }
-    RefreshOnTimer(
-        kRefreshTimer, 3000,
-        [this] {
-            std::lock_guard lock(context_.state->listLock);
-            return context_.state->sitesChanged;
-        },
-        [this] { Refresh(); });
-    sortColumn_ = 2;
-    s_ascending = true;
-    return true;
-}
-
 void CSitesPage::Relocalise() {
     for (int i = 0; i < 5; ++i) {
         setItemText(kButtonIds[i], Texts().Text(kButtonSlots[i]));
     }
-    const int slots[4] = {13, 14, 15, 16};
-    for (int c = 0; c < 4 && c < list_.columnCount(); ++c) {
-        list_.setColumnText(c, Texts().Text(slots[c]));
-    }
+    RelocaliseColumns();
     Changed();
 }
 
@@ -199,35 +171,26 @@ void CSitesPage::Refresh() {
 // Holds the list lock.
 void CSitesPage::Sort() {
     const auto& records = context_.state->sites.records();
-    const int column = sortColumn_;
-    const bool ascending = s_ascending;
-    list_.sortItems([&records, column, ascending](std::intptr_t a, std::intptr_t b) {
-        if (static_cast<std::size_t>(a) >= records.size() ||
-            static_cast<std::size_t>(b) >= records.size()) {
+    SortRows(
+        records.size(),
+        [&records](std::size_t a, std::size_t b, int column) {
+            const SiteRecord& x = *records[a];
+            const SiteRecord& y = *records[b];
+            switch (column) {
+                case 0:
+                    return CompareListTexts(x.site, y.site);
+                case 1:
+                    return Order(x.hits, y.hits);
+                case 2:
+                    return Order(x.lastAccess, y.lastAccess);
+                case 3:
+                    return Order(OptionCount(x), OptionCount(y));
+            }
             return 0;
-        }
-        const SiteRecord& x = *records[static_cast<std::size_t>(a)];
-        const SiteRecord& y = *records[static_cast<std::size_t>(b)];
-        int result = 0;
-        switch (column) {
-            case 0:
-                result = CompareNoCase(x.site, y.site);
-                break;
-            case 1:
-                result = Compare(x.hits, y.hits);
-                break;
-            case 2:
-                result = Compare(x.lastAccess, y.lastAccess);
-                break;
-            case 3:
-                result = Compare(OptionCount(x), OptionCount(y));
-                break;
-        }
-        if (!ascending) {
-            result = -result;
-        }
-        return result != 0 ? result : Compare(x.lastAccess, y.lastAccess);
-    });
+        },
+        [&records](std::size_t a, std::size_t b) {
+            return Order(records[a]->lastAccess, records[b]->lastAccess);
+        });
 }
 
 SiteRecord* CSitesPage::Selected(std::size_t& index) {

@@ -1,8 +1,13 @@
 #include "veilproxy/surfer_page.h"
 
+#include "platform/text.h"
 #include "veilproxy/text_table.h"
 
 namespace veilproxy {
+
+int CompareListTexts(std::string_view a, std::string_view b) {
+    return platform::text::compareNoCase(a, b, platform::text::CaseFold::Lower);
+}
 
 CSurferPage::CSurferPage(unsigned templateId) : ui::Dialog(templateId) {
     on(kRelocaliseMessage, [this](ui::WParam, ui::LParam) {

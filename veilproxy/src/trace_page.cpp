@@ -1,6 +1,7 @@
 #include "veilproxy/trace_page.h"
 
 #include "platform/machine.h"
+#include "platform/text.h"
 #include "platform/ui_host.h"
 #include "veilproxy/file_utils.h"
 #include "veilproxy/resources.h"
@@ -115,7 +116,7 @@ void CTracePage::Refresh() {
         const auto index = static_cast<std::uint32_t>(items_.size() - 1);
         bool matched = false;
         for (auto& site : siteArray_) {
-            if (CompareNoCase(site->name, trace->site) == 0) {
+            if (platform::text::equalNoCase(site->name, trace->site)) {
                 site->items.push_back(index);
                 matched = true;
             }
@@ -127,8 +128,8 @@ void CTracePage::Refresh() {
         }
     }
     sites_.sortItems([this](std::intptr_t a, std::intptr_t b) {
-        return CompareNoCase(siteArray_[static_cast<std::size_t>(a)]->name,
-                             siteArray_[static_cast<std::size_t>(b)]->name);
+        return CompareListTexts(siteArray_[static_cast<std::size_t>(a)]->name,
+                                siteArray_[static_cast<std::size_t>(b)]->name);
     });
 }
 
@@ -160,7 +161,7 @@ void CTracePage::SortEntries(int column) {
         if (column == 0 && x.kind != y.kind) {
             return static_cast<int>(x.kind) < static_cast<int>(y.kind) ? -1 : 1;
         }
-        return CompareNoCase(x.url, y.url);
+        return CompareListTexts(x.url, y.url);
     });
 }
 

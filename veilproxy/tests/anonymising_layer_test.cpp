@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/inet.h"
+#include <cerrno>
 
+#include "platform/inet.h"
+#include "platform/net.h"
 #include "platform/testing/temp_machine.h"
+#include "platform/ui.h"
 #include "proxyengine/connection.h"
+#include "proxyengine/listener.h"
 #include "proxyengine/testing/support.h"
 #include "veilproxy/header_filter.h"
 
@@ -26,14 +30,20 @@ class LayerTest : public ::testing::Test {
         machine.writeFile(std::string(kFolder) + "\\Block\\Block.gif", "GIF89a");
         setHubList("");
         state->now = [] { return 1000000u; };
-        engine = std::make_shared<pe::ProxyEngine>(VeilProxyBehaviour(),
-                                                   std::make_shared<CAnonymisingHooks>(state));
-        pe::ProxySettings settings = VeilProxySettings();
-        engine->setSettings(settings);
+        engine = MakeSurferEngine(state);
         LoadPageResources(*state, *engine, kFolder);
     }
     void TearDown() override { EXPECT_TRUE(waitForNoConnections(*engine)); }
 
+    // Adds a site with options of its own (none set yet) to the site list.
+    SiteRecord& addSite(const std::string& name) {
+        std::lock_guard lock(state->listLock);
+        SiteRecord site;
+        site.site = name;
+        site.followsDefaults = 0;
+        state->sites.Append(site);
+        return *state->sites.records().back();
+    }
     void setHubList(const std::string& text) {
         machine.writeFile(std::string(kFolder) + "\\Block\\AnonPS.txt", text);
     }
@@ -47,7 +57,7 @@ class LayerTest : public ::testing::Test {
         std::lock_guard lock(state->listLock);
         std::vector<int> types;
         for (const auto& e : state->events.records()) {
-            types.push_back(e->type);
+            types.push_back(static_cast<int>(e->type));
         }
         return types;
     }
@@ -197,14 +207,7 @@ TEST_F(LayerTest, HubSelectionCyclesOverTheListAndSkipsWhatCannotBeUsed) {
 TEST_F(LayerTest, HubRoutedRequestsGoOnlyThroughTheHub) {
     auto origin = scriptedOrigin({kPage, kPage});
     auto hub = scriptedOrigin({kPage}, false);
-    {
-        std::lock_guard lock(state->listLock);
-        SiteRecord routed;
-        routed.site = "routed.example";
-        routed.followsDefaults = 0;
-        routed.RouteViaHub = 1;
-        state->sites.Append(routed);
-    }
+    addSite("routed.example").RouteViaHub = 1;
     // No hub in the list: the routed site's request is dropped without a reply, while a
     // site that is not routed goes direct.
     EXPECT_EQ(fetch("GET http://routed.example/ HTTP/1.0\r\n\r\n"), "");
@@ -228,6 +231,61 @@ TEST_F(LayerTest, HubRoutedRequestsGoOnlyThroughTheHub) {
     EXPECT_FALSE(state->hub.available());
     EXPECT_EQ(fetch("GET http://routed.example/z HTTP/1.0\r\n\r\n"), "");
     EXPECT_EQ(origin->requests().size(), 1u);
+}
+
+TEST_F(LayerTest, HoldingCtrlLeavesAPopupBlockedSitesPageWithoutTheScript) {
+    addSite("127.0.0.1").BlockPopups = 1;
+    auto origin = scriptedOrigin({kPage, kPage, kPage});
+    const std::string request =
+        "GET http://127.0.0.1:" + std::to_string(origin->port()) + "/ HTTP/1.0\r\n\r\n";
+    const std::string guarded = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                std::to_string(6 + kPopupGuardScript.size()) + "\r\n\r\n" +
+                                std::string(kPopupGuardScript) + "<html>";
+    const auto control = [](platform::ui::InputEvent::Kind kind) {
+        platform::ui::InputEvent event;
+        event.kind = kind;
+        event.key = platform::ui::key::Control;
+        platform::ui::inject(event);
+    };
+    EXPECT_EQ(fetch(request), guarded);
+    control(platform::ui::InputEvent::Kind::KeyDown);
+    EXPECT_EQ(fetch(request), kPage);
+    control(platform::ui::InputEvent::Kind::KeyUp);
+    EXPECT_EQ(fetch(request), guarded);
+}
+
+TEST_F(LayerTest, AListenSocketThatCannotBeMadeIsAlsoShownInABox) {
+    std::vector<std::string> errors;
+    std::vector<std::pair<std::string, std::string>> boxes;
+    state->listenerError = [&errors](const std::string& text) { errors.push_back(text); };
+    state->listenerMessage = [&boxes](const std::string& text, const std::string& caption) {
+        boxes.emplace_back(text, caption);
+    };
+    pe::ProxySettings settings = VeilProxySettings();
+    settings.PopupPort = 0;
+    engine->SetSettings(settings);
+    {
+        pe::ProxyListener listener(engine);
+        platform::net::setFault(platform::net::Operation::Create, [] { return EMFILE; });
+        EXPECT_EQ(listener.Start(), 0);
+        platform::net::clearFaults();
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Unable to create listen socket.\n\n", 0), 0u) << errors[0];
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], std::make_pair(errors[0], std::string("Socket")));
+
+    // A port that is taken is told, without a box.
+    LoopbackServer occupant([](LoopbackServer&, platform::net::Socket&) {});
+    settings.PopupPort = occupant.port();
+    engine->SetSettings(settings);
+    {
+        pe::ProxyListener listener(engine);
+        EXPECT_EQ(listener.Start(), 0);
+    }
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[1].rfind("Error creating listen socket.\n\n", 0), 0u) << errors[1];
+    EXPECT_EQ(boxes.size(), 1u);
 }
 
 TEST(HeaderFilter, CrossSiteReferersAndTheScriptsThatReadThem) {
@@ -263,13 +321,13 @@ TEST(HeaderFilter, CrossSiteReferersAndTheScriptsThatReadThem) {
 TEST(EventList, DropsTheOldestPastItsLimits) {
     CEventList events;
     for (std::size_t i = 0; i < CEventList::kMaxEvents + 10; ++i) {
-        events.Append({0, "h", std::to_string(i), 0, "", ""});
+        events.Append({pe::ProxyEventType::EVENT_CONNECTED, "h", std::to_string(i), 0, "", ""});
     }
     EXPECT_EQ(events.size(), CEventList::kMaxEvents);
     EXPECT_EQ(events.records().front()->requestLine, "10");
     const std::string big(CEventList::kMaxTextBytes / 4, 'x');
     for (int i = 0; i < 8; ++i) {
-        events.Append({4, "h", "r", 0, big, big});
+        events.Append({pe::ProxyEventType::EVENT_USER_INFO_BLOCKED, "h", "r", 0, big, big});
     }
     EXPECT_LE(events.size(), 2u);
     EXPECT_EQ(events.records().back()->before.size(), big.size());

@@ -44,11 +44,10 @@ class PagesTest : public uitest::UiTest {
         RegisterTabClasses();
         RegisterSurferResources();
         context.programFolder = kFolder;
-        context.engine = std::make_shared<proxyengine::ProxyEngine>(
-            VeilProxyBehaviour(), std::make_shared<CAnonymisingHooks>(context.state));
+        context.engine = MakeSurferEngine(context.state);
         proxyengine::ProxySettings settings = VeilProxySettings();
         settings.PopupPort = 0;
-        context.engine->setSettings(settings);
+        context.engine->SetSettings(settings);
         ui::DialogTemplate t;
         t.caption = "Main";
         t.size = {420, 320};
@@ -129,7 +128,7 @@ TEST_F(PagesTest, TheBlockingOptionsDialogDecidesTheNextRequest) {
         {"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 6\r\n\r\norigin"}, false);
     proxyengine::ProxyListener listener(context.engine);
     ASSERT_EQ(listener.Start(), 1);
-    const std::string proxy = "http://127.0.0.1:" + std::to_string(listener.boundPort());
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(listener.BoundPort());
     const std::string url = "http://127.0.0.1:" + std::to_string(origin->port()) + "/";
     inet::commitPage(url + "logo.gif", "cached");
     inet::commitPage("http://other.example/a.gif", "kept");
@@ -161,12 +160,15 @@ TEST_F(PagesTest, TheBlockingOptionsDialogDecidesTheNextRequest) {
 
 TEST_F(PagesTest, EventsAreListedOpenedAndCleared) {
     {
+        using Type = proxyengine::ProxyEventType;
         std::lock_guard lock(context.state->listLock);
-        context.state->events.Append({0, "a.example", "GET http://a.example/ HTTP/1.1", 0, "", ""});
-        context.state->events.Append({4, "b.example", "GET http://b.example/ HTTP/1.1", 0,
-                                      "GET / HTTP/1.1\nCookie: id=1\n", "GET / HTTP/1.1\n"});
-        context.state->events.Append({3, "c.example", "GET http://c.example/x.gif HTTP/1.1", 0,
-                                      "", ""});
+        CEventList& events = context.state->events;
+        events.Append(
+            {Type::EVENT_CONNECTED, "a.example", "GET http://a.example/ HTTP/1.1", 0, "", ""});
+        events.Append({Type::EVENT_USER_INFO_BLOCKED, "b.example", "GET http://b.example/ HTTP/1.1",
+                       0, "GET / HTTP/1.1\nCookie: id=1\n", "GET / HTTP/1.1\n"});
+        events.Append({Type::EVENT_IMAGE_BLOCKED, "c.example",
+                       "GET http://c.example/x.gif HTTP/1.1", 0, "", ""});
     }
     auto page = std::make_unique<CEventsPage>(context);
     open(page).Refresh();
@@ -203,6 +205,56 @@ TEST_F(PagesTest, EventsAreListedOpenedAndCleared) {
     EXPECT_EQ(list.itemCount(), 0);
     std::lock_guard lock(context.state->listLock);
     EXPECT_EQ(context.state->events.size(), 0u);
+}
+
+TEST_F(PagesTest, ListsSortByTheClickedColumnAndReverseOnASecondClick) {
+    using Rows = std::vector<std::string>;
+    const auto visit = [this](const std::string& name, int hits, std::uint32_t lastAccess) {
+        SiteRecord& site = addSite(name, false);
+        site.hits = hits;
+        site.lastAccess = lastAccess;
+    };
+    visit("b_site.example", 2, 30);
+    visit("bsite.example", 1, 20);
+    visit("A.example", 2, 10);
+    auto sites = std::make_unique<CSitesPage>(context);
+    open(sites).Refresh();
+    const auto clickColumn = [](ui::Window& page, int c) {
+        page.send(WM_LIST_COLUMN_CLICK, static_cast<ui::WParam>(c), 0);
+    };
+    // By last access at first; equal hits keep their last-access order in either direction.
+    EXPECT_EQ(column(sites->list(), 0), (Rows{"A.example", "bsite.example", "b_site.example"}));
+    clickColumn(*sites, 1);
+    EXPECT_EQ(column(sites->list(), 0), (Rows{"bsite.example", "A.example", "b_site.example"}));
+    clickColumn(*sites, 1);
+    EXPECT_EQ(column(sites->list(), 0), (Rows{"A.example", "b_site.example", "bsite.example"}));
+    // Names without case, "_" before the letters.
+    clickColumn(*sites, 0);
+    EXPECT_EQ(column(sites->list(), 0), (Rows{"A.example", "b_site.example", "bsite.example"}));
+    clickColumn(*sites, 0);
+    EXPECT_EQ(column(sites->list(), 0), (Rows{"bsite.example", "b_site.example", "A.example"}));
+
+    {
+        using Type = proxyengine::ProxyEventType;
+        std::lock_guard lock(context.state->listLock);
+        CEventList& events = context.state->events;
+        events.Append(
+            {Type::EVENT_CONNECTED, "b.example", "GET http://b.example/ HTTP/1.1", 0, "", ""});
+        events.Append({Type::EVENT_IMAGE_BLOCKED, "a.example",
+                       "GET http://a.example/x.gif HTTP/1.1", 0, "", ""});
+        events.Append(
+            {Type::EVENT_CONNECTED, "c.example", "GET http://c.example/ HTTP/1.1", 0, "", ""});
+    }
+    auto events = std::make_unique<CEventsPage>(context);
+    open(events).Refresh();
+    // In the order of recording at first; equal types keep it in either direction.
+    EXPECT_EQ(column(events->list(), 0), (Rows{"b.example", "a.example", "c.example"}));
+    clickColumn(*events, 1);
+    EXPECT_EQ(column(events->list(), 0), (Rows{"b.example", "c.example", "a.example"}));
+    clickColumn(*events, 1);
+    EXPECT_EQ(column(events->list(), 0), (Rows{"a.example", "b.example", "c.example"}));
+    clickColumn(*events, 2);
+    EXPECT_EQ(column(events->list(), 0), (Rows{"b.example", "a.example", "c.example"}));
 }
 
 TEST_F(PagesTest, TraceGroupsTheCacheBySiteAndOpensFilesOnlyAsDocuments) {

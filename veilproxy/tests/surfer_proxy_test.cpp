@@ -82,18 +82,17 @@ TEST(SurferProxy, CurlReachesTheOriginThroughTinyproxyWithoutIdentifyingHeaders)
         state->defaults.DropCookies = state->defaults.DropCrossSiteReferer =
             state->defaults.DropUserAgent = 1;
     }
-    auto engine = std::make_shared<pe::ProxyEngine>(VeilProxyBehaviour(),
-                                                    std::make_shared<CAnonymisingHooks>(state));
+    auto engine = MakeSurferEngine(state);
     pe::ProxySettings settings = VeilProxySettings();
     settings.PopupPort = 0;
-    engine->setSettings(settings);
+    engine->SetSettings(settings);
     LoadPageResources(*state, *engine, kFolder);
     ASSERT_TRUE(state->hub.Select(*engine, state->hubListFile));
 
     auto origin = scriptedOrigin({kPage}, false);
     pe::ProxyListener listener(engine);
     ASSERT_EQ(listener.Start(), 1);
-    const std::string proxy = "http://127.0.0.1:" + std::to_string(listener.boundPort());
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(listener.BoundPort());
     const std::string url = "http://127.0.0.1:" + std::to_string(origin->port()) + "/page";
     CurlResult result = runCurl({"-x", proxy, "-A", "Identifying/1.0", "-H", "Cookie: id=42",
                                  "-H", "Referer: http://elsewhere.example/", "-H",
@@ -111,9 +110,11 @@ TEST(SurferProxy, CurlReachesTheOriginThroughTinyproxyWithoutIdentifyingHeaders)
         EXPECT_EQ(request.find(gone), std::string::npos) << gone << " in " << request;
     }
     std::lock_guard lock(state->listLock);
-    std::vector<int> types;
+    std::vector<pe::ProxyEventType> types;
     for (const auto& e : state->events.records()) {
         types.push_back(e->type);
     }
-    EXPECT_EQ(types, (std::vector<int>{pe::EVENT_CONNECTED_HUB, pe::EVENT_USER_INFO_BLOCKED}));
+    EXPECT_EQ(types,
+              (std::vector<pe::ProxyEventType>{pe::ProxyEventType::EVENT_CONNECTED_HUB,
+                                               pe::ProxyEventType::EVENT_USER_INFO_BLOCKED}));
 }

@@ -1,53 +1,11 @@
 #include "wipewell/hyperlink.h"
 
-#include <cstdlib>
-#include <memory>
-#include <optional>
-
-#include "platform/machine.h"
+#include "platform/ui_help_cursor.h"
 #include "platform/ui_host.h"
 
 namespace wipewell {
 
 namespace ui = platform::ui;
-
-namespace {
-
-std::optional<std::filesystem::path> g_windowsFolder;
-
-// The Windows folder of the machine, unless one was set.
-std::filesystem::path windowsFolder() {
-    if (g_windowsFolder) {
-        return *g_windowsFolder;
-    }
-    try {
-        const auto& m = platform::machine::current();
-        return m.toHost(m.knownFolder(platform::machine::KnownFolder::Windows))
-            .value_or(std::filesystem::path());
-    } catch (const platform::machine::MachineError&) {
-        return {};
-    }
-}
-
-// Cursor 106 of Winhlp32.exe; null when the file is not there.
-ui::Cursor loadHandCursor() {
-    std::error_code ec;
-    std::filesystem::path module = windowsFolder() / "Winhlp32.exe";
-    if (windowsFolder().empty() || !std::filesystem::is_regular_file(module, ec)) {
-        std::filesystem::path lower = windowsFolder() / "winhlp32.exe";
-        if (windowsFolder().empty() || !std::filesystem::is_regular_file(lower, ec)) {
-            return nullptr;
-        }
-    }
-    return std::make_shared<const ui::CursorShape>(ui::CursorShape{
-        "Winhlp32.exe#106", ui::standardCursor(ui::StandardCursor::Hand)->image, {5, 0}});
-}
-
-}  // namespace
-
-void CHyperlinkStatic::SetWindowsFolder(std::filesystem::path folder) {
-    g_windowsFolder = std::move(folder);
-}
 
 CHyperlinkStatic::CHyperlinkStatic() {
     on(ui::msg::SetCursor, [this](ui::WParam, ui::LParam) -> ui::LResult {
@@ -89,7 +47,7 @@ void CHyperlinkStatic::onAttach() {
     underlined_ = font();
     underlined_.underline = true;
     setFont(underlined_);
-    handCursor_ = loadHandCursor();
+    handCursor_ = ui::loadHelpHandCursor();
     toolTip_.createFor(topLevel());
     ui::ToolTip::Tool tool;
     tool.window = handle();

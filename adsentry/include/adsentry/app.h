@@ -169,7 +169,8 @@ class CAdsentryApp {
     int StartProxyListener();
     // The port the proxy listens on (0 while it does not).
     int ListeningPort() const;
-    // Hands the engine the current m_settings.proxy; after every change of them.
+    // Hands the engine and its body filter the current m_settings.proxy; after every change
+    // of them.
     void PublishEngineSettings();
     proxyengine::ProxyEngine& Engine() { return *m_engine; }
 

@@ -9,8 +9,13 @@
 namespace adsentry {
 
 // The proxy engine's tunables, filled from QVINI.ini: port, buffers, time-out, DNS cache,
-// gateway, and the popup-guard (CatchingEnabled) and sound (PlayWave) switches.
-using EngineSettings = proxyengine::ProxySettings;
+// gateway; and the switches of its body filter.
+struct EngineSettings : proxyengine::ProxySettings {
+    // The popup-guard switch, the inverse of PopupCheckDisabled.
+    int CatchingEnabled = 1;
+    // The sound switch.
+    int PlayWave = 1;
+};
 
 struct IniSettings {
     // Read and written back; the hosts line always carries the built-in alias.

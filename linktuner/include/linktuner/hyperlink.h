@@ -2,7 +2,6 @@
 // tip showing the address; a click or the space key opens the address in the browser.
 #pragma once
 
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -44,10 +43,9 @@ class CHyperLink : public platform::ui::Static {
     // The colour the next paint uses.
     platform::ui::Color textColour() const;
     const platform::ui::ToolTip& toolTip() const { return toolTip_; }
+    // Cursor 106 of winhlp32.exe in the Windows folder, shared by all links.
     const platform::ui::Cursor& handCursor() const { return handCursor_; }
 
-    // The Windows folder whose winhlp32.exe supplies the hand cursor (cursor 106).
-    static void SetWindowsFolder(std::filesystem::path folder);
     // Looks up the command of the .htm file type (the registry's answer), for the fallback
     // when the shell cannot open the address; empty when the type is not registered.
     static void SetHtmlCommandSource(std::function<std::optional<std::string>()> source);

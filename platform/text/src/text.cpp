@@ -24,12 +24,15 @@ bool equalNoCase(std::u16string_view a, std::u16string_view b) {
     return equalFolded(a, b);
 }
 
-int compareNoCase(std::string_view a, std::string_view b) {
+int compareNoCase(std::string_view a, std::string_view b, CaseFold fold) {
     ++t_comparisons;
+    const auto folded = [fold](char c) {
+        return static_cast<unsigned char>(fold == CaseFold::Upper ? upper(c) : lower(c));
+    };
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(upper(a[i]));
-        const auto y = static_cast<unsigned char>(upper(b[i]));
+        const auto x = folded(a[i]);
+        const auto y = folded(b[i]);
         if (x != y) {
             return x < y ? -1 : 1;
         }

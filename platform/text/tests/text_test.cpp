@@ -21,6 +21,10 @@ TEST(Text, SortsByUpperCaseAsTheSystemDoes) {
     EXPECT_TRUE(text::lessNoCase("ab", "AB0"));
     EXPECT_EQ(text::compareNoCase("KEY", "key"), 0);
     EXPECT_GT(text::compareNoCase("b", "A"), 0);
+    // Folded to lower case, as the C library folds, '_' comes before the letters.
+    EXPECT_GT(text::compareNoCase("abc", "ab_", text::CaseFold::Lower), 0);
+    EXPECT_EQ(text::compareNoCase("KEY", "key", text::CaseFold::Lower), 0);
+    EXPECT_LT(text::compareNoCase("ab", "AB0", text::CaseFold::Lower), 0);
 }
 
 TEST(Text, TrimsTheChosenCharacters) {

@@ -1,54 +1,27 @@
 // The standard body filter: one scan of the body's tags, then the page script prepended to
 // HTML pages (with the sound element when the sound switch is on), and the Content-Length
-// line corrected. The parts work on bytes; StandardFilterResponseBody binds them to a
-// connection's hooks and page script.
+// line corrected. The parts on bytes take their switches as GuardOptions; BodyFilter holds the
+// switches a program keeps in its settings and the page script, replaced as a whole whenever
+// the program's settings change, and filters a connection's response with them.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "proxyengine/hooks.h"
-#include "proxyengine/http_text.h"
+#include "proxyengine/exchange.h"
+#include "proxyengine/response_view.h"
+#include "proxyengine/tag_scan.h"
 
 namespace proxyengine {
 
 // Inserted after the page's head tag when the sound switch is on.
 inline constexpr std::string_view kSoundElement = "<BGSOUND ID='RQ_beep'>";
 
-// The tag that begins with the "<" at `start`: the text through the next ">", lower-cased,
-// goes to `tag`; returns the offset just after the ">", or 0 when there is none.
-std::size_t ReadTag(std::string_view text, std::size_t start, std::string& tag);
-
-// The tags of a body that tell whether a position lies inside a script: script, xmp, pre,
-// code and textarea tags, each counting at the offset just after it (a closing script tag at
-// the offset of its "<"). Everything between "<script" and the next "</script" is passed
-// over. Only what the test needs is kept: the offsets at which its answer changes.
-class TagScan {
-  public:
-    // Scans the lower-cased body (stopping at a NUL byte).
-    void Scan(std::string_view lowered);
-    // Whether `offset` lies inside a script: always in a script body (CONTENT_SCRIPT);
-    // otherwise when more script tags than closing ones come at or before it, outside xmp,
-    // pre, code and textarea.
-    bool IsInsideScript(std::size_t offset, ContentClass contentClass) const;
-    // The offsets at which the answer changes, from outside a script to inside and back.
-    const std::vector<std::uint32_t>& changes() const { return changes_; }
-
-  private:
-    std::size_t FindScriptEnd(std::string_view text, std::size_t start);
-    // Counts the tag `tag` ending (or, closing a script, starting) at `offset`.
-    void Count(std::string_view tag, std::size_t offset);
-
-    // Open xmp, pre, code, textarea and script tags at the end of the scan so far.
-    int counters_[5] = {};
-    std::vector<std::uint32_t> changes_;
-};
-// What decides whether a page gets the page script.
+// What decides whether one page gets the page script.
 struct GuardOptions {
     bool disabled = false;
     // The popup-guard switch.
@@ -75,9 +48,50 @@ using AfterScan = std::function<void(const TagScan& tags, std::string& body)>;
 GuardResult FilterBody(ResponseView& response, const GuardOptions& options,
                        const AfterScan& afterScan = {});
 
-// The standard filter bound to FilterResponseBody: the options come from the exchange's
-// settings, the hooks' switches and the engine's page script.
-void StandardFilterResponseBody(ProxyExchange& exchange, ResponseView& response,
-                                const AfterScan& afterScan = {});
+// The switches of the standard filter that a program keeps in its settings.
+struct BodyFilterOptions {
+    // The popup-guard switch: pages get the page script.
+    bool popupGuard = false;
+    // The sound switch: the sound element goes in with the page script.
+    bool sound = false;
+    // Whether the user holds down Ctrl at this moment (no page script for the page that
+    // completes then); asked for each page that would get the script. None: never.
+    std::function<bool()> isControlKeyDown;
+};
+
+// What one response adds to the options, for a program that decides per request.
+struct PageFilter {
+    // This page's popup-guard switch in place of the options' one (the anonymous surfer's
+    // per-site choice).
+    std::optional<bool> popupGuard;
+    AfterScan afterScan;
+};
+
+class BodyFilter {
+  public:
+    // `traceMissingScript`: a page that would get the page script while there is none is
+    // traced "Pop-up javascript file not found.".
+    explicit BodyFilter(bool traceMissingScript = false);
+
+    // Replaces the options as a whole: each response is filtered with either the old or the
+    // new ones. Until the first call the popup guard is off.
+    void SetOptions(BodyFilterOptions options);
+    std::shared_ptr<const BodyFilterOptions> Options() const;
+    // The page script prepended to HTML pages; replaced as a whole, so a reader sees either
+    // the old or the new script. Empty: no script.
+    void SetPopupGuardScript(std::string script);
+    std::shared_ptr<const std::string> PopupGuardScript() const;
+
+    // The standard form of FilterResponseBody: the exchange's settings, the options (with
+    // `page`'s part), the page script.
+    void FilterResponseBody(ProxyExchange& exchange, ResponseView& response,
+                            const PageFilter& page = {}) const;
+
+  private:
+    const bool traceMissingScript_;
+    mutable std::mutex mutex_;
+    std::shared_ptr<const BodyFilterOptions> options_;
+    std::shared_ptr<const std::string> script_;
+};
 
 }  // namespace proxyengine

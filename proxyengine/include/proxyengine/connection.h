@@ -24,6 +24,14 @@
 namespace proxyengine {
 
 class ProxyConnection final : private ProxyExchange, private ResponseSink {
+    // What the connection does with what the browser sends.
+    enum class RequestState {
+        // A request header is expected: browser data collects until its blank line.
+        Header,
+        // Browser data goes to the site as it comes (a request body, a tunnel).
+        Forwarding,
+    };
+
   public:
     ProxyConnection(std::shared_ptr<ProxyEngine> engine, std::shared_ptr<ListenerLink> listener,
                     platform::net::Socket browser);
@@ -37,18 +45,18 @@ class ProxyConnection final : private ProxyExchange, private ResponseSink {
 
   private:
     // ProxyExchange
-    const std::string& host() const override { return target_.host; }
-    int port() const override { return target_.port; }
-    const std::string& method() const override { return target_.method; }
-    const std::string& requestLine() const override { return requestLine_; }
-    bool tunnel() const override { return response_.tunnel(); }
-    std::vector<std::string>& requestHeaderLines() override { return requestHeaderLines_; }
-    bool viaUpstream() const override { return upstream_.has_value(); }
-    const ProxySettings& settings() const override { return settings_; }
-    ProxyEngine& engine() const override { return live_.engine(); }
-    ConnectionData* data() const override { return data_.get(); }
+    const std::string& Host() const override { return target_.host; }
+    int Port() const override { return target_.port; }
+    const std::string& Method() const override { return target_.method; }
+    const std::string& RequestLine() const override { return requestLine_; }
+    bool Tunnel() const override { return response_.Tunnel(); }
+    std::vector<std::string>& RequestHeaderLines() override { return requestHeaderLines_; }
+    bool ViaUpstream() const override { return upstream_.has_value(); }
+    const ProxySettings& Settings() const override { return settings_; }
+    ProxyEngine& Engine() const override { return live_.Engine(); }
+    ConnectionData* Data() const override { return data_.get(); }
     void ReplyAndClose(std::string_view reply) override;
-    void Trace(int level, const std::string& text, std::string_view data = {}) override;
+    void Trace(TraceLevel level, const std::string& text, std::string_view data = {}) override;
 
     // ResponseSink
     bool BrowserOpen() const override { return browserSocket_.valid(); }
@@ -68,7 +76,7 @@ class ProxyConnection final : private ProxyExchange, private ResponseSink {
         int MillisLeft(bool running);
         // The time starts again.
         void Restart() { since_ = std::chrono::steady_clock::now(); }
-        std::chrono::steady_clock::time_point since() const { return since_; }
+        std::chrono::steady_clock::time_point Since() const { return since_; }
 
       private:
         const int limit_;
@@ -146,8 +154,7 @@ class ProxyConnection final : private ProxyExchange, private ResponseSink {
     RequestTarget target_;
     RequestBody requestBody_;
     bool requestIsHead_ = false;
-    // 1: request header expected; 2: browser data forwarded as it comes.
-    int requestState_ = 1;
+    RequestState requestState_ = RequestState::Header;
     std::optional<UpstreamProxy> upstream_;
 
     // Where the open site socket leads: the site, and the socket's own target (the site or

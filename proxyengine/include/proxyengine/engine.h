@@ -1,6 +1,6 @@
 // What the listener and all connections of one program share: the behaviour, the settings,
-// the hooks, the DNS cache, the page script and the live-connection count. Each program
-// makes one engine.
+// the hooks, the diagnostics, the body filter with the page script, the DNS cache and the
+// live-connection count. Each program makes one engine.
 #pragma once
 
 #include <atomic>
@@ -11,6 +11,8 @@
 #include <mutex>
 #include <string>
 
+#include "proxyengine/body_filter.h"
+#include "proxyengine/diagnostics.h"
 #include "proxyengine/dns_cache.h"
 #include "proxyengine/heap_trimmer.h"
 #include "proxyengine/held_budget.h"
@@ -21,15 +23,21 @@ namespace proxyengine {
 
 class ProxyEngine {
   public:
+    // Unbound hooks or diagnostics: the defaults of ProxyHooks and ProxyDiagnostics.
     explicit ProxyEngine(EngineBehaviour behaviour = {},
-                         std::shared_ptr<ProxyHooks> hooks = nullptr);
+                         std::shared_ptr<ProxyHooks> hooks = nullptr,
+                         std::shared_ptr<ProxyDiagnostics> diagnostics = nullptr);
 
-    const EngineBehaviour& behaviour() const { return behaviour_; }
-    ProxyHooks& hooks() const { return *hooks_; }
+    const EngineBehaviour& Behaviour() const { return behaviour_; }
+    ProxyHooks& Hooks() const { return *hooks_; }
+    ProxyDiagnostics& Diagnostics() const { return *diagnostics_; }
+    // The standard body filter, its options and the page script.
+    BodyFilter& Filter() { return filter_; }
+    const BodyFilter& Filter() const { return filter_; }
 
     // A consistent copy of the settings; the user interface may replace them at any time.
-    ProxySettings settings() const;
-    void setSettings(const ProxySettings& settings);
+    ProxySettings Settings() const;
+    void SetSettings(const ProxySettings& settings);
     // Brings `copy` up to date when the settings changed since `version` was taken (0: never),
     // without taking the lock otherwise.
     void RefreshSettings(ProxySettings& copy, std::uint64_t& version) const;
@@ -37,37 +45,33 @@ class ProxyEngine {
     // It applies to connections started later.
     void LowerBufferSize();
 
-    // The page script prepended to HTML pages; replaced as a whole, so a reader sees either
-    // the old or the new script. Empty: no script.
-    std::shared_ptr<const std::string> popupGuardScript() const;
-    void setPopupGuardScript(std::string script);
-
-    DnsCache& dnsCache() { return dnsCache_; }
+    // The cache of resolved host names.
+    DnsCache& Dns() { return dnsCache_; }
     // The room all connections share for bodies held back to be filtered; a held body counts
     // until its bytes have left for the browser.
-    HeldBodyBudget& heldBodies() { return heldBodies_; }
+    HeldBodyBudget& HeldBodies() { return heldBodies_; }
 
     // Bytes the connections hold on their way to browsers that have not taken them yet: kept
     // back to go out together, or in a send that waits for a browser to read. Held bodies
-    // among them count in heldBodies() as well.
-    std::size_t bytesAwaitingBrowsers() const { return awaitingBrowsers_.load(); }
+    // among them count in HeldBodies() as well.
+    std::size_t BytesAwaitingBrowsers() const { return awaitingBrowsers_.load(); }
     void NoteAwaitingBrowser(std::size_t bytes) { awaitingBrowsers_.fetch_add(bytes); }
     void NoteLeftForBrowser(std::size_t bytes) { awaitingBrowsers_.fetch_sub(bytes); }
 
     // Connections whose thread has not finished yet: raised when a connection is made, and
     // lowered only after its last hook has returned.
-    int liveConnections() const { return live_.load(); }
+    int LiveConnections() const { return live_.load(); }
     // Set when the accept thread takes a connection, cleared when it finishes.
-    bool connectionsAccepted() const { return accepted_.load(); }
-    void setConnectionsAccepted(bool on) { accepted_.store(on); }
+    bool ConnectionsAccepted() const { return accepted_.load(); }
+    void SetConnectionsAccepted(bool on) { accepted_.store(on); }
     // The listen socket's default receive and send buffer sizes, read back by Start.
-    int defaultReceiveSize() const { return defaultReceive_.load(); }
-    int defaultSendSize() const { return defaultSend_.load(); }
-    void setDefaultSizes(int receive, int send);
+    int DefaultReceiveSize() const { return defaultReceive_.load(); }
+    int DefaultSendSize() const { return defaultSend_.load(); }
+    void SetDefaultSizes(int receive, int send);
 
     // Test injection: while set and returning true, starting a connection thread fails.
-    void setThreadStartFault(std::function<bool()> fault);
-    bool threadStartFails() const;
+    void SetThreadStartFault(std::function<bool()> fault);
+    bool ThreadStartFails() const;
 
   private:
     friend class LiveConnection;
@@ -78,11 +82,12 @@ class ProxyEngine {
 
     const EngineBehaviour behaviour_;
     std::shared_ptr<ProxyHooks> hooks_;
+    std::shared_ptr<ProxyDiagnostics> diagnostics_;
+    BodyFilter filter_;
     mutable std::mutex mutex_;
     ProxySettings settings_;
     // Raised with every change of settings_.
     std::atomic<std::uint64_t> settingsVersion_{1};
-    std::shared_ptr<const std::string> script_;
     std::function<bool()> threadStartFault_;
     DnsCache dnsCache_;
     std::atomic<int> live_{0};
@@ -104,8 +109,8 @@ class LiveConnection {
     ~LiveConnection() { engine_->ConnectionEnded(); }
     LiveConnection(const LiveConnection&) = delete;
     LiveConnection& operator=(const LiveConnection&) = delete;
-    ProxyEngine& engine() const { return *engine_; }
-    const std::shared_ptr<ProxyEngine>& shared() const { return engine_; }
+    ProxyEngine& Engine() const { return *engine_; }
+    const std::shared_ptr<ProxyEngine>& Shared() const { return engine_; }
 
   private:
     std::shared_ptr<ProxyEngine> engine_;

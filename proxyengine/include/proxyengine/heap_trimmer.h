@@ -22,7 +22,7 @@ class HeapTrimmer {
     // Schedules a trim `delay` from now, unless one is scheduled already.
     void Request();
     // Trims done so far.
-    int trims() const;
+    int Trims() const;
 
   private:
     void Run();

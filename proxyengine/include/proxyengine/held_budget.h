@@ -17,14 +17,14 @@ class HeldBodyBudget {
     explicit HeldBodyBudget(std::size_t limit = kMaxHeldBodiesBytes) : limit_(limit) {}
     // Called (on the thread that gave the last bytes back) whenever nothing is held any more
     // after at least kLargeHeldBodyBytes were held at once. Set before any body is held.
-    void setOnDrained(std::function<void()> onDrained) { onDrained_ = std::move(onDrained); }
+    void SetOnDrained(std::function<void()> onDrained) { onDrained_ = std::move(onDrained); }
     // Takes `bytes` more; false (and nothing taken) when that would pass the limit.
     bool Take(std::size_t bytes);
     void Give(std::size_t bytes);
-    std::size_t held() const { return held_.load(); }
-    std::size_t limit() const { return limit_.load(); }
+    std::size_t Held() const { return held_.load(); }
+    std::size_t Limit() const { return limit_.load(); }
     // Another limit from now on (tests make it small); what is held already stays.
-    void setLimit(std::size_t limit) { limit_.store(limit); }
+    void SetLimit(std::size_t limit) { limit_.store(limit); }
 
   private:
     std::atomic<std::size_t> limit_;

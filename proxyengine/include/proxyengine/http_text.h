@@ -95,14 +95,14 @@ class ChunkedDecoder {
     // Consumes bytes from the front of `input`; chunk data goes to `data` when not null.
     // Returns how many bytes were consumed. On failure the offending byte is not consumed.
     std::size_t Feed(std::string_view input, std::string* data);
-    Status status() const { return status_; }
+    Status GetStatus() const { return status_; }
     // The last chunk has been seen (only trailers may follow).
-    bool lastChunkSeen() const { return state_ == State::Trailer || status_ == Status::Done; }
+    bool LastChunkSeen() const { return state_ == State::Trailer || status_ == Status::Done; }
     // Sum of the chunk sizes so far.
-    std::uint64_t bodySize() const { return bodySize_; }
+    std::uint64_t BodySize() const { return bodySize_; }
     // Bytes consumed but not yet complete: a chunk-size line, or the last chunk's line with
     // the trailers so far (to pass on unchanged after a failure).
-    const std::string& pendingLine() const { return line_; }
+    const std::string& PendingLine() const { return line_; }
     void Reset() { *this = ChunkedDecoder(); }
 
     static constexpr std::size_t kMaxLineBytes = 4096;

@@ -36,9 +36,9 @@ class ProxyListener {
     void CloseListenSocket();
 
     // The listen socket, -1 while closed.
-    int listenSocket() const { return handle_.load(); }
+    int ListenSocket() const { return handle_.load(); }
     // The port the listen socket is bound to (0 before a successful Start).
-    std::uint16_t boundPort() const { return port_; }
+    std::uint16_t BoundPort() const { return port_; }
 
     // What the accept thread shares with the listener.
     struct AcceptState;

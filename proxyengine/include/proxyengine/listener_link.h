@@ -20,13 +20,14 @@ namespace proxyengine {
 
 class ListenerLink {
   public:
-    std::atomic<bool> open{true};
-    platform::net::WakeSignal wake;
-
+    // Whether the listen socket is still open.
+    bool IsOpen() const { return open_.load(); }
+    // Raised once the listener closes: every wait of its connections wakes.
+    const platform::net::WakeSignal& Wake() const { return wake_; }
     // Marks the listener closed and wakes every wait of its connections.
     void Close() {
-        open.store(false);
-        wake.raise();
+        open_.store(false);
+        wake_.raise();
     }
 
     // Starts `body` on a thread of its own with a stack of `stackBytes`, counted among this
@@ -56,6 +57,9 @@ class ListenerLink {
     bool MakeRoom();
 
   private:
+    std::atomic<bool> open_{true};
+    platform::net::WakeSignal wake_;
+
     struct Worker {
         platform::thread::Thread thread;
         std::shared_ptr<std::atomic<bool>> done;

@@ -57,8 +57,8 @@ class RequestBody {
                bool tunnel);
     // How many bytes at the front of `bytes` belong to the body; the rest is the next request.
     std::size_t Take(std::string_view bytes);
-    Kind kind() const { return kind_; }
-    bool pending() const { return kind_ != Kind::None; }
+    Kind GetKind() const { return kind_; }
+    bool Pending() const { return kind_ != Kind::None; }
 
   private:
     Kind kind_ = Kind::None;

@@ -9,9 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "proxyengine/diagnostics.h"
 #include "proxyengine/held_budget.h"
-#include "proxyengine/hooks.h"
 #include "proxyengine/http_text.h"
+#include "proxyengine/response_view.h"
 
 namespace proxyengine {
 
@@ -48,7 +49,7 @@ class ResponseSink {
     virtual void FilterBody(ResponseView& response) = 0;
     // An informational (1xx) response was passed on; 101 makes the connection a tunnel.
     virtual void InterimResponse(int statusCode) = 0;
-    virtual void Trace(int level, const std::string& text, std::string_view data = {}) = 0;
+    virtual void Trace(TraceLevel level, const std::string& text, std::string_view data = {}) = 0;
 
   protected:
     ~ResponseSink() = default;
@@ -63,7 +64,7 @@ class ResponseCodec {
     void SetExchange(const std::string& host, bool disabled);
     // In a tunnel everything from the site passes unparsed.
     void SetTunnel(bool tunnel) { tunnel_ = tunnel; }
-    bool tunnel() const { return tunnel_; }
+    bool Tunnel() const { return tunnel_; }
     // A request was sent on the site socket; `head` when it was a HEAD request (its response
     // has no body).
     void ExpectResponse(bool head) { pendingHead_.push_back(head); }
@@ -88,11 +89,12 @@ class ResponseCodec {
     // A request was sent whose response has not begun.
     bool AwaitingResponse() const { return !pendingHead_.empty(); }
 
-    // State, for inspection: 1 header expected, 2 body.
-    int state() const { return state_; }
-    const ResponseHead& head() const { return head_; }
+    // The current response's header, for inspection.
+    const ResponseHead& Head() const { return head_; }
 
   private:
+    // What comes from the site next: a response header, or the body (or tunnel data).
+    enum class Stage { Header, Body };
     // How the body of the current response ends, and what happens to it.
     enum class Framing { None, Length, Chunked, UntilClose };
     enum class Delivery { Held, Streamed, Rechunked };
@@ -123,7 +125,7 @@ class ResponseCodec {
     bool disabled_ = false;
     bool tunnel_ = false;
 
-    int state_ = 1;
+    Stage stage_ = Stage::Header;
     ResponseHead head_;
     std::int64_t bodyBytes_ = 0;
     bool firstBlock_ = true;

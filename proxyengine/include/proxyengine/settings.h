@@ -12,7 +12,8 @@ namespace proxyengine {
 
 // The engine's tunables. A program may fill them from its settings file (the defaults here
 // are the settings reader's defaults for a missing key) or fix them. Connections read one
-// snapshot of them per request.
+// snapshot of them per request. The popup-guard and sound switches are the body filter's
+// (BodyFilterOptions).
 struct ProxySettings {
     int PopupPort = 0;
     // 1: connection buffers sized from the listen socket's default buffer sizes and socket
@@ -29,10 +30,6 @@ struct ProxySettings {
     int GatewayEnable = 0;
     std::string GatewayIP;
     int GatewayPort = 80;
-    // The popup-guard and sound switches of a program that keeps them in its settings file
-    // (the inverse of PopupCheckDisabled, and PlayWave); its hooks read them from here.
-    int CatchingEnabled = 1;
-    int PlayWave = 1;
 };
 
 // How a failed bind of the listen socket is told.
@@ -51,9 +48,6 @@ struct EngineBehaviour {
     // when a browser opens many at once.
     int listenBacklog = platform::net::kMaxBacklog;
     BindFailureText bindFailure = BindFailureText::BlockingSocket;
-    // A listen socket that cannot be created is also shown to the user (ShowListenerMessage,
-    // caption "Socket").
-    bool showSocketFailure = false;
     // A connection whose wait for data times out ends (traced "Timeout"); otherwise it waits
     // again.
     bool idleTimeoutEndsConnection = false;

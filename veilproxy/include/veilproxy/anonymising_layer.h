@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "proxyengine/diagnostics.h"
 #include "proxyengine/engine.h"
 #include "proxyengine/hooks.h"
 #include "veilproxy/anonymous_hub.h"
@@ -38,18 +39,25 @@ struct CSurferState {
     BlockContent blockImage;
     // Seconds since 1970; the wall clock unless a test sets another.
     std::function<std::uint32_t()> now;
-    // Where the listener's failures go: its error text, and the message box it asks for.
+    // Where the listener's failures go: its error text, and the message box (text, caption)
+    // for a listen socket that cannot be created.
     std::function<void(const std::string&)> listenerError;
     std::function<void(const std::string&, const std::string&)> listenerMessage;
 };
 
 // The engine's fixed tunables in the anonymous surfer: port 8100, a 240-second time-out
-// (off by default), no sound.
+// (off by default).
 proxyengine::ProxySettings VeilProxySettings();
 // The anonymous surfer's engine behaviour: the largest listen backlog, a failed bind told
-// with listen, the "Socket" message box, idle connections that time out, and the trace of a
-// missing page script.
+// with listen, idle connections that time out, and the trace of a missing page script.
 proxyengine::EngineBehaviour VeilProxyBehaviour();
+// The standard filter's switches in the anonymous surfer: no sound, and Ctrl held on the
+// window model's keyboard (the page that completes then stays without the page script). The
+// popup guard is each site's choice (BlockPopups).
+proxyengine::BodyFilterOptions VeilFilterOptions();
+// The surfer's engine: its behaviour, hooks and diagnostics bound to `state`, its fixed
+// settings and its filter's switches.
+std::shared_ptr<proxyengine::ProxyEngine> MakeSurferEngine(std::shared_ptr<CSurferState> state);
 
 // Reads the block page and block image from "<program folder>\Block\Block.htm" and
 // "...\Block.gif", sets the hub list to "...\Block\AnonPS.txt", and puts the built-in page
@@ -78,19 +86,29 @@ class CAnonymisingHooks : public proxyengine::ProxyHooks {
                   const std::string& before, const std::string& after) override;
     void StripRequestHeaders(proxyengine::ProxyExchange& exchange) override;
     void OnUpstreamFailed(proxyengine::ProxyExchange& exchange) override;
+    // The standard filter with the site's popup-guard switch (BlockPopups) and the referrer
+    // rename after the tag scan.
     void FilterResponseBody(proxyengine::ProxyExchange& exchange,
                             proxyengine::ResponseView& response) override;
-    bool PopupGuardEnabled(proxyengine::ProxyExchange& exchange) override;
-    bool SoundEnabled(proxyengine::ProxyExchange& exchange) override;
-    void ReportListenerError(const std::string& text) override;
-    void ShowListenerMessage(const std::string& text, const std::string& caption) override;
-
-    CSurferState& state() const { return *state_; }
 
   private:
     static CRequestData& Data(proxyengine::ProxyExchange& exchange);
     std::uint32_t Now() const;
 
+    std::shared_ptr<CSurferState> state_;
+};
+
+// What the surfer makes of the engine's reports: a listener's failure goes to the state's
+// listenerError, and a listen socket that cannot be created is also shown in a message box
+// titled "Socket". Traces are discarded.
+class CSurferDiagnostics : public proxyengine::ProxyDiagnostics {
+  public:
+    explicit CSurferDiagnostics(std::shared_ptr<CSurferState> state);
+
+    void ReportListenerError(const std::string& text,
+                             proxyengine::ListenerFailure failure) override;
+
+  private:
     std::shared_ptr<CSurferState> state_;
 };
 

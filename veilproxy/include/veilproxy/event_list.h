@@ -7,11 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "proxyengine/hooks.h"
+
 namespace veilproxy {
 
 struct EventRecord {
-    // A ProxyEventType.
-    int type = 0;
+    proxyengine::ProxyEventType type = proxyengine::ProxyEventType::EVENT_CONNECTED;
     // The host.
     std::string site;
     // The request line, every CR and LF removed.

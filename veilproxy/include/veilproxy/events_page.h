@@ -10,8 +10,8 @@
 #include "veilproxy/event_list.h"
 #include "veilproxy/shadedlist.h"
 #include "veilproxy/skin.h"
-#include "veilproxy/surfer_page.h"
 #include "veilproxy/surfer_context.h"
+#include "veilproxy/surfer_list_page.h"
 
 namespace veilproxy {
 
@@ -38,31 +38,27 @@ class CEventDetailsDlg : public CEventInfoDlg {
     bool onInitDialog() override;
 };
 
-class CEventsPage : public CSurferPage {
+class CEventsPage : public CSurferListPage {
   public:
     static constexpr unsigned kRefreshTimer = 9501;
 
     explicit CEventsPage(CSurferContext& context);
-    CShadedListCtrl& list() { return list_; }
-    void Refresh();
+    void Refresh() override;
 
   protected:
     bool onInitDialog() override;
 
   private:
     void Relocalise() override;
-    void Sort();
+    void Sort() override;
     void ClearAll();
     void Delete();
     void Information();
     void Rebuild();
 
-    CSurferContext& context_;
-    CShadedListCtrl list_;
     CSkinButton clear_;
     std::size_t shown_ = 0;
     std::uint64_t dropped_ = 0;
-    int sortColumn_ = 2;
     static bool s_ascending;
 };
 

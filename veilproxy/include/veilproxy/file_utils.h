@@ -44,9 +44,6 @@ bool FileExists(std::string_view path);
 // without case.
 bool StartsWithNoCase(std::string_view prefix, std::string_view text);
 
-// Orders two texts without case: negative, zero or positive.
-int CompareNoCase(std::string_view a, std::string_view b);
-
 // Trims the line, takes the blanks from around its first "=" (when that has text on both
 // sides), and in lines not beginning with "[" removes blanks next to a ",".
 void NormalizeIniLine(std::string& line);

@@ -9,8 +9,8 @@
 #include "veilproxy/shadedlist.h"
 #include "veilproxy/site_list.h"
 #include "veilproxy/skin.h"
-#include "veilproxy/surfer_page.h"
 #include "veilproxy/surfer_context.h"
+#include "veilproxy/surfer_list_page.h"
 
 namespace veilproxy {
 
@@ -36,20 +36,16 @@ class CBlockingOptionsDlg : public CDialogSkin1 {
     std::array<CSkinButton, 2> buttons_;
 };
 
-class CSitesPage : public CSurferPage {
+class CSitesPage : public CSurferListPage {
   public:
     static constexpr unsigned kRefreshTimer = 9500;
 
     explicit CSitesPage(CSurferContext& context);
-    CShadedListCtrl& list() { return list_; }
-    void Refresh();
-
-  protected:
-    bool onInitDialog() override;
+    void Refresh() override;
 
   private:
     void Relocalise() override;
-    void Sort();
+    void Sort() override;
     // The selected row's record and its index; null without a selection.
     SiteRecord* Selected(std::size_t& index);
     void BlockingOptions();
@@ -58,10 +54,7 @@ class CSitesPage : public CSurferPage {
     // Changes made: the list redraws at once.
     void Changed();
 
-    CSurferContext& context_;
-    CShadedListCtrl list_;
     std::array<CSkinButton, 5> buttons_;
-    int sortColumn_ = 2;
     static bool s_ascending;
 };
 

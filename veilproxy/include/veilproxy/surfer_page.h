@@ -4,11 +4,16 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 #include "veilproxy/shadedlist.h"
 #include "veilproxy/skin.h"
 
 namespace veilproxy {
+
+// Orders two texts of a list's rows (site names, addresses) without case, letters folded to
+// lower case as the C library's comparison folds them, so "_" comes before the letters.
+int CompareListTexts(std::string_view a, std::string_view b);
 
 class CSurferPage : public ui::Dialog {
   public:

@@ -1,7 +1,6 @@
 // A static text of the About box turned into a web link.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 #include "platform/ui.h"
@@ -37,10 +36,8 @@ class CHyperlinkStatic : public platform::ui::Static {
     bool isVisited() const { return visited_; }
     platform::ui::Color textColour() const;
     const platform::ui::ToolTip& toolTip() const { return toolTip_; }
+    // Cursor 106 of Winhlp32.exe in the Windows folder, loaded when the control is attached.
     const platform::ui::Cursor& handCursor() const { return handCursor_; }
-
-    // The Windows folder whose Winhlp32.exe supplies the hand cursor (cursor 106).
-    static void SetWindowsFolder(std::filesystem::path folder);
 
   protected:
     void onAttach() override;

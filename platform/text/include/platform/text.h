@@ -44,8 +44,13 @@ inline bool endsWithNoCase(std::u16string_view text, std::u16string_view suffix)
            equalNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
+// How letters meet in an order without case: folded to upper case, as the system compares
+// names, or to lower case, as the C library's comparison does (which sorts "_" and the other
+// characters between the two alphabets before the letters, not after them).
+enum class CaseFold { Upper, Lower };
+
 // Negative, zero or positive as `a` sorts before, with or after `b`; a prefix sorts first.
-int compareNoCase(std::string_view a, std::string_view b);
+int compareNoCase(std::string_view a, std::string_view b, CaseFold fold = CaseFold::Upper);
 inline bool lessNoCase(std::string_view a, std::string_view b) {
     return compareNoCase(a, b) < 0;
 }

@@ -1,5 +1,5 @@
 // Test support: a scripted origin server on 127.0.0.1, client helpers with time limits,
-// hooks that record what the engine tells them, and a runner for curl.
+// hooks and diagnostics that record what the engine tells them, and a runner for curl.
 #pragma once
 
 #include <atomic>
@@ -13,6 +13,7 @@
 
 #include "platform/net.h"
 #include "proxyengine/connection.h"
+#include "proxyengine/diagnostics.h"
 #include "proxyengine/engine.h"
 #include "proxyengine/hooks.h"
 #include "proxyengine/listener_link.h"
@@ -83,11 +84,12 @@ std::unique_ptr<LoopbackServer> scriptedOrigin(std::vector<std::string> replies,
 std::unique_ptr<LoopbackServer> bodyReadingOrigin();
 
 // The behaviour that differs from the defaults in every setting: the largest backlog, a
-// failed bind told with listen, the message box, idle time-outs that end a connection and
-// the missing-script trace.
+// failed bind told with listen, idle time-outs that end a connection and the missing-script
+// trace.
 proxyengine::EngineBehaviour strictBehaviour();
 
-// Hooks that record what the engine reports, with switches for the page script.
+// Hooks that record the events and failed upstream connections, with an upstream proxy to
+// set.
 class RecordingHooks : public proxyengine::ProxyHooks {
   public:
     struct Event {
@@ -95,40 +97,54 @@ class RecordingHooks : public proxyengine::ProxyHooks {
         std::string host;
     };
 
-    void ProxyTrace(int level, const std::string& text, std::string_view data) override;
-    void ReportListenerError(const std::string& text) override;
-    void ShowListenerMessage(const std::string& text, const std::string& caption) override;
-    void GetSocketErrorText(std::string& text) override;
     proxyengine::UpstreamRoute GetUpstreamProxy(proxyengine::ProxyExchange& exchange) override;
     void LogEvent(proxyengine::ProxyExchange& exchange, proxyengine::ProxyEventType type,
                   const std::string& before, const std::string& after) override;
     void OnUpstreamFailed(proxyengine::ProxyExchange& exchange) override;
-    void FilterResponseBody(proxyengine::ProxyExchange& exchange,
-                            proxyengine::ResponseView& response) override;
-    bool PopupGuardEnabled(proxyengine::ProxyExchange& exchange) override;
-    bool SoundEnabled(proxyengine::ProxyExchange& exchange) override;
-    bool IsControlKeyDown() override { return controlDown.load(); }
 
-    std::vector<std::string> traces() const;
-    bool traced(const std::string& text) const;
-    std::vector<std::string> listenerErrors() const;
-    std::vector<std::pair<std::string, std::string>> messageBoxes() const;
     std::vector<Event> events() const;
     int upstreamFailures() const { return upstreamFailures_.load(); }
 
     // Upstream proxy for every request while set (the popup blocker's gateway).
     void setUpstream(std::optional<proxyengine::UpstreamProxy> upstream);
-    std::atomic<bool> controlDown{false};
 
   private:
     mutable std::mutex mutex_;
-    std::vector<std::string> traces_;
-    std::vector<std::string> listenerErrors_;
-    std::vector<std::pair<std::string, std::string>> boxes_;
     std::vector<Event> events_;
     std::optional<proxyengine::UpstreamProxy> upstream_;
     std::atomic<int> upstreamFailures_{0};
 };
+
+// Diagnostics that record the traces and the listener's errors; a socket error's text is
+// "error <code>".
+class RecordingDiagnostics : public proxyengine::ProxyDiagnostics {
+  public:
+    struct ListenerError {
+        std::string text;
+        proxyengine::ListenerFailure failure;
+    };
+
+    void ProxyTrace(proxyengine::TraceLevel level, const std::string& text,
+                    std::string_view data) override;
+    void ReportListenerError(const std::string& text,
+                             proxyengine::ListenerFailure failure) override;
+    void GetSocketErrorText(std::string& text) override;
+
+    std::vector<std::string> traces() const;
+    bool traced(const std::string& text) const;
+    std::vector<ListenerError> listenerErrors() const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> traces_;
+    std::vector<ListenerError> listenerErrors_;
+};
+
+// An engine bound to `hooks` and `diagnostics`, with the popup guard and the sound switch on
+// (and Ctrl never down).
+std::shared_ptr<proxyengine::ProxyEngine> recordingEngine(
+    proxyengine::EngineBehaviour behaviour, std::shared_ptr<RecordingHooks> hooks,
+    std::shared_ptr<proxyengine::ProxyDiagnostics> diagnostics);
 
 // Waits until the engine has no live connection (false when it still has after kPatience).
 bool waitForNoConnections(const proxyengine::ProxyEngine& engine);
