@@ -166,6 +166,17 @@ void CShredderApp::LoadCustomAlgorithms() {
     m_nAlgorithmCount = static_cast<int>(m_Algorithms.size());
 }
 
+void CShredderApp::DeleteAlgorithm(int index) {
+    const ShredAlgorithm* algorithm = AlgorithmAt(index);
+    if (algorithm == nullptr) {
+        return;
+    }
+    if (DeleteCustomAlgorithm(algorithm->Name) == DeleteResult::Failed) {
+        ShowMessageBox(LangString("9080", "Failed to delete the shredding algorithm registry key."),
+                       box::IconError, m_pMainSheet);
+    }
+}
+
 bool CShredderApp::SaveAlgorithm(const ShredAlgorithm& algorithm) {
     if (WriteCustomAlgorithm(algorithm)) {
         return true;

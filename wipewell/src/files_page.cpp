@@ -2,8 +2,8 @@
 
 #include "platform/machine.h"
 #include "platform/ui_host.h"
-#include "wipewell/shredder_app.h"
 #include "wipewell/scheduler_client.h"
+#include "wipewell/shredder_app.h"
 
 namespace wipewell {
 
@@ -69,8 +69,8 @@ bool CMyPropertyPage2::onInitDialog() {
 bool CMyPropertyPage2::onSetActive() {
     const CShredderApp& app = *GetShredderApp();
     app.SetLangControlText("9101", kGroup, "Add Files", this);
-    app.SetLangControlText("9102", kHint, "Drag and drop files in the list box or use browse button",
-                           this);
+    app.SetLangControlText("9102", kHint,
+                           "Drag and drop files in the list box or use browse button", this);
     app.SetLangControlText("9103", kBrowse, "&Browse", this);
     app.SetLangControlText("9104", kSchedule, "&Schedule", this);
     app.SetLangControlText("9105", kShredNow, "Shred &Now", this);
@@ -115,20 +115,19 @@ void CMyPropertyPage2::OnBrowse() {
 }
 
 void CMyPropertyPage2::OnShredNow() {
-    CShredderApp& app = *GetShredderApp();
     ShredListed({"9021", "There isn't any files to be shredded. Please, Specify the files first.",
                  "9032", "Shredded files cannot be recovered! Are you sure you want to do this?",
                  [](const std::string& path) { return CShredderApp::FileSize(path); },
-                 [&app](const std::string& full, std::uint32_t) {
-                     return app.OverwriteTarget(full, false, 0, false, nullptr, 0, 0);
+                 [](Shredder& engine, const std::string& full, std::uint32_t) {
+                     ShredTarget target = ShredTarget::File(full);
+                     return engine.OverwriteTarget(target);
                  }});
 }
 
 void CMyPropertyPage2::OnSchedule() {
     CShredderApp& app = *GetShredderApp();
     if (paths().empty()) {
-        Message("9019",
-                "There isn't any files to be scheduled. Please, Specify the files first.",
+        Message("9019", "There isn't any files to be scheduled. Please, Specify the files first.",
                 box::IconError);
         return;
     }
@@ -149,8 +148,7 @@ void CMyPropertyPage2::OnSchedule() {
     }
     const std::string name = app.CreateShredTask(this);
     if (!name.empty()) {
-        app.FinishShredTask(name, FilesTaskCommandLine(name, app.ChosenMethod(), taken),
-                            this);
+        app.FinishShredTask(name, FilesTaskCommandLine(name, app.ChosenMethod(), taken), this);
     }
     ClearList();
 }

@@ -4,9 +4,9 @@
 #include "platform/machine.h"
 #include "platform/ui_host.h"
 #include "wipewell/path_checks.h"
+#include "wipewell/scheduler_client.h"
 #include "wipewell/shredder_app.h"
 #include "wipewell/subfolder_options_dlg.h"
-#include "wipewell/scheduler_client.h"
 
 namespace wipewell {
 
@@ -176,25 +176,25 @@ void CMyPropertyPage3::OnSubFolderOptions() {
 }
 
 void CMyPropertyPage3::OnShredNow() {
-    CShredderApp& app = *GetShredderApp();
-    ShredListed({"9022",
-                 "There isn't any folders to be shredded. Please, Specify the folders first.",
-                 "9023",
-                 "Shredded files and folders cannot be recovered! Are you sure you want to do "
-                 "this?",
-                 [&app](const std::string& path) { return app.GetFolderSize(path); },
-                 [&app](const std::string& full, std::uint32_t attributes) {
-                     const int r = app.ShredFolder(
-                         full, (attributes & platform::machine::attributes::system) != 0, 0);
-                     // A folder left with nothing in it goes too; one that still holds
-                     // something (a protected or skipped sub-folder) stays.
-                     std::uint32_t now = 0;
-                     if (r == 0 && fs::attributes(full, now) == fs::Error::None && IsFolder(now) &&
-                         IsFolderEmpty(full)) {
-                         app.RemoveFolderReported(full, box::IconInformation);
-                     }
-                     return r;
-                 }});
+    ShredListed(
+        {"9022", "There isn't any folders to be shredded. Please, Specify the folders first.",
+         "9023",
+         "Shredded files and folders cannot be recovered! Are you sure you want to do "
+         "this?",
+         [](const std::string& path) { return CShredderApp::GetFolderSize(path); },
+         [](Shredder& engine, const std::string& full, std::uint32_t attributes) {
+             const ShredResult r =
+                 engine.ShredFolder(full, (attributes & platform::machine::attributes::system) != 0,
+                                    FolderNesting::Chosen);
+             // A folder left with nothing in it goes too; one that still holds
+             // something (a protected or skipped sub-folder) stays.
+             std::uint32_t now = 0;
+             if (r == ShredResult::Continue && fs::attributes(full, now) == fs::Error::None &&
+                 IsFolder(now) && IsFolderEmpty(full)) {
+                 engine.RemoveFolderReported(full, box::IconInformation);
+             }
+             return r;
+         }});
 }
 
 void CMyPropertyPage3::OnSchedule() {
@@ -212,8 +212,8 @@ void CMyPropertyPage3::OnSchedule() {
         if (!FullPathOf(entry, full, attributes)) {
             continue;
         }
-        const int r = app.ValidateTaskFolder(
-            full, (attributes & platform::machine::attributes::system) != 0);
+        const int r =
+            app.ValidateTaskFolder(full, (attributes & platform::machine::attributes::system) != 0);
         if (r == 1) {
             ClearList();
             return;
@@ -227,11 +227,11 @@ void CMyPropertyPage3::OnSchedule() {
         ClearList();
         return;
     }
-    app.FinishShredTask(name,
-                        FoldersTaskCommandLine(name, app.ChosenMethod(),
-                                               app.GetProfileInt("Folder", 0),
-                                               app.GetProfileInt("Remove", 0), taken),
-                        this);
+    app.FinishShredTask(
+        name,
+        FoldersTaskCommandLine(name, app.ChosenMethod(), app.GetProfileInt("Folder", 0),
+                               app.GetProfileInt("Remove", 0), taken),
+        this);
     ClearList();
 }
 

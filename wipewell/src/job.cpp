@@ -19,8 +19,7 @@ void CShredderApp::SetTotalRange(int number, std::uint64_t total) {
     const ShredAlgorithm* algorithm = AlgorithmAt(number);
     const auto passes =
         static_cast<std::uint64_t>(algorithm != nullptr ? std::max(algorithm->PassesCount, 0) : 0);
-    const auto steps = static_cast<unsigned __int128>(passes) * total / kPassBufferSize;
-    m_nTotalRange = static_cast<std::int64_t>(std::min<unsigned __int128>(steps, INT64_MAX - 1) + 1);
+    m_nTotalRange = TotalRangeFor(passes, total);
 }
 
 std::uint64_t CShredderApp::FileSize(const std::string& path) {
@@ -80,20 +79,22 @@ int CShredderApp::RunCommandLineJob() {
         SetTotalRange(number, total);
     }
 
+    // One job of the engine for all items: its settings are read once, now.
+    Shredder engine = StartJob(JobAlgorithmNumber());
     for (const std::string& item : m_Items) {
         if (item == "recycle") {
             // The Recycle Bin as its page's Shred Now shreds it.
             OnShredRecycleBinNow();
         } else {
-            const int r = ShredItem(item);
-            if (r == 2) {
+            const ItemResult r = engine.ShredItem(item);
+            if (r == ItemResult::NotAnItem) {
                 m_bJobIncomplete = true;
                 ReportMessage(FillPlaceholders(LangString("9053",
                                                           "Error:\n\"%s\"\nIs not a valid file "
                                                           "system object"),
                                                {{"%s", item}}),
                               box::Ok);
-            } else if (r == 1) {
+            } else if (r == ItemResult::Stop) {
                 m_bJobIncomplete = true;
                 break;
             }

@@ -56,8 +56,9 @@ bool CPathListPage::FullPathOf(const std::string& path, std::string& full,
 int CPathListPage::Message(std::string_view key, std::string_view text, unsigned style,
                            std::string_view captionKey, std::string_view caption) {
     CShredderApp& app = *GetShredderApp();
-    return app.ShowMessageBox(app.LangString(key, text), style, this,
-                              captionKey.empty() ? std::string() : app.LangString(captionKey, caption));
+    return app.ShowMessageBox(
+        app.LangString(key, text), style, this,
+        captionKey.empty() ? std::string() : app.LangString(captionKey, caption));
 }
 
 void CPathListPage::ShredListed(const ShredJob& job) {
@@ -82,18 +83,20 @@ void CPathListPage::ShredListed(const ShredJob& job) {
     }
     app.SetTotalRange(app.m_nMethod, total);
 
+    // One job of the engine for the whole list: its settings are read once, now.
+    Shredder engine = app.StartJob(app.JobAlgorithmNumber());
     const std::vector<std::string> entries = m_Paths;
     for (const std::string& entry : entries) {
         std::string full;
         std::uint32_t attributes = 0;
-        const int r = FullPathOf(entry, full, attributes) ? job.shred(full, attributes) : 2;
-        if (r == 2) {
-            app.ShowMessageBox(FillPlaceholders(app.LangString("9034", "Error: Unable to access\n%s"),
-                                                {{"%s", entry}}),
-                               box::IconInformation | box::OkCancel, this);
+        if (!FullPathOf(entry, full, attributes)) {
+            app.ShowMessageBox(
+                FillPlaceholders(app.LangString("9034", "Error: Unable to access\n%s"),
+                                 {{"%s", entry}}),
+                box::IconInformation | box::OkCancel, this);
             break;
         }
-        if (r == 1 || app.m_bCancel) {
+        if (job.shred(engine, full, attributes) == ShredResult::Stop || app.m_bCancel) {
             break;
         }
     }

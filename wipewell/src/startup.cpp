@@ -49,17 +49,7 @@ bool CShredderApp::InitInstance() {
             m_szAppPath = current ? *current : std::string();
             WriteProfileString("AppPath", m_szAppPath);
         }
-        const std::string name = LangString("9606", "Quorvane Grellon");
-        bool existed = false;
-        std::error_code error;
-        m_hInstanceMutex = platform::sync::NamedMutex::create(name, true, &existed, error);
-        if (existed || !m_hInstanceMutex) {
-            ShowMessageBox(LangString("9065",
-                                      "There's an instance running of the program so you can't "
-                                      "run another instance."),
-                           box::IconInformation, nullptr, name);
-            m_hInstanceMutex.close();
-            m_nExitCode = 0;
+        if (!RenewInstanceMutex()) {
             m_bEndNow = true;
             return false;
         }

@@ -1,6 +1,6 @@
 // A temporary machine with the shredder's application object set up as start-up leaves it,
 // a scripted message-box host that fails the test on an unexpected box, a fixed clock (so
-// the random generator's seed is known), and a recorder of the file's bytes after each pass.
+// the random generator's seed is known).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,10 +8,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "../engine/tests/folder_listing.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/testing/scripted_host.h"
@@ -51,23 +51,9 @@ class ShredTest : public ::testing::Test {
     }
 
     std::vector<std::string> FolderNames(std::string_view folder) {
-        std::vector<std::string> names;
-        platform::fs::Finder finder;
-        platform::fs::FindData entry;
-        if (finder.first(std::string(folder) + "\\*.*", entry) == platform::fs::Error::None) {
-            do {
-                if (entry.name != "." && entry.name != "..") {
-                    names.push_back(entry.name);
-                }
-            } while (finder.next(entry) == platform::fs::Error::None);
-        }
-        return names;
+        return testing::FolderNames(folder);
     }
-
-    bool Exists(std::string_view path) {
-        std::uint32_t bits = 0;
-        return platform::fs::attributes(path, bits) == platform::fs::Error::None;
-    }
+    bool Exists(std::string_view path) { return testing::Exists(path); }
 
     platform::testing::TempMachine machine;
     platform::ui::ScriptedHost host{[](const std::string& what) { ADD_FAILURE() << what; }};
@@ -76,42 +62,6 @@ class ShredTest : public ::testing::Test {
   private:
     platform::clock::ScopedSource clock_;
     platform::ui::ScopedHost hostGuard_;
-};
-
-// Records the bytes of one file after every pass: before the first write of each later pass
-// and when the file is cut to zero length at the end.
-class PassRecorder {
-  public:
-    PassRecorder(const platform::testing::TempMachine& machine, std::string path,
-                 std::uint64_t size)
-        : machine_(machine),
-          path_(std::move(path)),
-          writesPerPass_((size + 65535) / 65536),
-          fault_([this](platform::fs::Operation op, std::string_view path) {
-              // Writes come from several writer threads at once.
-              std::lock_guard lock(mutex_);
-              if (path == path_) {
-                  if (op == platform::fs::Operation::Write) {
-                      if (writes_ > 0 && writesPerPass_ > 0 && writes_ % writesPerPass_ == 0) {
-                          passes.push_back(machine_.readFile(path_));
-                      }
-                      ++writes_;
-                  } else if (op == platform::fs::Operation::SetEnd) {
-                      passes.push_back(machine_.readFile(path_));
-                  }
-              }
-              return platform::fs::Error::None;
-          }) {}
-
-    std::vector<std::string> passes;
-
-  private:
-    const platform::testing::TempMachine& machine_;
-    std::string path_;
-    std::uint64_t writesPerPass_;
-    std::uint64_t writes_ = 0;
-    std::mutex mutex_;
-    platform::fs::ScopedFault fault_;
 };
 
 }  // namespace wipewell::testing

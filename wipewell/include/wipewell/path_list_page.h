@@ -10,6 +10,7 @@
 
 #include "platform/ui_dialog.h"
 #include "wipewell/listctrl.h"
+#include "wipewell/shredder.h"
 
 namespace wipewell {
 
@@ -50,7 +51,9 @@ class CPathListPage : public platform::ui::PropertyPage {
     struct ShredJob {
         std::string_view emptyKey, empty, askKey, ask;
         std::function<std::uint64_t(const std::string&)> sizeOf;
-        std::function<int(const std::string& full, std::uint32_t attributes)> shred;
+        std::function<ShredResult(Shredder& engine, const std::string& full,
+                                  std::uint32_t attributes)>
+            shred;
     };
     void ShredListed(const ShredJob& job);
 

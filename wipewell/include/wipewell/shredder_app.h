@@ -1,6 +1,8 @@
 // The shredder's application object: start-up and exit, the settings profile, the command
-// line, the algorithm list and the shred engine for files and folders, and the command-line
-// job with its log. Every part of the program reaches it through GetShredderApp().
+// line, the algorithm list, the command-line job with its log, and the windows a job shows.
+// The shredding itself is the engine's (wipewell/shredder.h): the object's shred functions
+// read the job's settings once and hand the job to it, with the progress dialog, the message
+// boxes and the log as its observer.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +17,11 @@
 #include "platform/sync.h"
 #include "platform/system_library.h"
 #include "wipewell/algorithms.h"
+#include "wipewell/message_box.h"
 #include "wipewell/ntfs_records.h"
 #include "wipewell/scheduler_client.h"
-#include "wipewell/volume_geometry.h"
+#include "wipewell/shred_job_observer.h"
+#include "wipewell/shredder.h"
 
 namespace platform::ui {
 class Window;
@@ -30,34 +34,13 @@ namespace wipewell {
 
 class CMyPropertySheet;
 class CShredProgressDlg;
-class RawVolume;
 
 // Timers of the main window that press the buttons of the shell's Format window.
 inline constexpr unsigned kFormatStartTimer = 10;
 inline constexpr unsigned kFormatDoneTimer = 11;
 
-// Buttons and icons of message boxes, numbered as the system numbers them.
-namespace box {
-inline constexpr unsigned Ok = 0x0;
-inline constexpr unsigned OkCancel = 0x1;
-inline constexpr unsigned YesNoCancel = 0x3;
-inline constexpr unsigned YesNo = 0x4;
-inline constexpr unsigned IconError = 0x10;
-inline constexpr unsigned IconQuestion = 0x20;
-inline constexpr unsigned IconWarning = 0x30;
-inline constexpr unsigned IconInformation = 0x40;
-inline constexpr unsigned DefaultButton2 = 0x100;
-}  // namespace box
 // The exit code of a program that ends abnormally (the C runtime's abort on the desktop system).
 inline constexpr int kAbnormalEndExitCode = 3;
-
-// Answers of message boxes.
-namespace answer {
-inline constexpr int Ok = 1;
-inline constexpr int Cancel = 2;
-inline constexpr int Yes = 6;
-inline constexpr int No = 7;
-}  // namespace answer
 
 // Control identifiers of the progress dialog the engine writes to.
 namespace progress {
@@ -74,13 +57,6 @@ struct FixedDriveRecord {
     std::string FileSystem;   // "NTFS", "FAT32", ...
     float TotalGB = 0;
     float AvailableGB = 0;
-};
-
-// One temporary file of free-space shredding.
-struct TempFileRecord {
-    platform::fs::File Handle;  // not open when never created
-    std::string Path;
-    std::uint32_t Size = 0;
 };
 
 // A security identifier: revision, 48-bit identifier authority and sub-authorities.
@@ -157,17 +133,19 @@ class CShredderApp {
     const ShredAlgorithm* AlgorithmAt(int number) const;
 
     // --- shred engine ---
-    // Overwrites one target with the selected algorithm. `mode` 0: an item the user named or
-    // a file inside a folder being shredded; 1: a file inside a folder of the recycle bin; 2:
-    // a recycle-bin item overwritten in place. Returns 1 to stop, 0 to go on.
-    int OverwriteTarget(const std::string& path, bool isDrive, int mode, bool isTempFile,
-                        TempFileRecord* tempFile, unsigned fileNumber, unsigned fileCount);
-    // 0 done or skipped, 1 stop, 2 not a file, folder or fixed-drive root.
-    int ShredItem(const std::string& path);
-    // `nested` 0: a folder the user chose; 1: a sub-folder in a recycle-bin folder; 2: a
-    // folder that is itself a recycle-bin item. Returns 1 to stop, 0 to go on.
-    int ShredFolder(const std::string& path, bool isSystem, int nested);
-    std::uint64_t GetFolderSize(const std::string& path);
+    // One job of the engine: the settings read now (algorithm `number`, the folder options,
+    // the command line's switches, the language), the machine's tables, the pass buffer, and
+    // the program's windows as its observer.
+    Shredder StartJob(int number);
+    // The algorithm number of shredding: /O in a scheduled run, else `Method`.
+    int JobAlgorithmNumber() const;
+    ShredSettings JobSettings(int number) const;
+    ShredMachine MachineFacts() const;
+    // Overwrites one target (a file, a temporary file, a drive); the job goes on or stops.
+    ShredResult OverwriteTarget(ShredTarget& target);
+    ItemResult ShredItem(const std::string& path);
+    ShredResult ShredFolder(const std::string& path, bool isSystem, FolderNesting nested);
+    static std::uint64_t GetFolderSize(const std::string& path);
     bool OpenProgressDialog();
     void CloseProgressDialog();
     void ShowSystemError(std::uint32_t code);
@@ -210,50 +188,23 @@ class CShredderApp {
     // The size of a file, 0 when its status cannot be read.
     static std::uint64_t FileSize(const std::string& path);
 
-    // Fills the pass buffer for a pass and returns its line of the progress dialog.
-    std::string PreparePass(const ShredPass& pass, int number, int count);
-
-    // --- free space ---
-    // The drive root ("C:").
+    // --- free space (a drive root such as "C:\") ---
     void ShredFreeSpace(const std::string& root);
     // Bytes available to the user, total and free bytes of the drive; false (all 0) when the
     // drive cannot tell.
-    bool GetFreeSpace(const std::string& root, std::uint64_t& available, std::uint64_t& total,
-                      std::uint64_t& free);
-    // 0 the file reached 1 GiB, 1 the disk is full, 2 another write error (reported), 3
-    // cancelled.
-    int FillTempFile(TempFileRecord& record);
+    static bool GetFreeSpace(const std::string& root, std::uint64_t& available,
+                             std::uint64_t& total, std::uint64_t& free);
 
     // --- recycle bin ---
     void ShredRecycleBin();
     // The Shred Recycle Bin page's Shred Now: the warning (unless the user turned it off),
     // then ShredRecycleBin. False when the warning was not accepted.
     bool OnShredRecycleBinNow();
-    // The recycle folder of a fixed drive's slot, with its trailing backslash.
-    std::string RecycleFolderOf(int slot) const;
 
-    // --- raw volume access and whole drives (drive texts such as "C:") ---
-    // 0 with `kind` set for FAT, FAT32 and NTFS; 1 another file system; 2 no volume
-    // information.
-    int GetFileSystemKind(const std::string& drive, std::uint32_t& kind);
-    // The start offset of the passes, or -1 (reported) when the drive cannot be shredded.
-    std::int64_t ReadVolumeGeometry(const std::string& drive, VolumeLayout& layout,
-                                    VolumeGeometry& geometry);
-    bool ReadBootSector(const std::string& drive, std::uint8_t* buffer, std::uint32_t kind);
+    // --- whole drives (drive texts such as "C:") ---
+    // Shreds a whole drive named m_strDriveDisplayName, then opens the Format dialog when
+    // `format` is set.
     void ShredWholeDrive(const std::string& drive, const std::string& fileSystem, bool format);
-    int ClearFatTables(RawVolume& volume, const std::string& drive, const VolumeGeometry& g);
-    void MarkFreeCountUnknown(RawVolume& volume, const VolumeGeometry& g);
-    int ClearRootDirectory(RawVolume& volume, const std::string& drive, const VolumeGeometry& g);
-    // Fills m_SystemExtents, SystemBytes and FirstUserRecord and zeroes the journal; false
-    // (reported) when the master file table cannot be read.
-    bool CollectNtfsSystemExtents(const std::string& drive, std::uint64_t volumeBytes,
-                                  VolumeGeometry& g);
-    bool ZeroFillRange(RawVolume& volume, std::uint64_t start, std::uint64_t length);
-    // The drive mode of OverwriteTarget.
-    int OverwriteDrive(const std::string& drive, const ShredAlgorithm& algorithm);
-    // One more step of a pass is on the disk: the bars move to `step` + 1 and the window's
-    // messages are dispatched. False once the user cancelled.
-    bool PassStepDone(std::int64_t& step);
     // Format automation (timers 10 and 11 of the main window).
     void StartFormatAutomation();
     void OnFormatTimer(unsigned timerId);
@@ -333,7 +284,7 @@ class CShredderApp {
     std::string m_strMessage;
     std::string m_strLogMessage;
     std::string m_strDriveDisplayName;
-    // NTFS system extents of the drive being shredded, sorted by Start.
+    // NTFS system extents of the drive last shredded whole, sorted by Start.
     std::vector<SystemExtent> m_SystemExtents;
     // Something of the job was skipped, failed or cancelled: a scheduled run then logs no
     // "Success".
@@ -375,8 +326,9 @@ class CShredderApp {
     // Writes the Recycle Bin's verb that starts the program with the item "recycle": at every
     // start and after every language change.
     void RegisterRecycleBinVerb();
-    // Takes the single-instance mutex again under the title of the current language; false
-    // (after telling the user) when another instance holds that name.
+    // Takes the single-instance mutex (again, after a language change) under the title of the
+    // current language; false (after telling the user, exit code 0) when another instance
+    // holds that name.
     bool RenewInstanceMutex();
 
     // The notice that the shell library lacks the recycle-bin functions; true when the user
@@ -384,21 +336,19 @@ class CShredderApp {
     bool ShowShellLibraryNotice();
     // Shows the drive options dialog; false when cancelled.
     bool AskDriveOptions(const std::string& fileSystem, bool& freeSpaceOnly, bool& format);
-    // Removes an emptied folder; a failure is reported (9043, 9044) and gives 1.
-    int RemoveFolderReported(const std::string& path, unsigned icon);
 
   private:
     // Text 9009: kernel32 lacks a call the program needs.
     void ShowMissingKernelFunctions();
-    bool RenameToRandomName(const std::string& path, std::string& newPath);
-    int RemoveLinkReported(const std::string& path, int mode);
     void ReportMissingAlgorithm(int number);
     void WriteTaskNameToLog(std::string_view taskName);
     // Appends an entry to log.txt; the first entry of the run that cannot be written is
     // reported to the user (9088), later ones are not.
     void WriteLogEntry(std::string_view text);
-    bool IsProtectedFolder(const std::string& path, std::string& which) const;
     std::string LogFilePath() const;
+
+    // The engine's observer: the progress dialog, the message boxes and the log.
+    ShredJobObserver jobObserver_{*this};
 };
 
 // The application object of the process (the one constructed last that still lives).

@@ -9,18 +9,15 @@
 #include <optional>
 #include <vector>
 
-#include "desktop/os_version.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
-#include "platform/shell_format.h"
 #include "platform/text.h"
-#include "platform/ui.h"
 #include "wipewell/little_endian.h"
+#include "wipewell/message_box.h"
 #include "wipewell/ntfs_records.h"
 #include "wipewell/pass_writer.h"
-#include "wipewell/progress_dlg.h"
 #include "wipewell/raw_volume.h"
-#include "wipewell/shredder_app.h"
+#include "wipewell/shredder.h"
 #include "wipewell/texts.h"
 
 namespace wipewell {
@@ -75,10 +72,10 @@ std::uint64_t ChunkCount(const std::vector<SystemExtent>& ranges) {
 
 // --- geometry ---
 
-int CShredderApp::GetFileSystemKind(const std::string& drive, std::uint32_t& kind) {
+FileSystemProbe Shredder::GetFileSystemKind(const std::string& drive, std::uint32_t& kind) {
     fs::VolumeInfo volume;
     if (fs::volumeInformation(drive + "\\", volume) != fs::Error::None) {
-        return 2;
+        return FileSystemProbe::NoInformation;
     }
     if (platform::text::equalNoCase(volume.fileSystem, "FAT32")) {
         kind = FileSystemKind::Fat32;
@@ -87,14 +84,13 @@ int CShredderApp::GetFileSystemKind(const std::string& drive, std::uint32_t& kin
     } else if (platform::text::equalNoCase(volume.fileSystem, "NTFS")) {
         kind = FileSystemKind::Ntfs;
     } else {
-        return 1;
+        return FileSystemProbe::Unsupported;
     }
-    return 0;
+    return FileSystemProbe::Known;
 }
 
-bool CShredderApp::ReadBootSector(const std::string& drive, std::uint8_t* buffer,
-                                  std::uint32_t kind) {
-    if (m_bIsNT) {
+bool Shredder::ReadBootSector(const std::string& drive, std::uint8_t* buffer, std::uint32_t kind) {
+    if (machine_.IsNt) {
         NtVolume volume;
         fs::Error e = volume.Open(drive, false);
         if (e == fs::Error::None) {
@@ -104,7 +100,7 @@ bool CShredderApp::ReadBootSector(const std::string& drive, std::uint8_t* buffer
             std::memcpy(buffer, head.data(), kBootSectorSize);
         }
         if (e != fs::Error::None) {
-            ShowSystemError(fs::code(e));
+            observer_.ShowSystemError(fs::code(e));
             return false;
         }
         return true;
@@ -122,22 +118,22 @@ bool CShredderApp::ReadBootSector(const std::string& drive, std::uint8_t* buffer
     return true;
 }
 
-std::int64_t CShredderApp::ReadVolumeGeometry(const std::string& drive, VolumeLayout& layout,
-                                              VolumeGeometry& geometry) {
+std::int64_t Shredder::ReadVolumeGeometry(const std::string& drive, VolumeLayout& layout,
+                                          VolumeGeometry& geometry) {
     std::uint32_t kind = FileSystemKind::Fat16;
     switch (GetFileSystemKind(drive, kind)) {
-        case 0:
+        case FileSystemProbe::Known:
             break;
-        case 1:
-            ShowMessageBox(LangString("9081",
-                                      "Quorvane Grellon doesn't support this drive's file "
-                                      "system.\nQuorvane Grellon supports only FAT16, FAT32 and "
-                                      "NTFS drives."),
-                           box::IconError, m_pMainSheet);
+        case FileSystemProbe::Unsupported:
+            observer_.Ask(Text("9081",
+                               "Quorvane Grellon doesn't support this drive's file "
+                               "system.\nQuorvane Grellon supports only FAT16, FAT32 and "
+                               "NTFS drives."),
+                          box::IconError);
             return -1;
-        default:
-            ShowMessageBox(LangString("9082", "Failed to detect the drive's file system."),
-                           box::IconError, m_pMainSheet);
+        case FileSystemProbe::NoInformation:
+            observer_.Ask(Text("9082", "Failed to detect the drive's file system."),
+                          box::IconError);
             return -1;
     }
     std::uint8_t sector[kBootSectorSize] = {};
@@ -149,8 +145,7 @@ std::int64_t CShredderApp::ReadVolumeGeometry(const std::string& drive, VolumeLa
     std::string why;
     if (!ParseBootSector(sector, kind, space.total, geometry, layout, why)) {
         // Nothing is written on a volume whose layout makes no sense.
-        ShowMessageBox(LangString("9082", "Failed to detect the drive's file system."),
-                       box::IconError, m_pMainSheet);
+        observer_.Ask(Text("9082", "Failed to detect the drive's file system."), box::IconError);
         return -1;
     }
     return static_cast<std::int64_t>(layout.StartOffset);
@@ -158,8 +153,7 @@ std::int64_t CShredderApp::ReadVolumeGeometry(const std::string& drive, VolumeLa
 
 // --- FAT ---
 
-int CShredderApp::ClearFatTables(RawVolume& volume, const std::string& /*drive*/,
-                                 const VolumeGeometry& g) {
+bool Shredder::ClearFatTables(RawVolume& volume, const VolumeGeometry& g) {
     ZeroBuffer zeros;
     std::vector<std::uint8_t> sector(g.BytesPerSector);
     const bool fat32 = g.Kind == FileSystemKind::Fat32;
@@ -171,8 +165,8 @@ int CShredderApp::ClearFatTables(RawVolume& volume, const std::string& /*drive*/
         // The reserved first entries, and on FAT32 the root directory's entry: a chain of
         // one cluster, its top four bits kept.
         if (fs::Error e = volume.Read(base, sector.data(), sector.size()); e != fs::Error::None) {
-            ShowSystemError(fs::code(e));
-            return 0;
+            observer_.ShowSystemError(fs::code(e));
+            return false;
         }
         std::uint8_t head[8];
         std::memcpy(head, sector.data(), 8);
@@ -181,8 +175,8 @@ int CShredderApp::ClearFatTables(RawVolume& volume, const std::string& /*drive*/
             const std::uint64_t at = rootEntry / g.BytesPerSector * g.BytesPerSector;
             if (fs::Error e = volume.Read(base + at, sector.data(), sector.size());
                 e != fs::Error::None) {
-                ShowSystemError(fs::code(e));
-                return 0;
+                observer_.ShowSystemError(fs::code(e));
+                return false;
             }
             const std::uint32_t old = LoadLe32(sector.data() + (rootEntry - at));
             rootValue = (LoadLe32(head + 4) & 0x0FFFFFFF) | (old & 0xF0000000);
@@ -198,17 +192,17 @@ int CShredderApp::ClearFatTables(RawVolume& volume, const std::string& /*drive*/
                 StoreLe32(zeros.bytes + (rootEntry - done), rootValue);
             }
             if (volume.Write(base + done, zeros.bytes, n) != fs::Error::None) {
-                return 0;
+                return false;
             }
         }
     }
     if (fat32) {
         MarkFreeCountUnknown(volume, g);
     }
-    return 1;
+    return true;
 }
 
-void CShredderApp::MarkFreeCountUnknown(RawVolume& volume, const VolumeGeometry& g) {
+void Shredder::MarkFreeCountUnknown(RawVolume& volume, const VolumeGeometry& g) {
     // The information sector of FAT32 (and its copy after the backup boot sector) counts the
     // free clusters; with the tables cleared that count is wrong, so it is marked unknown
     // (all ones), which every checker takes as "count again".
@@ -231,8 +225,8 @@ void CShredderApp::MarkFreeCountUnknown(RawVolume& volume, const VolumeGeometry&
     }
 }
 
-int CShredderApp::ClearRootDirectory(RawVolume& volume, const std::string& drive,
-                                     const VolumeGeometry& g) {
+bool Shredder::ClearRootDirectory(RawVolume& volume, const std::string& drive,
+                                  const VolumeGeometry& g) {
     fs::VolumeInfo info;
     fs::volumeInformation(drive + "\\", info);
     ZeroBuffer zeros;
@@ -242,8 +236,8 @@ int CShredderApp::ClearRootDirectory(RawVolume& volume, const std::string& drive
     if (!info.label.empty()) {
         if (fs::Error e = volume.Read(g.RootDirOffset, sector.data(), sector.size());
             e != fs::Error::None) {
-            ShowSystemError(fs::code(e));
-            return 0;
+            observer_.ShowSystemError(fs::code(e));
+            return false;
         }
         // Only a volume-label entry is kept; a file's entry is cleared with the rest.
         const std::uint8_t attributes = sector[11];
@@ -259,39 +253,39 @@ int CShredderApp::ClearRootDirectory(RawVolume& volume, const std::string& drive
             std::memcpy(zeros.bytes, labelEntry, sizeof labelEntry);
         }
         if (volume.Write(g.RootDirOffset + done, zeros.bytes, n) != fs::Error::None) {
-            return 0;
-        }
-    }
-    return 1;
-}
-
-// --- NTFS ---
-
-bool CShredderApp::ZeroFillRange(RawVolume& volume, std::uint64_t start, std::uint64_t length) {
-    ZeroBuffer zeros;
-    for (std::uint64_t done = 0; done < length; done += kStep) {
-        const std::size_t n =
-            static_cast<std::size_t>(std::min<std::uint64_t>(length - done, kStep));
-        if (fs::Error e = volume.Write(start + done, zeros.bytes, n); e != fs::Error::None) {
-            ShowSystemError(fs::code(e));
             return false;
         }
     }
     return true;
 }
 
-bool CShredderApp::CollectNtfsSystemExtents(const std::string& drive, std::uint64_t volumeBytes,
-                                            VolumeGeometry& g) {
+// --- NTFS ---
+
+bool Shredder::ZeroFillRange(RawVolume& volume, std::uint64_t start, std::uint64_t length) {
+    ZeroBuffer zeros;
+    for (std::uint64_t done = 0; done < length; done += kStep) {
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(length - done, kStep));
+        if (fs::Error e = volume.Write(start + done, zeros.bytes, n); e != fs::Error::None) {
+            observer_.ShowSystemError(fs::code(e));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Shredder::CollectNtfsSystemExtents(const std::string& drive, std::uint64_t volumeBytes,
+                                        VolumeGeometry& g) {
     g.SystemBytes = 0;
     g.FirstUserRecord = kFirstUserRecord;
     NtVolume volume;
     if (volume.Open(drive, true) != fs::Error::None) {
-        ReportMessage(FillPlaceholders(LangString("9037",
-                                                  "Could not obtain exclusive access to\n%s\n\n"
-                                                  "Files that are in use by other programs\nor "
-                                                  "Windows itself cannot be shredded."),
-                                       {{"%s", drive}}),
-                      box::IconError);
+        observer_.Report(FillPlaceholders(Text("9037",
+                                               "Could not obtain exclusive access to\n%s\n\n"
+                                               "Files that are in use by other programs\nor "
+                                               "Windows itself cannot be shredded."),
+                                          {{"%s", drive}}),
+                         box::IconError);
         return false;
     }
     const std::uint64_t cluster = g.ClusterBytes();
@@ -314,7 +308,7 @@ bool CShredderApp::CollectNtfsSystemExtents(const std::string& drive, std::uint6
 
     // Record 0 describes where the table itself lies.
     if (fs::Error e = volume.Read(g.MftOffset, record.data(), recordSize); e != fs::Error::None) {
-        ShowSystemError(fs::code(e));
+        observer_.ShowSystemError(fs::code(e));
         return false;
     }
     NtfsFileRecord parsed;
@@ -331,8 +325,7 @@ bool CShredderApp::CollectNtfsSystemExtents(const std::string& drive, std::uint6
         tableBytes += r.Length;
     }
     if (table.empty() || table.front().Start != g.MftOffset || tableBytes < 24 * recordSize) {
-        ShowMessageBox(LangString("9082", "Failed to detect the drive's file system."),
-                       box::IconError, m_pMainSheet);
+        observer_.Ask(Text("9082", "Failed to detect the drive's file system."), box::IconError);
         return false;
     }
     // The volume offset of a byte of the table.
@@ -352,7 +345,7 @@ bool CShredderApp::CollectNtfsSystemExtents(const std::string& drive, std::uint6
         if (fs::Error e =
                 volume.Read(tableOffset(std::uint64_t{i} * recordSize), record.data(), recordSize);
             e != fs::Error::None) {
-            ShowSystemError(fs::code(e));
+            observer_.ShowSystemError(fs::code(e));
             return false;
         }
         const bool whole = ParseFileRecord(record.data(), recordSize, g.BytesPerSector, parsed);
@@ -380,7 +373,7 @@ bool CShredderApp::CollectNtfsSystemExtents(const std::string& drive, std::uint6
                     !ZeroFillRange(volume, extent.Start, extent.Length)) {
                     return false;  // the journal
                 }
-                InsertSystemExtent(m_SystemExtents, extent);
+                InsertSystemExtent(systemExtents_, extent);
             }
         }
     }
@@ -389,13 +382,13 @@ bool CShredderApp::CollectNtfsSystemExtents(const std::string& drive, std::uint6
     std::uint64_t head = std::uint64_t{g.FirstUserRecord} * recordSize;
     for (const SystemExtent& r : table) {
         const std::uint64_t take = std::min(head, r.Length);
-        InsertSystemExtent(m_SystemExtents, {take, r.Start});
+        InsertSystemExtent(systemExtents_, {take, r.Start});
         head -= take;
         if (head == 0) {
             break;
         }
     }
-    for (const SystemExtent& e : m_SystemExtents) {
+    for (const SystemExtent& e : systemExtents_) {
         g.SystemBytes += e.Length;
     }
     return true;
@@ -403,57 +396,55 @@ bool CShredderApp::CollectNtfsSystemExtents(const std::string& drive, std::uint6
 
 // --- the drive mode of the writer ---
 
-int CShredderApp::OverwriteDrive(const std::string& drive, const ShredAlgorithm& algorithm) {
-    if (!OpenProgressDialog()) {
-        return 1;
+std::unique_ptr<RawVolume> Shredder::OpenVolume(const std::string& drive, const VolumeGeometry& g,
+                                                std::string& device, fs::Error& error) {
+    if (machine_.IsNt) {
+        auto nt = std::make_unique<NtVolume>();
+        error = nt->Open(drive, true);
+        device = "\\\\.\\" + drive;
+        return nt;
     }
-    m_pProgressDlg->ShowAndEnable();
-    m_pProgressDlg->setText(LangString("9920", "Shredding drive") + " " + drive);
-    m_pProgressDlg->SetItemLine("Drive " + drive);
+    auto vw = std::make_unique<Vwin32Volume>(drive[0], g.Kind, g.BytesPerSector);
+    error = vw->Open();
+    device = "\\\\.\\vwin32";
+    return vw;
+}
+
+ShredResult Shredder::OverwriteDrive(const std::string& drive, const ShredAlgorithm& algorithm) {
+    if (!observer_.OpenProgress()) {
+        return ShredResult::Stop;
+    }
+    observer_.ShowProgress();
+    observer_.SetProgressCaption(Text("9920", "Shredding drive") + " " + drive);
+    observer_.SetItemLine("Drive " + drive);
 
     VolumeGeometry g;
     VolumeLayout layout;
-    if (ReadVolumeGeometry(drive, layout, g) < 0) {
-        m_bJobIncomplete = true;
-        return 1;
+    if (ReadVolumeGeometry(drive, layout, g) < 0 ||
+        (machine_.IsNt && g.Kind == FileSystemKind::Ntfs &&
+         !CollectNtfsSystemExtents(drive, layout.VolumeBytes, g))) {
+        observer_.JobIncomplete();
+        return ShredResult::Stop;
     }
-    if (m_bIsNT && g.Kind == FileSystemKind::Ntfs &&
-        !CollectNtfsSystemExtents(drive, layout.VolumeBytes, g)) {
-        m_bJobIncomplete = true;
-        return 1;
-    }
-
-    // The device.
-    std::unique_ptr<RawVolume> volume;
-    fs::Error openError = fs::Error::None;
     std::string device;
-    if (m_bIsNT) {
-        auto nt = std::make_unique<NtVolume>();
-        openError = nt->Open(drive, true);
-        volume = std::move(nt);
-        device = "\\\\.\\" + drive;
-    } else {
-        auto vw = std::make_unique<Vwin32Volume>(drive[0], g.Kind, g.BytesPerSector);
-        openError = vw->Open();
-        volume = std::move(vw);
-        device = "\\\\.\\vwin32";
-    }
+    fs::Error openError = fs::Error::None;
+    std::unique_ptr<RawVolume> volume = OpenVolume(drive, g, device, openError);
     if (openError != fs::Error::None) {
-        m_bJobIncomplete = true;
-        ReportMessage(FillPlaceholders(LangString("9037",
-                                                  "Could not obtain exclusive access to\n%s\n\n"
-                                                  "Files that are in use by other programs\nor "
-                                                  "Windows itself cannot be shredded."),
-                                       {{"%s", device}}),
-                      box::IconError);
-        return 0;
+        observer_.JobIncomplete();
+        observer_.Report(
+            FillPlaceholders(Text("9037",
+                                  "Could not obtain exclusive access to\n%s\n\nFiles that are in "
+                                  "use by other programs\nor Windows itself cannot be shredded."),
+                             {{"%s", device}}),
+            box::IconError);
+        return ShredResult::Continue;
     }
 
     // What the passes write: everything from the start offset to the end of the volume but
     // the root directory (FAT) or the system extents (NTFS).
     std::vector<SystemExtent> keep;
     if (g.Kind == FileSystemKind::Ntfs) {
-        keep = m_SystemExtents;
+        keep = systemExtents_;
     } else {
         keep.push_back({g.RootDirSize, g.RootDirOffset});
     }
@@ -463,54 +454,64 @@ int CShredderApp::OverwriteDrive(const std::string& drive, const ShredAlgorithm&
     for (const SystemExtent& r : ranges) {
         size += r.Length;
     }
-    const std::int64_t steps = static_cast<std::int64_t>(ChunkCount(ranges));
-    const auto total =
-        static_cast<unsigned __int128>(static_cast<std::uint64_t>(algorithm.PassesCount)) * size;
-    m_nTotalRange =
-        static_cast<std::int64_t>(std::min<unsigned __int128>(total >> 16, INT64_MAX - 1)) + 1;
-    m_pProgressDlg->SetTotalRange(m_nTotalRange);
-    m_pProgressDlg->SetPassRange(steps);
-    m_pProgressDlg->SetPassPosition(0);
+    const std::int64_t total =
+        TotalRangeFor(static_cast<std::uint64_t>(algorithm.PassesCount), size);
+    observer_.SetJobTotalRange(total);
+    observer_.ResetTotalBar(total);
+    observer_.SetPassRange(static_cast<std::int64_t>(ChunkCount(ranges)));
+    observer_.SetPassPosition(0);
 
     if (g.Kind != FileSystemKind::Ntfs) {
-        if (ClearFatTables(*volume, drive, g) == 0) {
-            m_bJobIncomplete = true;
-            ReportMessage(LangString("9076", "Failed to clear the FAT table."), box::IconError);
-            return 1;
+        if (!ClearFatTables(*volume, g)) {
+            observer_.JobIncomplete();
+            observer_.Report(Text("9076", "Failed to clear the FAT table."), box::IconError);
+            return ShredResult::Stop;
         }
-        if (ClearRootDirectory(*volume, drive, g) == 0) {
-            m_bJobIncomplete = true;
-            ReportMessage(LangString("9077", "Failed to clear the root directory."),
-                          box::IconError);
-            return 1;
+        if (!ClearRootDirectory(*volume, drive, g)) {
+            observer_.JobIncomplete();
+            observer_.Report(Text("9077", "Failed to clear the root directory."), box::IconError);
+            return ShredResult::Stop;
         }
     }
+    if (!WriteDrivePasses(*volume, drive, ranges, algorithm)) {
+        observer_.JobIncomplete();
+        observer_.Report(Text("9078", "Failed to write on drive."), box::IconError);
+        return ShredResult::Stop;
+    }
+    volume.reset();
+    if (observer_.CancelRequested()) {
+        observer_.JobIncomplete();
+        return ShredResult::Stop;
+    }
+    return ShredResult::Continue;
+}
 
+bool Shredder::WriteDrivePasses(RawVolume& volume, const std::string& drive,
+                                const std::vector<SystemExtent>& ranges,
+                                const ShredAlgorithm& algorithm) {
     // Several writes in flight, each through a device handle of its own where the system
     // opens more than one (the VWIN32 device locks the volume for every write: one at a time).
-    std::vector<RawVolume*> writers = {volume.get()};
+    std::vector<RawVolume*> writers = {&volume};
     std::vector<std::unique_ptr<NtVolume>> extra;
-    for (int i = 1; m_bIsNT && i < kPassWriters; ++i) {
+    for (int i = 1; machine_.IsNt && i < kPassWriters; ++i) {
         auto more = std::make_unique<NtVolume>();
         if (more->Open(drive, true) == fs::Error::None) {
             writers.push_back(more.get());
             extra.push_back(std::move(more));
         }
     }
-    const void* passBuffer = m_pPassBuffer.get();
-    std::optional<PassWriter> writer;
-    writer.emplace(static_cast<int>(writers.size()),
-                   [&writers, passBuffer](int slot, std::uint64_t offset, std::size_t n) {
-                       return writers[static_cast<std::size_t>(slot)]->Write(offset, passBuffer,
-                                                                             n);
-                   });
-
+    const void* passBuffer = passBuffer_;
+    PassWriter writer(static_cast<int>(writers.size()),
+                      [&writers, passBuffer](int slot, std::uint64_t offset, std::size_t n) {
+                          return writers[static_cast<std::size_t>(slot)]->Write(offset, passBuffer,
+                                                                                n);
+                      });
     int k = 0;
     for (const ShredPass& pass : algorithm.Passes) {
-        if (m_bCancel) {
+        if (observer_.CancelRequested()) {
             break;
         }
-        m_pProgressDlg->SetPassLine(PreparePass(pass, ++k, algorithm.PassesCount));
+        observer_.SetPassLine(PreparePass(pass, ++k, algorithm.PassesCount));
         // The ranges in chunks that end on the 64 KiB grid; each counts once it is on the disk.
         std::size_t range = 0;
         std::uint64_t at = ranges.empty() ? 0 : ranges.front().Start;
@@ -529,43 +530,29 @@ int CShredderApp::OverwriteDrive(const std::string& drive, const ShredAlgorithm&
         };
         std::int64_t j = 0;
         auto stepDone = [this, &j] { return PassStepDone(j); };
-        if (writer->WritePass(next, stepDone).error != fs::Error::None) {
-            m_bJobIncomplete = true;
-            ReportMessage(LangString("9078", "Failed to write on drive."), box::IconError);
-            return 1;
+        if (writer.WritePass(next, stepDone).error != fs::Error::None) {
+            return false;
         }
     }
-    writer.reset();
-    extra.clear();
-    volume.reset();
-    if (m_bCancel) {
-        m_bJobIncomplete = true;
-        return 1;
-    }
-    return 0;
+    return true;
 }
 
-void CShredderApp::ShredWholeDrive(const std::string& drive, const std::string& fileSystem,
-                                   bool format) {
-    const int choice = ShowMessageBox(
-        LangString("9083",
-                   "WARNING: Shredding will erase ALL data on this drive.\nAre you sure you want "
-                   "to continue?"),
-        box::IconError | box::YesNo | box::DefaultButton2, m_pMainSheet);
+void Shredder::ShredWholeDrive(const std::string& drive, const std::string& fileSystem, bool format,
+                               const std::string& displayName) {
+    const int choice = observer_.Ask(Text("9083",
+                                          "WARNING: Shredding will erase ALL data on this "
+                                          "drive.\nAre you sure you want to continue?"),
+                                     box::IconError | box::YesNo | box::DefaultButton2);
     if (choice != answer::Yes) {
-        m_bJobIncomplete = true;
+        observer_.JobIncomplete();
         return;
     }
-    OverwriteTarget(drive, true, 0, false, nullptr, 0, 0);
-    CloseProgressDialog();
-    if (!format || drive.empty()) {
-        return;
+    ShredTarget target = ShredTarget::Drive(drive);
+    OverwriteTarget(target);
+    observer_.CloseProgress();
+    if (format && !drive.empty()) {
+        observer_.FormatDrive(drive, displayName, fileSystem == "NTFS");
     }
-    if (fileSystem == "NTFS") {
-        StartFormatAutomation();
-    }
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0])));
-    platform::shell::formatDrive(m_pMainSheet, static_cast<unsigned>(letter - 'A'), 0xFFFF, 0);
 }
 
 }  // namespace wipewell

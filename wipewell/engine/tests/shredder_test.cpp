@@ -6,23 +6,19 @@
 #include <fstream>
 #include <mutex>
 
+#include "engine_fixture.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
-#include "platform/testing/scripted_host.h"
-#include "platform/ui.h"
-#include "shred_fixture.h"
 #include "wipewell/algorithms.h"
 #include "wipewell/pass_writer.h"
 #include "wipewell/path_checks.h"
-#include "wipewell/progress_dlg.h"
 
 namespace wipewell {
 namespace {
 
 namespace fs = platform::fs;
-namespace ui = platform::ui;
 namespace reg = platform::registry;
-using Kind = ui::HostCall::Kind;
+using testing::EngineTest;
 
 std::string Bytes(std::size_t size, char value) {
     return std::string(size, value);
@@ -49,8 +45,6 @@ std::vector<std::string> ExpectedPasses(const ShredAlgorithm& algorithm, std::si
     return passes;
 }
 
-class EngineTest : public testing::ShredTest {};
-
 TEST_F(EngineTest, EveryPassOfEveryAlgorithmReachesTheDisk) {
     reg::root(reg::Root::CurrentUser).create(kProductKey);
     ShredAlgorithm mine;
@@ -67,22 +61,23 @@ TEST_F(EngineTest, EveryPassOfEveryAlgorithmReachesTheDisk) {
     unknown.Kind = 9;
     mine.Passes = {pattern, random, complement, unknown};
     mine.PassesCount = 4;
-    ASSERT_TRUE(app.SaveAlgorithm(mine));
-    app.m_Algorithms.clear();
-    app.LoadAlgorithms();
-    ASSERT_EQ(app.m_Algorithms.size(), 6u);
+    ASSERT_TRUE(WriteCustomAlgorithm(mine));
+    for (auto& custom : ReadCustomAlgorithms()) {
+        algorithms.push_back(std::move(custom));
+    }
+    ASSERT_EQ(algorithms.size(), 6u);
 
     for (int number = 0; number < 6; ++number) {
-        const ShredAlgorithm& algorithm = *app.m_Algorithms[static_cast<std::size_t>(number)];
+        const ShredAlgorithm& algorithm = *algorithms[static_cast<std::size_t>(number)];
         for (std::size_t size : {std::size_t{0}, std::size_t{65536}, std::size_t{100000}}) {
             SCOPED_TRACE(algorithm.Name + ", " + std::to_string(size) + " bytes");
-            app.WriteProfileInt("Method", number);
+            UseAlgorithm(number);
             machine.writeFile("C:\\data\\target.bin", Bytes(size, 'x'));
             std::vector<std::string> passes;
             {
                 testing::PassRecorder recorder(machine, "C:\\data\\target.bin", size);
-                EXPECT_EQ(
-                    app.OverwriteTarget("C:\\data\\target.bin", false, 0, false, nullptr, 0, 0), 0);
+                ShredTarget target = ShredTarget::File("C:\\data\\target.bin");
+                EXPECT_EQ(Engine().OverwriteTarget(target), ShredResult::Continue);
                 passes = recorder.passes;
             }
             std::vector<std::string> expected = ExpectedPasses(algorithm, size);
@@ -94,66 +89,64 @@ TEST_F(EngineTest, EveryPassOfEveryAlgorithmReachesTheDisk) {
             }
             EXPECT_TRUE(FolderNames("C:\\data").empty()) << "renamed and deleted";
             const std::int64_t steps = static_cast<std::int64_t>(size / 65536) + 2;
-            EXPECT_EQ(app.m_pProgressDlg->m_PassBar.range().second, steps);
-            app.CloseProgressDialog();
-            app.m_nTotalRange = 1000000;
+            EXPECT_EQ(observer.passRange, steps);
         }
     }
 }
 
 TEST_F(EngineTest, ProgressLinesAndBarsOfAJob) {
-    app.WriteProfileInt("Method", 2);
+    UseAlgorithm(2);
     machine.writeFile("C:\\data\\a.txt", Bytes(100000, 'a'));
     std::vector<std::string> lines;
     std::mutex linesMutex;  // the passes write from several threads
     {
         fs::ScopedFault watch([&](fs::Operation op, std::string_view) {
-            if (op == fs::Operation::Write && app.m_pProgressDlg != nullptr) {
+            if (op == fs::Operation::Write) {
                 std::lock_guard lock(linesMutex);
-                lines.push_back(app.m_pProgressDlg->m_PassLine.text());
+                lines.push_back(observer.PassLine());
             }
             return fs::Error::None;
         });
-        ASSERT_EQ(app.OverwriteTarget("C:\\data\\a.txt", false, 0, false, nullptr, 0, 0), 0);
+        ShredTarget target = ShredTarget::File("C:\\data\\a.txt");
+        ASSERT_EQ(Engine().OverwriteTarget(target), ShredResult::Continue);
     }
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "Pass 1 of 3: Writing 0x01", "Pass 1 of 3: Writing 0x01",
                          "Pass 2 of 3: Writing 0x27FFFFFF", "Pass 2 of 3: Writing 0x27FFFFFF",
                          "Pass 3 of 3: Write random data.", "Pass 3 of 3: Write random data."}));
-    CShredProgressDlg& dialog = *app.m_pProgressDlg;
-    EXPECT_EQ(dialog.m_ItemLine.text(), "C:\\data\\a.txt");
-    EXPECT_EQ(dialog.m_TotalBar.position(), 9) << "three steps in each of three passes";
-    EXPECT_EQ(dialog.text(), "Shredding.....");
-    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(observer.itemLine, "C:\\data\\a.txt");
+    EXPECT_EQ(observer.totalSteps, 9) << "three steps in each of three passes";
+    EXPECT_EQ(observer.passPosition, 3);
+    EXPECT_TRUE(observer.progressOpen);
+    EXPECT_TRUE(observer.progressShown);
 }
 
 TEST_F(EngineTest, CancelAfterTheKthWriteStopsWritingButStillDeletesTheFile) {
-    app.WriteProfileInt("Method", 1);
+    UseAlgorithm(1);
     machine.writeFile("C:\\data\\big.bin", Bytes(300000, 'b'));
     std::atomic<int> writes{0};
     {
         fs::ScopedFault watch([&](fs::Operation op, std::string_view) {
             if (op == fs::Operation::Write && ++writes == 7) {
-                // The user presses Cancel; the button's command waits in the queue until the
-                // engine dispatches messages after a write. The writes run on threads of
-                // their own, which never wait for the window's thread.
-                ui::post(app.m_pProgressDlg->handle(), ui::msg::Command,
-                         ui::commandParam(ui::id::Cancel, ui::bn::Clicked));
+                // The user presses Cancel; it counts once the engine lets the user interface
+                // run after a write. The writes run on threads of their own, which never wait
+                // for the user interface's thread.
+                observer.cancelAtNextDispatch = true;
             }
             return fs::Error::None;
         });
-        EXPECT_EQ(app.OverwriteTarget("C:\\data\\big.bin", false, 0, false, nullptr, 0, 0), 1);
+        ShredTarget target = ShredTarget::File("C:\\data\\big.bin");
+        EXPECT_EQ(Engine().OverwriteTarget(target), ShredResult::Stop);
     }
     // The writes already in flight finish; none starts after the cancel.
     EXPECT_GE(writes.load(), 7);
     EXPECT_LE(writes.load(), 7 + kPassWriters - 1) << "no write after the cancel";
-    EXPECT_TRUE(app.m_bCancel);
-    EXPECT_FALSE(app.m_pProgressDlg->m_CancelButton.isEnabled());
+    EXPECT_TRUE(observer.cancel);
     EXPECT_TRUE(FolderNames("C:\\data").empty());
 }
 
 TEST_F(EngineTest, AFailedWriteIsReportedAndTheFileKept) {
-    app.m_bScheduled = true;
+    settings.Scheduled = true;
     machine.writeFile("C:\\data\\a.bin", Bytes(200000, 'a'));
     machine.writeFile("C:\\data\\b.bin", Bytes(10, 'b'));
     {
@@ -163,14 +156,15 @@ TEST_F(EngineTest, AFailedWriteIsReportedAndTheFileKept) {
                        ? fs::Error::DiskFull
                        : fs::Error::None;
         });
-        EXPECT_EQ(app.ShredItem("C:\\data"), 0);
+        EXPECT_EQ(Engine().ShredItem("C:\\data"), ItemResult::Done);
     }
     EXPECT_EQ(FolderNames("C:\\data"), (std::vector<std::string>{"a.bin"}));
-    EXPECT_EQ(machine.readFile("C:\\Prog\\log.txt"),
-              "Write failed due to unexpected error.\r\nSystem error message: " +
-                  fs::errorText(fs::Error::DiskFull) +
-                  "\r\nSystem error code: 0x 00000070\r\nC:\\data\\a.bin\r\n\r\n");
-    EXPECT_TRUE(app.m_bJobIncomplete);
+    EXPECT_EQ(observer.logged,
+              (std::vector<std::string>{"Write failed due to unexpected error.\r\nSystem error "
+                                        "message: " +
+                                        fs::errorText(fs::Error::DiskFull) +
+                                        "\r\nSystem error code: 0x 00000070\r\nC:\\data\\a.bin"}));
+    EXPECT_TRUE(observer.incomplete);
 }
 
 TEST_F(EngineTest, RandomNamesKeepTheShape) {
@@ -198,13 +192,14 @@ TEST_F(EngineTest, ARandomNameThatIsTakenIsNeverReplaced) {
     const std::string first = RandomNameOf("C:\\data\\victim.txt");
     machine.writeFile(first, "precious");
     machine.writeFile("C:\\data\\victim.txt", "secret");
-    EXPECT_EQ(app.OverwriteTarget("C:\\data\\victim.txt", false, 0, false, nullptr, 0, 0), 0);
+    ShredTarget target = ShredTarget::File("C:\\data\\victim.txt");
+    EXPECT_EQ(Engine().OverwriteTarget(target), ShredResult::Continue);
     EXPECT_EQ(machine.readFile(first), "precious");
     EXPECT_EQ(FolderNames("C:\\data").size(), 1u);
 }
 
 TEST_F(EngineTest, ALockedFileIsReportedAndTheFolderWalkGoesOn) {
-    app.WriteProfileInt("Folder", 2);
+    settings.SubFolders = SubFolderChoice::Always;
     machine.writeFile("C:\\data\\a.txt", "a");
     machine.writeFile("C:\\data\\b.txt", "b");
     machine.writeFile("C:\\data\\c.txt", "c");
@@ -212,16 +207,16 @@ TEST_F(EngineTest, ALockedFileIsReportedAndTheFolderWalkGoesOn) {
     fs::OpenOptions exclusive;
     exclusive.share = fs::share::none;
     ASSERT_EQ(lock.open("C:\\data\\b.txt", exclusive), fs::Error::None);
-    host.answerMessageBox(ui::id::Ok, "Could not obtain exclusive access to\nC:\\data\\b.txt");
-    EXPECT_EQ(app.ShredItem("C:\\data"), 0);
+    observer.Answer(answer::Ok, "Could not obtain exclusive access to\nC:\\data\\b.txt");
+    EXPECT_EQ(Engine().ShredItem("C:\\data"), ItemResult::Done);
     EXPECT_EQ(FolderNames("C:\\data"), (std::vector<std::string>{"b.txt"}));
     lock.close();
     EXPECT_EQ(machine.readFile("C:\\data\\b.txt"), "b");
 }
 
 TEST_F(EngineTest, LinksAreRemovedAsLinksAndNeverFollowed) {
-    app.WriteProfileInt("Folder", 2);
-    app.WriteProfileInt("Remove", 2);
+    settings.SubFolders = SubFolderChoice::Always;
+    settings.RemoveSubFolders = RemoveChoice::Always;
     machine.writeFile("C:\\outside\\keep.txt", "keep me");
     machine.writeFile("C:\\outside\\sub\\deep.txt", "deep");
     machine.writeFile("C:\\data\\own.txt", "own");
@@ -232,10 +227,10 @@ TEST_F(EngineTest, LinksAreRemovedAsLinksAndNeverFollowed) {
     std::filesystem::create_symlink(machine.host("C:\\outside\\keep.txt"),
                                     machine.host("C:\\item-link"));
 
-    EXPECT_EQ(app.GetFolderSize("C:\\data"), 3u);
-    EXPECT_EQ(app.ShredItem("C:\\data"), 0);
+    EXPECT_EQ(Shredder::GetFolderSize("C:\\data"), 3u);
+    EXPECT_EQ(Engine().ShredItem("C:\\data"), ItemResult::Done);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(data)));
-    EXPECT_EQ(app.ShredItem("C:\\item-link"), 0);
+    EXPECT_EQ(Engine().ShredItem("C:\\item-link"), ItemResult::Done);
     EXPECT_FALSE(
         std::filesystem::exists(std::filesystem::symlink_status(machine.host("C:\\item-link"))));
     EXPECT_EQ(machine.readFile("C:\\outside\\keep.txt"), "keep me");
@@ -245,15 +240,23 @@ TEST_F(EngineTest, LinksAreRemovedAsLinksAndNeverFollowed) {
 TEST_F(EngineTest, AttributeQuestionOnlyForInteractiveItems) {
     machine.writeFile("C:\\data\\ro.txt", "read-only");
     fs::setAttributes("C:\\data\\ro.txt", platform::machine::attributes::readOnly);
-    host.answerMessageBox(ui::id::No, "C:\\data\\ro.txt\nis marked with the System, Hidden,");
-    EXPECT_EQ(app.OverwriteTarget("C:\\data\\ro.txt", false, 0, false, nullptr, 0, 0), 0);
+    ShredTarget target = ShredTarget::File("C:\\data\\ro.txt");
+    observer.Answer(answer::No, "C:\\data\\ro.txt\nis marked with the System, Hidden,");
+    EXPECT_EQ(Engine().OverwriteTarget(target), ShredResult::Continue);
     EXPECT_EQ(machine.readFile("C:\\data\\ro.txt"), "read-only");
-    host.answerMessageBox(ui::id::Cancel, "is marked with the System, Hidden,");
-    EXPECT_EQ(app.OverwriteTarget("C:\\data\\ro.txt", false, 0, false, nullptr, 0, 0), 1);
-    EXPECT_EQ(host.pending(), 0u);
+    observer.Answer(answer::Cancel, "is marked with the System, Hidden,");
+    EXPECT_EQ(Engine().OverwriteTarget(target), ShredResult::Stop);
+    EXPECT_EQ(observer.Pending(), 0u);
+    // Nor for a file of a recycle-bin folder, nor in a scheduled run.
+    ShredTarget inBin = ShredTarget::File("C:\\data\\ro.txt", FileRole::InRecycleFolder);
+    machine.writeFile("C:\\data\\ro.txt", "read-only");
+    EXPECT_EQ(Engine().OverwriteTarget(inBin), ShredResult::Continue);
+    EXPECT_TRUE(FolderNames("C:\\data").empty());
 
-    app.m_bScheduled = true;
-    EXPECT_EQ(app.OverwriteTarget("C:\\data\\ro.txt", false, 0, false, nullptr, 0, 0), 0);
+    machine.writeFile("C:\\data\\ro.txt", "read-only");
+    fs::setAttributes("C:\\data\\ro.txt", platform::machine::attributes::readOnly);
+    settings.Scheduled = true;
+    EXPECT_EQ(Engine().OverwriteTarget(target), ShredResult::Continue);
     EXPECT_TRUE(FolderNames("C:\\data").empty());
 }
 
@@ -262,16 +265,16 @@ TEST_F(EngineTest, AFailedDeleteRenamesTheFileBack) {
     fs::ScopedFault noDelete([](fs::Operation op, std::string_view) {
         return op == fs::Operation::Delete ? fs::Error::AccessDenied : fs::Error::None;
     });
-    host.answerMessageBox(ui::id::Cancel,
-                          "The contents of \nC:\\data\\stuck.txt\nhave been shredded");
-    EXPECT_EQ(app.OverwriteTarget("C:\\data\\stuck.txt", false, 0, false, nullptr, 0, 0), 1);
+    observer.Answer(answer::Cancel, "The contents of \nC:\\data\\stuck.txt\nhave been shredded");
+    ShredTarget target = ShredTarget::File("C:\\data\\stuck.txt");
+    EXPECT_EQ(Engine().OverwriteTarget(target), ShredResult::Stop);
     EXPECT_EQ(FolderNames("C:\\data"), (std::vector<std::string>{"stuck.txt"}));
     EXPECT_EQ(machine.readFile("C:\\data\\stuck.txt"), "") << "overwritten and cut";
 }
 
 struct FolderCase {
-    int folder;
-    int remove;
+    SubFolderChoice folder;
+    RemoveChoice remove;
     std::vector<std::pair<int, std::string>> answers;  // button, text the box holds
     std::vector<std::string> left;                     // what stays of C:\data
     bool innerShredded;
@@ -281,36 +284,41 @@ TEST_F(EngineTest, SubFolderOptions) {
     const std::string sub = "C:\\data\\sub?";
     const std::string deeper = "C:\\data\\sub\\deeper?";
     const FolderCase cases[] = {
-        {0, 2, {}, {"sub"}, false},
-        {2, 0, {}, {"sub"}, true},
-        {2, 2, {}, {}, true},
-        {1, 2, {{ui::id::No, "Shred subfolder:\n" + sub}}, {"sub"}, false},
-        {1,
-         1,
-         {{ui::id::Yes, "Shred subfolder:\n" + sub},
-          {ui::id::Yes, "Shred subfolder:\n" + deeper},
-          {ui::id::Yes, "Remove folder:\n" + deeper},
-          {ui::id::Yes, "Remove folder:\n" + sub}},
+        {SubFolderChoice::Never, RemoveChoice::Always, {}, {"sub"}, false},
+        {SubFolderChoice::Always, RemoveChoice::Never, {}, {"sub"}, true},
+        {SubFolderChoice::Always, RemoveChoice::Always, {}, {}, true},
+        {SubFolderChoice::Prompt,
+         RemoveChoice::Always,
+         {{answer::No, "Shred subfolder:\n" + sub}},
+         {"sub"},
+         false},
+        {SubFolderChoice::Prompt,
+         RemoveChoice::Prompt,
+         {{answer::Yes, "Shred subfolder:\n" + sub},
+          {answer::Yes, "Shred subfolder:\n" + deeper},
+          {answer::Yes, "Remove folder:\n" + deeper},
+          {answer::Yes, "Remove folder:\n" + sub}},
          {},
          true},
-        {2,
-         1,
-         {{ui::id::No, "Remove folder:\n" + deeper}, {ui::id::No, "Remove folder:\n" + sub}},
+        {SubFolderChoice::Always,
+         RemoveChoice::Prompt,
+         {{answer::No, "Remove folder:\n" + deeper}, {answer::No, "Remove folder:\n" + sub}},
          {"sub"},
          true},
     };
     for (const FolderCase& c : cases) {
-        SCOPED_TRACE("Folder " + std::to_string(c.folder) + ", Remove " + std::to_string(c.remove));
-        app.WriteProfileInt("Folder", c.folder);
-        app.WriteProfileInt("Remove", c.remove);
+        SCOPED_TRACE("Folder " + std::to_string(static_cast<int>(c.folder)) + ", Remove " +
+                     std::to_string(static_cast<int>(c.remove)));
+        settings.SubFolders = c.folder;
+        settings.RemoveSubFolders = c.remove;
         machine.writeFile("C:\\data\\top.txt", "top");
         machine.writeFile("C:\\data\\sub\\inner.txt", "inner");
         machine.writeFile("C:\\data\\sub\\deeper\\x.txt", "x");
         for (const auto& [button, text] : c.answers) {
-            host.answerMessageBox(button, text);
+            observer.Answer(button, text);
         }
-        EXPECT_EQ(app.ShredItem("C:\\data"), 0);
-        EXPECT_EQ(host.pending(), 0u);
+        EXPECT_EQ(Engine().ShredItem("C:\\data"), ItemResult::Done);
+        EXPECT_EQ(observer.Pending(), 0u);
         EXPECT_EQ(FolderNames("C:\\data"), c.left);
         EXPECT_EQ(Exists("C:\\data\\sub\\inner.txt"), !c.innerShredded);
         EXPECT_EQ(Exists("C:\\data"), !c.left.empty());
@@ -319,7 +327,7 @@ TEST_F(EngineTest, SubFolderOptions) {
 }
 
 TEST_F(EngineTest, ProtectedFoldersAreSkippedHoweverTheyAreNamed) {
-    app.m_bScheduled = true;
+    settings.Scheduled = true;
     const std::string windows = machine.host("C:\\WINDOWS").string();
     const std::string viaZ = "Z:" + std::string(windows.begin(), windows.end());
     std::string viaHost = viaZ;
@@ -332,20 +340,23 @@ TEST_F(EngineTest, ProtectedFoldersAreSkippedHoweverTheyAreNamed) {
     for (const std::string& path : {std::string("C:\\WINDOWS"), std::string("c:\\windows\\."),
                                     std::string("C:\\Temp\\..\\Windows\\"), viaHost}) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(app.ShredItem(path), 0);
+        EXPECT_EQ(Engine().ShredItem(path), ItemResult::Done);
     }
     EXPECT_EQ(machine.readFile("C:\\WINDOWS\\win.ini"), "[windows]");
-    const std::string skip = "Skipping C:\\WINDOWS folder.\r\n\r\n";
-    EXPECT_EQ(machine.readFile("C:\\Prog\\log.txt"), skip + skip + skip + skip);
+    const std::string skip = "Skipping C:\\WINDOWS folder.";
+    EXPECT_EQ(observer.logged, (std::vector<std::string>{skip, skip, skip, skip}));
 }
 
 TEST_F(EngineTest, ItemsThatAreNoFileFolderOrFixedDrive) {
-    app.m_nOptDrive = 1;
+    settings.Scheduled = true;
+    settings.DriveItems = DriveItemChoice::Skip;
+    settings.DriveSwitch = 1;
     for (const char* item : {"docs", "C:docs", "\\docs", "\\\\server\\share\\x",
                              "\\\\.\\C:", "Z:\\", "C:\\missing.txt", ""}) {
-        EXPECT_EQ(app.ShredItem(item), 2) << item;
+        EXPECT_EQ(Engine().ShredItem(item), ItemResult::NotAnItem) << item;
     }
-    EXPECT_EQ(app.ShredItem("c:\\"), 0) << "a fixed drive skipped by /D1";
+    EXPECT_EQ(Engine().ShredItem("c:\\"), ItemResult::Done) << "a fixed drive skipped by /D1";
+    EXPECT_EQ(observer.logged, (std::vector<std::string>{"Drive C:\\ skipped (/D1)."}));
 }
 
 }  // namespace

@@ -3,28 +3,36 @@
 #include <atomic>
 #include <sys/mount.h>
 
-#include "drive_fixture.h"
+#include "disk_images.h"
+#include "engine_fixture.h"
 #include "platform/machine.h"
-#include "platform/testing/scripted_host.h"
 
 namespace wipewell {
 namespace {
 
 namespace fs = platform::fs;
-namespace ui = platform::ui;
 
 constexpr std::uint64_t kCapacity = 3 << 20;
 
 // A folder drive F: of 3 MiB holding live files.
-class FreeSpace : public testing::DriveTest {
+class FreeSpace : public testing::EngineTest {
   protected:
     FreeSpace() {
         machine.appendMachineIni(
             "[Drive F]\nFolder = drive_f\nCapacity = " + std::to_string(kCapacity) + "\n");
-        Attach("FAT");
+        machine.appendMachineIni("[Drive E]\nImage = e.img\nType = fixed\nFileSystem = FAT\n");
         machine.writeFile("F:\\keep\\a.bin", testing::Secret("a", 300000));
         machine.writeFile("F:\\b.txt", "live");
-        app.m_bScheduled = true;  // no questions: the confirmations are tested on their own
+        settings.Scheduled = true;  // no questions: the confirmations are tested on their own
+    }
+
+    // The log of a scheduled run, as one text.
+    std::string Logged() const {
+        std::string all;
+        for (const std::string& entry : observer.logged) {
+            all += entry + "\n";
+        }
+        return all;
     }
 
     std::vector<std::string> TempFiles() {
@@ -45,7 +53,7 @@ class FreeSpace : public testing::DriveTest {
 // The temporary files fill the drive up to its limit, get every pass, and go with their
 // folder; the live files stay as they were.
 TEST_F(FreeSpace, FillsTheDriveOverwritesAndRemovesEverything) {
-    app.m_nOptMethod = 1;  // DoD: the zero fill, then three passes
+    UseAlgorithm(1);  // DoD: the zero fill, then three passes
     std::uint64_t filled = 0;
     std::atomic<int> writes{0};  // the passes write from several threads
     fs::ScopedFault fault([&](fs::Operation op, std::string_view path) {
@@ -59,7 +67,7 @@ TEST_F(FreeSpace, FillsTheDriveOverwritesAndRemovesEverything) {
     });
     fs::FreeSpace space;
     ASSERT_EQ(fs::freeSpace("F:\\", space), fs::Error::None);
-    app.ShredFreeSpace("F:\\");
+    Engine().ShredFreeSpace("F:\\");
     // Filled down to the last 512-byte write.
     EXPECT_LE(filled, space.availableToUser);
     EXPECT_GT(filled + 512, space.availableToUser);
@@ -70,21 +78,23 @@ TEST_F(FreeSpace, FillsTheDriveOverwritesAndRemovesEverything) {
     EXPECT_EQ(machine.readFile("F:\\b.txt"), "live");
     std::uint32_t bits = 0;
     EXPECT_EQ(fs::attributes("F:\\SHREDTMP.$$$", bits), fs::Error::FileNotFound);
-    EXPECT_EQ(machine.readFile("C:\\Prog\\log.txt"), "");
+    EXPECT_TRUE(observer.logged.empty());
+    EXPECT_FALSE(observer.incomplete);
+    EXPECT_FALSE(observer.progressOpen) << "closed at the end";
 }
 
 // Cancel half-way through the fill: the files are closed and deleted and the folder goes.
 TEST_F(FreeSpace, CancelHalfWayCleansUp) {
-    app.m_nOptMethod = 1;
+    UseAlgorithm(1);
     int writes = 0;
     fs::ScopedFault fault([&](fs::Operation op, std::string_view path) {
         if (op == fs::Operation::Write && path.find("SHREDTMP") != std::string_view::npos &&
             ++writes == 10) {
-            app.m_bCancel = true;
+            observer.cancelAtNextDispatch = true;
         }
         return fs::Error::None;
     });
-    app.ShredFreeSpace("F:\\");
+    Engine().ShredFreeSpace("F:\\");
     EXPECT_EQ(writes, 10);
     std::uint32_t bits = 0;
     EXPECT_EQ(fs::attributes("F:\\SHREDTMP.$$$", bits), fs::Error::FileNotFound);
@@ -98,8 +108,8 @@ TEST_F(FreeSpace, LeftoversAreReusedAndLinksNeverFollowed) {
     machine.writeFile("F:\\SHREDTMP.$$$\\SHRED001.TMP", "old");
     std::filesystem::create_symlink(machine.host("C:\\victim.txt"),
                                     machine.host("F:\\SHREDTMP.$$$") / "SHRED000.TMP");
-    app.m_nOptMethod = 0;
-    app.ShredFreeSpace("F:\\");
+    UseAlgorithm(0);
+    Engine().ShredFreeSpace("F:\\");
     EXPECT_EQ(machine.readFile("C:\\victim.txt"), "victim");
     std::uint32_t bits = 0;
     EXPECT_EQ(fs::attributes("F:\\SHREDTMP.$$$", bits), fs::Error::FileNotFound);
@@ -114,53 +124,50 @@ TEST_F(FreeSpace, AWriteFailureIsReportedAndCleanedUp) {
                    ? fs::Error::WriteFault
                    : fs::Error::None;
     });
-    app.ShredFreeSpace("F:\\");
-    EXPECT_NE(machine.readFile("C:\\Prog\\log.txt").find("Write failed due to unexpected error."),
-              std::string::npos);
+    Engine().ShredFreeSpace("F:\\");
+    EXPECT_NE(Logged().find("Write failed due to unexpected error."), std::string::npos);
+    EXPECT_TRUE(observer.cancelDisabled) << "the clean-up cannot be cancelled";
     std::uint32_t bits = 0;
     EXPECT_EQ(fs::attributes("F:\\SHREDTMP.$$$", bits), fs::Error::FileNotFound);
 }
 
 // Interactively the two warnings come first; Cancel on either leaves the drive alone.
 TEST_F(FreeSpace, WarningsAndQuota) {
-    app.m_bScheduled = false;
-    app.m_bXpOrMe = true;
-    host.answerMessageBox(ui::id::Ok, "System\nRestore feature");
-    host.answerMessageBox(ui::id::Cancel, "allocates all available free space");
-    app.ShredFreeSpace("F:\\");
-    EXPECT_EQ(host.pending(), 0u);
+    settings.Scheduled = false;
+    facts.XpOrMe = true;
+    observer.Answer(answer::Ok, "System\nRestore feature");
+    observer.Answer(answer::Cancel, "allocates all available free space");
+    Engine().ShredFreeSpace("F:\\");
+    EXPECT_EQ(observer.Pending(), 0u);
     std::uint32_t bits = 0;
     EXPECT_EQ(fs::attributes("F:\\SHREDTMP.$$$", bits), fs::Error::FileNotFound);
 
     // A quota below the free space: asked interactively, logged in a scheduled run.
     machine.appendMachineIni("[Drive G]\nFolder = drive_g\nCapacity = 2097152\nQuota = 1048576\n");
-    app.BuildFixedDriveTable();
-    app.m_bXpOrMe = false;
-    host.answerMessageBox(ui::id::Ok, "allocates all available free space");
-    host.answerMessageBox(ui::id::No, "disk space quota in effect");
-    app.ShredFreeSpace("G:\\");
-    EXPECT_EQ(host.pending(), 0u);
-    app.m_bScheduled = true;
-    app.ShredFreeSpace("G:\\");
-    EXPECT_NE(machine.readFile("C:\\Prog\\log.txt").find("disk space quota in effect"),
-              std::string::npos);
+    facts.XpOrMe = false;
+    observer.Answer(answer::Ok, "allocates all available free space");
+    observer.Answer(answer::No, "disk space quota in effect");
+    Engine().ShredFreeSpace("G:\\");
+    EXPECT_EQ(observer.Pending(), 0u);
+    settings.Scheduled = true;
+    Engine().ShredFreeSpace("G:\\");
+    EXPECT_NE(Logged().find("disk space quota in effect"), std::string::npos);
     EXPECT_EQ(fs::attributes("G:\\SHREDTMP.$$$", bits), fs::Error::FileNotFound);
 }
 
 // An image drive holds no files: nothing is filled there.
 TEST_F(FreeSpace, AnImageDriveIsNotFilled) {
+    const std::filesystem::path image = machine.root() / "e.img";
     ASSERT_TRUE(testing::MakeImage(image, testing::ImageKind::Fat16, 16));
-    const std::string before = Image();
-    app.ShredFreeSpace("E:\\");
-    EXPECT_TRUE(Image() == before);
-    EXPECT_NE(machine.readFile("C:\\Prog\\log.txt").find("Unable to create temporary folder."),
-              std::string::npos);
+    const std::string before = testing::ReadHostFile(image);
+    Engine().ShredFreeSpace("E:\\");
+    EXPECT_TRUE(testing::ReadHostFile(image) == before);
+    EXPECT_NE(Logged().find("Unable to create temporary folder."), std::string::npos);
 }
 
 // On a real file system: an ext4 image loop-mounted as the folder of drive M:. The bytes of
 // a file deleted before the run are gone from the image afterwards.
-TEST(FreeSpaceOnARealFileSystem, DeletedFilesAreGoneFromTheImage) {
-    platform::testing::TempMachine machine;
+TEST_F(FreeSpace, DeletedFilesAreGoneFromARealFileSystem) {
     const std::filesystem::path image = machine.root() / "m.img";
     const std::filesystem::path mount = machine.root() / "mnt";
     std::filesystem::create_directories(mount);
@@ -188,14 +195,7 @@ TEST(FreeSpaceOnARealFileSystem, DeletedFilesAreGoneFromTheImage) {
     ::sync();
 
     machine.appendMachineIni("[Drive M]\nFolder = " + mount.string() + "\n");
-    platform::ui::ScriptedHost host([](const std::string& what) { ADD_FAILURE() << what; });
-    platform::ui::ScopedHost guard(host);
-    CShredderApp app;
-    testing::PrepareApp(app);
-    app.m_bScheduled = true;
-    app.ShredFreeSpace("M:\\");
-    app.CloseProgressDialog();
-    platform::ui::destroyAllWindows();
+    Engine().ShredFreeSpace("M:\\");
     EXPECT_FALSE(std::filesystem::exists(mount / "SHREDTMP.$$$"));
     ASSERT_EQ(testing::RunTool(testing::Tool("umount"), {mount.string()}), 0);
     unmount.at.clear();

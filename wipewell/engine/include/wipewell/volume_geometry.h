@@ -34,9 +34,7 @@ struct VolumeGeometry {
     std::uint32_t Kind = FileSystemKind::Fat16;
 
     // Bytes of one cluster.
-    std::uint64_t ClusterBytes() const {
-        return std::uint64_t{SectorsPerCluster} * BytesPerSector;
-    }
+    std::uint64_t ClusterBytes() const { return std::uint64_t{SectorsPerCluster} * BytesPerSector; }
 };
 
 // What a parsed boot sector tells beside the geometry.

@@ -140,8 +140,10 @@ fs::Error Vwin32Volume::Read(std::uint64_t offset, void* buffer, std::size_t siz
     }
     for (std::uint64_t sector = offset / bytesPerSector_, left = size / bytesPerSector_;
          left > 0;) {
-        const auto count = static_cast<std::uint16_t>(std::min<std::uint64_t>(left, kMaxSectorsPerRequest));
-        if (sector > UINT32_MAX - count || !ReadSectors(static_cast<std::uint32_t>(sector), count, out)) {
+        const auto count =
+            static_cast<std::uint16_t>(std::min<std::uint64_t>(left, kMaxSectorsPerRequest));
+        if (sector > UINT32_MAX - count ||
+            !ReadSectors(static_cast<std::uint32_t>(sector), count, out)) {
             return fs::Error::ReadFault;
         }
         sector += count;
@@ -158,7 +160,8 @@ fs::Error Vwin32Volume::Write(std::uint64_t offset, const void* buffer, std::siz
     }
     for (std::uint64_t sector = offset / bytesPerSector_, left = size / bytesPerSector_;
          left > 0;) {
-        const auto count = static_cast<std::uint16_t>(std::min<std::uint64_t>(left, kMaxSectorsPerRequest));
+        const auto count =
+            static_cast<std::uint16_t>(std::min<std::uint64_t>(left, kMaxSectorsPerRequest));
         if (sector > UINT32_MAX - count ||
             !WriteSectors(static_cast<std::uint32_t>(sector), count, in)) {
             return fs::Error::WriteFault;

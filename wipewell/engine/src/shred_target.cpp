@@ -1,0 +1,111 @@
+#include "wipewell/shred_target.h"
+
+#include "wipewell/path_checks.h"
+
+namespace wipewell {
+
+namespace fs = platform::fs;
+
+namespace {
+// How many random names are tried before a file is deleted under its own name.
+constexpr int kRenameAttempts = 100;
+}  // namespace
+
+ShredTarget::ShredTarget(TargetKind kind, std::string path, FileRole role)
+    : kind_(kind), path_(std::move(path)), role_(role) {}
+
+ShredTarget ShredTarget::File(std::string path, FileRole role) {
+    return ShredTarget(TargetKind::File, std::move(path), role);
+}
+
+ShredTarget ShredTarget::TempFile(TempFileRecord& record, unsigned number, unsigned count) {
+    ShredTarget target(TargetKind::TempFile, {}, FileRole::Named);
+    target.temp_ = &record;
+    target.number_ = number;
+    target.count_ = count;
+    return target;
+}
+
+ShredTarget ShredTarget::Drive(std::string drive) {
+    return ShredTarget(TargetKind::Drive, std::move(drive), FileRole::Named);
+}
+
+const std::string& ShredTarget::Path() const {
+    return temp_ != nullptr ? temp_->Path : path_;
+}
+
+fs::Error ShredTarget::Open() {
+    if (temp_ != nullptr) {
+        size_ = temp_->Size;
+        return fs::Error::None;
+    }
+    fs::OpenOptions options;
+    options.access = fs::access::read | fs::access::write;
+    options.share = fs::share::read | fs::share::write;
+    options.disposition = fs::Disposition::OpenExisting;
+    options.writeThrough = true;
+    options.unbuffered = true;  // the aligned pass buffer goes straight to the disk
+    fs::Error e = own_.open(path_, options);
+    if (e == fs::Error::None) {
+        e = own_.size(size_);
+    }
+    return e;
+}
+
+std::uint64_t ShredTarget::Size() const {
+    return size_;
+}
+
+fs::File& ShredTarget::Handle() {
+    return temp_ != nullptr ? temp_->Handle : own_;
+}
+
+std::vector<fs::File*> ShredTarget::WriterHandles(int count) {
+    std::vector<fs::File*> handles = {&Handle()};
+    extra_ = std::vector<fs::File>(count > 1 ? static_cast<std::size_t>(count - 1) : 0);
+    for (fs::File& handle : extra_) {
+        if (Handle().reopen(handle) == fs::Error::None) {
+            handles.push_back(&handle);
+        }
+    }
+    return handles;
+}
+
+void ShredTarget::CloseWriterHandles() {
+    extra_.clear();
+}
+
+fs::Error ShredTarget::CutToZero() {
+    if (fs::Error e = own_.seek(0, fs::Origin::Begin); e != fs::Error::None) {
+        return e;
+    }
+    own_.setEnd();
+    own_.close();
+    return fs::Error::None;
+}
+
+RemovalResult ShredTarget::Remove() {
+    // The rename never replaces a file: on a clash another name is drawn.
+    std::string newPath;
+    for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
+        newPath = RandomNameOf(path_);
+        const fs::Error e = fs::moveFile(path_, newPath);
+        if (e == fs::Error::None) {
+            break;
+        }
+        newPath.clear();
+        if (e != fs::Error::AlreadyExists && e != fs::Error::FileExists) {
+            break;
+        }
+    }
+    const std::string& current = newPath.empty() ? path_ : newPath;
+    if (fs::deleteFile(current) == fs::Error::None) {
+        return RemovalResult::Deleted;
+    }
+    if (role_ == FileRole::Named && !newPath.empty()) {
+        fs::moveFile(current, path_);
+    }
+    return RemovalResult::NotDeleted;
+}
+
+}  // namespace wipewell
