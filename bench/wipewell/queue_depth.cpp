@@ -89,16 +89,7 @@ double Shred(const Options& o, int depth, const char* buffer) {
             handles.push_back(&handle);
         }
         std::optional<PassWriter> writer;
-        writer.emplace(depth, [&handles, buffer](int slot, std::uint64_t offset, std::size_t n) {
-            fs::File& handle = *handles[static_cast<std::size_t>(slot)];
-            if (fs::Error e = handle.seek(static_cast<std::int64_t>(offset), fs::Origin::Begin);
-                e != fs::Error::None) {
-                return e;
-            }
-            std::size_t done = 0;
-            const fs::Error e = handle.write(buffer, n, done);
-            return e == fs::Error::None && done != n ? fs::Error::DiskFull : e;
-        });
+        writer.emplace(depth, wipewell::WriteThroughHandles(handles, buffer));
         for (int pass = 0; pass < o.passes; ++pass) {
             if (writer->WritePass(o.bytes, kStep, [] { return true; }).error != fs::Error::None) {
                 return -1;
