@@ -351,8 +351,10 @@ def counted_costs(side, root, ours, origin_port, path, connections):
         if os.path.exists(fifo):
             os.unlink(fifo)
         os.mkfifo(fifo)
+    events = "raw_syscalls:sys_enter,context-switches" + (",probe_libc:malloc" if MALLOC_PROBE
+                                                           else "")
     proxy = start_proxy(side, root, ours, wrapper=[
-        tool("perf"), "stat", "-x", ",", "-o", out, "-e", "raw_syscalls:sys_enter,context-switches",
+        tool("perf"), "stat", "-x", ",", "-o", out, "-e", events,
         "-D", "-1", "--control", f"fifo:{ctl},{ack}", "--"])
     try:
         with open(ctl, "w") as control, open(ack) as acks:
@@ -375,7 +377,31 @@ def counted_costs(side, root, ours, origin_port, path, connections):
             if len(fields) > 2 and fields[0].replace(".", "").isdigit():
                 counts[fields[2]] = float(fields[0])
     return (counts.get("raw_syscalls:sys_enter", 0) / answers,
-            counts.get("context-switches", 0) / answers, answers, failed)
+            counts.get("context-switches", 0) / answers,
+            counts.get("probe_libc:malloc", -answers) / answers, answers, failed)
+
+
+# Whether the allocations of the C library are counted: a probe on its malloc, added for the
+# run where perf can add one and removed afterwards.
+MALLOC_PROBE = False
+
+
+def add_malloc_probe():
+    global MALLOC_PROBE
+    libc = next((p for p in ("/lib/x86_64-linux-gnu/libc.so.6", "/usr/lib/x86_64-linux-gnu/libc.so.6")
+                 if os.path.exists(p)), None)
+    if libc:
+        subprocess.run([tool("perf"), "probe", "-q", "-d", "probe_libc:malloc"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        MALLOC_PROBE = subprocess.run([tool("perf"), "probe", "-q", "-x", libc, "--add", "malloc"],
+                                      stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL).returncode == 0
+
+
+def remove_malloc_probe():
+    if MALLOC_PROBE:
+        subprocess.run([tool("perf"), "probe", "-q", "-d", "probe_libc:malloc"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def strace_calls(root, ours, origin_port, path, connections, top=8):
@@ -405,17 +431,23 @@ def strace_calls(root, ours, origin_port, path, connections, top=8):
 
 
 def print_costs(root, ours, origin_port):
-    print(f"\nSystem calls and context switches per request, over {COUNTED_REQUESTS} requests "
-          f"(perf stat on a fresh proxy; every thread and child)")
-    for name, path, connections, _ in COUNTED:
-        print(f"\n{name}")
-        for side in PROXIES:
-            calls, switches, answers, failed = counted_costs(side, root, ours, origin_port, path,
-                                                             connections)
-            print(f"  {side:10s} {calls:7.2f} system calls  {switches:6.2f} context switches  "
-                  f"({answers:.0f} answers, {failed} failed)")
-        print(f"  ours by name (strace -c -f): "
-              f"{strace_calls(root, ours, origin_port, path, connections)}")
+    print(f"\nSystem calls, context switches and allocations (the C library's malloc) per "
+          f"request, over {COUNTED_REQUESTS} requests (perf stat on a fresh proxy; every thread "
+          f"and child)")
+    add_malloc_probe()
+    try:
+        for name, path, connections, _ in COUNTED:
+            print(f"\n{name}")
+            for side in PROXIES:
+                calls, switches, allocations, answers, failed = counted_costs(
+                    side, root, ours, origin_port, path, connections)
+                allocated = (f"{allocations:7.2f} allocations  " if allocations >= 0 else "")
+                print(f"  {side:10s} {calls:7.2f} system calls  {switches:6.2f} context switches  "
+                      f"{allocated}({answers:.0f} answers, {failed} failed)")
+            print(f"  ours by name (strace -c -f): "
+                  f"{strace_calls(root, ours, origin_port, path, connections)}")
+    finally:
+        remove_malloc_probe()
 
 
 def machine_line():
