@@ -284,12 +284,23 @@ long ProxyConnection::Receive(net::Socket& socket, std::vector<char>& buffer, bo
 }
 
 std::size_t ProxyConnection::Send(net::Socket& socket, std::string_view bytes, bool awaited) {
+    return Send(socket, bytes, {}, awaited);
+}
+
+std::size_t ProxyConnection::Send(net::Socket& socket, std::string_view first,
+                                  std::string_view second, bool awaited) {
+    const std::size_t size = first.size() + second.size();
     std::size_t total = 0;
     if (socket.valid()) {
         const std::size_t piece = std::max<std::size_t>(sendSize_, 1);
-        while (total < bytes.size()) {
-            long n = socket.send(bytes.data() + total, std::min(piece, bytes.size() - total),
-                                 &listener_->Wake());
+        while (total < size) {
+            // The next `piece` bytes at most, across both parts, in one vectored write.
+            const std::string_view a =
+                total < first.size() ? first.substr(total, piece) : std::string_view();
+            const std::string_view b =
+                second.substr(total > first.size() ? total - first.size() : 0, piece - a.size());
+            const std::string_view parts[] = {a, b};
+            long n = socket.send(parts, &listener_->Wake());
             if (n <= 0) {
                 if (net::lastError() == net::kErrorNoBuffers) {
                     Engine().LowerBufferSize();
@@ -306,7 +317,7 @@ std::size_t ProxyConnection::Send(net::Socket& socket, std::string_view bytes, b
         }
     }
     if (awaited) {
-        Engine().NoteLeftForBrowser(bytes.size() - total);
+        Engine().NoteLeftForBrowser(size - total);
     }
     return total;
 }
@@ -320,8 +331,10 @@ void ProxyConnection::SendToBrowser(std::string_view bytes) {
         browserOut_.append(bytes);
         return;
     }
-    FlushToBrowser();
-    Send(browserSocket_, bytes, true);
+    // What waits goes out in front of this piece, in the same vectored write.
+    Send(browserSocket_, browserOut_, bytes, true);
+    browserOut_.clear();
+    ReleaseIfLarge(browserOut_);
 }
 
 void ProxyConnection::FlushToBrowser() {

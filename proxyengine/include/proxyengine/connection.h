@@ -116,6 +116,9 @@ class ProxyConnection final : private ProxyExchange, private ResponseSink {
     // `awaited`, the bytes count among those awaiting the browser: each piece is taken off
     // the count as it leaves, and what is left when the send fails.
     std::size_t Send(platform::net::Socket& socket, std::string_view bytes, bool awaited = false);
+    // Sends `first`, then `second`, as Send does.
+    std::size_t Send(platform::net::Socket& socket, std::string_view first,
+                     std::string_view second, bool awaited);
     void ReplyInvalidHeader();
     void CloseSiteSocket();
     // Completes a held response (while the site socket is open), then closes both sockets.
