@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "sched_schedule_page.h"
+#include "sched_fields.h"
 #include "tools/service_clock.h"
 
 namespace detail = platform::sched::detail;

@@ -4,10 +4,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/com.h"
 #include "platform/com_dispatch.h"
+#include "platform/com_string.h"
+#include "platform/com_variant.h"
 #include "platform/sched.h"
 #include "taskclock/taskclock.h"
 
@@ -65,58 +68,115 @@ class Job : public com::AutomationObject<Job, _Job> {
     void SetName(std::u16string name) { name_ = std::move(name); }
     const std::u16string& name() const { return name_; }
 
-    HResult get_ApplicationName(com::BStr* value) override;
-    HResult put_ApplicationName(com::BStr value) override;
-    HResult get_CommandLine(com::BStr* value) override;
-    HResult put_CommandLine(com::BStr value) override;
-    HResult get_Comment(com::BStr* value) override;
-    HResult put_Comment(com::BStr value) override;
-    HResult get_Creator(com::BStr* value) override;
-    HResult put_Creator(com::BStr value) override;
-    HResult get_ErrorRetryCount(std::int16_t* value) override;
-    HResult put_ErrorRetryCount(std::int16_t value) override;
-    HResult get_ErrorRetryInterval(std::int16_t* value) override;
-    HResult put_ErrorRetryInterval(std::int16_t value) override;
-    HResult get_ExitCode(std::int32_t* value) override;
-    HResult get_Flags(saTaskFlags* value) override;
-    HResult put_Flags(saTaskFlags value) override;
+    // The members with one call of the work item behind them.
+    HResult get_ApplicationName(com::BStr* v) override {
+        return Forward(&Item::applicationName, v);
+    }
+    HResult put_ApplicationName(com::BStr v) override {
+        return Forward(&Item::setApplicationName, v);
+    }
+    HResult get_CommandLine(com::BStr* v) override { return Forward(&Item::parameters, v); }
+    HResult put_CommandLine(com::BStr v) override { return Forward(&Item::setParameters, v); }
+    HResult get_Comment(com::BStr* v) override { return Forward(&Item::comment, v); }
+    HResult put_Comment(com::BStr v) override { return Forward(&Item::setComment, v); }
+    HResult get_Creator(com::BStr* v) override { return Forward(&Item::creator, v); }
+    HResult put_Creator(com::BStr v) override { return Forward(&Item::setCreator, v); }
+    HResult get_ErrorRetryCount(std::int16_t* v) override {
+        return Forward(&Item::errorRetryCount, v);
+    }
+    HResult put_ErrorRetryCount(std::int16_t v) override {
+        return Forward(&Item::setErrorRetryCount, v);
+    }
+    HResult get_ErrorRetryInterval(std::int16_t* v) override {
+        return Forward(&Item::errorRetryInterval, v);
+    }
+    HResult put_ErrorRetryInterval(std::int16_t v) override {
+        return Forward(&Item::setErrorRetryInterval, v);
+    }
+    HResult get_ExitCode(std::int32_t* v) override { return Forward(&Item::exitCode, v); }
+    HResult get_Flags(saTaskFlags* v) override { return Forward(&Item::flags, v); }
+    HResult put_Flags(saTaskFlags v) override { return Forward(&Item::setFlags, v); }
+    HResult get_MaxRunTime(std::int32_t* v) override { return Forward(&Item::maxRunTime, v); }
+    HResult put_MaxRunTime(std::int32_t v) override { return Forward(&Item::setMaxRunTime, v); }
+    HResult get_Priority(std::int32_t* v) override { return Forward(&Item::priority, v); }
+    HResult put_Priority(std::int32_t v) override { return Forward(&Item::setPriority, v); }
+    HResult get_Status(std::int32_t* v) override { return Forward(&Item::status, v); }
+    HResult Run() override { return Forward(&Item::run); }
+    HResult Terminate() override { return Forward(&Item::terminate); }
+    HResult get_LastRunTime(double* v) override { return Forward(&Item::mostRecentRunTime, v); }
+    HResult get_NextRunTime(double* v) override { return Forward(&Item::nextRunTime, v); }
+    HResult get_WorkingDirectory(com::BStr* v) override {
+        return Forward(&Item::workingDirectory, v);
+    }
+    HResult put_WorkingDirectory(com::BStr v) override {
+        return Forward(&Item::setWorkingDirectory, v);
+    }
+    // Shows the work item's properties without an owner window.
+    HResult ShowProperties() override { return Forward(&Item::edit, sched::OwnerWindow{0}); }
+
+    // The members with more than one call, or none, behind them.
     HResult get_IdleWait(std::int16_t* minutes) override;
     HResult put_IdleWait(std::int16_t minutes) override;
-    HResult get_MaxRunTime(std::int32_t* milliseconds) override;
-    HResult put_MaxRunTime(std::int32_t milliseconds) override;
-    HResult get_Priority(std::int32_t* value) override;
-    HResult put_Priority(std::int32_t value) override;
-    HResult get_Status(std::int32_t* value) override;
     HResult Edit(com::Dispatch* parent) override;
-    HResult Run() override;
-    HResult Terminate() override;
-    HResult get_LastRunTime(double* date) override;
-    HResult get_NextRunTime(double* date) override;
     HResult get_FileName(com::BStr* value) override;
     HResult get_Name(com::BStr* value) override;
     HResult Save(com::BStr fileName) override;
-    HResult ShowProperties() override;
-    HResult get_WorkingDirectory(com::BStr* value) override;
-    HResult put_WorkingDirectory(com::BStr value) override;
     HResult get_Triggers(_Triggers** triggers) override;
 
   private:
+    using Item = sched::Task;
+
     // The work item, or the error of a job listed without one.
-    HResult task(sched::Task*& task) const;
-    HResult getText(HResult (sched::Task::*get)(char16_t**), com::BStr* value) const;
-    HResult putText(HResult (sched::Task::*put)(const char16_t*), com::BStr value) const;
-    HResult getRunTime(HResult (sched::Task::*get)(platform::clock::LocalTime*),
-                       double* date) const;
-    template <class Out, class Raw>
-    HResult getNumber(HResult (sched::Task::*get)(Raw*), Out* value) const;
-    template <class Raw, class In>
-    HResult putNumber(HResult (sched::Task::*put)(Raw), In value) const;
-    HResult call(HResult (sched::Task::*action)()) const;
+    HResult GetWorkItem(Item*& item) const;
+
+    // The one way a member passes through to the work item's `call`. A get hands out what
+    // the call gives: a string through TakeCoTaskString, a time as a date (0 when the service
+    // left it zero), a number in the member's type (of a 16-bit member the low 16 bits). A put
+    // or a method passes its value unchanged. The failing call's result comes back unchanged,
+    // and a success as com::hr::ok.
+    template <class Raw, class Out, class = std::enable_if_t<!std::is_const_v<Raw>>>
+    HResult Forward(HResult (Item::*call)(Raw*), Out* value) const;
+    template <class... Params, class... Args>
+    HResult Forward(HResult (Item::*call)(Params...), Args... args) const;
 
     com::Ptr<sched::Task> task_;
     std::u16string name_;
     com::Ptr<Triggers> triggers_;
 };
+
+template <class Raw, class Out, class>
+HResult Job::Forward(HResult (Item::*call)(Raw*), Out* value) const {
+    if (value == nullptr) {
+        return com::hr::invalidPointer;
+    }
+    *value = Out{};
+    Item* item = nullptr;
+    if (HResult r = GetWorkItem(item); com::failed(r)) {
+        return r;
+    }
+    Raw raw{};
+    if (HResult r = (item->*call)(&raw); com::failed(r)) {
+        return r;
+    }
+    if constexpr (std::is_same_v<Raw, char16_t*>) {
+        return handOut(TakeCoTaskString(raw), value);
+    } else if constexpr (std::is_same_v<Raw, platform::clock::LocalTime>) {
+        *value = com::toAutomationDate(raw).value_or(0.0);
+    } else {
+        *value = static_cast<Out>(raw);
+    }
+    return com::hr::ok;
+}
+
+template <class... Params, class... Args>
+HResult Job::Forward(HResult (Item::*call)(Params...), Args... args) const {
+    Item* item = nullptr;
+    if (HResult r = GetWorkItem(item); com::failed(r)) {
+        return r;
+    }
+    HResult r = (item->*call)(static_cast<Params>(args)...);
+    return com::failed(r) ? r : com::hr::ok;
+}
 
 class Triggers : public com::AutomationObject<Triggers, _Triggers> {
   public:

@@ -93,158 +93,9 @@ HResult Job::SetTask(com::Ptr<sched::Task> task) {
     return triggers_->Init(task_);
 }
 
-HResult Job::task(sched::Task*& task) const {
-    task = task_.get();
-    return task == nullptr ? kObjectNotSet : com::hr::ok;
-}
-
-HResult Job::getText(HResult (sched::Task::*get)(char16_t**), com::BStr* value) const {
-    if (HResult r = checkOut(value); com::failed(r)) {
-        return r;
-    }
-    *value = nullptr;
-    sched::Task* item = nullptr;
-    if (HResult r = task(item); com::failed(r)) {
-        return r;
-    }
-    char16_t* text = nullptr;
-    if (HResult r = (item->*get)(&text); com::failed(r)) {
-        return r;
-    }
-    return handOut(TakeCoTaskString(text), value);
-}
-
-HResult Job::putText(HResult (sched::Task::*put)(const char16_t*), com::BStr value) const {
-    sched::Task* item = nullptr;
-    if (HResult r = task(item); com::failed(r)) {
-        return r;
-    }
-    HResult r = (item->*put)(value);
-    return com::failed(r) ? r : com::hr::ok;
-}
-
-HResult Job::getRunTime(HResult (sched::Task::*get)(platform::clock::LocalTime*),
-                        double* date) const {
-    if (HResult r = checkOut(date); com::failed(r)) {
-        return r;
-    }
-    *date = 0;
-    sched::Task* item = nullptr;
-    if (HResult r = task(item); com::failed(r)) {
-        return r;
-    }
-    platform::clock::LocalTime time;
-    if (HResult r = (item->*get)(&time); com::failed(r)) {
-        return r;
-    }
-    // A time the service left zero (never run, nothing scheduled) is the date 0.
-    *date = com::toAutomationDate(time).value_or(0.0);
-    return com::hr::ok;
-}
-
-HResult Job::get_ApplicationName(com::BStr* v) {
-    return getText(&sched::Task::applicationName, v);
-}
-HResult Job::put_ApplicationName(com::BStr v) {
-    return putText(&sched::Task::setApplicationName, v);
-}
-HResult Job::get_CommandLine(com::BStr* v) {
-    return getText(&sched::Task::parameters, v);
-}
-HResult Job::put_CommandLine(com::BStr v) {
-    return putText(&sched::Task::setParameters, v);
-}
-HResult Job::get_Comment(com::BStr* v) {
-    return getText(&sched::Task::comment, v);
-}
-HResult Job::put_Comment(com::BStr v) {
-    return putText(&sched::Task::setComment, v);
-}
-HResult Job::get_Creator(com::BStr* v) {
-    return getText(&sched::Task::creator, v);
-}
-HResult Job::put_Creator(com::BStr v) {
-    return putText(&sched::Task::setCreator, v);
-}
-HResult Job::get_WorkingDirectory(com::BStr* v) {
-    return getText(&sched::Task::workingDirectory, v);
-}
-HResult Job::put_WorkingDirectory(com::BStr v) {
-    return putText(&sched::Task::setWorkingDirectory, v);
-}
-
-template <class Out, class Raw>
-HResult Job::getNumber(HResult (sched::Task::*get)(Raw*), Out* value) const {
-    if (HResult r = checkOut(value); com::failed(r)) {
-        return r;
-    }
-    *value = Out{};
-    sched::Task* item = nullptr;
-    if (HResult r = task(item); com::failed(r)) {
-        return r;
-    }
-    Raw raw{};
-    if (HResult r = (item->*get)(&raw); com::failed(r)) {
-        return r;
-    }
-    *value = static_cast<Out>(raw);  // 16-bit values keep the low 16 bits
-    return com::hr::ok;
-}
-
-template <class Raw, class In>
-HResult Job::putNumber(HResult (sched::Task::*put)(Raw), In value) const {
-    sched::Task* item = nullptr;
-    if (HResult r = task(item); com::failed(r)) {
-        return r;
-    }
-    HResult r = (item->*put)(static_cast<Raw>(value));
-    return com::failed(r) ? r : com::hr::ok;
-}
-
-HResult Job::call(HResult (sched::Task::*action)()) const {
-    sched::Task* item = nullptr;
-    if (HResult r = task(item); com::failed(r)) {
-        return r;
-    }
-    HResult r = (item->*action)();
-    return com::failed(r) ? r : com::hr::ok;
-}
-
-HResult Job::get_ErrorRetryCount(std::int16_t* value) {
-    return getNumber(&sched::Task::errorRetryCount, value);
-}
-HResult Job::put_ErrorRetryCount(std::int16_t value) {
-    return putNumber(&sched::Task::setErrorRetryCount, value);
-}
-HResult Job::get_ErrorRetryInterval(std::int16_t* value) {
-    return getNumber(&sched::Task::errorRetryInterval, value);
-}
-HResult Job::put_ErrorRetryInterval(std::int16_t value) {
-    return putNumber(&sched::Task::setErrorRetryInterval, value);
-}
-HResult Job::get_ExitCode(std::int32_t* value) {
-    return getNumber(&sched::Task::exitCode, value);
-}
-HResult Job::get_Flags(saTaskFlags* value) {
-    return getNumber(&sched::Task::flags, value);
-}
-HResult Job::put_Flags(saTaskFlags value) {
-    return putNumber(&sched::Task::setFlags, value);
-}
-HResult Job::get_MaxRunTime(std::int32_t* milliseconds) {
-    return getNumber(&sched::Task::maxRunTime, milliseconds);
-}
-HResult Job::put_MaxRunTime(std::int32_t milliseconds) {
-    return putNumber(&sched::Task::setMaxRunTime, milliseconds);
-}
-HResult Job::get_Priority(std::int32_t* value) {
-    return getNumber(&sched::Task::priority, value);
-}
-HResult Job::put_Priority(std::int32_t value) {
-    return putNumber(&sched::Task::setPriority, value);
-}
-HResult Job::get_Status(std::int32_t* value) {
-    return getNumber(&sched::Task::status, value);
+HResult Job::GetWorkItem(Item*& item) const {
+    item = task_.get();
+    return item == nullptr ? kObjectNotSet : com::hr::ok;
 }
 
 HResult Job::get_IdleWait(std::int16_t* minutes) {
@@ -252,10 +103,10 @@ HResult Job::get_IdleWait(std::int16_t* minutes) {
         return r;
     }
     *minutes = 0;
-    sched::Task* item = nullptr;
+    Item* item = nullptr;
     std::uint16_t idle = 0;
     std::uint16_t deadline = 0;
-    if (HResult r = task(item); com::failed(r)) {
+    if (HResult r = GetWorkItem(item); com::failed(r)) {
         return r;
     }
     if (HResult r = item->idleWait(&idle, &deadline); com::failed(r)) {
@@ -267,10 +118,10 @@ HResult Job::get_IdleWait(std::int16_t* minutes) {
 
 // Sets the idle minutes and keeps the work item's idle deadline.
 HResult Job::put_IdleWait(std::int16_t minutes) {
-    sched::Task* item = nullptr;
+    Item* item = nullptr;
     std::uint16_t idle = 0;
     std::uint16_t deadline = 0;
-    if (HResult r = task(item); com::failed(r)) {
+    if (HResult r = GetWorkItem(item); com::failed(r)) {
         return r;
     }
     if (HResult r = item->idleWait(&idle, &deadline); com::failed(r)) {
@@ -280,33 +131,9 @@ HResult Job::put_IdleWait(std::int16_t minutes) {
     return com::failed(r) ? r : com::hr::ok;
 }
 
-// Both show the service's property sheet of the work item, without an owner window, and
-// return once it closes; the parent is not used.
+// Shows the work item's properties as ShowProperties does; the parent is not used.
 HResult Job::Edit(com::Dispatch*) {
     return ShowProperties();
-}
-
-HResult Job::ShowProperties() {
-    sched::Task* item = nullptr;
-    if (HResult r = task(item); com::failed(r)) {
-        return r;
-    }
-    HResult r = item->edit(platform::ui::WindowHandle{});
-    return com::failed(r) ? r : com::hr::ok;
-}
-HResult Job::Run() {
-    return call(&sched::Task::run);
-}
-HResult Job::Terminate() {
-    return call(&sched::Task::terminate);
-}
-
-HResult Job::get_LastRunTime(double* date) {
-    return getRunTime(&sched::Task::mostRecentRunTime, date);
-}
-
-HResult Job::get_NextRunTime(double* date) {
-    return getRunTime(&sched::Task::nextRunTime, date);
 }
 
 HResult Job::get_FileName(com::BStr* value) {
@@ -314,8 +141,8 @@ HResult Job::get_FileName(com::BStr* value) {
         return r;
     }
     *value = nullptr;
-    sched::Task* item = nullptr;
-    if (HResult r = task(item); com::failed(r)) {
+    Item* item = nullptr;
+    if (HResult r = GetWorkItem(item); com::failed(r)) {
         return r;
     }
     com::Ptr<sched::PersistFile> file;
@@ -339,8 +166,8 @@ HResult Job::get_Name(com::BStr* value) {
 // Writes every trigger's cached record into the work item, then the work item to its file
 // (an empty name) or to the file named.
 HResult Job::Save(com::BStr fileName) {
-    sched::Task* item = nullptr;
-    if (HResult r = task(item); com::failed(r)) {
+    Item* item = nullptr;
+    if (HResult r = GetWorkItem(item); com::failed(r)) {
         return r;
     }
     if (triggers_) {

@@ -7,6 +7,7 @@
 #include "platform/displays.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/sched_sheet.h"
 
 namespace registry = platform::registry;
 
@@ -126,10 +127,12 @@ using taskclock::HResult;
 namespace com = platform::com;
 
 // The library's loading into a process: the windows it opens show on the display the host
-// chose, or on the one it chooses now for a host that did not.
+// chose, or on the one it chooses now for a host that did not, and a job's properties show in
+// the work item's property sheet.
 QV_COM_EXPORT bool DllMain(com::ModuleEvent event) {
     if (event == com::ModuleEvent::Attach) {
         platform::displays::choose();
+        platform::sched::registerPropertySheet();
     }
     return true;
 }

@@ -63,7 +63,8 @@ ui::DialogTemplate AboutBoxTemplate() {
     return t;
 }
 
-CAboutBox::CAboutBox(ui::Window* parent) : ui::Dialog(AboutBoxTemplate(), parent) {
+CAboutBox::CAboutBox(CShredderApp& app, ui::Window* parent)
+    : ui::Dialog(AboutBoxTemplate(), parent), app_(app) {
     bindControl(kLink, m_Link);
 }
 
@@ -74,7 +75,7 @@ bool CAboutBox::onInitDialog() {
     if (auto* icon = control<ui::Static>(kIcon)) {
         icon->setImage(m_hIcon.get());
     }
-    CShredderApp& app = *GetShredderApp();
+    CShredderApp& app = app_;
     if (app.m_pSkin != nullptr) {
         app.m_pSkin->ApplySkinElement(handle(), "Main");
         if (ui::Window* ok = item(ui::id::Ok)) {

@@ -124,8 +124,8 @@ ui::DialogTemplate AlgorithmEditorDialogTemplate() {
     return t;
 }
 
-CAlgorithmEditorDlg::CAlgorithmEditorDlg(int editIndex, ui::Window* parent)
-    : ui::Dialog(AlgorithmEditorDialogTemplate(), parent), m_nEditIndex(editIndex) {
+CAlgorithmEditorDlg::CAlgorithmEditorDlg(CShredderApp& app, int editIndex, ui::Window* parent)
+    : ui::Dialog(AlgorithmEditorDialogTemplate(), parent), m_nEditIndex(editIndex), app_(app) {
     bindControl(kPassList, m_PassList);
     setDefaultButtonId(kSave);
     onCommand(kSave, [this] { OnSave(); });
@@ -152,7 +152,7 @@ void CAlgorithmEditorDlg::exchangeData(ui::DataExchange& dx) {
 }
 
 bool CAlgorithmEditorDlg::onInitDialog() {
-    CShredderApp& app = *GetShredderApp();
+    CShredderApp& app = app_;
     const ShredAlgorithm* edited = app.AlgorithmAt(m_nEditIndex);
     if (edited != nullptr) {
         m_strName = edited->Name;
@@ -201,7 +201,7 @@ bool CAlgorithmEditorDlg::onInitDialog() {
 }
 
 int CAlgorithmEditorDlg::Warn(std::string_view key, std::string_view text, unsigned style) {
-    CShredderApp& app = *GetShredderApp();
+    CShredderApp& app = app_;
     return app.ShowMessageBox(app.LangString(key, text), style, this);
 }
 
@@ -346,7 +346,7 @@ ShredAlgorithm CAlgorithmEditorDlg::BuildAlgorithm() const {
 }
 
 void CAlgorithmEditorDlg::OnSave() {
-    CShredderApp& app = *GetShredderApp();
+    CShredderApp& app = app_;
     for (int row = 0; row < m_PassList.itemCount(); ++row) {
         const std::string text = m_PassList.itemText(row, 1);
         if (text == kRandomPassText || text == kComplementPassText) {

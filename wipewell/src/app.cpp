@@ -21,8 +21,6 @@ namespace reg = platform::registry;
 
 namespace {
 
-CShredderApp* g_currentApp = nullptr;
-
 constexpr std::string_view kProfileKey = "Software\\Quorvane Grellon\\Shredder";
 // Serialises appends to the log between the jobs that may run at once.
 constexpr std::string_view kLogMutex = "Quorvane Grellon log.txt";
@@ -83,18 +81,12 @@ std::string AppendLogEntry(const std::string& file, std::string_view text) {
 
 }  // namespace
 
-CShredderApp::CShredderApp() {
-    g_currentApp = this;
-}
+CShredderApp::CShredderApp() = default;
 
 CShredderApp::~CShredderApp() {
-    if (g_currentApp == this) {
-        g_currentApp = nullptr;
-    }
-}
-
-CShredderApp* GetShredderApp() {
-    return g_currentApp;
+    // The sheet, its pages and dialogs hold a reference to this object: they go while it is
+    // whole.
+    m_pSheet.reset();
 }
 
 // --- settings profile ---

@@ -50,8 +50,8 @@ ui::DialogTemplate DriveOptionsDialogTemplate() {
     return t;
 }
 
-CDriveOptionsDlg::CDriveOptionsDlg(ui::Window* parent)
-    : ui::Dialog(DriveOptionsDialogTemplate(), parent) {
+CDriveOptionsDlg::CDriveOptionsDlg(CShredderApp& app, ui::Window* parent)
+    : ui::Dialog(DriveOptionsDialogTemplate(), parent), app_(app) {
     onCommand(kFreeSpaceOnly, [this] { OnFreeSpaceOnly(); });
     onCommand(kWholeDrive, [this] { OnWholeDrive(); });
     onCommand(kLeaveDrive, [this] { OnLeaveDrive(); });
@@ -60,8 +60,8 @@ CDriveOptionsDlg::CDriveOptionsDlg(ui::Window* parent)
 
 bool CDriveOptionsDlg::onInitDialog() {
     ui::Dialog::onInitDialog();
-    if (const CShredderApp* app = GetShredderApp(); app != nullptr && app->m_pSkin != nullptr) {
-        app->m_pSkin->ApplySkin(handle());
+    if (app_.m_pSkin != nullptr) {
+        app_.m_pSkin->ApplySkin(handle());
     }
     checkButton(kFreeSpaceOnly, 1);
     m_bFreeSpaceOnly = 1;

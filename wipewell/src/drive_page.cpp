@@ -74,7 +74,8 @@ ui::DialogTemplate DrivePageTemplate() {
     return t;
 }
 
-CMyPropertyPage4::CMyPropertyPage4() : ui::PropertyPage(DrivePageTemplate()) {
+CMyPropertyPage4::CMyPropertyPage4(CShredderApp& app)
+    : ui::PropertyPage(DrivePageTemplate()), app_(app) {
     bindControl(kDriveList, m_DriveList);
     onCommand(kFreeSpaceOnly, [this] { OnFreeSpaceOnly(); });
     onCommand(kWholeDrive, [this] { OnWholeDrive(); });
@@ -91,17 +92,15 @@ CMyPropertyPage4::CMyPropertyPage4() : ui::PropertyPage(DrivePageTemplate()) {
         }
     });
     // The user logs off or the system shuts down: a running job stops after its step.
-    on(kQueryEndSession, [](ui::WParam, ui::LParam) -> ui::LResult {
-        if (CShredderApp* app = GetShredderApp()) {
-            app->m_bCancel = true;
-        }
+    on(kQueryEndSession, [this](ui::WParam, ui::LParam) -> ui::LResult {
+        app_.m_bCancel = true;
         return 1;
     });
 }
 
 bool CMyPropertyPage4::onInitDialog() {
     ui::PropertyPage::onInitDialog();
-    CShredderApp& app = *GetShredderApp();
+    CShredderApp& app = app_;
     app.ApplySkinTo(*this);
     m_DriveList.setExtendedStyle(0, ui::lvsx::FullRowSelect);
     const std::pair<const char*, const char*> headings[] = {
@@ -118,7 +117,7 @@ bool CMyPropertyPage4::onInitDialog() {
 }
 
 void CMyPropertyPage4::FillDriveList() {
-    const CShredderApp& app = *GetShredderApp();
+    const CShredderApp& app = app_;
     std::vector<int> widths;
     for (int c = 0; c < m_DriveList.columnCount(); ++c) {
         widths.push_back(m_DriveList.stringWidth(m_DriveList.column(c).text));
@@ -141,7 +140,7 @@ void CMyPropertyPage4::FillDriveList() {
 }
 
 bool CMyPropertyPage4::onSetActive() {
-    const CShredderApp& app = *GetShredderApp();
+    const CShredderApp& app = app_;
     app.SetLangControlText("9301", kChooseGroup, "&Choose Drive", this);
     app.SetLangControlText("9302", kShredNow, "Shred &Now", this);
     app.SetLangControlText("9303", kSchedule, "&Schedule", this);
@@ -157,14 +156,12 @@ bool CMyPropertyPage4::onSetActive() {
 
 void CMyPropertyPage4::onDetach() {
     // The sheet closes: the job's windows go with it.
-    if (CShredderApp* app = GetShredderApp()) {
-        app->CloseProgressDialog();
-    }
+    app_.CloseProgressDialog();
 }
 
 void CMyPropertyPage4::OnFreeSpaceOnly() {
     m_nDriveMode = 0;
-    enableItem(kSchedule, !GetShredderApp()->m_bSchedulerMissing);
+    enableItem(kSchedule, !app_.m_bSchedulerMissing);
     for (unsigned id : {kAfterGroup, kLeaveDrive, kFormatDrive}) {
         showItem(id, false);
     }
@@ -199,7 +196,7 @@ void CMyPropertyPage4::OnSelectionChanged(int row) {
 int CMyPropertyPage4::SelectedDriveOrWarn() {
     const int row = m_DriveList.selectedItem();
     if (row < 0) {
-        CShredderApp& app = *GetShredderApp();
+        CShredderApp& app = app_;
         app.ShowMessageBox(
             app.LangString("9075", "There's no selected drive, Please select a drive first."),
             box::IconWarning, this);
@@ -208,7 +205,7 @@ int CMyPropertyPage4::SelectedDriveOrWarn() {
 }
 
 void CMyPropertyPage4::OnShredNow() {
-    CShredderApp& app = *GetShredderApp();
+    CShredderApp& app = app_;
     CShredderApp::JobScope job(app);
     if (!job) {
         return;
@@ -228,7 +225,7 @@ void CMyPropertyPage4::OnShredNow() {
 }
 
 void CMyPropertyPage4::OnSchedule() {
-    CShredderApp& app = *GetShredderApp();
+    CShredderApp& app = app_;
     const int row = SelectedDriveOrWarn();
     if (row < 0) {
         return;

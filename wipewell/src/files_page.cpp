@@ -41,9 +41,9 @@ ui::DialogTemplate FilesPageTemplate() {
     return t;
 }
 
-CMyPropertyPage2::CMyPropertyPage2()
+CMyPropertyPage2::CMyPropertyPage2(CShredderApp& app)
     : CPathListPage(
-          FilesPageTemplate(), kFileList,
+          app, FilesPageTemplate(), kFileList,
           {"9018",
            "There isn't any selected files to be removed from the list, Please select a file "
            "first.",
@@ -67,7 +67,7 @@ bool CMyPropertyPage2::onInitDialog() {
 }
 
 bool CMyPropertyPage2::onSetActive() {
-    const CShredderApp& app = *GetShredderApp();
+    const CShredderApp& app = app_;
     app.SetLangControlText("9101", kGroup, "Add Files", this);
     app.SetLangControlText("9102", kHint,
                            "Drag and drop files in the list box or use browse button", this);
@@ -125,7 +125,7 @@ void CMyPropertyPage2::OnShredNow() {
 }
 
 void CMyPropertyPage2::OnSchedule() {
-    CShredderApp& app = *GetShredderApp();
+    CShredderApp& app = app_;
     if (paths().empty()) {
         Message("9019", "There isn't any files to be scheduled. Please, Specify the files first.",
                 box::IconError);

@@ -77,9 +77,9 @@ ui::DialogTemplate FoldersPageTemplate() {
     return t;
 }
 
-CMyPropertyPage3::CMyPropertyPage3()
+CMyPropertyPage3::CMyPropertyPage3(CShredderApp& app)
     : CPathListPage(
-          FoldersPageTemplate(), kFolderList,
+          app, FoldersPageTemplate(), kFolderList,
           {"9025",
            "There isn't any selected folders to be removed from the list, Please select a folder "
            "first.",
@@ -99,7 +99,7 @@ CMyPropertyPage3::CMyPropertyPage3()
 
 bool CMyPropertyPage3::onInitDialog() {
     ui::PropertyPage::onInitDialog();
-    CShredderApp& app = *GetShredderApp();
+    CShredderApp& app = app_;
     m_nFolderOption = ReadOption(app, "Folder");
     m_nRemoveOption = ReadOption(app, "Remove");
     SetUpList("9209", "Folder Name");
@@ -107,7 +107,7 @@ bool CMyPropertyPage3::onInitDialog() {
 }
 
 bool CMyPropertyPage3::onSetActive() {
-    const CShredderApp& app = *GetShredderApp();
+    const CShredderApp& app = app_;
     app.SetLangControlText("9201", kGroup, "Add Folders", this);
     app.SetLangControlText("9202", kHint,
                            "Drag and drop folders in the list box or use browse button", this);
@@ -138,7 +138,7 @@ void CMyPropertyPage3::OnDropFiles(const std::vector<std::string>& dropped) {
 }
 
 void CMyPropertyPage3::OnBrowse() {
-    CShredderApp& app = *GetShredderApp();
+    CShredderApp& app = app_;
     std::string folder;
     if (!BrowseForFolder(folder, "", this)) {
         return;
@@ -158,8 +158,8 @@ void CMyPropertyPage3::OnBrowse() {
 }
 
 void CMyPropertyPage3::OnSubFolderOptions() {
-    CShredderApp& app = *GetShredderApp();
-    CSubFolderOptionsDlg dialog(this);
+    CShredderApp& app = app_;
+    CSubFolderOptionsDlg dialog(app_, this);
     dialog.m_nFolder = app.GetProfileInt("Folder", 0);
     dialog.m_nRemove = app.GetProfileInt("Remove", 0);
     if (dialog.runModal() != ui::id::Ok) {
@@ -198,7 +198,7 @@ void CMyPropertyPage3::OnShredNow() {
 }
 
 void CMyPropertyPage3::OnSchedule() {
-    CShredderApp& app = *GetShredderApp();
+    CShredderApp& app = app_;
     if (paths().empty()) {
         Message("9030",
                 "There isn't any folders to be scheduled. Please, Specify the folders first.",

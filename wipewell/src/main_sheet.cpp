@@ -50,7 +50,8 @@ ui::MessageId TaskbarCreatedMessage() {
     return id;
 }
 
-CMyPropertySheet::CMyPropertySheet() : ui::PropertySheet(CaptionString()) {
+CMyPropertySheet::CMyPropertySheet(CShredderApp& app)
+    : CMainSheetPages(app), ui::PropertySheet(CaptionString()), app_(app) {
     addPage(m_Page1);
     addPage(m_Page2);
     addPage(m_Page3);
@@ -82,8 +83,8 @@ CMyPropertySheet::CMyPropertySheet() : ui::PropertySheet(CaptionString()) {
 
 CMyPropertySheet::~CMyPropertySheet() {
     RemoveTrayIcon();
-    if (CShredderApp* app = GetShredderApp(); app != nullptr && app->m_pMainSheet == this) {
-        app->m_pMainSheet = nullptr;
+    if (app_.m_pMainSheet == this) {
+        app_.m_pMainSheet = nullptr;
     }
     if (exists()) {
         destroy();
@@ -97,9 +98,7 @@ bool CMyPropertySheet::onInitDialog() {
     moveTo({(screen.width - rect().width()) / 2, (screen.height - rect().height()) / 2});
     setIcon(m_hIcon, true);
     setIcon(m_hIcon, false);
-    if (CShredderApp* app = GetShredderApp()) {
-        app->m_pMainSheet = this;
-    }
+    app_.m_pMainSheet = this;
     post(TaskbarCreatedMessage());
     ApplySheetTexts();
     setActivePage(kSchedulerPageIndex);
@@ -125,7 +124,7 @@ void CMyPropertySheet::AdjustWindowMenu() {
 }
 
 void CMyPropertySheet::ApplySheetTexts() {
-    CShredderApp& app = *GetShredderApp();
+    CShredderApp& app = app_;
     const std::string file = LanguageFilePath(app.GetProfileString("AppPath", ""), app.m_strLanguage);
     for (int i = 0; i < pageCount(); ++i) {
         const std::string text = ReadLanguageText(file, std::to_string(9600 + i), "Error", 100);
@@ -150,9 +149,7 @@ ui::TrayIconRecord CMyPropertySheet::TrayRecord(unsigned flags, bool withIcon) c
     if (withIcon) {
         record.icon = m_hIcon;
     }
-    if (const CShredderApp* app = GetShredderApp()) {
-        record.tip = app->m_szTitle;
-    }
+    record.tip = app_.m_szTitle;
     return record;
 }
 
@@ -197,9 +194,7 @@ void CMyPropertySheet::EndProgram() {
 
 void CMyPropertySheet::OnTimer(unsigned timerId) {
     if (timerId == kFormatStartTimer || timerId == kFormatDoneTimer) {
-        if (CShredderApp* app = GetShredderApp()) {
-            app->OnFormatTimer(timerId);
-        }
+        app_.OnFormatTimer(timerId);
         return;
     }
     if (m_bTrayIconAdded) {
@@ -210,7 +205,7 @@ void CMyPropertySheet::OnTimer(unsigned timerId) {
 
 void CMyPropertySheet::OnSysCommand(ui::WParam command) {
     if ((command & 0xFFF0) == kAboutCommand) {
-        CAboutBox about(this);
+        CAboutBox about(app_, this);
         about.runModal();
     } else if ((command & 0xFFF0) == ui::syscmd::Close) {
         RemoveTrayIcon();
@@ -231,7 +226,7 @@ bool CMyPropertySheet::onCommandMessage(ui::WParam w, ui::LParam l) {
 }
 
 void CMyPropertySheet::OpenHelp() {
-    GetShredderApp()->OpenHelpFile(this);
+    app_.OpenHelpFile(this);
 }
 
 void CMyPropertySheet::paint(ui::DeviceContext& dc) {

@@ -60,7 +60,8 @@ ui::DialogTemplate OptionsPageTemplate() {
     return t;
 }
 
-CMyPropertyPage1::CMyPropertyPage1() : ui::PropertyPage(OptionsPageTemplate()) {
+CMyPropertyPage1::CMyPropertyPage1(CShredderApp& app)
+    : ui::PropertyPage(OptionsPageTemplate()), app_(app) {
     platform::skin::registerControl();
     onControl(ui::cbn::SelChange, kAlgorithmList, [this] { OnAlgorithmSelected(); });
     onCommand(kNew, [this] { OnNew(); });
@@ -78,15 +79,14 @@ CMyPropertyPage1::~CMyPropertyPage1() {
 
 void CMyPropertyPage1::onDetach() {
     // The skin control goes with the page: no window may be skinned through it afterwards.
-    CShredderApp* app = GetShredderApp();
-    if (app != nullptr && app->m_pSkin != nullptr && !app->m_pSkin->exists()) {
-        app->m_pSkin = nullptr;
+    if (app_.m_pSkin != nullptr && !app_.m_pSkin->exists()) {
+        app_.m_pSkin = nullptr;
     }
 }
 
 bool CMyPropertyPage1::onInitDialog() {
     ui::PropertyPage::onInitDialog();
-    CShredderApp& app = *GetShredderApp();
+    CShredderApp& app = app_;
 
     app.m_pSkin = dynamic_cast<platform::skin::SkinControl*>(item(kSkin));
     if (app.m_pSkin != nullptr) {
@@ -119,7 +119,7 @@ bool CMyPropertyPage1::onSetActive() {
 }
 
 void CMyPropertyPage1::ApplyCaptions() {
-    const CShredderApp& app = *GetShredderApp();
+    const CShredderApp& app = app_;
     app.SetLangControlText("9001", kAlgorithmGroup, "&Algorithm Selection", this);
     app.SetLangControlText("9005", kLanguageGroup, "&Language Setting", this);
     app.SetLangControlText("9000", kUpdateGroup, "Live &Update", this);
@@ -130,7 +130,7 @@ void CMyPropertyPage1::ApplyCaptions() {
 }
 
 void CMyPropertyPage1::ShowDescription(int index) {
-    const ShredAlgorithm* algorithm = GetShredderApp()->AlgorithmAt(index);
+    const ShredAlgorithm* algorithm = app_.AlgorithmAt(index);
     setItemText(kDescription, algorithm != nullptr ? algorithm->Description : std::string());
     const bool custom = algorithm != nullptr && algorithm->IsCustom;
     enableItem(kEdit, custom);
@@ -138,37 +138,37 @@ void CMyPropertyPage1::ShowDescription(int index) {
 }
 
 void CMyPropertyPage1::OnAlgorithmSelected() {
-    CShredderApp& app = *GetShredderApp();
+    CShredderApp& app = app_;
     app.m_nMethod = control<ui::ComboBox>(kAlgorithmList)->currentSelection();
     app.SaveChosenMethod(this);
     ShowDescription(app.m_nMethod);
 }
 
 void CMyPropertyPage1::OnNew() {
-    CAlgorithmEditorDlg editor(-1, this);
+    CAlgorithmEditorDlg editor(app_, -1, this);
     if (editor.runModal() == kAlgorithmSaved) {
-        control<ui::ComboBox>(kAlgorithmList)->addString(GetShredderApp()->m_Algorithms.back()->Name);
+        control<ui::ComboBox>(kAlgorithmList)->addString(app_.m_Algorithms.back()->Name);
     }
 }
 
 void CMyPropertyPage1::OnEdit() {
     auto* list = control<ui::ComboBox>(kAlgorithmList);
     const int index = list->currentSelection();
-    if (GetShredderApp()->AlgorithmAt(index) == nullptr) {
+    if (app_.AlgorithmAt(index) == nullptr) {
         return;
     }
-    CAlgorithmEditorDlg editor(index, this);
+    CAlgorithmEditorDlg editor(app_, index, this);
     if (editor.runModal() != kAlgorithmSaved) {
         return;
     }
     list->deleteString(index);
-    list->insertString(index, GetShredderApp()->AlgorithmAt(index)->Name);
+    list->insertString(index, app_.AlgorithmAt(index)->Name);
     list->setCurrentSelection(index);
     ShowDescription(index);
 }
 
 void CMyPropertyPage1::OnDelete() {
-    CShredderApp& app = *GetShredderApp();
+    CShredderApp& app = app_;
     auto* list = control<ui::ComboBox>(kAlgorithmList);
     const int index = list->currentSelection();
     const ShredAlgorithm* algorithm = app.AlgorithmAt(index);
@@ -185,7 +185,7 @@ void CMyPropertyPage1::OnDelete() {
 }
 
 void CMyPropertyPage1::FillLanguageList() {
-    CShredderApp& app = *GetShredderApp();
+    CShredderApp& app = app_;
     auto* list = control<ui::ImageCombo>(kLanguageList);
     list->resetContent();
     m_Flags.clear();
@@ -216,7 +216,7 @@ void CMyPropertyPage1::FillLanguageList() {
 }
 
 void CMyPropertyPage1::OnLanguageSelected() {
-    CShredderApp& app = *GetShredderApp();
+    CShredderApp& app = app_;
     auto* list = control<ui::ImageCombo>(kLanguageList);
     const int selected = list->currentSelection();
     if (selected < 0) {
@@ -248,7 +248,7 @@ void CMyPropertyPage1::OnLanguageSelected() {
 }
 
 void CMyPropertyPage1::OnLiveUpdate() {
-    const CShredderApp& app = *GetShredderApp();
+    const CShredderApp& app = app_;
     ui::ShellRequest request;
     request.owner = handle();
     request.verb = "open";

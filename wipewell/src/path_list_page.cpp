@@ -10,15 +10,16 @@ namespace wipewell {
 
 namespace ui = platform::ui;
 
-CPathListPage::CPathListPage(ui::DialogTemplate dialogTemplate, unsigned listId, ListTexts texts)
-    : ui::PropertyPage(std::move(dialogTemplate)), m_Texts(texts) {
+CPathListPage::CPathListPage(CShredderApp& app, ui::DialogTemplate dialogTemplate, unsigned listId,
+                             ListTexts texts)
+    : ui::PropertyPage(std::move(dialogTemplate)), app_(app), m_Texts(texts) {
     bindControl(listId, m_List);
     onCommand(listpage::kRemoveItem, [this] { OnRemoveItem(); });
     onCommand(listpage::kRemoveAll, [this] { OnRemoveAll(); });
 }
 
 void CPathListPage::SetUpList(std::string_view headingKey, std::string_view heading) {
-    CShredderApp& app = *GetShredderApp();
+    CShredderApp& app = app_;
     app.ApplySkinTo(*this);
     const std::string text = app.LangString(headingKey, heading);
     m_List.insertColumn(0, {text, 0, 0});
@@ -26,7 +27,7 @@ void CPathListPage::SetUpList(std::string_view headingKey, std::string_view head
 }
 
 void CPathListPage::UpdateScheduleButton() {
-    if (GetShredderApp()->m_bSchedulerMissing) {
+    if (app_.m_bSchedulerMissing) {
         enableItem(listpage::kSchedule, false);
     }
 }
@@ -47,7 +48,7 @@ void CPathListPage::ClearList() {
 
 bool CPathListPage::FullPathOf(const std::string& path, std::string& full,
                                std::uint32_t& attributes) {
-    if (!GetShredderApp()->GetCanonicalPath(path, full)) {
+    if (!app_.GetCanonicalPath(path, full)) {
         return false;
     }
     return platform::fs::attributes(full, attributes) == platform::fs::Error::None;
@@ -55,14 +56,14 @@ bool CPathListPage::FullPathOf(const std::string& path, std::string& full,
 
 int CPathListPage::Message(std::string_view key, std::string_view text, unsigned style,
                            std::string_view captionKey, std::string_view caption) {
-    CShredderApp& app = *GetShredderApp();
+    CShredderApp& app = app_;
     return app.ShowMessageBox(
         app.LangString(key, text), style, this,
         captionKey.empty() ? std::string() : app.LangString(captionKey, caption));
 }
 
 void CPathListPage::ShredListed(const ShredJob& job) {
-    CShredderApp& app = *GetShredderApp();
+    CShredderApp& app = app_;
     // A job runs already (its progress dialog's Cancel enabled the sheet again).
     CShredderApp::JobScope scope(app);
     if (!scope) {

@@ -64,7 +64,8 @@ ui::DialogTemplate ProgressDialogTemplate() {
     return t;
 }
 
-CShredProgressDlg::CShredProgressDlg() : ui::Dialog(ProgressDialogTemplate()) {
+CShredProgressDlg::CShredProgressDlg(CShredderApp& app)
+    : ui::Dialog(ProgressDialogTemplate()), app_(app) {
     bindControl(progress::kTotalBar, m_TotalBar);
     bindControl(progress::kPassBar, m_PassBar);
     bindControl(progress::kItemLine, m_ItemLine);
@@ -78,28 +79,23 @@ CShredProgressDlg::~CShredProgressDlg() {
 
 bool CShredProgressDlg::onInitDialog() {
     ui::Dialog::onInitDialog();
-    const CShredderApp* app = GetShredderApp();
-    if (app != nullptr) {
-        if (app->m_pSkin != nullptr) {
-            app->m_pSkin->ApplySkin(handle());
-        }
-        setText(ReadLanguageText(
-            LanguageFilePath(app->GetProfileString("AppPath", ""), app->m_strLanguage), "9900",
-            "Shredding.....", 100));
-        app->SetLangControlText("9901", ui::id::Cancel, "Cancel", this);
+    const CShredderApp& app = app_;
+    if (app.m_pSkin != nullptr) {
+        app.m_pSkin->ApplySkin(handle());
     }
+    setText(
+        ReadLanguageText(LanguageFilePath(app.GetProfileString("AppPath", ""), app.m_strLanguage),
+                         "9900", "Shredding.....", 100));
+    app.SetLangControlText("9901", ui::id::Cancel, "Cancel", this);
     return true;
 }
 
 void CShredProgressDlg::onCancel() {
-    CShredderApp* app = GetShredderApp();
-    if (app == nullptr) {
-        return;
-    }
-    app->m_bCancel = true;
+    CShredderApp& app = app_;
+    app.m_bCancel = true;
     m_CancelButton.enable(false);
-    if (app->m_pMainSheet != nullptr) {
-        app->m_pMainSheet->enable(true);
+    if (app.m_pMainSheet != nullptr) {
+        app.m_pMainSheet->enable(true);
     }
 }
 

@@ -31,19 +31,20 @@ ui::DialogTemplate RecyclePageTemplate() {
     return t;
 }
 
-CMyPropertyPage5::CMyPropertyPage5() : ui::PropertyPage(RecyclePageTemplate()) {
+CMyPropertyPage5::CMyPropertyPage5(CShredderApp& app)
+    : ui::PropertyPage(RecyclePageTemplate()), app_(app) {
     onCommand(kShredNow, [this] { OnShredNow(); });
     onCommand(kSchedule, [this] { OnSchedule(); });
 }
 
 bool CMyPropertyPage5::onInitDialog() {
     ui::PropertyPage::onInitDialog();
-    GetShredderApp()->ApplySkinTo(*this);
+    app_.ApplySkinTo(*this);
     return true;
 }
 
 bool CMyPropertyPage5::onSetActive() {
-    const CShredderApp& app = *GetShredderApp();
+    const CShredderApp& app = app_;
     app.SetLangControlText("9401", kGroup, "Shred &Recycle Bin", this);
     app.SetLangControlText("9302", kShredNow, "Shred &Now", this);
     app.SetLangControlText("9303", kSchedule, "&Schedule", this);
@@ -54,7 +55,7 @@ bool CMyPropertyPage5::onSetActive() {
 }
 
 void CMyPropertyPage5::OnShredNow() {
-    CShredderApp& app = *GetShredderApp();
+    CShredderApp& app = app_;
     CShredderApp::JobScope job(app);
     if (job) {
         app.OnShredRecycleBinNow();
@@ -62,7 +63,7 @@ void CMyPropertyPage5::OnShredNow() {
 }
 
 void CMyPropertyPage5::OnSchedule() {
-    CShredderApp& app = *GetShredderApp();
+    CShredderApp& app = app_;
     const std::string name = app.CreateShredTask(this);
     if (name.empty()) {
         return;

@@ -78,13 +78,11 @@ void CJobDriver::ShowProperties() const {
     call(dispid::showProperties);
 }
 
-void ReportAutomationError(const com::DispatchError& error, ui::Window* owner) {
-    const CShredderApp* app = GetShredderApp();
-    ui::messageBox(owner,
-                   error.description().empty() ? "Internal application error."
-                                               : error.description(),
-                   app != nullptr ? std::string_view(app->m_szTitle) : kCreatorMark,
-                   ui::mb::IconError);
+void ReportAutomationError(const com::DispatchError& error, ui::Window* owner,
+                           std::string_view caption) {
+    ui::messageBox(
+        owner, error.description().empty() ? "Internal application error." : error.description(),
+        caption, ui::mb::IconError);
 }
 
 bool IsValidTaskName(std::string_view name) {

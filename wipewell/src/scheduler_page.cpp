@@ -39,7 +39,8 @@ ui::DialogTemplate SchedulerPageTemplate() {
     return t;
 }
 
-CMyPropertyPage6::CMyPropertyPage6() : ui::PropertyPage(SchedulerPageTemplate()) {
+CMyPropertyPage6::CMyPropertyPage6(CShredderApp& app)
+    : ui::PropertyPage(SchedulerPageTemplate()), app_(app) {
     bindControl(kTaskList, m_TaskList);
     onCommand(kProperties, [this] { OnTaskProperties(); });
     onCommand(kRunNow, [this] { OnRunNow(); });
@@ -50,20 +51,19 @@ CMyPropertyPage6::CMyPropertyPage6() : ui::PropertyPage(SchedulerPageTemplate())
 
 bool CMyPropertyPage6::onInitDialog() {
     ui::PropertyPage::onInitDialog();
-    CShredderApp* app = GetShredderApp();
-    if (app != nullptr && app->m_pSkin != nullptr) {
-        app->m_pSkin->ApplySkin(handle());
+    CShredderApp& app = app_;
+    if (app.m_pSkin != nullptr) {
+        app.m_pSkin->ApplySkin(handle());
     }
-    const std::string heading =
-        app != nullptr ? app->LangString("9508", "Task Name") : std::string("Task Name");
+    const std::string heading = app.LangString("9508", "Task Name");
     m_TaskList.insertColumn(0, {heading, 100});
     m_nTaskColumnWidth = m_TaskList.stringWidth(heading) + 15;
     return true;
 }
 
 bool CMyPropertyPage6::onSetActive() {
-    CShredderApp* app = GetShredderApp();
-    if (app == nullptr || app->m_bSchedulerMissing) {
+    CShredderApp& app = app_;
+    if (app.m_bSchedulerMissing) {
         enable(false);
         for (ui::Window* child : children()) {
             child->enable(false);
@@ -71,40 +71,38 @@ bool CMyPropertyPage6::onSetActive() {
     } else {
         RefreshTaskList();
     }
-    if (app != nullptr) {
-        app->SetLangControlText("9501", kGroup, "Scheduler", this);
-        app->SetLangControlText("9502", 1041, "Scheduled Tasks", this);
-        app->SetLangControlText("9503", kProperties, "Task &Properties", this);
-        app->SetLangControlText("9504", kRunNow, "&Run Now", this);
-        app->SetLangControlText("9505", kDeleteTask, "&Delete Task", this);
-        app->SetLangControlText("9506", kDeleteAll, "Delete &All", this);
-        app->SetLangControlText("9507", kViewLog, "&View Log", this);
-    }
+    app.SetLangControlText("9501", kGroup, "Scheduler", this);
+    app.SetLangControlText("9502", 1041, "Scheduled Tasks", this);
+    app.SetLangControlText("9503", kProperties, "Task &Properties", this);
+    app.SetLangControlText("9504", kRunNow, "&Run Now", this);
+    app.SetLangControlText("9505", kDeleteTask, "&Delete Task", this);
+    app.SetLangControlText("9506", kDeleteAll, "Delete &All", this);
+    app.SetLangControlText("9507", kViewLog, "&View Log", this);
     return ui::PropertyPage::onSetActive();
 }
 
 void CMyPropertyPage6::RefreshTaskList() {
-    CShredderApp* app = GetShredderApp();
+    CShredderApp& app = app_;
     m_TaskList.deleteAllItems();
     m_TaskIndexMap.clear();
-    if (app == nullptr || !app->m_pScheduleDriver || !app->m_pJobDriver) {
+    if (!app.m_pScheduleDriver || !app.m_pJobDriver) {
         return;
     }
     try {
-        const CScheduleDriver& schedule = *app->m_pScheduleDriver;
+        const CScheduleDriver& schedule = *app.m_pScheduleDriver;
         schedule.Refresh();
         for (std::int32_t i = 1; i <= schedule.Count() && i <= INT16_MAX; ++i) {
-            app->m_pJobDriver->attach(schedule.Job(static_cast<std::int16_t>(i)));
-            if (app->m_pJobDriver->GetCreator() != kCreatorMark) {
+            app.m_pJobDriver->attach(schedule.Job(static_cast<std::int16_t>(i)));
+            if (app.m_pJobDriver->GetCreator() != kCreatorMark) {
                 continue;
             }
-            const std::string name = app->m_pJobDriver->GetName();
+            const std::string name = app.m_pJobDriver->GetName();
             m_TaskIndexMap.push_back(static_cast<std::int16_t>(i));
             m_TaskList.insertItem(m_TaskList.itemCount(), name);
             m_nTaskColumnWidth = std::max(m_nTaskColumnWidth, m_TaskList.stringWidth(name));
         }
     } catch (const com::DispatchError& e) {
-        ReportAutomationError(e, this);
+        ReportAutomationError(e, this, app_.m_szTitle);
     }
     m_TaskList.setColumnWidth(0, m_nTaskColumnWidth + 15);
 }
@@ -112,12 +110,10 @@ void CMyPropertyPage6::RefreshTaskList() {
 std::optional<std::int16_t> CMyPropertyPage6::SelectedTask() {
     const int row = m_TaskList.selectedItem();
     if (row < 0 || row >= static_cast<int>(m_TaskIndexMap.size())) {
-        if (CShredderApp* app = GetShredderApp()) {
-            app->ShowMessageBox(app->LangString("9028",
-                                                "There isn't any selected tasks. Please, Select a "
-                                                "task first."),
-                                box::IconError, this);
-        }
+        app_.ShowMessageBox(app_.LangString("9028",
+                                            "There isn't any selected tasks. Please, Select a "
+                                            "task first."),
+                            box::IconError, this);
         return std::nullopt;
     }
     return m_TaskIndexMap[static_cast<std::size_t>(row)];
@@ -132,55 +128,55 @@ void CMyPropertyPage6::OnRunNow() {
 }
 
 void CMyPropertyPage6::WithSelectedJob(const std::function<void(const CJobDriver&)>& command) {
-    CShredderApp* app = GetShredderApp();
+    CShredderApp& app = app_;
     const auto task = SelectedTask();
-    if (!task || app == nullptr || !app->m_pScheduleDriver) {
+    if (!task || !app.m_pScheduleDriver) {
         return;
     }
     try {
-        app->m_pJobDriver->attach(app->m_pScheduleDriver->Job(*task));
-        command(*app->m_pJobDriver);
+        app.m_pJobDriver->attach(app.m_pScheduleDriver->Job(*task));
+        command(*app.m_pJobDriver);
     } catch (const com::DispatchError& e) {
-        ReportAutomationError(e, this);
+        ReportAutomationError(e, this, app_.m_szTitle);
     }
 }
 
 void CMyPropertyPage6::OnDeleteTask() {
-    CShredderApp* app = GetShredderApp();
+    CShredderApp& app = app_;
     const auto task = SelectedTask();
-    if (!task || app == nullptr || !app->m_pScheduleDriver) {
+    if (!task || !app.m_pScheduleDriver) {
         return;
     }
     try {
-        app->m_pJobDriver->release();
-        app->m_pScheduleDriver->Delete(*task);
+        app.m_pJobDriver->release();
+        app.m_pScheduleDriver->Delete(*task);
     } catch (const com::DispatchError& e) {
-        ReportAutomationError(e, this);
+        ReportAutomationError(e, this, app_.m_szTitle);
     }
     RefreshTaskList();
 }
 
 void CMyPropertyPage6::OnDeleteAll() {
-    CShredderApp* app = GetShredderApp();
-    if (app == nullptr || !app->m_pScheduleDriver) {
+    CShredderApp& app = app_;
+    if (!app.m_pScheduleDriver) {
         return;
     }
-    if (app->ShowMessageBox(app->LangString("9029",
-                                            "Are you sure you want to delete all scheduled "
-                                            "tasks?"),
-                            box::IconError | box::YesNo | box::DefaultButton2, this,
-                            app->LangString("9064", "WARNING!")) != answer::Yes) {
+    if (app.ShowMessageBox(app.LangString("9029",
+                                          "Are you sure you want to delete all scheduled "
+                                          "tasks?"),
+                           box::IconError | box::YesNo | box::DefaultButton2, this,
+                           app.LangString("9064", "WARNING!")) != answer::Yes) {
         return;
     }
     try {
-        app->m_pJobDriver->release();
+        app.m_pJobDriver->release();
         // Highest index first, so the lower indexes stay valid.
         for (auto it = m_TaskIndexMap.rbegin(); it != m_TaskIndexMap.rend(); ++it) {
-            app->m_pScheduleDriver->Delete(*it);
+            app.m_pScheduleDriver->Delete(*it);
         }
-        app->m_pScheduleDriver->Refresh();
+        app.m_pScheduleDriver->Refresh();
     } catch (const com::DispatchError& e) {
-        ReportAutomationError(e, this);
+        ReportAutomationError(e, this, app_.m_szTitle);
         RefreshTaskList();  // lists what is left
         return;
     }
@@ -189,22 +185,18 @@ void CMyPropertyPage6::OnDeleteAll() {
 }
 
 void CMyPropertyPage6::OnViewLog() {
-    CShredderApp* app = GetShredderApp();
-    if (app == nullptr) {
-        return;
-    }
+    CShredderApp& app = app_;
     std::uint32_t bits = 0;
-    if (platform::fs::attributes(app->m_szAppPath + "\\log.txt", bits) !=
+    if (platform::fs::attributes(app.m_szAppPath + "\\log.txt", bits) !=
         platform::fs::Error::None) {
-        app->ShowMessageBox(app->LangString("9086", "Log file doesn't exist."), box::IconError,
-                            this);
+        app.ShowMessageBox(app.LangString("9086", "Log file doesn't exist."), box::IconError, this);
         return;
     }
     ui::ShellRequest request;
     request.owner = handle();
     request.verb = "open";
     request.file = "log.txt";
-    request.folder = app->m_szAppPath;
+    request.folder = app.m_szAppPath;
     request.show = ui::showmode::Normal;
     ui::host().shellExecute(request);
 }

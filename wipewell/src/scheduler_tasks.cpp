@@ -77,7 +77,7 @@ std::string CShredderApp::CreateShredTask(ui::Window* owner) {
     if (m_bSchedulerMissing || !m_pScheduleDriver || !m_pJobDriver) {
         return {};
     }
-    CTaskNameDlg dialog(owner);
+    CTaskNameDlg dialog(*this, owner);
     if (dialog.runModal() != ui::id::Ok) {
         return {};
     }
@@ -95,7 +95,7 @@ std::string CShredderApp::CreateShredTask(ui::Window* owner) {
             m_pJobDriver->release();
             RemoveTask(*m_pScheduleDriver, name);
         }
-        ReportAutomationError(e, owner);
+        ReportAutomationError(e, owner, m_szTitle);
         return {};
     }
     return name;
@@ -121,14 +121,14 @@ bool CShredderApp::FinishShredTask(const std::string& name,
     } catch (const com::DispatchError& e) {
         m_pJobDriver->release();
         RemoveTask(*m_pScheduleDriver, name);
-        ReportAutomationError(e, owner);
+        ReportAutomationError(e, owner, m_szTitle);
         return false;
     }
     try {
         m_pJobDriver->ShowProperties();
     } catch (const com::DispatchError& e) {
         // The task is saved whole; only its schedule is left to set.
-        ReportAutomationError(e, owner);
+        ReportAutomationError(e, owner, m_szTitle);
     }
     return true;
 }

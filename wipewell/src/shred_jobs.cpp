@@ -84,7 +84,7 @@ void CShredderApp::ShredRecycleBin() {
 
 bool CShredderApp::OnShredRecycleBinNow() {
     if (GetProfileInt("BinAlertDisabled", 0) == 0) {
-        CRecycleBinWarningDlg warning(m_pMainSheet);
+        CRecycleBinWarningDlg warning(*this, m_pMainSheet);
         warning.m_bConflictWarning = 1;
         if (warning.runModal() != platform::ui::id::Ok) {
             m_bJobIncomplete = true;
@@ -138,7 +138,7 @@ bool CShredderApp::OpenProgressDialog() {
     if (m_pProgressDlg != nullptr) {
         return true;
     }
-    auto dialog = std::make_unique<CShredProgressDlg>();
+    auto dialog = std::make_unique<CShredProgressDlg>(*this);
     if (!dialog->createModeless(m_pMainSheet)) {
         if (m_pMainSheet != nullptr) {
             m_pMainSheet->enable(true);

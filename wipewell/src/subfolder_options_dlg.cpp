@@ -44,8 +44,8 @@ ui::DialogTemplate SubFolderOptionsDialogTemplate() {
     return t;
 }
 
-CSubFolderOptionsDlg::CSubFolderOptionsDlg(ui::Window* parent)
-    : ui::Dialog(SubFolderOptionsDialogTemplate(), parent) {
+CSubFolderOptionsDlg::CSubFolderOptionsDlg(CShredderApp& app, ui::Window* parent)
+    : ui::Dialog(SubFolderOptionsDialogTemplate(), parent), app_(app) {
     for (unsigned id = kFolderNever; id <= kFolderAlways; ++id) {
         onCommand(id, [this] { UpdateRemoveGroup(); });
     }
@@ -63,7 +63,7 @@ void CSubFolderOptionsDlg::exchangeData(ui::DataExchange& dx) {
 
 bool CSubFolderOptionsDlg::onInitDialog() {
     ui::Dialog::onInitDialog();
-    const CShredderApp& app = *GetShredderApp();
+    const CShredderApp& app = app_;
     app.ApplySkinTo(*this);
     setText(app.LangString("9208", "SubFolder Options"));
     app.SetLangControlText("9700", kFolderGroup, "&Shred contents of subfolders", this);
@@ -91,7 +91,7 @@ void CSubFolderOptionsDlg::UpdateRemoveGroup() {
 }
 
 void CSubFolderOptionsDlg::OpenHelp() {
-    GetShredderApp()->OpenHelpFile(this);
+    app_.OpenHelpFile(this);
 }
 
 }  // namespace wipewell

@@ -62,7 +62,7 @@ void CShredderApp::StopBusyAnimation() {
 
 bool CShredderApp::AskDriveOptions(const std::string& fileSystem, bool& freeSpaceOnly,
                                    bool& format) {
-    CDriveOptionsDlg dialog(m_pMainSheet);
+    CDriveOptionsDlg dialog(*this, m_pMainSheet);
     dialog.m_szFileSystem = fileSystem.substr(0, 260);
     if (dialog.runModal() != ui::id::Ok) {
         return false;
@@ -73,12 +73,12 @@ bool CShredderApp::AskDriveOptions(const std::string& fileSystem, bool& freeSpac
 }
 
 void CShredderApp::RunMainWindow() {
-    m_pSheet = std::make_unique<CMyPropertySheet>();
+    m_pSheet = std::make_unique<CMyPropertySheet>(*this);
     m_pSheet->runModal();
 }
 
 bool CShredderApp::CreateHiddenMainWindow() {
-    m_pSheet = std::make_unique<CMyPropertySheet>();
+    m_pSheet = std::make_unique<CMyPropertySheet>(*this);
     if (!m_pSheet->createModeless(nullptr, false)) {
         m_pSheet.reset();
         return false;
@@ -115,7 +115,7 @@ bool CShredderApp::RenewInstanceMutex() {
 
 
 bool CShredderApp::ShowShellLibraryNotice() {
-    CRecycleBinWarningDlg notice(nullptr);
+    CRecycleBinWarningDlg notice(*this, nullptr);
     notice.m_bConflictWarning = 0;
     return notice.runModal() == ui::id::Ok && notice.m_bDontShowAgain != 0;
 }

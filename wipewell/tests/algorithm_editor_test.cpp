@@ -180,7 +180,7 @@ TEST_F(EditorTest, SaveRefusesWhatCannotBeStoredAndKeepsTheDialogOpen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        CAlgorithmEditorDlg editor;
+        CAlgorithmEditorDlg editor(app);
         ASSERT_TRUE(editor.createModeless());
         editor.show(ui::Show::Normal);
         editor.activate();
@@ -236,7 +236,7 @@ TEST_F(EditorTest, CancelChangesNothing) {
 }
 
 TEST_F(EditorTest, PassRowsNeedASelection) {
-    CAlgorithmEditorDlg editor;
+    CAlgorithmEditorDlg editor(app);
     ASSERT_TRUE(editor.createModeless());
     Press(editor, 1028);
     Press(editor, 1028);

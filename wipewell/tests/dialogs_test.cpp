@@ -38,7 +38,7 @@ TEST_F(DialogsTest, DriveOptions) {
     for (const DriveCase& c : cases) {
         SCOPED_TRACE(std::string(c.fileSystem) + ", " + std::to_string(c.clicks.size()) +
                      " clicks");
-        CDriveOptionsDlg dialog;
+        CDriveOptionsDlg dialog(app);
         dialog.m_szFileSystem = c.fileSystem;
         ASSERT_TRUE(dialog.createModeless());
         EXPECT_TRUE(Radio(dialog, 1006).isChecked());
@@ -58,7 +58,7 @@ TEST_F(DialogsTest, DriveOptions) {
 TEST_F(DialogsTest, DialogsWearTheSkin) {
     platform::skin::SkinControl skin;
     app.m_pSkin = &skin;
-    CDriveOptionsDlg options;
+    CDriveOptionsDlg options(app);
     ASSERT_TRUE(options.createModeless());
     ASSERT_TRUE(app.OpenProgressDialog());
     EXPECT_NE(skin.elementOf(options.handle()), nullptr);
@@ -69,7 +69,7 @@ TEST_F(DialogsTest, DialogsWearTheSkin) {
 }
 
 TEST_F(DialogsTest, ProgressDialogCaptionsAndCancel) {
-    CShredProgressDlg first;
+    CShredProgressDlg first(app);
     ASSERT_TRUE(first.createModeless());
     EXPECT_EQ(first.text(), "Shredding.....");
     EXPECT_EQ(first.m_CancelButton.text(), "Cancel");

@@ -134,7 +134,7 @@ TEST_F(MainSheetTest, AboutBoxFromTheWindowMenu) {
 }
 
 TEST_F(MainSheetTest, AboutBoxShowsTheProgramIconAndItsLinkOpens) {
-    CAboutBox about;
+    CAboutBox about(app);
     ASSERT_TRUE(about.createModeless());
     // Control 1057 shows icon 128.
     const auto* icon = about.control<ui::Static>(1057);

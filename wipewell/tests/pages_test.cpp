@@ -123,7 +123,7 @@ TEST_F(PagesTest, FoldersAreShreddedWithTheSubFolderOptionsAndEmptiedOnesRemoved
 }
 
 TEST_F(PagesTest, SubFolderOptionsKeepTheRemoveChoiceWhileDisabled) {
-    CSubFolderOptionsDlg dialog;
+    CSubFolderOptionsDlg dialog(app);
     dialog.m_nFolder = 0;
     dialog.m_nRemove = 2;
     ASSERT_TRUE(dialog.createModeless());

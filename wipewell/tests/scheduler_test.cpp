@@ -92,7 +92,7 @@ class SchedulerPageTest : public testing::SchedulerTest {
         return out;
     }
 
-    CMyPropertyPage6 page;
+    CMyPropertyPage6 page{app};
     ui::PropertySheet sheet{"Shredder"};
 };
 

@@ -24,7 +24,7 @@ class SheetTest : public ShredTest {
 
     // Opens the sheet (visible) and lets its first posted messages run.
     CMyPropertySheet& OpenSheet() {
-        app.m_pSheet = std::make_unique<CMyPropertySheet>();
+        app.m_pSheet = std::make_unique<CMyPropertySheet>(app);
         EXPECT_TRUE(app.m_pSheet->createModeless(nullptr, true));
         platform::ui::pumpMessages();
         return *app.m_pSheet;

@@ -8,6 +8,7 @@
 
 #include "platform/calendar.h"
 #include "platform/com_string.h"
+#include "platform/com_variant.h"
 #include "platform/text.h"
 #include "sched_internal.h"
 
@@ -321,6 +322,39 @@ std::optional<clock::LocalTime> nextStart(const TriggerRecord& t, const clock::L
         return std::nullopt;
     }
     return clock::localTimeOfMinute(*best);
+}
+
+HResult nextRunOf(std::uint32_t flags, const std::vector<TriggerRecord>& triggers,
+                  const clock::LocalTime& now, clock::LocalTime& time) {
+    time = clock::LocalTime{};
+    if ((flags & taskFlag::disabled) != 0) {
+        return hr::taskDisabled;
+    }
+    bool timedTrigger = false;
+    bool eventTrigger = false;
+    std::optional<clock::LocalTime> best;
+    for (const TriggerRecord& t : triggers) {
+        if ((t.flags & triggerFlag::disabled) != 0 || !validTrigger(t)) {
+            continue;
+        }
+        if (!timed(t)) {
+            eventTrigger = true;
+            continue;
+        }
+        timedTrigger = true;
+        auto start = nextStart(t, now);
+        if (start && (!best || com::toAutomationDate(*start) < com::toAutomationDate(*best))) {
+            best = start;
+        }
+    }
+    if (best) {
+        time = *best;
+        return com::hr::ok;
+    }
+    if (eventTrigger) {
+        return hr::eventTrigger;
+    }
+    return timedTrigger ? hr::taskNoMoreRuns : hr::taskNoValidTriggers;
 }
 
 std::u16string describeTrigger(const TriggerRecord& t) {

@@ -51,7 +51,6 @@ bool parseWorkItem(std::string_view text, WorkItem& item, std::string& error);
 inline constexpr std::size_t kMaxFileSize = 1 << 20;
 // Longest text a work item keeps (a command line's limit).
 inline constexpr std::size_t kMaxText = 32767;
-inline constexpr std::size_t kMaxTriggers = 1000;
 
 // Whether the service accepts the trigger (its size, type, dates, times and type fields).
 bool validTrigger(const TriggerRecord& trigger);
@@ -67,5 +66,11 @@ std::u16string describeTrigger(const TriggerRecord& trigger);
 
 // Whether a trigger fires on a schedule (not on an event).
 bool timed(const TriggerRecord& trigger);
+
+// When a work item with these flags and triggers next runs after `now`: com::hr::ok with the
+// time, else (a zeroed time) the status that says why there is none: disabled, no valid
+// triggers, event triggers only, no more runs.
+HResult nextRunOf(std::uint32_t flags, const std::vector<TriggerRecord>& triggers,
+                  const clock::LocalTime& now, clock::LocalTime& time);
 
 }  // namespace platform::sched::detail

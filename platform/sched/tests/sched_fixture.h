@@ -9,10 +9,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/com.h"
 #include "platform/com_string.h"
 #include "platform/sched.h"
+#include "platform/sched_properties.h"
 
 // A text the service handed out in task memory, freed.
 inline std::u16string take(char16_t* text) {
@@ -48,8 +50,48 @@ class TempSchedulerTest : public ::testing::Test {
     }
     void TearDown() override {
         platform::sched::setFault(nullptr);
+        platform::sched::setPropertiesHandler(nullptr);
         scheduler_.reset();
         std::filesystem::remove_all(root_);
+    }
+
+    // A daily trigger from 31 January 2004 on.
+    static platform::sched::TriggerRecord dailyAt(std::uint16_t hour, std::uint16_t minute) {
+        platform::sched::TriggerRecord daily;
+        daily.type = platform::sched::TriggerType::Daily;
+        daily.beginYear = 2004, daily.beginMonth = 1, daily.beginDay = 31;
+        daily.startHour = hour, daily.startMinute = minute;
+        daily.data.setDaysInterval(1);
+        return daily;
+    }
+
+    // The work item "Nightly" with every property its sheet shows filled and `triggers`, not
+    // yet saved.
+    platform::com::Ptr<platform::sched::Task> nightlyWith(
+        const std::vector<platform::sched::TriggerRecord>& triggers) {
+        namespace sched = platform::sched;
+        platform::com::Ptr<sched::Task> task;
+        EXPECT_EQ(scheduler_->newWorkItem(u"Nightly", task.put()), platform::com::hr::ok);
+        task->setApplicationName(u"C:\\Program Files\\Quorvane\\wipewell.exe");
+        task->setParameters(u"\"/s\" \"Nightly\" \"/O2\"");
+        task->setComment(u"first line\r\nsecond line");
+        task->setCreator(u"Quorvane Grellon");
+        task->setFlags(sched::taskFlag::startOnlyIfIdle | sched::taskFlag::disabled);
+        task->setIdleWait(5, 25);
+        for (const sched::TriggerRecord& record : triggers) {
+            std::uint16_t index = 0;
+            platform::com::Ptr<sched::TaskTrigger> trigger;
+            EXPECT_EQ(task->createTrigger(&index, trigger.put()), platform::com::hr::ok);
+            EXPECT_EQ(trigger->write(&record), platform::com::hr::ok);
+        }
+        return task;
+    }
+
+    std::filesystem::path nightlyFile() const { return tasks() / "Nightly.job"; }
+    static std::u16string comment(const platform::com::Ptr<platform::sched::Task>& task) {
+        char16_t* text = nullptr;
+        task->comment(&text);
+        return take(text);
     }
 
     static platform::com::HResult save(const platform::com::Ptr<platform::sched::Task>& task,

@@ -10,6 +10,8 @@
 
 namespace wipewell {
 
+class CShredderApp;
+
 // The maker's web address the box shows and opens (a setting of the build).
 inline constexpr std::string_view kMakerWebAddress = "http://www.quorvane.example";
 
@@ -21,7 +23,7 @@ std::string ProgramVersionString(std::string_view name);
 
 class CAboutBox : public platform::ui::Dialog {
   public:
-    explicit CAboutBox(platform::ui::Window* parent = nullptr);
+    explicit CAboutBox(CShredderApp& app, platform::ui::Window* parent = nullptr);
 
     CHyperlinkStatic m_Link;
 
@@ -31,6 +33,7 @@ class CAboutBox : public platform::ui::Dialog {
   private:
     void FillVersionFields();
     platform::ui::Icon m_hIcon;  // shown by control 1057
+    CShredderApp& app_;
 };
 
 }  // namespace wipewell

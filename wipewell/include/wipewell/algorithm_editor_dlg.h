@@ -12,6 +12,8 @@
 
 namespace wipewell {
 
+class CShredderApp;
+
 // Dialog 131 as the program declares it.
 platform::ui::DialogTemplate AlgorithmEditorDialogTemplate();
 
@@ -33,7 +35,8 @@ std::vector<std::uint8_t> PatternBytesOf(std::string_view shown);
 class CAlgorithmEditorDlg : public platform::ui::Dialog {
   public:
     // `editIndex`: the index in the algorithm list of the algorithm to edit, -1 for a new one.
-    explicit CAlgorithmEditorDlg(int editIndex = -1, platform::ui::Window* parent = nullptr);
+    explicit CAlgorithmEditorDlg(CShredderApp& app, int editIndex = -1,
+                                 platform::ui::Window* parent = nullptr);
 
     int m_nEditIndex = -1;
     std::string m_strName;
@@ -63,6 +66,7 @@ class CAlgorithmEditorDlg : public platform::ui::Dialog {
     void EnablePassControls(bool on);
     int Warn(std::string_view key, std::string_view text, unsigned style);
     ShredAlgorithm BuildAlgorithm() const;
+    CShredderApp& app_;
 };
 
 }  // namespace wipewell

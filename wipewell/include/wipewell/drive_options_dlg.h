@@ -9,12 +9,14 @@
 
 namespace wipewell {
 
+class CShredderApp;
+
 // Dialog 132 as the program declares it.
 platform::ui::DialogTemplate DriveOptionsDialogTemplate();
 
 class CDriveOptionsDlg : public platform::ui::Dialog {
   public:
-    explicit CDriveOptionsDlg(platform::ui::Window* parent = nullptr);
+    explicit CDriveOptionsDlg(CShredderApp& app, platform::ui::Window* parent = nullptr);
 
     std::string m_szFileSystem;
     int m_bFreeSpaceOnly = 1;
@@ -28,6 +30,7 @@ class CDriveOptionsDlg : public platform::ui::Dialog {
     void OnWholeDrive();
     void OnLeaveDrive();
     void OnFormatDrive();
+    CShredderApp& app_;
 };
 
 }  // namespace wipewell

@@ -10,6 +10,8 @@
 
 namespace wipewell {
 
+class CShredderApp;
+
 // Dialog 107 as the program declares it.
 platform::ui::DialogTemplate DrivePageTemplate();
 
@@ -19,7 +21,7 @@ std::string DriveOfDisplayName(const std::string& displayName);
 
 class CMyPropertyPage4 : public platform::ui::PropertyPage {
   public:
-    CMyPropertyPage4();
+    explicit CMyPropertyPage4(CShredderApp& app);
 
     void FillDriveList();
 
@@ -39,6 +41,7 @@ class CMyPropertyPage4 : public platform::ui::PropertyPage {
     void OnShredNow();
     void OnSchedule();
     int SelectedDriveOrWarn();
+    CShredderApp& app_;
 };
 
 }  // namespace wipewell

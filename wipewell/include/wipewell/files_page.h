@@ -14,7 +14,7 @@ platform::ui::DialogTemplate FilesPageTemplate();
 
 class CMyPropertyPage2 : public CPathListPage {
   public:
-    CMyPropertyPage2();
+    explicit CMyPropertyPage2(CShredderApp& app);
 
     // Adds files by the page's rule: the full path of each, unless already listed; a folder
     // is refused with a message when `refuseFolders` is set.

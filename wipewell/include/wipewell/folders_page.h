@@ -19,7 +19,7 @@ bool BrowseForFolder(std::string& path, const std::string& title, platform::ui::
 
 class CMyPropertyPage3 : public CPathListPage {
   public:
-    CMyPropertyPage3();
+    explicit CMyPropertyPage3(CShredderApp& app);
 
     int m_nFolderOption = 0;
     int m_nRemoveOption = 0;

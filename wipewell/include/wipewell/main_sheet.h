@@ -17,6 +17,8 @@
 
 namespace wipewell {
 
+class CShredderApp;
+
 // Identifiers of the main window.
 inline constexpr unsigned kAboutCommand = 16;
 inline constexpr unsigned kBlinkTimer = 32778;
@@ -31,6 +33,9 @@ platform::ui::Icon ProgramIcon();
 // The six pages, in tab order. They live longer than the sheet around them, which tells
 // them it is gone when it ends.
 struct CMainSheetPages {
+    explicit CMainSheetPages(CShredderApp& app)
+        : m_Page1(app), m_Page2(app), m_Page3(app), m_Page4(app), m_Page5(app), m_Page6(app) {}
+
     CMyPropertyPage1 m_Page1;
     CMyPropertyPage2 m_Page2;
     CMyPropertyPage3 m_Page3;
@@ -41,7 +46,7 @@ struct CMainSheetPages {
 
 class CMyPropertySheet : public CMainSheetPages, public platform::ui::PropertySheet {
   public:
-    CMyPropertySheet();
+    explicit CMyPropertySheet(CShredderApp& app);
     ~CMyPropertySheet() override;
 
     // Tab captions, title and button captions in the current language.
@@ -70,6 +75,7 @@ class CMyPropertySheet : public CMainSheetPages, public platform::ui::PropertySh
     platform::ui::Icon m_hIcon;
     bool m_bTrayIconAdded = false;
     bool m_bBlinkIconShown = true;
+    CShredderApp& app_;
 };
 
 // The registered messages of the notification area.

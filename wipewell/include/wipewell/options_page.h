@@ -10,12 +10,14 @@
 
 namespace wipewell {
 
+class CShredderApp;
+
 // Dialog 104 as the program declares it.
 platform::ui::DialogTemplate OptionsPageTemplate();
 
 class CMyPropertyPage1 : public platform::ui::PropertyPage {
   public:
-    CMyPropertyPage1();
+    explicit CMyPropertyPage1(CShredderApp& app);
     ~CMyPropertyPage1() override;
 
     // Captions of the page's controls in the current language.
@@ -37,6 +39,7 @@ class CMyPropertyPage1 : public platform::ui::PropertyPage {
     void ShowDescription(int index);
 
     platform::ui::ImageList m_Flags{16, 16};
+    CShredderApp& app_;
 };
 
 }  // namespace wipewell

@@ -14,6 +14,8 @@
 
 namespace wipewell {
 
+class CShredderApp;
+
 // The texts of one page's list messages: language key and English default.
 struct ListTexts {
     std::string_view noSelectionKey, noSelection;
@@ -28,7 +30,8 @@ class CPathListPage : public platform::ui::PropertyPage {
     CAutoWidthListCtrl& list() { return m_List; }
 
   protected:
-    CPathListPage(platform::ui::DialogTemplate dialogTemplate, unsigned listId, ListTexts texts);
+    CPathListPage(CShredderApp& app, platform::ui::DialogTemplate dialogTemplate, unsigned listId,
+                  ListTexts texts);
 
     // Whether a row already shows that text (letter case ignored).
     bool IsListed(std::string_view text) const;
@@ -40,7 +43,7 @@ class CPathListPage : public platform::ui::PropertyPage {
     // Disables the Schedule button when the scheduler library is missing.
     void UpdateScheduleButton();
     // The full path of a path the user gave, or nothing when it cannot be read.
-    static bool FullPathOf(const std::string& path, std::string& full, std::uint32_t& attributes);
+    bool FullPathOf(const std::string& path, std::string& full, std::uint32_t& attributes);
     int Message(std::string_view key, std::string_view text, unsigned style,
                 std::string_view captionKey = {}, std::string_view caption = {});
 
@@ -56,6 +59,8 @@ class CPathListPage : public platform::ui::PropertyPage {
             shred;
     };
     void ShredListed(const ShredJob& job);
+
+    CShredderApp& app_;
 
   private:
     void OnRemoveItem();

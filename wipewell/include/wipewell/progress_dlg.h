@@ -11,6 +11,8 @@
 
 namespace wipewell {
 
+class CShredderApp;
+
 // A progress bar that draws only what a new position changes: a job moves its bars once
 // every 64 KiB written, thousands of times, and a bar's look changes only now and then.
 class CShredProgressBar : public platform::ui::ProgressBar {
@@ -28,7 +30,7 @@ platform::ui::DialogTemplate ProgressDialogTemplate();
 
 class CShredProgressDlg : public platform::ui::Dialog {
   public:
-    CShredProgressDlg();
+    explicit CShredProgressDlg(CShredderApp& app);
     ~CShredProgressDlg() override;
 
     // The engine's side.
@@ -51,6 +53,9 @@ class CShredProgressDlg : public platform::ui::Dialog {
   protected:
     bool onInitDialog() override;
     void onCancel() override;
+
+  private:
+    CShredderApp& app_;
 };
 
 }  // namespace wipewell

@@ -6,12 +6,14 @@
 
 namespace wipewell {
 
+class CShredderApp;
+
 // Dialog 108 as the program declares it.
 platform::ui::DialogTemplate RecyclePageTemplate();
 
 class CMyPropertyPage5 : public platform::ui::PropertyPage {
   public:
-    CMyPropertyPage5();
+    explicit CMyPropertyPage5(CShredderApp& app);
 
     void OnShredNow();
     void OnSchedule();
@@ -19,6 +21,9 @@ class CMyPropertyPage5 : public platform::ui::PropertyPage {
   protected:
     bool onInitDialog() override;
     bool onSetActive() override;
+
+  private:
+    CShredderApp& app_;
 };
 
 }  // namespace wipewell

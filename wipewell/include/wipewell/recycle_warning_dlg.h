@@ -7,11 +7,13 @@
 
 namespace wipewell {
 
+class CShredderApp;
+
 platform::ui::DialogTemplate RecycleBinWarningDialogTemplate();
 
 class CRecycleBinWarningDlg : public platform::ui::Dialog {
   public:
-    explicit CRecycleBinWarningDlg(platform::ui::Window* parent = nullptr);
+    explicit CRecycleBinWarningDlg(CShredderApp& app, platform::ui::Window* parent = nullptr);
 
     // 0: the shell-too-old text; 1: the conflict text.
     int m_bConflictWarning = 0;
@@ -22,6 +24,9 @@ class CRecycleBinWarningDlg : public platform::ui::Dialog {
     bool onInitDialog() override;
     void onOK() override;
     void onCancel() override;
+
+  private:
+    CShredderApp& app_;
 };
 
 }  // namespace wipewell

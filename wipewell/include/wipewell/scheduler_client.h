@@ -64,9 +64,9 @@ class CJobDriver : public platform::com::DispatchDriver {
 };
 
 // Reports a failed automation call as the class library does: its description in a message
-// box, or "Internal application error." when it has none.
-void ReportAutomationError(const platform::com::DispatchError& error,
-                           platform::ui::Window* owner);
+// box captioned `caption`, or "Internal application error." when it has none.
+void ReportAutomationError(const platform::com::DispatchError& error, platform::ui::Window* owner,
+                           std::string_view caption);
 
 // Whether the task scheduler can keep `name` as a task (its file name) and the shredder reads
 // it back as one quoted token: not empty, at most 240 characters, no control character and

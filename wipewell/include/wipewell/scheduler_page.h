@@ -14,6 +14,8 @@
 
 namespace wipewell {
 
+class CShredderApp;
+
 platform::ui::DialogTemplate SchedulerPageTemplate();
 
 class CMyPropertyPage6 : public platform::ui::PropertyPage {
@@ -26,7 +28,7 @@ class CMyPropertyPage6 : public platform::ui::PropertyPage {
     static constexpr unsigned kViewLog = 1038;
     static constexpr unsigned kGroup = 1043;
 
-    CMyPropertyPage6();
+    explicit CMyPropertyPage6(CShredderApp& app);
 
     bool onSetActive() override;
     void RefreshTaskList();
@@ -49,6 +51,7 @@ class CMyPropertyPage6 : public platform::ui::PropertyPage {
     void WithSelectedJob(const std::function<void(const CJobDriver&)>& command);
     // The task index of the selected row; empty (after message 9028) when none is selected.
     std::optional<std::int16_t> SelectedTask();
+    CShredderApp& app_;
 };
 
 }  // namespace wipewell

@@ -351,7 +351,4 @@ class CShredderApp {
     ShredJobObserver jobObserver_{*this};
 };
 
-// The application object of the process (the one constructed last that still lives).
-CShredderApp* GetShredderApp();
-
 }  // namespace wipewell

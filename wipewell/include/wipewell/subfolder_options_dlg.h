@@ -6,12 +6,14 @@
 
 namespace wipewell {
 
+class CShredderApp;
+
 // Dialog 139 as the program declares it.
 platform::ui::DialogTemplate SubFolderOptionsDialogTemplate();
 
 class CSubFolderOptionsDlg : public platform::ui::Dialog {
   public:
-    explicit CSubFolderOptionsDlg(platform::ui::Window* parent = nullptr);
+    explicit CSubFolderOptionsDlg(CShredderApp& app, platform::ui::Window* parent = nullptr);
 
     int m_nFolder = 0;  // 0 Never, 1 Prompt, 2 Always
     int m_nRemove = 0;
@@ -24,6 +26,7 @@ class CSubFolderOptionsDlg : public platform::ui::Dialog {
 
   private:
     void OpenHelp();
+    CShredderApp& app_;
 };
 
 }  // namespace wipewell

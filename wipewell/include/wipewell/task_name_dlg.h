@@ -8,6 +8,8 @@
 
 namespace wipewell {
 
+class CShredderApp;
+
 platform::ui::DialogTemplate TaskNameDialogTemplate();
 
 class CTaskNameDlg : public platform::ui::Dialog {
@@ -15,13 +17,16 @@ class CTaskNameDlg : public platform::ui::Dialog {
     static constexpr unsigned kNameEdit = 1006;
     static constexpr unsigned kPrompt = 1043;
 
-    explicit CTaskNameDlg(platform::ui::Window* parent = nullptr);
+    explicit CTaskNameDlg(CShredderApp& app, platform::ui::Window* parent = nullptr);
 
     std::string m_strTaskName;
 
   protected:
     bool onInitDialog() override;
     void onOK() override;
+
+  private:
+    CShredderApp& app_;
 };
 
 }  // namespace wipewell

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -24,7 +25,6 @@
 
 #include "platform/clock.h"
 #include "platform/com.h"
-#include "platform/ui.h"
 
 namespace platform::sched {
 
@@ -158,6 +158,14 @@ struct TriggerRecord {
 };
 static_assert(sizeof(TriggerRecord) == 48);
 
+// The most triggers a work item keeps.
+inline constexpr std::size_t kMaxTriggers = 1000;
+
+// A window of the calling process by its handle's value, 0 for none. The service does not look
+// at it: it hands it on to the properties handler that shows the work item (see
+// platform/sched_properties.h).
+using OwnerWindow = std::uint64_t;
+
 // One trigger of a work item. It stays bound to its trigger when triggers before it are
 // deleted; once its own trigger is deleted every call fails with hr::triggerNotFound.
 struct TaskTrigger : com::Unknown {
@@ -234,13 +242,14 @@ struct Task : com::Unknown {
     // Ends the running program at once (hr::taskNotRunning when none runs); the run counts
     // as terminated.
     virtual HResult terminate() = 0;
-    // Shows the work item's property sheet (its task, schedule and settings pages, see
-    // platform/sched_sheet.h) modally in the calling thread's windows, owned by `owner` (none:
-    // a null handle), and returns once it closes. After OK what the user changed is kept and the work item is saved to
-    // its file; after Cancel nothing changes. A value the service cannot keep coming back
-    // from the sheet gives com::hr::invalidArgument, and a failed save its failure; in both
-    // cases the work item stays as it was.
-    virtual HResult edit(ui::WindowHandle owner) = 0;
+    // Shows the work item's properties (its task, schedule and settings) through the handler
+    // the process registered (platform/sched_properties.h; the property sheet of
+    // platform/sched_sheet.h registers itself), owned by `owner`, and returns once the user
+    // closes them. After OK what the user changed is kept and the work item is saved to its
+    // file; after Cancel nothing changes. A value the service cannot keep coming back gives
+    // com::hr::invalidArgument, and a failed save its failure; in both cases the work item
+    // stays as it was. com::hr::notImplemented when the process registered no handler.
+    virtual HResult edit(OwnerWindow owner) = 0;
 };
 
 // Saving a work item; asked of a Task.
@@ -308,6 +317,9 @@ std::optional<clock::LocalTime> nextTriggerStart(const TriggerRecord& trigger,
 std::string describe(const TriggerRecord& trigger);
 // Whether the service accepts the trigger, as TaskTrigger::write checks it.
 bool isValidTrigger(const TriggerRecord& trigger);
+// The trigger Task::createTrigger starts a new one as: daily from today at the minute of
+// `now`, switched off until its owner sets its flags.
+TriggerRecord newTriggerRecord(const clock::LocalTime& now);
 
 HResult connect(const Service& service, com::Ptr<Scheduler>& scheduler);
 // The service of the process's machine: its Windows folder's "Tasks", its drives and its

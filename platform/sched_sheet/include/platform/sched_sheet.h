@@ -1,50 +1,29 @@
 // The property sheet of a work item, as the task scheduler service shows it: its Task,
 // Schedule and Settings pages, built from the window model's controls and shown modally, so
 // every display and every user of the window model sees and drives it as any other sheet.
+//
+// The service's store links no window code: a program or library that shows work items links
+// this module and registers the sheet as the process's properties handler first thing, with
+// an explicit call, so that Task::edit finds it:
+//
+//     platform::sched::registerPropertySheet();
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "platform/sched.h"
-#include "platform/ui.h"
+#include "platform/sched_properties.h"
 
 namespace platform::sched {
 
-// What the sheet shows and its user can change.
-struct SheetValues {
-    // Task page.
-    std::string applicationName{};
-    std::string parameters{};
-    std::string workingDirectory{};
-    std::string comment{};
-    bool enabled = true;
-    // Settings page: the work item flags other than the disabled flag (which `enabled`
-    // shows), the longest run in milliseconds (0xFFFFFFFF: no limit), and how long the
-    // computer must be idle before a start and how long to wait for that, in minutes.
-    std::uint32_t flags = 0;
-    std::uint32_t maxRunTime = 0;
-    std::uint16_t idleMinutes = 0;
-    std::uint16_t idleDeadline = 0;
-    // Schedule page: the triggers, which the user adds, changes and deletes.
-    std::vector<TriggerRecord> triggers{};
-
-    bool operator==(const SheetValues&) const = default;
-};
-
-struct SheetRequest {
-    ui::WindowHandle owner{};             // a window of this process, or none
-    std::string name{};                   // the work item: the sheet's title
-    std::string creator{};                // task page, not changeable
-    SheetValues values{};
-};
-
-// Shows the sheet until it closes: the values after OK, with what the user changed; nothing
-// after Cancel.
+// Shows the sheet until it closes, owned by the request's window: the values after OK, with
+// what the user changed; nothing after Cancel.
 std::optional<SheetValues> showPropertySheet(const SheetRequest& request);
+
+// Makes the sheet the work-item properties handler of this process (setPropertiesHandler).
+void registerPropertySheet();
 
 // The pages' controls.
 namespace sheet {

@@ -6,17 +6,22 @@
 #include <utility>
 
 #include "platform/sched.h"
+#include "platform/ui.h"
 #include "platform/ui_controls.h"
 #include "platform/ui_dialog.h"
+#include "sched_page_controls.h"
 #include "sched_schedule_page.h"
 
 namespace platform::sched {
 
 namespace {
 
+using detail::checkBox;
+using detail::edit;
+using detail::label;
+using detail::pageTemplate;
 using ui::ControlKind;
 using ui::ControlTemplate;
-using ui::Rect;
 
 constexpr std::uint32_t kNoLimit = 0xFFFFFFFFu;
 constexpr std::uint32_t kMinute = 60 * 1000;
@@ -36,27 +41,6 @@ constexpr std::pair<std::uint32_t, const char*> kFlags[] = {
     {taskFlag::systemRequired, "&Wake the computer to run this task"},
     {taskFlag::runOnlyIfLoggedOn, "Only run the task if &logged on"},
 };
-
-ui::DialogTemplate pageTemplate(std::string caption, std::vector<ControlTemplate> controls) {
-    ui::DialogTemplate t;
-    t.caption = std::move(caption);
-    t.size = {360, 310};
-    t.controls = std::move(controls);
-    return t;
-}
-
-ControlTemplate label(std::string text, Rect r) {
-    return ControlTemplate(ControlKind::Static, 0xFFFF, std::move(text), r);
-}
-
-ControlTemplate edit(unsigned id, Rect r, std::uint32_t style = ui::es::AutoHScroll) {
-    return ControlTemplate(ControlKind::Edit, id, "", r).withStyle(style | ui::style::TabStop);
-}
-
-ControlTemplate checkBox(unsigned id, std::string text, Rect r) {
-    return ControlTemplate(ControlKind::CheckBox, id, std::move(text), r)
-        .withStyle(ui::style::TabStop);
-}
 
 class TaskPage : public ui::PropertyPage {
   public:
@@ -178,7 +162,7 @@ std::optional<SheetValues> showPropertySheet(const SheetRequest& request) {
     TaskPage task(values, request.creator);
     detail::SchedulePage schedule(values.triggers);
     SettingsPage settings(values);
-    ui::PropertySheet sheet(request.name, ui::fromHandle(request.owner));
+    ui::PropertySheet sheet(request.name, ui::fromHandle(ui::WindowHandle{request.owner}));
     sheet.removeApplyButton();
     sheet.addPage(task);
     sheet.addPage(schedule);
@@ -187,6 +171,10 @@ std::optional<SheetValues> showPropertySheet(const SheetRequest& request) {
         return std::nullopt;
     }
     return values;
+}
+
+void registerPropertySheet() {
+    setPropertiesHandler(showPropertySheet);
 }
 
 }  // namespace platform::sched

@@ -1,15 +1,11 @@
 #include "sched_schedule_page.h"
 
-#include <charconv>
-#include <cstdio>
-
-#include "platform/calendar.h"
 #include "platform/clock.h"
 #include "platform/sched_sheet.h"
-#include "platform/text.h"
 #include "platform/ui_controls.h"
 #include "platform/ui_host.h"
-#include "sched_internal.h"
+#include "sched_fields.h"
+#include "sched_page_controls.h"
 
 namespace platform::sched::detail {
 
@@ -17,7 +13,6 @@ namespace {
 
 using ui::ControlKind;
 using ui::ControlTemplate;
-using ui::Rect;
 
 constexpr const char* kTypes[] = {
     "Once",          "Daily",         "Weekly", "Monthly (on dates)", "Monthly (on a weekday)",
@@ -28,131 +23,53 @@ constexpr const char* kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "
 constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-ControlTemplate label(std::string text, Rect r) {
-    return ControlTemplate(ControlKind::Static, 0xFFFF, std::move(text), r);
-}
-ControlTemplate edit(unsigned id, Rect r) {
-    return ControlTemplate(ControlKind::Edit, id, "", r)
-        .withStyle(ui::es::AutoHScroll | ui::style::TabStop);
-}
-ControlTemplate check(unsigned id, std::string text, Rect r) {
-    return ControlTemplate(ControlKind::CheckBox, id, std::move(text), r)
-        .withStyle(ui::style::TabStop);
-}
-ControlTemplate button(unsigned id, std::string text, Rect r) {
-    return ControlTemplate(ControlKind::Button, id, std::move(text), r)
-        .withStyle(ui::style::TabStop);
-}
-ControlTemplate combo(unsigned id, Rect r) {
-    return ControlTemplate(ControlKind::ComboBox, id, "", r)
-        .withStyle(ui::cbs::DropDownList | ui::style::TabStop);
-}
-
-ui::DialogTemplate pageTemplate() {
-    ui::DialogTemplate t;
-    t.caption = "Schedule";
-    t.size = {360, 310};
-    t.controls = {
-        label("&Schedules:", {10, 5, 350, 20}),
-        ControlTemplate(ControlKind::ListBox, sheet::triggers, "", {10, 22, 270, 82})
-            .withStyle(ui::lbs::Notify | ui::style::TabStop),
-        button(sheet::newTrigger, "&New", {280, 22, 350, 44}),
-        button(sheet::deleteTrigger, "&Delete", {280, 50, 350, 72}),
-        label("Schedule &task:", {10, 90, 95, 108}),
-        combo(sheet::triggerType, {95, 90, 250, 108}),
-        check(sheet::triggerEnabled, "&Enabled", {260, 90, 350, 108}),
-        label("Start t&ime:", {10, 114, 95, 132}),
-        edit(sheet::startTime, {95, 114, 150, 132}),
-        label("Start d&ate:", {160, 114, 235, 132}),
-        edit(sheet::startDate, {235, 114, 350, 132}),
-        label("E&very (days or weeks):", {10, 138, 170, 156}),
-        edit(sheet::interval, {175, 138, 220, 156}),
-        label("Days of the &month:", {10, 162, 130, 180}),
-        edit(sheet::daysOfMonth, {135, 162, 350, 180}),
-        label("&Week of the month:", {10, 186, 130, 204}),
-        combo(sheet::whichWeek, {135, 186, 230, 204}),
-        check(sheet::hasEndDate, "End date:", {10, 258, 95, 276}),
-        edit(sheet::endDate, {95, 258, 200, 276}),
-        label("Repeat every (minutes):", {10, 282, 160, 300}),
-        edit(sheet::repeatEvery, {160, 282, 200, 300}),
-        label("for (minutes):", {210, 282, 290, 300}),
-        edit(sheet::repeatFor, {290, 282, 350, 300}),
-    };
+ui::DialogTemplate schedulePage() {
+    ui::DialogTemplate t = pageTemplate(
+        "Schedule",
+        {
+            label("&Schedules:", {10, 5, 350, 20}),
+            ControlTemplate(ControlKind::ListBox, sheet::triggers, "", {10, 22, 270, 82})
+                .withStyle(ui::lbs::Notify | ui::style::TabStop),
+            button(sheet::newTrigger, "&New", {280, 22, 350, 44}),
+            button(sheet::deleteTrigger, "&Delete", {280, 50, 350, 72}),
+            label("Schedule &task:", {10, 90, 95, 108}),
+            dropDownList(sheet::triggerType, {95, 90, 250, 108}),
+            checkBox(sheet::triggerEnabled, "&Enabled", {260, 90, 350, 108}),
+            label("Start t&ime:", {10, 114, 95, 132}),
+            edit(sheet::startTime, {95, 114, 150, 132}),
+            label("Start d&ate:", {160, 114, 235, 132}),
+            edit(sheet::startDate, {235, 114, 350, 132}),
+            label("E&very (days or weeks):", {10, 138, 170, 156}),
+            edit(sheet::interval, {175, 138, 220, 156}),
+            label("Days of the &month:", {10, 162, 130, 180}),
+            edit(sheet::daysOfMonth, {135, 162, 350, 180}),
+            label("&Week of the month:", {10, 186, 130, 204}),
+            dropDownList(sheet::whichWeek, {135, 186, 230, 204}),
+            checkBox(sheet::hasEndDate, "End date:", {10, 258, 95, 276}),
+            edit(sheet::endDate, {95, 258, 200, 276}),
+            label("Repeat every (minutes):", {10, 282, 160, 300}),
+            edit(sheet::repeatEvery, {160, 282, 200, 300}),
+            label("for (minutes):", {210, 282, 290, 300}),
+            edit(sheet::repeatFor, {290, 282, 350, 300}),
+        });
     for (unsigned i = 0; i < 7; ++i) {
         const int left = 10 + static_cast<int>(i) * 48;
-        t.controls.push_back(check(sheet::firstWeekday + i, kDayNames[i], {left, 210, left + 46, 228}));
+        t.controls.push_back(
+            checkBox(sheet::firstWeekday + i, kDayNames[i], {left, 210, left + 46, 228}));
     }
     for (unsigned i = 0; i < 12; ++i) {
         const int left = 10 + static_cast<int>(i % 6) * 56;
         const int top = i < 6 ? 232 : 245;
-        t.controls.push_back(check(sheet::firstMonth + i, kMonthNames[i], {left, top, left + 54, top + 13}));
+        t.controls.push_back(
+            checkBox(sheet::firstMonth + i, kMonthNames[i], {left, top, left + 54, top + 13}));
     }
     return t;
 }
 
-bool readNumber(std::string_view text, int& out) {
-    text = text::trim(text);
-    if (text.empty() || text.size() > 9) {
-        return false;
-    }
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size() && out >= 0;
-}
-
 }  // namespace
 
-std::string timeField(int hour, int minute) {
-    char out[16];
-    std::snprintf(out, sizeof out, "%d:%02d", hour, minute);
-    return out;
-}
-
-bool readTimeField(std::string_view text, int& hour, int& minute) {
-    const std::size_t colon = text.find(':');
-    return colon != std::string_view::npos && readNumber(text.substr(0, colon), hour) &&
-           readNumber(text.substr(colon + 1), minute) && hour <= 23 && minute <= 59;
-}
-
-std::string dateField(int year, int month, int day) {
-    return text::shortDate(year, month, day);
-}
-
-bool readDateField(std::string_view text, int& year, int& month, int& day) {
-    const std::size_t first = text.find('/');
-    const std::size_t second =
-        first == std::string_view::npos ? first : text.find('/', first + 1);
-    return second != std::string_view::npos && readNumber(text.substr(0, first), month) &&
-           readNumber(text.substr(first + 1, second - first - 1), day) &&
-           readNumber(text.substr(second + 1), year) && year >= 1601 && year <= 9999 &&
-           month >= 1 && month <= 12 && day >= 1 && day <= clock::daysInMonth(year, month);
-}
-
-std::string daysField(std::uint32_t days) {
-    std::string out;
-    for (int day = 1; day <= 31; ++day) {
-        if ((days >> (day - 1)) & 1) {
-            out += (out.empty() ? "" : ", ") + std::to_string(day);
-        }
-    }
-    return out;
-}
-
-bool readDaysField(std::string_view text, std::uint32_t& days) {
-    days = 0;
-    while (!text.empty()) {
-        const std::size_t comma = text.find(',');
-        int day = 0;
-        if (!readNumber(text.substr(0, comma), day) || day < 1 || day > 31) {
-            return false;
-        }
-        days |= 1u << (day - 1);
-        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
-    }
-    return days != 0;
-}
-
 SchedulePage::SchedulePage(std::vector<TriggerRecord>& triggers)
-    : ui::PropertyPage(pageTemplate()), triggers_(triggers) {
+    : ui::PropertyPage(schedulePage()), triggers_(triggers) {
     onControl(ui::lbn::SelChange, sheet::triggers, [this] { onSelect(); });
     onCommand(sheet::newTrigger, [this] { onNew(); });
     onCommand(sheet::deleteTrigger, [this] { onDelete(); });
@@ -226,8 +143,7 @@ void SchedulePage::show(int index) {
                                       ? static_cast<int>(t.data.whichWeek()) - 1
                                       : -1);
     }
-    const bool weekdays =
-        t.type == TriggerType::Weekly || t.type == TriggerType::MonthlyDayOfWeek;
+    const bool weekdays = t.type == TriggerType::Weekly || t.type == TriggerType::MonthlyDayOfWeek;
     for (unsigned i = 0; i < 7; ++i) {
         checkButton(sheet::firstWeekday + i, weekdays && ((t.data.daysOfTheWeek() >> i) & 1));
     }
@@ -284,7 +200,7 @@ bool SchedulePage::keep() {
     switch (t.type) {
         case TriggerType::Daily:
         case TriggerType::Weekly:
-            if (!readNumber(itemText(sheet::interval), every) || every < 1 || every > 0xFFFF) {
+            if (!readNumberField(itemText(sheet::interval), every) || every < 1 || every > 0xFFFF) {
                 fail("Please enter every how many days or weeks the task runs (1 to 65535).");
                 return false;
             }
@@ -330,14 +246,14 @@ bool SchedulePage::keep() {
         t.endDay = static_cast<std::uint16_t>(day);
     }
     int repeatEvery = 0, repeatFor = 0;
-    if (!readNumber(itemText(sheet::repeatEvery), repeatEvery) ||
-        !readNumber(itemText(sheet::repeatFor), repeatFor)) {
+    if (!readNumberField(itemText(sheet::repeatEvery), repeatEvery) ||
+        !readNumberField(itemText(sheet::repeatFor), repeatFor)) {
         fail("Please enter the repetition in whole minutes.");
         return false;
     }
     t.minutesInterval = static_cast<std::uint32_t>(repeatEvery);
     t.minutesDuration = static_cast<std::uint32_t>(repeatFor);
-    if (!validTrigger(t)) {
+    if (!isValidTrigger(t)) {
         fail("This schedule cannot run: check its days, weeks and months, its end date "
              "and that it repeats more often than it lasts.");
         return false;
@@ -368,7 +284,7 @@ void SchedulePage::onNew() {
     if (!keep() || triggers_.size() >= kMaxTriggers) {
         return;
     }
-    TriggerRecord t = newTrigger(clock::localNow());
+    TriggerRecord t = newTriggerRecord(clock::localNow());
     t.flags &= ~triggerFlag::disabled;
     t.startHour = 9;
     t.startMinute = 0;

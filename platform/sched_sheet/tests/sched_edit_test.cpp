@@ -119,33 +119,15 @@ void fill(ui::PropertySheet& sheet, const sched::SheetValues& values) {
 
 class SchedEditTest : public TempSchedulerTest {
   protected:
+    // The service shows a work item's properties in the sheet, as the libraries that show
+    // them have it.
+    void SetUp() override {
+        TempSchedulerTest::SetUp();
+        sched::registerPropertySheet();
+    }
+
     // A work item with every page filled, not yet saved.
-    com::Ptr<sched::Task> nightly() {
-        com::Ptr<sched::Task> task;
-        EXPECT_EQ(scheduler_->newWorkItem(u"Nightly", task.put()), com::hr::ok);
-        task->setApplicationName(u"C:\\Program Files\\Quorvane\\wipewell.exe");
-        task->setParameters(u"\"/s\" \"Nightly\" \"/O2\"");
-        task->setComment(u"first line\r\nsecond line");
-        task->setCreator(u"Quorvane Grellon");
-        task->setFlags(sched::taskFlag::startOnlyIfIdle | sched::taskFlag::disabled);
-        task->setIdleWait(5, 25);
-        std::uint16_t index = 0;
-        com::Ptr<sched::TaskTrigger> trigger;
-        EXPECT_EQ(task->createTrigger(&index, trigger.put()), com::hr::ok);
-        sched::TriggerRecord daily;
-        daily.type = sched::TriggerType::Daily;
-        daily.beginYear = 2004, daily.beginMonth = 1, daily.beginDay = 31;
-        daily.startHour = 14, daily.startMinute = 35;
-        daily.data.setDaysInterval(1);
-        EXPECT_EQ(trigger->write(&daily), com::hr::ok);
-        return task;
-    }
-    static std::u16string comment(const com::Ptr<sched::Task>& task) {
-        char16_t* text = nullptr;
-        task->comment(&text);
-        return take(text);
-    }
-    fs::path file() const { return tasks() / "Nightly.job"; }
+    com::Ptr<sched::Task> nightly() { return nightlyWith({dailyAt(14, 35)}); }
 
     // The user reads the sheet titled `title`, lets `act` work on it, then presses `button`.
     std::function<void()> onSheet(std::function<void(ui::PropertySheet&)> act,
@@ -196,7 +178,7 @@ TEST_F(SchedEditTest, TheSheetShowsThePagesAndOkKeepsAndSavesWhatChanged) {
             EXPECT_EQ(sheet.owner(), &owner);
             fill(sheet, changed);
         })});
-        ASSERT_EQ(task->edit(owner.handle()), com::hr::ok);
+        ASSERT_EQ(task->edit(owner.handle().value), com::hr::ok);
     }
     EXPECT_FALSE(ownerEnabled);
     EXPECT_TRUE(owner.isEnabled());
@@ -230,7 +212,7 @@ TEST_F(SchedEditTest, TheSheetShowsThePagesAndOkKeepsAndSavesWhatChanged) {
     std::uint32_t flags = 0;
     back->flags(&flags);
     EXPECT_EQ(flags, sched::taskFlag::deleteWhenDone | sched::taskFlag::disabled);
-    EXPECT_NE(readFile(file()).find("Flags=6\n"), std::string::npos);
+    EXPECT_NE(readFile(nightlyFile()).find("Flags=6\n"), std::string::npos);
 }
 
 TEST_F(SchedEditTest, ARunTimeLimitLeftAsItWasKeepsItsExactValue) {
@@ -262,7 +244,7 @@ TEST_F(SchedEditTest, ARunTimeLimitLeftAsItWasKeepsItsExactValue) {
 TEST_F(SchedEditTest, CancelAndValuesTheServiceDoesNotKeepChangeNothing) {
     auto task = nightly();
     ASSERT_EQ(save(task), com::hr::ok);
-    const std::string before = readFile(file());
+    const std::string before = readFile(nightlyFile());
     struct Case {
         const char* what;
         std::function<void(ui::PropertySheet&)> edit;  // none: Cancel
@@ -288,7 +270,7 @@ TEST_F(SchedEditTest, CancelAndValuesTheServiceDoesNotKeepChangeNothing) {
             platform::testing::ScriptedUser user({c.edit ? onSheet(c.edit) : cancel()});
             EXPECT_EQ(task->edit({}), c.result) << c.what;
         }
-        EXPECT_EQ(readFile(file()), before) << c.what;
+        EXPECT_EQ(readFile(nightlyFile()), before) << c.what;
         EXPECT_EQ(comment(task), u"first line\r\nsecond line") << c.what;
     }
 }
@@ -396,7 +378,7 @@ TEST_F(SchedEditTest, TheConsoleShowsThePagesAndReadsOkOrCancelFromAPipe) {
         {"tab schedule\nok\n", "At 2:35 PM every day, starting 1/31/2004", true},
     };
     for (const Case& c : cases) {
-        fs::remove(file());
+        fs::remove(nightlyFile());
         auto task = nightly();
         Pipe input;
         Pipe output;
@@ -418,7 +400,7 @@ TEST_F(SchedEditTest, TheConsoleShowsThePagesAndReadsOkOrCancelFromAPipe) {
         std::string text(std::istreambuf_iterator<char>(printed), {});
         EXPECT_EQ(text.substr(0, taskPage.size()), taskPage) << c.input;
         EXPECT_NE(text.find(c.shows, taskPage.size()), std::string::npos) << c.input << text;
-        EXPECT_EQ(fs::exists(file()), c.saved) << c.input;
+        EXPECT_EQ(fs::exists(nightlyFile()), c.saved) << c.input;
     }
 }
 

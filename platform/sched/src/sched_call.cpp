@@ -1,0 +1,39 @@
+// The test injection point of the service's interfaces, and what the calls share.
+#include "sched_call.h"
+
+#include "platform/com_string.h"
+
+namespace platform::sched {
+
+namespace {
+
+detail::Guarded<FaultHook> g_fault;
+
+}  // namespace
+
+void setFault(FaultHook hook) {
+    g_fault.set(std::move(hook));
+}
+
+namespace detail {
+
+HResult fault(std::string_view call) {
+    const FaultHook hook = g_fault.get();
+    if (!hook) {
+        return com::hr::ok;
+    }
+    HResult r = hook(call);
+    return com::failed(r) ? r : com::hr::ok;
+}
+
+HResult handString(std::u16string_view text, char16_t** out) {
+    if (out == nullptr) {
+        return com::hr::invalidPointer;
+    }
+    *out = com::taskString(text);
+    return *out == nullptr ? com::hr::outOfMemory : com::hr::ok;
+}
+
+}  // namespace detail
+
+}  // namespace platform::sched
