@@ -218,13 +218,15 @@ def start_proxy(side, root, ours, wrapper=()):
     port = free_port()
     wrapper = list(wrapper)
     if side == "tinyproxy":
-        conf = os.path.join(root, "tinyproxy.conf")
+        conf = os.path.join(root, f"tinyproxy-{port}.conf")
         with open(conf, "w") as f:
             f.write(f"Port {port}\nListen 127.0.0.1\nTimeout 600\nMaxClients 4096\n"
                     f"Allow 127.0.0.1\nLogLevel Critical\nDisableViaHeader Yes\n")
         return Server(wrapper + [tool("tinyproxy"), "-d", "-c", conf], port)
     if side == "privoxy":
-        conf = os.path.join(root, "privoxy.conf")
+        # A file of its own for every instance: privoxy reads its file again when it
+        # changes, and would follow another instance's port.
+        conf = os.path.join(root, f"privoxy-{port}.conf")
         with open(conf, "w") as f:
             f.write(f"confdir /etc/privoxy\nlogdir {root}\n"
                     "actionsfile match-all.action\nactionsfile default.action\n"
