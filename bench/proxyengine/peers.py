@@ -12,12 +12,17 @@ the same workloads; the order of the sides rotates from round to round and each 
 the median of the rounds. Beside each figure stand the proxy's peak resident memory and peak
 thread count during those runs.
 
-Then, for each proxy: the cost of 1,000 idle client connections (each has had one answer and
-stays open) and the 1 KiB rate while they are open; 1,000 connections opened at once, each
-asking once; and the resident memory after all the bursts against the idle figure.
+Then, for each proxy: the system calls and context switches per request over a fixed count
+of requests (a fresh instance started under perf stat, counting only while wrk sends that
+count), with the system calls of ours by name (strace -c -f); the cost of 1,000 idle client
+connections (each has had one answer and stays open) and the 1 KiB rate while they are open;
+1,000 connections opened at once, each asking once; and the resident memory after all the
+bursts against the idle figure. The machine (cores, processor) and its load average before
+and after stand at the top.
 
-The script installs what it runs (nginx-light, wrk, tinyproxy, privoxy) with apt-get when they
-are missing, and builds proxyengine_serve (Release) unless PROXY names a built one.
+The script installs what it runs (nginx-light, wrk, tinyproxy, privoxy, perf, strace) with
+apt-get when they are missing, and builds proxyengine_serve (Release) unless PROXY names a
+built one.
 """
 
 import argparse
@@ -25,6 +30,7 @@ import os
 import re
 import selectors
 import shutil
+import signal
 import socket
 import statistics
 import subprocess
@@ -34,7 +40,8 @@ import threading
 import time
 
 TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-PACKAGES = {"nginx": "nginx-light", "wrk": "wrk", "tinyproxy": "tinyproxy", "privoxy": "privoxy"}
+PACKAGES = {"nginx": "nginx-light", "wrk": "wrk", "tinyproxy": "tinyproxy", "privoxy": "privoxy",
+            "perf": "linux-perf", "strace": "strace"}
 SIDES = ["direct", "tinyproxy", "privoxy", "ours"]
 PROXIES = SIDES[1:]
 PAGE_SCRIPT = os.path.join(TOP, "data", "adsentry", "QVBlk.js.in")
@@ -47,6 +54,9 @@ WORKLOADS = [
     ("10 MiB, 8 connections", "/10m.bin", 8, 0.95),
 ]
 IDLE_CONNECTIONS = 1000
+# The requests the system calls and context switches are counted over, and the workloads.
+COUNTED_REQUESTS = 40000
+COUNTED = [WORKLOADS[0], WORKLOADS[2]]
 
 
 def ensure_tools():
@@ -151,7 +161,24 @@ class Server:
     def stop(self):
         if self.process.stdin:
             self.process.stdin.close()
-        self.process.terminate()
+        # A wrapped server (under perf stat) is ended itself, and the wrapper then ends.
+        try:
+            with open(f"/proc/{self.process.pid}/task/{self.process.pid}/children") as f:
+                children = [int(pid) for pid in f.read().split()]
+        except OSError:
+            children = []
+        for pid in children:
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except OSError:
+                pass
+        try:
+            if children:
+                self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            pass
+        if self.process.poll() is None:
+            self.process.terminate()
         try:
             self.process.wait(10)
         except subprocess.TimeoutExpired:
@@ -186,16 +213,20 @@ http {{
     return Server([tool("nginx"), "-c", conf, "-p", root], port)
 
 
-def start_proxy(side, root, ours):
+def start_proxy(side, root, ours, wrapper=()):
+    """One of the proxies on a port of its own; `wrapper` goes in front of its command."""
     port = free_port()
+    wrapper = list(wrapper)
     if side == "tinyproxy":
-        conf = os.path.join(root, "tinyproxy.conf")
+        conf = os.path.join(root, f"tinyproxy-{port}.conf")
         with open(conf, "w") as f:
             f.write(f"Port {port}\nListen 127.0.0.1\nTimeout 600\nMaxClients 4096\n"
                     f"Allow 127.0.0.1\nLogLevel Critical\nDisableViaHeader Yes\n")
-        return Server([tool("tinyproxy"), "-d", "-c", conf], port)
+        return Server(wrapper + [tool("tinyproxy"), "-d", "-c", conf], port)
     if side == "privoxy":
-        conf = os.path.join(root, "privoxy.conf")
+        # A file of its own for every instance: privoxy reads its file again when it
+        # changes, and would follow another instance's port.
+        conf = os.path.join(root, f"privoxy-{port}.conf")
         with open(conf, "w") as f:
             f.write(f"confdir /etc/privoxy\nlogdir {root}\n"
                     "actionsfile match-all.action\nactionsfile default.action\n"
@@ -204,20 +235,28 @@ def start_proxy(side, root, ours):
                     "enable-edit-actions 0\nbuffer-limit 8192\nkeep-alive-timeout 300\n"
                     "socket-timeout 300\nmax-client-connections 4096\n"
                     "connection-sharing 1\n")
-        return Server([tool("privoxy"), "--no-daemon", conf], port)
-    return Server([ours, str(port), PAGE_SCRIPT], port, stdin=subprocess.PIPE)
+        return Server(wrapper + [tool("privoxy"), "--no-daemon", conf], port)
+    return Server(wrapper + [ours, str(port), PAGE_SCRIPT], port, stdin=subprocess.PIPE)
 
 
-def wrk(port, origin_port, path, connections, seconds, via_proxy):
+def wrk(port, origin_port, path, connections, seconds, via_proxy, count=None):
+    """Requests per second and failed requests; with `count`, wrk stops after about that many
+    answers (each thread its share) and the figure is the count of answers instead."""
     script = os.path.join(tempfile.gettempdir(), f"peers-{os.getpid()}.lua")
     target = f"http://127.0.0.1:{origin_port}{path}" if via_proxy else path
+    threads = min(4, connections)
     with open(script, "w") as f:
         f.write(f'wrk.path = "{target}"\nwrk.headers["Host"] = "127.0.0.1:{origin_port}"\n')
-    threads = min(4, connections)
+        if count:
+            f.write(f"local answers = 0\nfunction response()\n  answers = answers + 1\n"
+                    f"  if answers >= {count // threads} then wrk.thread:stop() end\nend\n")
     out = subprocess.run([tool("wrk"), "-t", str(threads), "-c", str(connections), "-d",
                           f"{seconds}s", "-s", script, f"http://127.0.0.1:{port}"],
                          capture_output=True, text=True, check=True).stdout
-    rate = float(re.search(r"Requests/sec:\s+([\d.]+)", out).group(1))
+    if count:
+        rate = float(re.search(r"(\d+) requests in", out).group(1))
+    else:
+        rate = float(re.search(r"Requests/sec:\s+([\d.]+)", out).group(1))
     bad = re.search(r"Non-2xx or 3xx responses: (\d+)", out)
     errors = re.search(r"Socket errors: connect (\d+), read (\d+), write (\d+), timeout (\d+)",
                        out)
@@ -304,6 +343,130 @@ def connect_burst(port, origin_port, via_proxy):
     return time.time() - start if done == IDLE_CONNECTIONS else float("inf")
 
 
+def counted_costs(side, root, ours, origin_port, path, connections):
+    """System calls and context switches per request of a fresh proxy over COUNTED_REQUESTS
+    requests: the proxy runs under perf stat, which counts (in every thread and child) only
+    between the enable and disable around the counted run, after a warm-up."""
+    ctl, ack = os.path.join(root, "perf.ctl"), os.path.join(root, "perf.ack")
+    out = os.path.join(root, "perf.out")
+    for fifo in (ctl, ack):
+        if os.path.exists(fifo):
+            os.unlink(fifo)
+        os.mkfifo(fifo)
+    events = "raw_syscalls:sys_enter,context-switches" + (",probe_libc:malloc" if MALLOC_PROBE
+                                                           else "")
+    proxy = start_proxy(side, root, ours, wrapper=[
+        tool("perf"), "stat", "-x", ",", "-o", out, "-e", events,
+        "-D", "-1", "--control", f"fifo:{ctl},{ack}", "--"])
+    try:
+        with open(ctl, "w") as control, open(ack) as acks:
+            def command(word):
+                control.write(word + "\n")
+                control.flush()
+                acks.readline()
+
+            wrk(proxy.port, origin_port, path, connections, 1, True)
+            command("enable")
+            answers, failed = wrk(proxy.port, origin_port, path, connections, 60, True,
+                                  count=COUNTED_REQUESTS)
+            command("disable")
+    finally:
+        proxy.stop()
+    counts = {}
+    with open(out) as f:
+        for line in f:
+            fields = line.strip().split(",")
+            if len(fields) > 2 and fields[0].replace(".", "").isdigit():
+                counts[fields[2]] = float(fields[0])
+    return (counts.get("raw_syscalls:sys_enter", 0) / answers,
+            counts.get("context-switches", 0) / answers,
+            counts.get("probe_libc:malloc", -answers) / answers, answers, failed)
+
+
+# Whether the allocations of the C library are counted: a probe on its malloc, added for the
+# run where perf can add one and removed afterwards.
+MALLOC_PROBE = False
+
+
+def add_malloc_probe():
+    global MALLOC_PROBE
+    libc = next((p for p in ("/lib/x86_64-linux-gnu/libc.so.6", "/usr/lib/x86_64-linux-gnu/libc.so.6")
+                 if os.path.exists(p)), None)
+    if libc:
+        subprocess.run([tool("perf"), "probe", "-q", "-d", "probe_libc:malloc"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        MALLOC_PROBE = subprocess.run([tool("perf"), "probe", "-q", "-x", libc, "--add", "malloc"],
+                                      stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL).returncode == 0
+
+
+def remove_malloc_probe():
+    if MALLOC_PROBE:
+        subprocess.run([tool("perf"), "probe", "-q", "-d", "probe_libc:malloc"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def strace_calls(root, ours, origin_port, path, connections, top=8):
+    """The system calls of ours per request by name, from strace -c -f over the counted
+    requests (strace slows the proxy down; the counts per request stay)."""
+    proxy = start_proxy("ours", root, ours)
+    summary = os.path.join(root, "strace.out")
+    try:
+        wrk(proxy.port, origin_port, path, connections, 1, True)
+        tracer = subprocess.Popen([tool("strace"), "-c", "-f", "-o", summary, "-p",
+                                   str(proxy.process.pid)], stderr=subprocess.DEVNULL)
+        time.sleep(1)
+        answers, _ = wrk(proxy.port, origin_port, path, connections, 120, True,
+                         count=COUNTED_REQUESTS // 4)
+        tracer.terminate()
+        tracer.wait(30)
+    finally:
+        proxy.stop()
+    calls = []
+    with open(summary) as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) >= 5 and fields[0][0].isdigit() and fields[-1] != "total":
+                calls.append((int(fields[3]), fields[-1]))
+    calls.sort(reverse=True)
+    return ", ".join(f"{name} {n / answers:.2f}" for n, name in calls[:top])
+
+
+def print_costs(root, ours, origin_port):
+    print(f"\nSystem calls, context switches and allocations (the C library's malloc) per "
+          f"request, over {COUNTED_REQUESTS} requests (perf stat on a fresh proxy; every thread "
+          f"and child)")
+    add_malloc_probe()
+    try:
+        for name, path, connections, _ in COUNTED:
+            print(f"\n{name}")
+            for side in PROXIES:
+                calls, switches, allocations, answers, failed = counted_costs(
+                    side, root, ours, origin_port, path, connections)
+                allocated = (f"{allocations:7.2f} allocations  " if allocations >= 0 else "")
+                print(f"  {side:10s} {calls:7.2f} system calls  {switches:6.2f} context switches  "
+                      f"{allocated}({answers:.0f} answers, {failed} failed)")
+            print(f"  ours by name (strace -c -f): "
+                  f"{strace_calls(root, ours, origin_port, path, connections)}")
+    finally:
+        remove_malloc_probe()
+
+
+def machine_line():
+    model = "unknown"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    return f"machine: {os.cpu_count()} cores ({model})"
+
+
+def load_line():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
 def mib(n):
     return n / (1024 * 1024)
 
@@ -312,6 +475,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--seconds", type=int, default=3)
+    parser.add_argument("--costs-only", action="store_true",
+                        help="only the system calls and context switches per request")
     args = parser.parse_args()
 
     ensure_tools()
@@ -323,6 +488,12 @@ def main():
     try:
         www = make_site(root)
         origin = start_origin(root, www)
+        print(machine_line())
+        print(f"load average before: {load_line()}")
+        if args.costs_only:
+            print_costs(root, ours, origin.port)
+            print(f"\nload average after: {load_line()}")
+            return 0
         for side in PROXIES:
             servers[side] = start_proxy(side, root, ours)
         # One answer each, then the figure a proxy has when idle.
@@ -372,6 +543,8 @@ def main():
         print("\nfailed requests (non-2xx and socket errors): " +
               ", ".join(f"{side} {failures[side]}" for side in SIDES))
 
+        print_costs(root, ours, origin.port)
+
         print(f"\n{IDLE_CONNECTIONS} idle client connections (goal for ours: at most 32 KiB each, "
               f"others still served)")
         direct_rate = statistics.median(results[(WORKLOADS[0][0], "direct")])
@@ -393,6 +566,7 @@ def main():
         for side in PROXIES:
             print(f"  {side:10s} idle {mib(idle_rss[side]):7.1f} MiB  after "
                   f"{mib(after_burst[side]):7.1f} MiB  ({after_burst[side] / idle_rss[side]:.2f}x)")
+        print(f"\nload average after: {load_line()}")
     finally:
         for server in servers.values():
             server.stop()

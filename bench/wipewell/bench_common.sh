@@ -34,17 +34,31 @@ bench_setup() {  # prefix, work-folder argument (may be empty), paths cleared at
     fi
 }
 
-# Runs run_<side> for every side RUNS times, the sides taking turns in every round (so a disk
-# that slows down or speeds up during the benchmark weighs on all of them alike), and puts
-# the median seconds of each side into the associative array `seconds`.
+# The machine the figures come from: its cores and processor, and the load average now.
+machine_line() {
+    local model
+    model=$(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)
+    printf 'machine: %d cores (%s), %s MiB memory\n' "$(nproc)" "${model:-unknown}" \
+        "$(awk '/^MemTotal/ {printf "%d", $2 / 1024}' /proc/meminfo)"
+}
+load_line() {  # when
+    printf 'load average %s: %s\n' "$1" "$(cut -d' ' -f1-3 /proc/loadavg)"
+}
+
+# Runs run_<side> for every side RUNS times, the sides taking turns in every round and the
+# order turning from round to round (so a disk that slows down or speeds up during the
+# benchmark weighs on all of them alike), and puts the median of each side into the
+# associative array `seconds`.
 declare -A seconds
 bench_rounds() {  # sides...
     local -A lists
-    local side
+    local side round=0 sides=("$@")
     for _ in $(seq 1 "$RUNS"); do
-        for side in "$@"; do
+        local first=$((round % ${#sides[@]}))
+        for side in "${sides[@]:first}" "${sides[@]:0:first}"; do
             lists[$side]+="$(run_"$side")"$'\n'
         done
+        round=$((round + 1))
     done
     for side in "$@"; do
         seconds[$side]=$(printf '%s' "${lists[$side]}" | median)

@@ -14,7 +14,8 @@
 # same kind. Mounting needs root; without it the free-space side is left out. The goal is at
 # least 90% of the limit.
 # Every side is checked afterwards; each measurement is the median of RUNS runs, the sides
-# taking turns in every round. WIPEWELL names a built program; without it the script builds
+# taking turns in every round. The machine and its load average before and after are printed
+# with the figures. WIPEWELL names a built program; without it the script builds
 # one (Release) first.
 set -euo pipefail
 
@@ -122,9 +123,13 @@ if mount_fresh >/dev/null 2>&1; then
 else
     echo "mounting is refused here: the free-space side is left out" >&2
 fi
+load_before=$(load_line before)
 # shellcheck disable=SC2086
 bench_rounds $sides
+load_after=$(load_line after)
 
+machine_line
+printf '%s, %s\n' "$load_before" "$load_after"
 printf 'file system: %s, %d MiB, one pass, median of %d runs\n' \
     "$(stat -f -c %T "$work")" "$SIZE_MB" "$RUNS"
 printf '  wipewell whole drive (FAT32 image)       %8.1f MiB/s\n' "${seconds[whole]}"

@@ -11,13 +11,18 @@
 # 64 KiB write at a time, each written through). Only wipewell and shred also cut,
 # rename and delete each file.
 # Every side is checked on disk afterwards. Each measurement is the median of RUNS runs.
-# WIPEWELL names a built program; without it the script builds one (Release) first.
+# Then the queue-depth curve: the shredder's pass writer alone over the same files with
+# DEPTHS writes in flight (bench/wipewell/queue_depth.cpp), from which the shredder's depth
+# is chosen. The machine and its load average before and after are printed with the figures.
+# WIPEWELL and QUEUE_DEPTH name built programs; without them the script builds them
+# (Release) first.
 set -euo pipefail
 
 FILES=${FILES:-4}
 SIZE_MB=${SIZE_MB:-32}
 RUNS=${RUNS:-5}
 PASSES=3
+DEPTHS=${DEPTHS:-1 2 4 8 16 32 64}
 
 # shellcheck source=bench/wipewell/bench_common.sh
 source "$(dirname "$0")/bench_common.sh"
@@ -96,14 +101,28 @@ run_dd() { dd_passes dd 64k 65536 notrunc direct,dsync; }
 for tool in shred dd cmp awk; do
     command -v "$tool" >/dev/null || fail "$tool is missing"
 done
+if [ -z "${QUEUE_DEPTH:-}" ]; then
+    cmake -S "$top/bench/wipewell" -B "$top/build/bench-queue" -G Ninja \
+        -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$top/build/bench-queue" --target wipewell_queue_depth -j3 >/dev/null
+    QUEUE_DEPTH="$top/build/bench-queue/wipewell_queue_depth"
+fi
 
+load_before=$(load_line before)
 bench_rounds wipewell shred dd1m dd
+make_machine
+# shellcheck disable=SC2086
+curve=$(QUORVANE_ROOT="$work/machine" "$QUEUE_DEPTH" 'C:\queue' "$FILES" "$SIZE_MB" "$PASSES" \
+    "$RUNS" $DEPTHS) || fail "the queue-depth run failed"
+load_after=$(load_line after)
 
 mbps() { calc "$total / 1048576 / $1"; }
 w=$(mbps "${seconds[wipewell]}")
 s=$(mbps "${seconds[shred]}")
 d=$(mbps "${seconds[dd]}")
 m=$(mbps "${seconds[dd1m]}")
+machine_line
+printf '%s, %s\n' "$load_before" "$load_after"
 printf 'file system: %s, %d files of %d MiB, %d passes, median of %d runs\n' \
     "$(stat -f -c %T "$work")" "$FILES" "$SIZE_MB" "$PASSES" "$RUNS"
 printf '  wipewell                       %8.1f MiB/s\n' "$w"
@@ -113,3 +132,5 @@ printf '  dd bs=1M oflag=direct          %8.1f MiB/s\n' "$m"
 printf 'wipewell / shred (goal 1.0):                        %5.2f\n' "$(calc "$w / $s")"
 printf 'wipewell / dd bs=1M oflag=direct (goal 0.9):        %5.2f\n' "$(calc "$w / $m")"
 printf 'wipewell / dd bs=64k oflag=direct,dsync (the old):  %5.2f\n' "$(calc "$w / $d")"
+printf 'queue depth of the pass writer (64 KiB writes, each written through; the same files):\n%s\n' \
+    "$curve"

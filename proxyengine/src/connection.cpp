@@ -12,6 +12,11 @@ namespace proxyengine {
 namespace net = platform::net;
 namespace clock = platform::clock;
 
+namespace {
+// Reads of the site's bytes without a wait after one that filled the buffer.
+constexpr int kReadsWithoutWait = 4;
+}  // namespace
+
 ProxyConnection::ProxyConnection(std::shared_ptr<ProxyEngine> engine,
                                  std::shared_ptr<ListenerLink> listener, net::Socket browser)
     : live_(std::move(engine)),
@@ -19,6 +24,7 @@ ProxyConnection::ProxyConnection(std::shared_ptr<ProxyEngine> engine,
       settings_(live_.Engine().Settings()),
       data_(live_.Engine().Hooks().NewConnectionData()),
       browserSocket_(std::move(browser)),
+      waitingNote_(browserSocket_),
       response_(*this, &live_.Engine().HeldBodies()) {}
 
 ProxyConnection::~ProxyConnection() {
@@ -115,7 +121,7 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
         }
         if (ready.ready[0]) {
             idleClock.Restart();
-            long n = Receive(browserSocket_, buffer);
+            long n = Receive(browserSocket_, buffer, true);
             if (n > 0) {
                 if (requestBuffer_.empty()) {
                     // A request header may begin here: its time runs from its first byte.
@@ -140,21 +146,39 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
             if (RelayLargeBody()) {
                 continue;
             }
-            long n = Receive(siteSocket_, buffer);
-            if (requestState_ == RequestState::Forwarding &&
-                requestBody_.GetKind() == RequestBody::Kind::Untracked && !response_.Tunnel()) {
-                // The site answers: what the browser sends next is a new request.
-                requestState_ = RequestState::Header;
-            }
-            if (n > 0) {
-                diagnostics.OnConnectionStatus(ConnectionStatus::SiteData, clock::tickCount());
-                response_.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-                FlushToBrowser();
-            } else if (n < 0) {
-                diagnostics.NoteSocketError(siteSocket_.handle());
-            }
-            if (n <= 0) {
-                break;
+            std::size_t asked = buffer.size();
+            long n = Receive(siteSocket_, buffer, true);
+            // A read that filled the buffer most likely left more behind, which is read
+            // without a wait first (a few reads at most before the browser and the listener
+            // are looked at again).
+            for (int more = 0;; ++more) {
+                if (requestState_ == RequestState::Forwarding &&
+                    requestBody_.GetKind() == RequestBody::Kind::Untracked &&
+                    !response_.Tunnel()) {
+                    // The site answers: what the browser sends next is a new request.
+                    requestState_ = RequestState::Header;
+                }
+                if (n > 0) {
+                    diagnostics.OnConnectionStatus(ConnectionStatus::SiteData,
+                                                   clock::tickCount());
+                    response_.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+                    FlushToBrowser();
+                } else if (n < 0) {
+                    diagnostics.NoteSocketError(siteSocket_.handle());
+                }
+                if (n <= 0) {
+                    return;
+                }
+                if (static_cast<std::size_t>(n) < asked || more == kReadsWithoutWait ||
+                    !siteSocket_.valid() || serial != siteSerial_ ||
+                    response_.PassThroughBytes() >= kRelayMinBytes) {
+                    break;
+                }
+                asked = buffer.size();
+                n = Receive(siteSocket_, buffer, false);
+                if (n < 0 && net::lastError() == net::kErrorWouldBlock) {
+                    break;
+                }
             }
         }
     }
@@ -196,9 +220,13 @@ void ProxyConnection::NoteWaiting(bool waiting, std::chrono::steady_clock::time_
     }
     noted_ = waiting;
     if (waiting) {
-        listener_->NoteWaiting(this, &browserSocket_, since);
+        if (!entered_) {
+            listener_->Enter(waitingNote_);
+            entered_ = true;
+        }
+        waitingNote_.Raise(since);
     } else {
-        listener_->ForgetWaiting(this);
+        waitingNote_.Lower();
     }
 }
 
@@ -242,8 +270,9 @@ bool ProxyConnection::WaitingForBrowser() const {
            !response_.AwaitingResponse();
 }
 
-long ProxyConnection::Receive(net::Socket& socket, std::vector<char>& buffer) {
-    const long n = socket.receive(buffer.data(), buffer.size());
+long ProxyConnection::Receive(net::Socket& socket, std::vector<char>& buffer, bool wait) {
+    const long n = wait ? socket.receive(buffer.data(), buffer.size())
+                        : socket.receiveArrived(buffer.data(), buffer.size());
     // A read that fills the buffer asks for a larger one next time, up to the receive size.
     if (n > 0 && static_cast<std::size_t>(n) == buffer.size() && buffer.size() < receiveSize_) {
         try {
@@ -255,12 +284,23 @@ long ProxyConnection::Receive(net::Socket& socket, std::vector<char>& buffer) {
 }
 
 std::size_t ProxyConnection::Send(net::Socket& socket, std::string_view bytes, bool awaited) {
+    return Send(socket, bytes, {}, awaited);
+}
+
+std::size_t ProxyConnection::Send(net::Socket& socket, std::string_view first,
+                                  std::string_view second, bool awaited) {
+    const std::size_t size = first.size() + second.size();
     std::size_t total = 0;
     if (socket.valid()) {
         const std::size_t piece = std::max<std::size_t>(sendSize_, 1);
-        while (total < bytes.size()) {
-            long n = socket.send(bytes.data() + total, std::min(piece, bytes.size() - total),
-                                 &listener_->Wake());
+        while (total < size) {
+            // The next `piece` bytes at most, across both parts, in one vectored write.
+            const std::string_view a =
+                total < first.size() ? first.substr(total, piece) : std::string_view();
+            const std::string_view b =
+                second.substr(total > first.size() ? total - first.size() : 0, piece - a.size());
+            const std::string_view parts[] = {a, b};
+            long n = socket.send(parts, &listener_->Wake());
             if (n <= 0) {
                 if (net::lastError() == net::kErrorNoBuffers) {
                     Engine().LowerBufferSize();
@@ -277,7 +317,7 @@ std::size_t ProxyConnection::Send(net::Socket& socket, std::string_view bytes, b
         }
     }
     if (awaited) {
-        Engine().NoteLeftForBrowser(bytes.size() - total);
+        Engine().NoteLeftForBrowser(size - total);
     }
     return total;
 }
@@ -291,8 +331,10 @@ void ProxyConnection::SendToBrowser(std::string_view bytes) {
         browserOut_.append(bytes);
         return;
     }
-    FlushToBrowser();
-    Send(browserSocket_, bytes, true);
+    // What waits goes out in front of this piece, in the same vectored write.
+    Send(browserSocket_, browserOut_, bytes, true);
+    browserOut_.clear();
+    ReleaseIfLarge(browserOut_);
 }
 
 void ProxyConnection::FlushToBrowser() {
@@ -325,6 +367,10 @@ void ProxyConnection::CloseNoting(net::Socket& socket) {
     if (&socket == &browserSocket_) {
         // No longer to be ended by the listener once the socket is gone.
         NoteWaiting(false, {});
+        if (entered_) {
+            listener_->Leave(waitingNote_);
+            entered_ = false;
+        }
     }
     const int handle = socket.handle();
     if (socket.valid() && !socket.close()) {

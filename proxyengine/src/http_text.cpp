@@ -58,13 +58,17 @@ bool HasBlankLine(std::string_view bytes) {
     return FindHeaderEnd(bytes) != std::string_view::npos;
 }
 
-int SplitTokens(std::string_view text, std::string_view delimiters,
-                std::vector<std::string>& tokens) {
-    tokens.clear();
+namespace {
+
+// Calls `take` with every non-empty piece of the text (up to its first NUL or LF) between
+// delimiter characters; returns their number.
+template <class Take>
+int ForEachToken(std::string_view text, std::string_view delimiters, Take take) {
     std::size_t stop = text.find_first_of(std::string_view("\0\n", 2));
     if (stop != std::string_view::npos) {
         text = text.substr(0, stop);
     }
+    int count = 0;
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t cut = text.find_first_of(delimiters, start);
@@ -72,19 +76,48 @@ int SplitTokens(std::string_view text, std::string_view delimiters,
             cut = text.size();
         }
         if (cut > start) {
-            tokens.emplace_back(text.substr(start, cut - start));
+            take(count++, text.substr(start, cut - start));
         }
         start = cut + 1;
     }
-    return static_cast<int>(tokens.size());
+    return count;
+}
+
+}  // namespace
+
+int SplitTokens(std::string_view text, std::string_view delimiters,
+                std::vector<std::string>& tokens) {
+    tokens.clear();
+    return ForEachToken(text, delimiters,
+                        [&tokens](int, std::string_view piece) { tokens.emplace_back(piece); });
+}
+
+int SplitTokenViews(std::string_view text, std::string_view delimiters,
+                    std::span<std::string_view> tokens) {
+    return ForEachToken(text, delimiters, [&tokens](int i, std::string_view piece) {
+        if (static_cast<std::size_t>(i) < tokens.size()) {
+            tokens[static_cast<std::size_t>(i)] = piece;
+        }
+    });
 }
 
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string text;
+    JoinLines(lines, text);
+    return text;
+}
+
+void JoinLines(const std::vector<std::string>& lines, std::string& text) {
+    text.clear();
     for (const auto& line : lines) {
         text += line;
     }
-    return text;
+}
+
+std::string_view LowerInto(std::string& into, std::string_view text) {
+    into.assign(text);
+    std::transform(into.begin(), into.end(), into.begin(), platform::text::lower<char>);
+    return into;
 }
 
 void TerminateHeader(std::string& text) {

@@ -48,30 +48,39 @@ void ListenerLink::JoinConnectionThreads() {
     }
 }
 
-void ListenerLink::NoteWaiting(const void* connection, platform::net::Socket* browser,
-                               std::chrono::steady_clock::time_point since) {
+void ListenerLink::Enter(WaitingNote& note) {
     std::lock_guard lock(roomMutex_);
-    waiting_[connection] = Waiting{browser, since};
+    notes_.push_back(&note);
 }
 
-void ListenerLink::ForgetWaiting(const void* connection) {
+void ListenerLink::Leave(WaitingNote& note) {
     std::lock_guard lock(roomMutex_);
-    waiting_.erase(connection);
+    std::erase(notes_, &note);
 }
 
 bool ListenerLink::EndLongestWaiting() {
     std::lock_guard lock(roomMutex_);
-    auto longest = std::min_element(waiting_.begin(), waiting_.end(), [](const auto& a, const auto& b) {
-        return a.second.since < b.second.since;
-    });
-    if (longest == waiting_.end()) {
-        return false;
+    for (;;) {
+        WaitingNote* longest = nullptr;
+        std::int64_t since = WaitingNote::kNotWaiting;
+        for (WaitingNote* note : notes_) {
+            const std::int64_t s = note->since_.load(std::memory_order_acquire);
+            if (s != WaitingNote::kNotWaiting && (longest == nullptr || s < since)) {
+                longest = note;
+                since = s;
+            }
+        }
+        if (longest == nullptr) {
+            return false;
+        }
+        // Taken unless the connection has begun a request meanwhile (then it is looked for
+        // again). The connection closes this socket only after it has left, which needs the
+        // lock held here.
+        if (longest->since_.compare_exchange_strong(since, WaitingNote::kNotWaiting)) {
+            longest->browser_.shutdownBoth();
+            return true;
+        }
     }
-    // The connection closes this socket only after it has forgotten its note, which needs
-    // the lock held here.
-    longest->second.browser->shutdownBoth();
-    waiting_.erase(longest);
-    return true;
 }
 
 void ListenerLink::FillReserve() {

@@ -30,15 +30,13 @@ bool ProxyConnection::BuildOutgoingRequest() {
     Engine().RefreshSettings(settings_, settingsVersion_);
     SplitHeader(requestBuffer_, requestHeaderLines_,
                 settings_.Disabled == 0 && !response_.Tunnel());
-    std::optional<RequestTarget> parsed;
     requestLine_.clear();
     if (!requestHeaderLines_.empty()) {
         requestLine_ = requestHeaderLines_.front();
-        parsed = ParseRequestLine(requestLine_);
     }
     // Nothing of an earlier request carries over to this one, nor anything of a request
-    // that cannot be served.
-    target_ = parsed.value_or(RequestTarget());
+    // that cannot be served (the target is then a default one).
+    const bool parsed = ParseRequestLine(requestLine_, target_);
     upstream_.reset();
     if (!parsed || !requestBody_.Start(requestHeaderLines_, requestLine_, target_.tunnel)) {
         ReplyInvalidHeader();
@@ -61,7 +59,7 @@ bool ProxyConnection::BuildOutgoingRequest() {
         upstream_ = route.proxy;
     }
     if (!upstream_ && !target_.tunnel) {
-        requestHeaderLines_[0] = OriginFormLine(target_);
+        OriginFormLine(target_, requestHeaderLines_[0]);
     }
     if (hooks.ServeBlockReply(*this)) {
         Trace(TraceLevel::TRACE_CONNECTION, "Site blocked: " + target_.host);
@@ -93,7 +91,8 @@ bool ProxyConnection::OnBrowserData() {
             if (requestBuffer_.empty()) {
                 return true;
             }
-            Trace(TraceLevel::TRACE_REQUEST_DATA, "Sending browser data", requestBuffer_);
+            static const std::string kSending = "Sending browser data";
+            Trace(TraceLevel::TRACE_REQUEST_DATA, kSending, requestBuffer_);
             // Forward this request's body; what follows it is the next request.
             const std::size_t take = TakeRequestBody();
             Send(siteSocket_, std::string_view(requestBuffer_).substr(0, take));
@@ -126,19 +125,22 @@ bool ProxyConnection::OnBrowserData() {
         // The header goes out with as much of the body as is here; what follows the body is
         // the next request.
         const std::size_t take = TakeRequestBody();
-        std::string rest = requestBuffer_.substr(take);
+        // What follows waits in a buffer of its own (both keep their storage).
+        restBuffer_.assign(requestBuffer_, take);
         requestBuffer_.resize(take);
         if (!ConnectSite()) {
             return false;
         }
-        Trace(TraceLevel::TRACE_REQUEST_DATA, "HTTP Request header received from browser",
-              requestBuffer_);
+        static const std::string kHeaderReceived = "HTTP Request header received from browser";
+        Trace(TraceLevel::TRACE_REQUEST_DATA, kHeaderReceived, requestBuffer_);
         Engine().Diagnostics().OnConnectionStatus(ConnectionStatus::RequestSent, 0);
         Send(siteSocket_, requestBuffer_);
         if (!response_.Tunnel()) {
             response_.ExpectResponse(requestIsHead_);
         }
-        requestBuffer_ = std::move(rest);
+        requestBuffer_.swap(restBuffer_);
+        restBuffer_.clear();
+        ReleaseIfLarge(restBuffer_);
         if (requestBuffer_.empty()) {
             ReleaseIfLarge(requestBuffer_);
             return true;

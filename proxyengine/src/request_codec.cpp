@@ -29,11 +29,15 @@ std::optional<int> ParsePort(std::string_view text) {
 }  // namespace
 
 bool SplitHeader(std::string& buffer, std::vector<std::string>& lines, bool dropGzipOffers) {
-    lines.clear();
     const std::size_t end = FindHeaderEnd(buffer);
     if (end == std::string::npos) {
+        lines.clear();
         return false;
     }
+    // The strings already in `lines` take the new lines, so that a connection's headers
+    // after its first cost no allocation.
+    thread_local std::string lowered;
+    std::size_t count = 0;
     std::size_t start = 0;
     while (start < end) {
         std::size_t lf = buffer.find('\n', start);
@@ -49,67 +53,112 @@ bool SplitHeader(std::string& buffer, std::vector<std::string>& lines, bool drop
         std::string_view line(buffer.data() + start, next - start);
         bool dropped = false;
         if (dropGzipOffers) {
-            std::string lowered = platform::text::toLower(line);
-            dropped = lowered.find("accept-encoding:") != std::string::npos &&
-                      lowered.find("gzip") != std::string::npos;
+            const std::string_view low = LowerInto(lowered, line);
+            dropped = low.find("accept-encoding:") != std::string_view::npos &&
+                      low.find("gzip") != std::string_view::npos;
         }
         if (!dropped) {
-            lines.emplace_back(line);
+            if (count < lines.size()) {
+                lines[count].assign(line);
+            } else {
+                lines.emplace_back(line);
+            }
+            ++count;
         }
         start = next;
     }
+    lines.resize(count);
     buffer.erase(0, end);
     return true;
 }
 
 std::optional<RequestTarget> ParseRequestLine(std::string_view line) {
-    std::vector<std::string> tokens;
-    if (SplitTokens(line, " \r\n", tokens) != 3) {
-        return std::nullopt;
-    }
     RequestTarget target;
-    target.method = tokens[0];
-    target.version = tokens[2];
-    if (platform::text::equalNoCase(target.method, "connect")) {
-        target.tunnel = true;
-        target.hostPort = tokens[1];
-    } else {
-        std::string url = tokens[1];
-        // Only absolute "http://" URLs can be served: an origin-form path names no host, and
-        // an "https://" URL would have to be fetched encrypted.
-        if (!platform::text::startsWithNoCase(url, "http://")) {
-            return std::nullopt;
-        }
-        url.erase(0, 7);
-        std::size_t slash = url.find('/');
-        if (slash == std::string::npos) {
-            return std::nullopt;
-        }
-        target.path = url.substr(slash);
-        target.hostPort = url.substr(0, slash);
-        target.url = std::move(url);
-    }
-    if (target.hostPort.empty() || target.hostPort.front() == ':') {
+    if (!ParseRequestLine(line, target)) {
         return std::nullopt;
     }
-    std::vector<std::string> parts;
-    SplitTokens(target.hostPort, ":", parts);
-    if (parts.empty() || parts.size() > 2) {
-        return std::nullopt;
-    }
-    if (parts.size() == 2) {
-        auto parsed = ParsePort(parts[1]);
-        if (!parsed) {
-            return std::nullopt;
-        }
-        target.port = *parsed;
-    }
-    target.host = parts[0];
     return target;
 }
 
+namespace {
+
+// What a target held goes; its strings keep their storage.
+void ClearTarget(RequestTarget& target) {
+    target.method.clear();
+    target.url.clear();
+    target.version.clear();
+    target.hostPort.clear();
+    target.path.clear();
+    target.host.clear();
+    target.port = 80;
+    target.tunnel = false;
+}
+
+bool ParseInto(std::string_view line, RequestTarget& target) {
+    std::string_view tokens[3];
+    if (SplitTokenViews(line, " \r\n", tokens) != 3) {
+        return false;
+    }
+    target.method.assign(tokens[0]);
+    target.version.assign(tokens[2]);
+    if (platform::text::equalNoCase(target.method, "connect")) {
+        target.tunnel = true;
+        target.hostPort.assign(tokens[1]);
+    } else {
+        std::string_view url = tokens[1];
+        // Only absolute "http://" URLs can be served: an origin-form path names no host, and
+        // an "https://" URL would have to be fetched encrypted.
+        if (!platform::text::startsWithNoCase(url, "http://")) {
+            return false;
+        }
+        url.remove_prefix(7);
+        std::size_t slash = url.find('/');
+        if (slash == std::string_view::npos) {
+            return false;
+        }
+        target.path.assign(url.substr(slash));
+        target.hostPort.assign(url.substr(0, slash));
+        target.url.assign(url);
+    }
+    if (target.hostPort.empty() || target.hostPort.front() == ':') {
+        return false;
+    }
+    std::string_view parts[2];
+    const int count = SplitTokenViews(target.hostPort, ":", parts);
+    if (count < 1 || count > 2) {
+        return false;
+    }
+    if (count == 2) {
+        auto parsed = ParsePort(parts[1]);
+        if (!parsed) {
+            return false;
+        }
+        target.port = *parsed;
+    }
+    target.host.assign(parts[0]);
+    return true;
+}
+
+}  // namespace
+
+bool ParseRequestLine(std::string_view line, RequestTarget& target) {
+    ClearTarget(target);
+    if (!ParseInto(line, target)) {
+        ClearTarget(target);
+        return false;
+    }
+    return true;
+}
+
 std::string OriginFormLine(const RequestTarget& target) {
-    return target.method + " " + target.path + " " + target.version + "\r\n";
+    std::string line;
+    OriginFormLine(target, line);
+    return line;
+}
+
+void OriginFormLine(const RequestTarget& target, std::string& line) {
+    line.assign(target.method).append(" ").append(target.path).append(" ");
+    line.append(target.version).append("\r\n");
 }
 
 bool RequestBody::Start(const std::vector<std::string>& headerLines, std::string_view requestLine,
@@ -119,8 +168,9 @@ bool RequestBody::Start(const std::vector<std::string>& headerLines, std::string
     chunks_.Reset();
     std::optional<std::int64_t> length;
     bool chunkedBody = false;
+    thread_local std::string scratch;
     for (const auto& line : headerLines) {
-        std::string lowered = platform::text::toLower(line);
+        const std::string_view lowered = LowerInto(scratch, line);
         if (IsField(lowered, "content-length")) {
             auto value = ParseContentLength(FieldValue(line));
             if (!value || (length && *length != *value)) {
@@ -128,7 +178,7 @@ bool RequestBody::Start(const std::vector<std::string>& headerLines, std::string
             }
             length = value;
         } else if (IsField(lowered, "transfer-encoding") &&
-                   lowered.find("chunked") != std::string::npos) {
+                   lowered.find("chunked") != std::string_view::npos) {
             chunkedBody = true;
         }
     }

@@ -15,9 +15,9 @@ bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
-void ClassifyLine(const std::string& lowered, ResponseHead& head) {
+void ClassifyLine(std::string_view lowered, ResponseHead& head) {
     if (IsField(lowered, "content-type")) {
-        head.contentType = lowered;
+        head.contentType.assign(lowered);
         head.contentClass = CONTENT_OTHER;
         if (Contains(lowered, "text/")) {
             head.contentClass = CONTENT_FILTERABLE;
@@ -49,8 +49,17 @@ void ClassifyLine(const std::string& lowered, ResponseHead& head) {
     }
 }
 
+// A head as a new one, its content type keeping its storage.
+void ClearHead(ResponseHead& head) {
+    std::string type = std::move(head.contentType);
+    type.clear();
+    head = ResponseHead();
+    head.contentType = std::move(type);
+}
+
 int ReadStatus(const std::string& statusLine) {
-    const std::string first = platform::text::toLower(statusLine);
+    thread_local std::string lowered;
+    const std::string_view first = LowerInto(lowered, statusLine);
     const std::size_t version = first.find("http/");
     const std::size_t blank =
         version == std::string::npos ? std::string::npos : first.find(' ', version);
@@ -74,8 +83,15 @@ int ReadStatus(const std::string& statusLine) {
 
 ResponseHead ReadResponseHead(const std::vector<std::string>& lines) {
     ResponseHead head;
+    ReadResponseHead(lines, head);
+    return head;
+}
+
+void ReadResponseHead(const std::vector<std::string>& lines, ResponseHead& head) {
+    ClearHead(head);
+    thread_local std::string lowered;
     for (const auto& line : lines) {
-        ClassifyLine(platform::text::toLower(line), head);
+        ClassifyLine(LowerInto(lowered, line), head);
     }
     if (head.contentClass == 0) {
         head.contentClass = CONTENT_HTML;
@@ -90,7 +106,6 @@ ResponseHead ReadResponseHead(const std::vector<std::string>& lines) {
     if (!lines.empty()) {
         head.statusCode = ReadStatus(lines.front());
     }
-    return head;
 }
 
 bool FirstBlockIsText(std::string_view body) {
@@ -115,7 +130,7 @@ void ResponseCodec::SetExchange(const std::string& host, bool disabled) {
 void ResponseCodec::Reset() {
     stage_ = Stage::Header;
     headerScan_.Reset();
-    head_ = ResponseHead();
+    ClearHead(head_);
     bodyBytes_ = 0;
     firstBlock_ = true;
     dechunkedBody_.clear();
@@ -138,8 +153,11 @@ bool ResponseCodec::ParseHeader() {
     if (!HasBlankLine(input_)) {
         return false;
     }
+    if (headerLines_.empty()) {
+        headerLines_.swap(sentLines_);
+    }
     SplitHeader(input_, headerLines_, !disabled_ && !tunnel_);
-    head_ = ReadResponseHead(headerLines_);
+    ReadResponseHead(headerLines_, head_);
     return true;
 }
 
@@ -147,11 +165,18 @@ void ResponseCodec::SendHeader() {
     if (headerLines_.empty()) {
         return;
     }
-    std::string text = JoinLines(headerLines_);
-    TerminateHeader(text);
-    sink_.Trace(TraceLevel::TRACE_RESPONSE_DATA, "HTTP Response header from " + host_);
-    sink_.SendToBrowser(text);
+    JoinLines(headerLines_, headerText_);
+    TerminateHeader(headerText_);
+    traceText_.assign("HTTP Response header from ").append(host_);
+    sink_.Trace(TraceLevel::TRACE_RESPONSE_DATA, traceText_);
+    sink_.SendToBrowser(headerText_);
+    sentLines_.swap(headerLines_);
     headerLines_.clear();
+}
+
+void ResponseCodec::TraceTunnelData() {
+    traceText_.assign("Received from ").append(host_).append(" (secure connection)");
+    sink_.Trace(TraceLevel::TRACE_RESPONSE_DATA, traceText_);
 }
 
 void ResponseCodec::SendChunk(std::string_view data) {
@@ -186,8 +211,7 @@ void ResponseCodec::Feed(std::string_view bytes) {
     if ((tunnel_ || rawRelay_) && input_.empty() && sink_.BrowserOpen()) {
         // Nothing is parsed: the bytes pass without a copy.
         if (tunnel_) {
-            sink_.Trace(TraceLevel::TRACE_RESPONSE_DATA,
-                        "Received from " + host_ + " (secure connection)");
+            TraceTunnelData();
         }
         sink_.SendToBrowser(bytes);
         return;
@@ -251,8 +275,7 @@ void ResponseCodec::Process() {
         if (tunnel_ || rawRelay_) {
             if (!input_.empty()) {
                 if (tunnel_) {
-                    sink_.Trace(TraceLevel::TRACE_RESPONSE_DATA,
-                                "Received from " + host_ + " (secure connection)");
+                    TraceTunnelData();
                 }
                 sink_.SendToBrowser(input_);
                 input_.clear();
@@ -545,8 +568,9 @@ void ResponseCodec::Finish() {
             sink_.FilterBody(view);
         }
         SendHeader();
-        sink_.Trace(TraceLevel::TRACE_RESPONSE_DATA,
-                    "HTTP Response data from " + host_ + ".  " + head_.contentType);
+        traceText_.assign("HTTP Response data from ").append(host_).append(".  ");
+        traceText_.append(head_.contentType);
+        sink_.Trace(TraceLevel::TRACE_RESPONSE_DATA, traceText_);
         sink_.SendToBrowser(body_);
         body_.clear();
         if (delivery_ == Delivery::Held) {

@@ -83,7 +83,7 @@ bool ProxyConnection::ConnectSite() {
     auto& hooks = Engine().Hooks();
     const bool tunnel = target_.tunnel;
     const bool via = upstream_.has_value();
-    const std::string target = via ? upstream_->host : target_.host;
+    const std::string& target = via ? upstream_->host : target_.host;
     const int targetPort = via ? upstream_->port : target_.port;
     // The open site socket serves this request only when it goes the same way (through the
     // upstream proxy or direct) to the same site and port; otherwise a new one is opened,
@@ -108,18 +108,20 @@ bool ProxyConnection::ConnectSite() {
         if (settings_.Disabled == 0 && !tunnel) {
             hooks.StripRequestHeaders(*this);
         }
-        std::string header = JoinLines(requestHeaderLines_);
-        TerminateHeader(header);
-        requestBuffer_.insert(0, header);
+        JoinLines(requestHeaderLines_, outgoingHeader_);
+        TerminateHeader(outgoingHeader_);
+        requestBuffer_.insert(0, outgoingHeader_);
     }
 
-    Trace(TraceLevel::TRACE_CONNECTION,
-          "Connecting to '" + target + "' port = " + std::to_string(targetPort));
+    traceText_.assign("Connecting to '").append(target).append("' port = ");
+    traceText_.append(std::to_string(targetPort));
+    Trace(TraceLevel::TRACE_CONNECTION, traceText_);
     if (!siteSocket_.valid()) {
         siteSocket_ = OpenSiteSocket(target, targetPort);
         ++siteSerial_;
     } else {
-        Trace(TraceLevel::TRACE_SOCKET_REUSE, "Reusing socket", target);
+        static const std::string kReusing = "Reusing socket";
+        Trace(TraceLevel::TRACE_SOCKET_REUSE, kReusing, target);
     }
     if (!siteSocket_.valid()) {
         hooks.OnUpstreamFailed(*this);

@@ -64,14 +64,23 @@ TEST(ParseRequestLine, AcceptsAbsoluteHttpUrlsAndConnectTargetsOnly) {
         {"GET http://a/\r\n", false, "", 80, "", false},
         {"\r\n", false, "", 80, "", false},
     };
+    // Each line also goes into one target that held the line before: nothing of an earlier
+    // request may stay in it.
+    RequestTarget reused;
     for (const Case& c : cases) {
         auto parsed = ParseRequestLine(c.line);
         EXPECT_EQ(parsed.has_value(), c.valid) << c.line;
         RequestTarget t = parsed.value_or(RequestTarget());
-        EXPECT_EQ(t.host, c.host) << c.line;
-        EXPECT_EQ(t.port, c.port) << c.line;
-        EXPECT_EQ(t.path, c.path) << c.line;
-        EXPECT_EQ(t.tunnel, c.tunnel) << c.line;
+        EXPECT_EQ(ParseRequestLine(c.line, reused), c.valid) << c.line;
+        for (const RequestTarget* target : {&t, &reused}) {
+            EXPECT_EQ(target->host, c.host) << c.line;
+            EXPECT_EQ(target->port, c.port) << c.line;
+            EXPECT_EQ(target->path, c.path) << c.line;
+            EXPECT_EQ(target->tunnel, c.tunnel) << c.line;
+        }
+        EXPECT_EQ(reused.url, t.url) << c.line;
+        EXPECT_EQ(reused.method, t.method) << c.line;
+        EXPECT_EQ(reused.hostPort, t.hostPort) << c.line;
     }
     EXPECT_EQ(OriginFormLine(*ParseRequestLine("GET http://h:81/a?b HTTP/1.1\r\n")),
               "GET /a?b HTTP/1.1\r\n");

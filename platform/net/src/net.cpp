@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -418,12 +419,27 @@ bool Socket::connect(const Endpoint& endpoint, const WakeSignal* wake, int timeo
 }
 
 long Socket::send(const char* data, std::size_t size, const WakeSignal* wake) {
+    const std::string_view piece(data, size);
+    return send(std::span(&piece, 1), wake);
+}
+
+long Socket::send(std::span<const std::string_view> pieces, const WakeSignal* wake) {
     if (int err = injectedFault(Operation::Send)) {
         fail(err);
         return -1;
     }
+    iovec vector[kMaxPieces];
+    std::size_t count = 0;
+    for (std::string_view piece : pieces) {
+        if (!piece.empty() && count < kMaxPieces) {
+            vector[count++] = {const_cast<char*>(piece.data()), piece.size()};
+        }
+    }
+    msghdr message{};
+    message.msg_iov = vector;
+    message.msg_iovlen = count;
     for (;;) {
-        ssize_t n = ::send(fd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n >= 0) {
             return static_cast<long>(n);
         }
@@ -445,12 +461,20 @@ long Socket::send(const char* data, std::size_t size, const WakeSignal* wake) {
 }
 
 long Socket::receive(char* data, std::size_t size) {
+    return receiveWith(data, size, 0);
+}
+
+long Socket::receiveArrived(char* data, std::size_t size) {
+    return receiveWith(data, size, MSG_DONTWAIT);
+}
+
+long Socket::receiveWith(char* data, std::size_t size, int flags) {
     if (int err = injectedFault(Operation::Receive)) {
         fail(err);
         return -1;
     }
     for (;;) {
-        ssize_t n = ::recv(fd_, data, size, 0);
+        ssize_t n = ::recv(fd_, data, size, flags);
         if (n >= 0) {
             return static_cast<long>(n);
         }

@@ -126,6 +126,36 @@ TEST(Net, ReceiveAndWaitReportDataAndEndOfStream) {
     EXPECT_EQ(pair.far.receive(buffer, sizeof buffer), 0);
 }
 
+// The pieces of a vectored send arrive in order as one stream, empty ones skipped; a receive
+// that does not wait says so when nothing has arrived, and otherwise reads like receive.
+TEST(Net, AVectoredSendAndAReceiveWithoutWait) {
+    Pair pair = connectedPair();
+    char buffer[4096];
+    EXPECT_EQ(pair.far.receiveArrived(buffer, sizeof buffer), -1);
+    EXPECT_EQ(net::lastError(), net::kErrorWouldBlock);
+
+    const std::string body(3000, 'b');
+    const std::string_view pieces[] = {"HTTP/1.1 200 OK\r\n\r\n", "", body};
+    const long sent = pair.near.send(pieces, nullptr);
+    ASSERT_EQ(sent, static_cast<long>(19 + body.size()));
+    std::string got;
+    while (got.size() < static_cast<std::size_t>(sent)) {
+        int handles[] = {pair.far.handle()};
+        ASSERT_TRUE(net::waitReadable(handles, nullptr, 5000).ready[0]);
+        const long n = pair.far.receiveArrived(buffer, sizeof buffer);
+        ASSERT_GT(n, 0);
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(got, "HTTP/1.1 200 OK\r\n\r\n" + body);
+
+    pair.near.shutdownBoth();
+    int handles[] = {pair.far.handle()};
+    ASSERT_TRUE(net::waitReadable(handles, nullptr, 5000).ready[0]);
+    EXPECT_EQ(pair.far.receiveArrived(buffer, sizeof buffer), 0);
+    pair.far.close();
+    EXPECT_EQ(pair.near.send(pieces, nullptr), -1) << "a closed socket refuses the send";
+}
+
 TEST(Net, ConnectToAClosedPortIsRefused) {
     net::Endpoint endpoint;
     {

@@ -96,8 +96,9 @@ class ProxyConnection final : private ProxyExchange, private ResponseSink {
     bool RelayLargeBody();
     // Nothing is under way: no request being received or forwarded, no response due.
     bool WaitingForBrowser() const;
-    // Receives into `buffer`, which grows while reads fill it.
-    long Receive(platform::net::Socket& socket, std::vector<char>& buffer);
+    // Receives into `buffer`, which grows while reads fill it; without `wait`, only what has
+    // arrived (-1 and kErrorWouldBlock when nothing has).
+    long Receive(platform::net::Socket& socket, std::vector<char>& buffer, bool wait);
     // Handles what the browser sent; false ends the connection.
     bool OnBrowserData();
     // Splits and parses the request header, asks the hooks, rewrites the request line;
@@ -115,6 +116,9 @@ class ProxyConnection final : private ProxyExchange, private ResponseSink {
     // `awaited`, the bytes count among those awaiting the browser: each piece is taken off
     // the count as it leaves, and what is left when the send fails.
     std::size_t Send(platform::net::Socket& socket, std::string_view bytes, bool awaited = false);
+    // Sends `first`, then `second`, as Send does.
+    std::size_t Send(platform::net::Socket& socket, std::string_view first,
+                     std::string_view second, bool awaited);
     void ReplyInvalidHeader();
     void CloseSiteSocket();
     // Completes a held response (while the site socket is open), then closes both sockets.
@@ -133,8 +137,11 @@ class ProxyConnection final : private ProxyExchange, private ResponseSink {
     // The browser has ended its sending side (BrowserInputEnded), and a send to it failed.
     bool browserEnded_ = false;
     bool browserSendFailed_ = false;
-    // Registered with the listener as waiting for the next request (NoteWaiting).
+    // Waiting for the next request (NoteWaiting), told through the note entered with the
+    // listener.
     bool noted_ = false;
+    ListenerLink::WaitingNote waitingNote_;
+    bool entered_ = false;
     // Bytes for the browser kept back to go out together (SendToBrowser).
     std::string browserOut_;
     platform::net::Socket siteSocket_;
@@ -145,8 +152,12 @@ class ProxyConnection final : private ProxyExchange, private ResponseSink {
     std::size_t sendSize_ = 8192;
     std::size_t receiveSize_ = 8192;
 
-    // The request under way.
+    // The request under way; what the browser sent after it; the header it goes to the site
+    // with; the text of a trace (each keeps its storage from request to request).
     std::string requestBuffer_;
+    std::string restBuffer_;
+    std::string outgoingHeader_;
+    std::string traceText_;
     // How far the request buffer was searched for the end of a header.
     HeaderEndScanner headerScan_;
     std::vector<std::string> requestHeaderLines_;

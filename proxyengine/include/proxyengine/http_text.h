@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,7 +59,15 @@ void ReleaseIfLarge(std::string& buffer, std::size_t keep = 64 * 1024);
 // pieces go to `tokens`. Returns their number.
 int SplitTokens(std::string_view text, std::string_view delimiters,
                 std::vector<std::string>& tokens);
+// As SplitTokens, as views of `text`: the first pieces fill `tokens`; all are counted.
+int SplitTokenViews(std::string_view text, std::string_view delimiters,
+                    std::span<std::string_view> tokens);
 std::string JoinLines(const std::vector<std::string>& lines);
+// The lines one after another in `text`, which keeps its storage for the next header.
+void JoinLines(const std::vector<std::string>& lines, std::string& text);
+// `text` lower-cased in `into`, whose storage is reused from call to call; the result views
+// `into`.
+std::string_view LowerInto(std::string& into, std::string_view text);
 // Removes every CR and LF at the end, then appends CR LF CR LF.
 void TerminateHeader(std::string& text);
 // Whether the request line names GET, HEAD, PUT or DELETE in its first nine characters.

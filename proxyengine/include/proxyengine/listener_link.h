@@ -6,9 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <functional>
 #include <list>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -37,12 +38,26 @@ class ListenerLink {
     // Waits for every connection thread started so far.
     void JoinConnectionThreads();
 
-    // Notes a connection that waits for its browser's next request (nothing under way) since
-    // `since`, with its browser socket; the connection closes that socket only after it has
-    // forgotten the note.
-    void NoteWaiting(const void* connection, platform::net::Socket* browser,
-                     std::chrono::steady_clock::time_point since);
-    void ForgetWaiting(const void* connection);
+    // A connection's note that it waits for its browser's next request (nothing under way):
+    // entered once, then raised and lowered for every request without a lock or an
+    // allocation. The connection leaves before it closes its browser socket.
+    class WaitingNote {
+      public:
+        explicit WaitingNote(platform::net::Socket& browser) : browser_(browser) {}
+        // Waiting since `since`.
+        void Raise(std::chrono::steady_clock::time_point since) {
+            since_.store(since.time_since_epoch().count(), std::memory_order_release);
+        }
+        void Lower() { since_.store(kNotWaiting, std::memory_order_release); }
+
+      private:
+        friend class ListenerLink;
+        static constexpr std::int64_t kNotWaiting = INT64_MIN;
+        platform::net::Socket& browser_;
+        std::atomic<std::int64_t> since_{kNotWaiting};
+    };
+    void Enter(WaitingNote& note);
+    void Leave(WaitingNote& note);
     // Ends the connection that has waited longest (its browser sees its socket shut down);
     // false when none waits.
     bool EndLongestWaiting();
@@ -67,12 +82,8 @@ class ListenerLink {
     std::mutex mutex_;
     std::list<Worker> workers_;
 
-    struct Waiting {
-        platform::net::Socket* browser;
-        std::chrono::steady_clock::time_point since;
-    };
     std::mutex roomMutex_;
-    std::map<const void*, Waiting> waiting_;
+    std::vector<WaitingNote*> notes_;
     std::vector<platform::net::Socket> reserve_;
 };
 

@@ -36,9 +36,13 @@ struct RequestTarget {
 // Parses a request line; nothing when the request cannot be served (not three tokens, not
 // an absolute "http://" URL or CONNECT target, no host, a bad port).
 std::optional<RequestTarget> ParseRequestLine(std::string_view line);
+// As above, into `target`, whose strings keep their storage; false (and `target` as a
+// default one) when the request cannot be served.
+bool ParseRequestLine(std::string_view line, RequestTarget& target);
 
 // The request line in origin form: method, path and version, ended by CR LF.
 std::string OriginFormLine(const RequestTarget& target);
+void OriginFormLine(const RequestTarget& target, std::string& line);
 
 // Follows the body of one request as the browser sends it.
 class RequestBody {

@@ -31,6 +31,8 @@ struct ResponseHead {
 
 // Classifies the lines of a response header (the first being the status line).
 ResponseHead ReadResponseHead(const std::vector<std::string>& lines);
+// As above, into `head`, whose content type keeps its storage.
+void ReadResponseHead(const std::vector<std::string>& lines, ResponseHead& head);
 
 // Whether the first block of a body is text: no byte below 9 or above 250 among its first
 // 32 bytes.
@@ -115,6 +117,8 @@ class ResponseCodec {
     void CompleteDechunk();
     void SendHeader();
     void SendChunk(std::string_view data);
+    // Traces bytes of a tunnel from the site.
+    void TraceTunnelData();
     // Sends the held header as it came (still chunked) and what was de-chunked so far as
     // one chunk.
     void SendHeldAsChunked();
@@ -131,6 +135,11 @@ class ResponseCodec {
     bool firstBlock_ = true;
     // The header on its way to the browser, and the held body.
     std::vector<std::string> headerLines_;
+    // The lines of the last header sent, whose strings the next header's lines reuse; the
+    // text it was sent as, and the text of its trace.
+    std::vector<std::string> sentLines_;
+    std::string headerText_;
+    std::string traceText_;
     std::string body_;
     // The held body's share of the process's room for held bodies.
     HeldBytes held_;

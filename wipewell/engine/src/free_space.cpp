@@ -2,12 +2,15 @@
 // 1 GiB in "SHREDTMP.$$$" at its root, zero-filled until the disk is full, then (for every
 // algorithm but Quick Shred) overwritten with the algorithm's passes; the files and their
 // folder are removed on every way out, a cancel and a failure included.
+#include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include "platform/fs.h"
 #include "platform/machine.h"
 #include "wipewell/message_box.h"
+#include "wipewell/pass_writer.h"
 #include "wipewell/path_checks.h"
 #include "wipewell/shredder.h"
 #include "wipewell/texts.h"
@@ -64,8 +67,76 @@ bool Shredder::GetFreeSpace(const std::string& root, std::uint64_t& available, s
 FillResult Shredder::FillTempFile(TempFileRecord& record) {
     observer_.SetPassRange(kStepsPerFile);
     observer_.SetPassPosition(0);
-    std::size_t writeSize = kFillWrite;
     std::int64_t writes = 0;
+    // Each write that reached the disk counts as a step (progress, cancel).
+    auto written = [this, &record, &writes](std::size_t size) {
+        ++writes;
+        record.Size += static_cast<std::uint32_t>(size);
+        observer_.SetPassPosition(writes);
+        observer_.StepTotal();
+        observer_.DispatchMessages();
+        return !observer_.CancelRequested();
+    };
+
+    // Whole writes with several in flight, each through a handle of its own, until the file
+    // reaches its limit or a write fails. The file then holds what reached the disk without
+    // a gap, and is cut there.
+    {
+        std::vector<fs::File> extra(kPassWriters - 1);
+        std::vector<fs::File*> handles = {&record.Handle};
+        for (fs::File& handle : extra) {
+            if (record.Handle.reopen(handle) == fs::Error::None) {
+                handles.push_back(&handle);
+            }
+        }
+        const PassWriter::Write write = WriteThroughHandles(handles, passBuffer_);
+        const std::uint64_t start = record.Size;
+        // Which of the writes from `start` on reached the disk.
+        std::mutex mutex;
+        std::vector<bool> landed((kFileLimit - std::min(start, kFileLimit)) / kFillWrite);
+        PassWriter writer(static_cast<int>(handles.size()),
+                          [&](int slot, std::uint64_t offset, std::size_t n) {
+                              const fs::Error e = write(slot, offset, n);
+                              if (e == fs::Error::None) {
+                                  std::lock_guard lock(mutex);
+                                  landed[(offset - start) / kFillWrite] = true;
+                              }
+                              return e;
+                          });
+        bool cancelled = false;
+        const PassWriter::Result result = writer.WritePass(
+            [&, at = start](PassWriter::Job& job) mutable {
+                if (at >= kFileLimit) {
+                    return false;
+                }
+                job = {at, kFillWrite};
+                at += kFillWrite;
+                return true;
+            },
+            [&] {
+                cancelled = !written(0) || cancelled;
+                return !cancelled;
+            });
+        std::uint64_t end = start;
+        for (std::size_t i = 0; i < landed.size() && landed[i]; ++i) {
+            end += kFillWrite;
+        }
+        record.Size = static_cast<std::uint32_t>(end);
+        if (end >= kFileLimit) {
+            return FillResult::FileFull;
+        }
+        record.Handle.seek(static_cast<std::int64_t>(end), fs::Origin::Begin);
+        if (end != start + result.bytes) {
+            record.Handle.setEnd();
+        }
+        if (cancelled) {
+            return FillResult::Cancelled;
+        }
+    }
+
+    // The rest one write at a time, each failed write tried again in halves down to the
+    // smallest, so that the last bytes of a full disk are taken too.
+    std::size_t writeSize = kFillWrite;
     fs::Error error = fs::Error::None;
     while (true) {
         std::size_t done = 0;
@@ -85,15 +156,11 @@ FillResult Shredder::FillTempFile(TempFileRecord& record) {
             writeSize /= 2;
             continue;
         }
-        ++writes;
-        record.Size += static_cast<std::uint32_t>(writeSize);
-        observer_.SetPassPosition(writes);
-        observer_.StepTotal();
+        const bool goOn = written(writeSize);
         if (record.Size >= kFileLimit) {
             return FillResult::FileFull;
         }
-        observer_.DispatchMessages();
-        if (observer_.CancelRequested()) {
+        if (!goOn) {
             return FillResult::Cancelled;
         }
     }

@@ -116,4 +116,22 @@ PassWriter::Result PassWriter::WritePass(const NextJob& next,
     return result;
 }
 
+int PassWritersFor(std::uint64_t bytes, std::size_t step) {
+    const std::uint64_t steps = step == 0 ? 1 : (bytes + step - 1) / step;
+    return static_cast<int>(std::clamp<std::uint64_t>(steps, 1, kPassWriters));
+}
+
+PassWriter::Write WriteThroughHandles(const std::vector<fs::File*>& handles, const void* buffer) {
+    return [&handles, buffer](int slot, std::uint64_t offset, std::size_t n) {
+        fs::File& handle = *handles[static_cast<std::size_t>(slot)];
+        if (fs::Error e = handle.seek(static_cast<std::int64_t>(offset), fs::Origin::Begin);
+            e != fs::Error::None) {
+            return e;
+        }
+        std::size_t done = 0;
+        const fs::Error e = handle.write(buffer, n, done);
+        return e == fs::Error::None && done != n ? fs::Error::DiskFull : e;
+    };
+}
+
 }  // namespace wipewell

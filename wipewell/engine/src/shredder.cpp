@@ -192,22 +192,11 @@ ShredResult Shredder::OverwriteFile(ShredTarget& target, const ShredAlgorithm& a
     // The passes. Every write is checked: a file whose overwrite failed is left where it is.
     // Each writer has a handle of its own on the open file; where no more can be opened,
     // fewer writes are in flight.
-    std::vector<fs::File*> handles = target.WriterHandles(kPassWriters);
-    const char* passBuffer = reinterpret_cast<const char*>(passBuffer_);
-    std::optional<PassWriter> writer;
-    writer.emplace(
-        static_cast<int>(handles.size()),
-        [&handles, passBuffer](int slot, std::uint64_t offset, std::size_t n) {
-            fs::File& handle = *handles[static_cast<std::size_t>(slot)];
-            if (fs::Error e = handle.seek(static_cast<std::int64_t>(offset), fs::Origin::Begin);
-                e != fs::Error::None) {
-                return e;
-            }
-            std::size_t done = 0;
-            const fs::Error e = handle.write(passBuffer, n, done);
-            return e == fs::Error::None && done != n ? fs::Error::DiskFull : e;
-        });
     const std::uint64_t size = target.Size();
+    std::vector<fs::File*> handles =
+        target.WriterHandles(PassWritersFor(size, static_cast<std::size_t>(kStep)));
+    std::optional<PassWriter> writer;
+    writer.emplace(static_cast<int>(handles.size()), WriteThroughHandles(handles, passBuffer_));
     const std::int64_t steps = static_cast<std::int64_t>(size / kStep) + 2;
     observer_.SetPassRange(steps);
     observer_.SetPassPosition(0);

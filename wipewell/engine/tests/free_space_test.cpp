@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include "disk_images.h"
 #include "engine_fixture.h"
 #include "platform/machine.h"
+#include "wipewell/pass_writer.h"
 
 namespace wipewell {
 namespace {
@@ -84,10 +86,41 @@ TEST_F(FreeSpace, FillsTheDriveOverwritesAndRemovesEverything) {
     EXPECT_TRUE(observer.focusReleased) << "no window keeps the keyboard focus";
 }
 
-// Cancel half-way through the fill: the files are closed and deleted and the folder goes.
+// A fill write that fails among those in flight (the disk was full for a moment): the file
+// keeps what reached the disk without a gap, and the fill goes on from there to the limit.
+TEST_F(FreeSpace, AFillWriteFailingAmongThoseInFlightLeavesNoGap) {
+    UseAlgorithm(0);
+    std::atomic<int> writes{0};
+    std::uint64_t filled = 0;
+    bool sparse = false;
+    fs::ScopedFault fault([&](fs::Operation op, std::string_view path) {
+        if (op == fs::Operation::Write && path.find("SHRED000.TMP") != std::string_view::npos &&
+            ++writes == 6) {
+            return fs::Error::DiskFull;
+        }
+        if (op == fs::Operation::Delete && path.find("SHRED000.TMP") != std::string_view::npos) {
+            struct stat st {};
+            ::stat(machine.host(path).c_str(), &st);
+            filled = static_cast<std::uint64_t>(st.st_size);
+            sparse = static_cast<std::uint64_t>(st.st_blocks) * 512 < filled;
+        }
+        return fs::Error::None;
+    });
+    fs::FreeSpace space;
+    ASSERT_EQ(fs::freeSpace("F:\\", space), fs::Error::None);
+    Engine().ShredFreeSpace("F:\\");
+    EXPECT_GT(writes.load(), 6);
+    EXPECT_LE(filled, space.availableToUser);
+    EXPECT_GT(filled + 512, space.availableToUser);
+    EXPECT_FALSE(sparse) << "a hole where the failed write was";
+    EXPECT_TRUE(observer.logged.empty());
+}
+
+// Cancel half-way through the fill: the files are closed and deleted and the folder goes;
+// no write starts after the cancel (those in flight end).
 TEST_F(FreeSpace, CancelHalfWayCleansUp) {
     UseAlgorithm(1);
-    int writes = 0;
+    std::atomic<int> writes{0};
     fs::ScopedFault fault([&](fs::Operation op, std::string_view path) {
         if (op == fs::Operation::Write && path.find("SHREDTMP") != std::string_view::npos &&
             ++writes == 10) {
@@ -96,7 +129,8 @@ TEST_F(FreeSpace, CancelHalfWayCleansUp) {
         return fs::Error::None;
     });
     Engine().ShredFreeSpace("F:\\");
-    EXPECT_EQ(writes, 10);
+    EXPECT_GE(writes.load(), 10);
+    EXPECT_LE(writes.load(), 10 + kPassWriters - 1);
     std::uint32_t bits = 0;
     EXPECT_EQ(fs::attributes("F:\\SHREDTMP.$$$", bits), fs::Error::FileNotFound);
     EXPECT_EQ(machine.readFile("F:\\b.txt"), "live");
@@ -119,7 +153,7 @@ TEST_F(FreeSpace, LeftoversAreReusedAndLinksNeverFollowed) {
 
 // A failed fill write other than a full disk is reported, and the files still go.
 TEST_F(FreeSpace, AWriteFailureIsReportedAndCleanedUp) {
-    int writes = 0;
+    std::atomic<int> writes{0};
     fs::ScopedFault fault([&](fs::Operation op, std::string_view path) {
         return op == fs::Operation::Write && path.find("SHREDTMP") != std::string_view::npos &&
                        ++writes > 3

@@ -18,6 +18,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace platform::net {
 
@@ -148,12 +149,22 @@ class Socket {
     // Sends up to `size` bytes, waiting while the send buffer is full; returns the number
     // sent (> 0), or -1 on failure or when `wake` was raised while waiting.
     long send(const char* data, std::size_t size, const WakeSignal* wake);
+    // Sends the pieces in order in one vectored write (at most kMaxPieces; empty pieces are
+    // skipped), waiting as send does; the number of bytes sent, which may end within any
+    // piece (> 0), or -1.
+    static constexpr std::size_t kMaxPieces = 8;
+    long send(std::span<const std::string_view> pieces, const WakeSignal* wake);
     // Receives up to `size` bytes: the number received, 0 at end of stream, -1 on failure.
     long receive(char* data, std::size_t size);
+    // Receives what has arrived without waiting for more: as receive, and -1 with
+    // kErrorWouldBlock when nothing has.
+    long receiveArrived(char* data, std::size_t size);
 
     std::optional<Endpoint> localEndpoint() const;
 
   private:
+    long receiveWith(char* data, std::size_t size, int flags);
+
     int fd_ = -1;
 };
 

@@ -72,7 +72,19 @@ class PassWriter {
     std::vector<platform::thread::Thread> threads_;
 };
 
-// Writers in flight for a target: enough to keep a disk's queue busy.
-inline constexpr int kPassWriters = 4;
+// Writers in flight for a target: enough to keep a disk's queue busy. Measured with 64 KiB
+// writes, each written through (bench/wipewell/shred_bench.sh prints the curve): 4 in flight
+// reach about 0.6 of the best rate, 8 about 0.9 and 16 the best; more only add waits in the
+// device's queue.
+inline constexpr int kPassWriters = 16;
+
+// The writers worth starting for `bytes` written in steps of `step`: one per step, up to
+// kPassWriters (a small file gets no threads and handles it cannot keep busy).
+int PassWritersFor(std::uint64_t bytes, std::size_t step);
+
+// The write of a pass to an open file: `buffer` written at the offset through the slot's
+// handle (`handles[slot]`, which outlive the writer); a short write counts as a full disk.
+PassWriter::Write WriteThroughHandles(const std::vector<platform::fs::File*>& handles,
+                                      const void* buffer);
 
 }  // namespace wipewell
