@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/net.h"
 #include "proxyengine/engine.h"
@@ -17,20 +19,44 @@ namespace {
 
 namespace net = platform::net;
 
-// One exchange through the proxy to itself, before descriptors run short: the sanitizers of
-// a test build need a descriptor the first time they look at an object of each kind, and
-// would take one that is missing for an error.
-void warmUp(std::uint16_t port) {
-    net::Socket socket = net::Socket::createTcp();
-    if (!socket.connect({net::kLoopbackAddress, port}, nullptr)) {
+// One exchange through the proxy to a site of its own, before descriptors run short: the
+// sanitizers of a test build need a descriptor the first time they look at an object of each
+// kind (the exchange, its hooks, the body filter), and would take one that is missing for an
+// error.
+void warmUp(std::uint16_t proxyPort) {
+    net::Socket site = net::Socket::createTcp();
+    if (!site.bind({net::kLoopbackAddress, 0}) || !site.listen(1)) {
         return;
     }
-    const std::string request =
-        "GET http://127.0.0.1:" + std::to_string(port) + "/ HTTP/1.0\r\n\r\n";
-    socket.send(request.data(), request.size(), nullptr);
-    char buffer[4096];
-    while (socket.receive(buffer, sizeof buffer) > 0) {
+    const std::optional<net::Endpoint> siteEnd = site.localEndpoint();
+    if (!siteEnd) {
+        return;
     }
+    std::thread server([&site] {
+        net::Socket peer = site.accept(nullptr);
+        if (!peer.valid()) {
+            return;
+        }
+        std::string head;
+        char byte = 0;
+        while (head.find("\r\n\r\n") == std::string::npos && peer.receive(&byte, 1) == 1) {
+            head += byte;
+        }
+        const std::string reply =
+            "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 13\r\n\r\n<html></html>";
+        peer.send(reply.data(), reply.size(), nullptr);
+    });
+    net::Socket browser = net::Socket::createTcp();
+    if (browser.connect({net::kLoopbackAddress, proxyPort}, nullptr)) {
+        const std::string request = "GET http://127.0.0.1:" + std::to_string(siteEnd->port) +
+                                    "/ HTTP/1.0\r\n\r\n";
+        browser.send(request.data(), request.size(), nullptr);
+        char buffer[4096];
+        while (browser.receive(buffer, sizeof buffer) > 0) {
+        }
+    }
+    site.shutdownBoth();
+    server.join();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <ostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -60,8 +61,16 @@ std::vector<std::string> neededLibraries(const pt::TempMachine& machine,
     return needed;
 }
 
+bool isElf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    char magic[4] = {};
+    in.read(magic, sizeof magic);
+    return in.gcount() == 4 && std::string_view(magic, 4) == "\x7f" "ELF";
+}
+
 // The programs and libraries the setup tool installed: the host files of the machine's drive C
-// named *.exe or *.dll.
+// named *.exe or *.dll that are executables of ours (winhlp32.exe, laid down only for the hand
+// cursor it carries, is a resource file).
 std::vector<std::filesystem::path> installedModules(const pt::TempMachine& machine) {
     std::vector<std::filesystem::path> modules;
     for (const auto& entry :
@@ -69,7 +78,8 @@ std::vector<std::filesystem::path> installedModules(const pt::TempMachine& machi
         std::string extension = entry.path().extension().string();
         std::transform(extension.begin(), extension.end(), extension.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (entry.is_regular_file() && (extension == ".exe" || extension == ".dll")) {
+        if (entry.is_regular_file() && (extension == ".exe" || extension == ".dll") &&
+            isElf(entry.path())) {
             modules.push_back(entry.path());
         }
     }

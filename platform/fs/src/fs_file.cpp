@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -135,6 +137,12 @@ bool File::unbuffered() const {
 }
 
 namespace {
+
+// Serialises the writes on drives whose size the machine limits.
+std::mutex& limitedDriveWrites() {
+    static std::mutex writes;
+    return writes;
+}
 
 int openFlags(const OpenOptions& options) {
     int flags = O_CLOEXEC | ((options.access & access::write) ? O_RDWR : O_RDONLY);
@@ -367,6 +375,7 @@ Error File::write(const void* buffer, std::size_t size, std::size_t& done) {
         return Error::AccessDenied;
     }
     const std::uint64_t at = impl_->position();
+    std::unique_lock<std::mutex> roomTaken;
     if (impl_->volume) {
         if (!impl_->aligned(at) || !impl_->aligned(size)) {
             return Error::InvalidParameter;
@@ -374,14 +383,19 @@ Error File::write(const void* buffer, std::size_t size, std::size_t& done) {
         if (at + size > impl_->volumeSize) {
             return Error::SectorNotFound;
         }
-    } else if (std::optional<std::uint64_t> room = detail::roomLeft(impl_->drive)) {
-        std::uint64_t current = 0;
-        if (Error e = this->size(current); e != Error::None) {
-            return e;
-        }
-        const std::uint64_t end = at + size;
-        if (end > current && end - current > *room) {
-            return Error::DiskFull;
+    } else if (impl_->drive.capacity || impl_->drive.quota) {
+        // The room left on a drive whose size the machine limits is checked and taken in one
+        // step, as a disk does: writers on several threads must not each see the same room.
+        roomTaken = std::unique_lock(limitedDriveWrites());
+        if (std::optional<std::uint64_t> room = detail::roomLeft(impl_->drive)) {
+            std::uint64_t current = 0;
+            if (Error e = this->size(current); e != Error::None) {
+                return e;
+            }
+            const std::uint64_t end = at + size;
+            if (end > current && end - current > *room) {
+                return Error::DiskFull;
+            }
         }
     }
     // Whole sectors go straight to the disk on an unbuffered handle, the rest through the
