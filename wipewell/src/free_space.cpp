@@ -17,6 +17,9 @@ namespace wipewell {
 namespace fs = platform::fs;
 namespace machine = platform::machine;
 
+// A pass count times a byte count, which may not fit 64 bits before it is scaled down.
+__extension__ typedef unsigned __int128 WideCount;
+
 namespace {
 
 constexpr std::uint64_t kFileLimit = 1ULL << 30;
@@ -208,8 +211,8 @@ void CShredderApp::ShredFreeSpace(const std::string& root) {
     }
     const std::uint64_t passes =
         static_cast<std::uint64_t>(algorithm->PassesCount) + (number != 0 ? 1 : 0);
-    const auto range = static_cast<unsigned __int128>(passes) * available >> 16;
-    m_nTotalRange = static_cast<std::int64_t>(std::min<unsigned __int128>(range, INT64_MAX - 1)) + 1;
+    const auto range = static_cast<WideCount>(passes) * available >> 16;
+    m_nTotalRange = static_cast<std::int64_t>(std::min<WideCount>(range, INT64_MAX - 1)) + 1;
     if (!OpenProgressDialog()) {
         fs::removeFolder(folder);
         return;

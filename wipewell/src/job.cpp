@@ -15,12 +15,15 @@ namespace wipewell {
 namespace fs = platform::fs;
 namespace machine = platform::machine;
 
+// A pass count times a byte count, which may not fit 64 bits before it is scaled down.
+__extension__ typedef unsigned __int128 WideCount;
+
 void CShredderApp::SetTotalRange(int number, std::uint64_t total) {
     const ShredAlgorithm* algorithm = AlgorithmAt(number);
     const auto passes =
         static_cast<std::uint64_t>(algorithm != nullptr ? std::max(algorithm->PassesCount, 0) : 0);
-    const auto steps = static_cast<unsigned __int128>(passes) * total / kPassBufferSize;
-    m_nTotalRange = static_cast<std::int64_t>(std::min<unsigned __int128>(steps, INT64_MAX - 1) + 1);
+    const auto steps = static_cast<WideCount>(passes) * total / kPassBufferSize;
+    m_nTotalRange = static_cast<std::int64_t>(std::min<WideCount>(steps, INT64_MAX - 1) + 1);
 }
 
 std::uint64_t CShredderApp::FileSize(const std::string& path) {

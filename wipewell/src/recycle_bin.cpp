@@ -19,6 +19,9 @@ namespace fs = platform::fs;
 namespace shell = platform::shell;
 namespace attr = platform::machine::attributes;
 
+// A pass count times a byte count, which may not fit 64 bits before it is scaled down.
+__extension__ typedef unsigned __int128 WideCount;
+
 namespace {
 
 bool IsBookkeeping(const std::string& name) {
@@ -68,11 +71,11 @@ void CShredderApp::ShredRecycleBin() {
         return;
     }
     const auto range =
-        static_cast<unsigned __int128>(static_cast<std::uint64_t>(algorithm->PassesCount)) *
+        static_cast<WideCount>(static_cast<std::uint64_t>(algorithm->PassesCount)) *
             totalSize >>
         16;
     m_nTotalRange =
-        static_cast<std::int64_t>(std::min<unsigned __int128>(range, INT64_MAX - 1)) + 1;
+        static_cast<std::int64_t>(std::min<WideCount>(range, INT64_MAX - 1)) + 1;
     if (totalItems == 0) {
         ReportMessage(LangString("9015", "The recycle bin is currently empty."),
                       box::IconInformation);

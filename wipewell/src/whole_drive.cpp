@@ -27,6 +27,9 @@ namespace wipewell {
 
 namespace fs = platform::fs;
 
+// A pass count times a byte count, which may not fit 64 bits before it is scaled down.
+__extension__ typedef unsigned __int128 WideCount;
+
 namespace {
 
 constexpr std::size_t kStep = kPassBufferSize;
@@ -465,9 +468,9 @@ int CShredderApp::OverwriteDrive(const std::string& drive, const ShredAlgorithm&
     }
     const std::int64_t steps = static_cast<std::int64_t>(ChunkCount(ranges));
     const auto total =
-        static_cast<unsigned __int128>(static_cast<std::uint64_t>(algorithm.PassesCount)) * size;
+        static_cast<WideCount>(static_cast<std::uint64_t>(algorithm.PassesCount)) * size;
     m_nTotalRange =
-        static_cast<std::int64_t>(std::min<unsigned __int128>(total >> 16, INT64_MAX - 1)) + 1;
+        static_cast<std::int64_t>(std::min<WideCount>(total >> 16, INT64_MAX - 1)) + 1;
     m_pProgressDlg->SetTotalRange(m_nTotalRange);
     m_pProgressDlg->SetPassRange(steps);
     m_pProgressDlg->SetPassPosition(0);

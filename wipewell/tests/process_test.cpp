@@ -311,6 +311,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ReleaseCase{"WindowsNt4", platform::machine::versions::windowsNt4(), false},
                       ReleaseCase{"Windows2000", platform::machine::versions::windows2000(), true},
                       ReleaseCase{"WindowsXp", platform::machine::versions::windowsXp(), true}),
-    [](const ::testing::TestParamInfo<ReleaseCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ReleaseCase>& test) { return test.param.name; });
 
 }  // namespace

@@ -87,10 +87,10 @@ class PassRecorder {
         : machine_(machine),
           path_(std::move(path)),
           writesPerPass_((size + 65535) / 65536),
-          fault_([this](platform::fs::Operation op, std::string_view path) {
+          fault_([this](platform::fs::Operation op, std::string_view target) {
               // Writes come from several writer threads at once.
               std::lock_guard lock(mutex_);
-              if (path == path_) {
+              if (target == path_) {
                   if (op == platform::fs::Operation::Write) {
                       if (writes_ > 0 && writesPerPass_ > 0 && writes_ % writesPerPass_ == 0) {
                           passes.push_back(machine_.readFile(path_));

@@ -569,13 +569,13 @@ class TaskObject : public com::Implements<Task, PersistFile> {
         std::thread([store = store_, file = host_, program = std::move(started), run]() mutable {
             std::optional<int> ended = process::exitCodeOnceEnded(run.pid);
             const int code = ended ? *ended : program.wait();
-            RunRecord latest = latestRun(file, RunRecord{});
-            if (latest.pid == run.pid && latest.processStart == run.processStart) {
+            RunRecord last = latestRun(file, RunRecord{});
+            if (last.pid == run.pid && last.processStart == run.processStart) {
                 // Kept in memory: the whole run goes to the file now, if it takes it.
-                latest.pid = 0;
-                latest.processStart = 0;
-                latest.exitCode = static_cast<std::uint32_t>(code);
-                recordRun(*store, file, latest);
+                last.pid = 0;
+                last.processStart = 0;
+                last.exitCode = static_cast<std::uint32_t>(code);
+                recordRun(*store, file, last);
             } else {
                 updateRun(*store, file, [&](RunRecord& record) {
                     if (record.pid == run.pid) {

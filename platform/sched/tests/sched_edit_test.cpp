@@ -409,7 +409,7 @@ TEST_F(SchedEditTest, TheConsoleShowsThePagesAndReadsOkOrCancelFromAPipe) {
         std::ostream out(output.writeEnd.get());
         ui::ConsoleHost console(in, out);
         {
-            ui::ScopedHost scoped(console);
+            ui::ScopedHost onConsole(console);
             EXPECT_EQ(task->edit({}), com::hr::ok) << c.input;
         }
         out.flush();
