@@ -71,11 +71,9 @@ void CShredderApp::ShredRecycleBin() {
         return;
     }
     const auto range =
-        static_cast<WideCount>(static_cast<std::uint64_t>(algorithm->PassesCount)) *
-            totalSize >>
+        static_cast<WideCount>(static_cast<std::uint64_t>(algorithm->PassesCount)) * totalSize >>
         16;
-    m_nTotalRange =
-        static_cast<std::int64_t>(std::min<WideCount>(range, INT64_MAX - 1)) + 1;
+    m_nTotalRange = static_cast<std::int64_t>(std::min<WideCount>(range, INT64_MAX - 1)) + 1;
     if (totalItems == 0) {
         ReportMessage(LangString("9015", "The recycle bin is currently empty."),
                       box::IconInformation);

@@ -469,8 +469,7 @@ int CShredderApp::OverwriteDrive(const std::string& drive, const ShredAlgorithm&
     const std::int64_t steps = static_cast<std::int64_t>(ChunkCount(ranges));
     const auto total =
         static_cast<WideCount>(static_cast<std::uint64_t>(algorithm.PassesCount)) * size;
-    m_nTotalRange =
-        static_cast<std::int64_t>(std::min<WideCount>(total >> 16, INT64_MAX - 1)) + 1;
+    m_nTotalRange = static_cast<std::int64_t>(std::min<WideCount>(total >> 16, INT64_MAX - 1)) + 1;
     m_pProgressDlg->SetTotalRange(m_nTotalRange);
     m_pProgressDlg->SetPassRange(steps);
     m_pProgressDlg->SetPassPosition(0);

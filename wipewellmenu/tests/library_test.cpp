@@ -159,8 +159,10 @@ TEST_F(MenuLibrary, ShellCreatesItAddsTheItemAndStartsTheShredderWithTheSelectio
         EXPECT_EQ(menu->invoke(byName), com::hr::ok);
         EXPECT_EQ(menu->invoke(shell_ext::InvokeRequest{}), com::hr::ok);
         const std::string folder = machine_->host(kFolder).string();
-        EXPECT_EQ(Starts(1), "\"C:\\docs\\a.txt\" \"C:\\Program Files\\b c.doc\" "
-                             "\"C:\\docs\\old\"|" + folder + "\n");
+        EXPECT_EQ(Starts(1),
+                  "\"C:\\docs\\a.txt\" \"C:\\Program Files\\b c.doc\" "
+                  "\"C:\\docs\\old\"|" +
+                      folder + "\n");
     }
     // Every factory and handler released: the library may go.
     EXPECT_EQ(CanUnload(), com::hr::ok);

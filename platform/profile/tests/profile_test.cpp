@@ -26,9 +26,10 @@ class Profile : public ::testing::Test {
 }  // namespace
 
 TEST_F(Profile, ReadsWithDefaultsAndBufferLimit) {
-    m_.writeFile(kFile,
-                "; settings\r\n[Main]\r\n  Name  =  Quorvane Popup  \r\nEmpty=\r\nBare\r\n"
-                "Port=8100\r\nport=9999\r\n\r\n[Other]\r\nName=second\r\n[main]\r\nName=third\r\n");
+    m_.writeFile(
+        kFile,
+        "; settings\r\n[Main]\r\n  Name  =  Quorvane Popup  \r\nEmpty=\r\nBare\r\n"
+        "Port=8100\r\nport=9999\r\n\r\n[Other]\r\nName=second\r\n[main]\r\nName=third\r\n");
     m_.writeFile("C:\\WINDOWS\\win.ini", "[Windows]\rLoad=x.exe\rRun=\r");
     struct Case {
         const char* file;
@@ -91,7 +92,8 @@ TEST_F(Profile, WritesCreateFileSectionAndKeyAndKeepEverythingElse) {
     m_.writeFile(kFile, "; keep me\n[Main]\nport = 1\n  odd line  \n\n[Tail]\nX=1\n");
     ASSERT_TRUE(profile::writeString(kFile, "MAIN", "PORT", "2"));
     ASSERT_TRUE(profile::writeString(kFile, "main", "New", "3"));
-    EXPECT_EQ(m_.readFile(kFile), "; keep me\n[Main]\nport=2\n  odd line  \nNew=3\n\n[Tail]\nX=1\n");
+    EXPECT_EQ(m_.readFile(kFile),
+              "; keep me\n[Main]\nport=2\n  odd line  \nNew=3\n\n[Tail]\nX=1\n");
 
     ASSERT_TRUE(profile::removeKey(kFile, "Main", "odd line"));
     ASSERT_TRUE(profile::removeSection(kFile, "tail"));

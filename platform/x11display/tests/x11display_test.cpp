@@ -211,7 +211,9 @@ TEST_F(X11DisplayTest, ActionsOnTheServerChangeTheModelAsInjectedInputDoes) {
     };
     const std::vector<Step> steps = {
         {"button command",
-         [](X11DisplayTest& t, Scene& s) { t.clickAt(s.dialog, inside(*s.dialog.item(IDC_GREET))); },
+         [](X11DisplayTest& t, Scene& s) {
+             t.clickAt(s.dialog, inside(*s.dialog.item(IDC_GREET)));
+         },
          [](Scene& s) { ui::user::click(*s.dialog.item(IDC_GREET)); }},
         {"edit text",
          [](X11DisplayTest& t, Scene& s) {
@@ -223,8 +225,12 @@ TEST_F(X11DisplayTest, ActionsOnTheServerChangeTheModelAsInjectedInputDoes) {
              ui::user::type("ada 42");
          }},
         {"check box",
-         [](X11DisplayTest& t, Scene& s) { t.clickAt(s.dialog, inside(*s.dialog.item(IDC_LOUD), 6)); },
-         [](Scene& s) { ui::user::click(*s.dialog.item(IDC_LOUD), {6, 10}); }},
+         [](X11DisplayTest& t, Scene& s) {
+             t.clickAt(s.dialog, inside(*s.dialog.item(IDC_LOUD), 6));
+         },
+         [](Scene& s) {
+             ui::user::click(*s.dialog.item(IDC_LOUD), {6, 10});
+         }},
         {"tab switch",
          [](X11DisplayTest& t, Scene& s) {
              // The second tab, right of the first on the row.
@@ -238,7 +244,8 @@ TEST_F(X11DisplayTest, ActionsOnTheServerChangeTheModelAsInjectedInputDoes) {
              t.clickAt(s.dialog, inside(*s.dialog.item(IDC_MOOD)));
              // The list drops while the queue runs: the hands wait for it meanwhile.
              // "Loud & clear", the third row of the dropped list.
-             t.stepHands = std::thread([&t] { platform::testing::chooseFromMenu(t.xvfb.name(), 53); });
+             t.stepHands =
+                 std::thread([&t] { platform::testing::chooseFromMenu(t.xvfb.name(), 53); });
          },
          [](Scene& s) { ui::user::chooseItem(*s.dialog.item(IDC_MOOD), 2); }},
     };
