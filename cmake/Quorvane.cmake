@@ -6,7 +6,9 @@ include(GoogleTest)
 # it on). qv_apply_warnings() gives the target to every target of the suite's folders.
 option(QV_WERROR "Treat compiler warnings as errors" OFF)
 add_library(qv_warnings INTERFACE)
-target_compile_options(qv_warnings INTERFACE -Wall -Wextra $<$<BOOL:${QV_WERROR}>:-Werror>)
+target_compile_options(qv_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow
+                       $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>
+                       $<$<BOOL:${QV_WERROR}>:-Werror>)
 
 # ThreadSanitizer build of the threaded code (.ci/tsan); not together with QV_SANITIZE.
 option(QV_TSAN "Build with ThreadSanitizer" OFF)

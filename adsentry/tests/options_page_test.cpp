@@ -110,8 +110,8 @@ TEST_F(OptionsPage, ChoosingALanguageChangesTheTextsAndKeepsTheGuard) {
              EXPECT_EQ(sheet().tabText(0), "Fenster");
              // A second start still finds the program running.
              bool existed = false;
-             std::error_code error;
-             platform::sync::NamedMutex::create(kInstanceNameDefault, false, &existed, error);
+             std::error_code mutexError;
+             platform::sync::NamedMutex::create(kInstanceNameDefault, false, &existed, mutexError);
              EXPECT_TRUE(existed);
              sheet().pressButton(ui::id::Apply);
          },

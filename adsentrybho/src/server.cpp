@@ -12,7 +12,8 @@ namespace {
 // Makes CDoredoRiviObj objects; its locks keep the library loaded.
 class CDoredoRiviFactory : public com::Implements<com::ClassFactory> {
   public:
-    com::HResult createInstance(com::Unknown* outer, const com::Guid& iid, void** object) override {
+    com::HResult createInstance(com::Unknown* outer, const com::Guid& wanted,
+                                void** object) override {
         if (object == nullptr) {
             return com::hr::invalidPointer;
         }
@@ -24,7 +25,7 @@ class CDoredoRiviFactory : public com::Implements<com::ClassFactory> {
         if (made == nullptr) {
             return com::hr::outOfMemory;
         }
-        const com::HResult r = made->queryInterface(iid, object);
+        const com::HResult r = made->queryInterface(wanted, object);
         made->release();
         return r;
     }

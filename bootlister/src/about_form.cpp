@@ -54,10 +54,10 @@ frmAbout::frmAbout(frmMain& main) : ui::Form(AboutFormTemplate(), &main), main_(
 }
 
 void frmAbout::onLoad() {
-    LanguagePack& language = main_.language();
-    SkinForm(skin_, *this, language.programFolder());
-    SetLayoutFor(*this, language.language());
-    if (main_.hasLanguageFiles()) {
+    LanguagePack& language = main_.Language();
+    SkinForm(skin_, *this, language.ProgramFolder());
+    SetLayoutFor(*this, language.Language());
+    if (main_.HasLanguageFiles()) {
         const std::pair<unsigned, int> captions[] = {
             {lblTitle, 302},       {lblVersion, 303}, {lblDescription, 304},
             {lblDisclaimer, 305}, {cmdOk, 306},      {cmdSysInfo, 307}};
@@ -96,7 +96,7 @@ bool frmAbout::StartSystemInformation() {
 
 void frmAbout::OnSysInfo() {
     if (!StartSystemInformation()) {
-        ui::messageBox(this, main_.messageText(410), kAppTitle, ui::mb::Ok);
+        ui::messageBox(this, main_.MessageText(410), kAppTitle, ui::mb::Ok);
     }
 }
 

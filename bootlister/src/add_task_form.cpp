@@ -21,10 +21,10 @@ frmAddTask::frmAddTask(frmMain& main) : ui::Form(AddTaskFormTemplate(), &main), 
 }
 
 void frmAddTask::onLoad() {
-    LanguagePack& language = main_.language();
-    SkinForm(skin_, *this, language.programFolder());
-    SetLayoutFor(*this, language.language());
-    if (main_.hasLanguageFiles()) {
+    LanguagePack& language = main_.Language();
+    SkinForm(skin_, *this, language.ProgramFolder());
+    SetLayoutFor(*this, language.Language());
+    if (main_.HasLanguageFiles()) {
         auto text = [&](int key) { return language.SetCaptionfromINI(key, ""); };
         setText(text(201));
         setItemText(Label1, text(151));
@@ -35,7 +35,7 @@ void frmAddTask::onLoad() {
         setItemText(Command1, text(205));
     }
     auto& sources = *control<ui::ComboBox>("Combo1");
-    for (const std::string& label : main_.list().sources().LoadSourceLabels()) {
+    for (const std::string& label : main_.List().GetSources().LoadSourceLabels()) {
         sources.addString(label);
     }
     sources.setCurrentSelection(0);
@@ -43,7 +43,8 @@ void frmAddTask::onLoad() {
 
 void frmAddTask::OnSourceChosen() {
     const auto& sources = *control<ui::ComboBox>("Combo1");
-    enableItem(txtName, main_.list().TaskNameEditable(sources.itemText(sources.currentSelection())));
+    enableItem(txtName,
+               main_.List().TaskNameEditable(sources.itemText(sources.currentSelection())));
 }
 
 void frmAddTask::OnBrowse() {
@@ -59,11 +60,11 @@ void frmAddTask::OnAdd() {
     const auto& sources = *control<ui::ComboBox>("Combo1");
     std::string problem;
     const AddTaskResult added =
-        main_.list().AddTask(itemText(txtName), sources.itemText(sources.currentSelection()),
+        main_.List().AddTask(itemText(txtName), sources.itemText(sources.currentSelection()),
                              itemText(txtLocation), &problem);
     switch (added) {
         case AddTaskResult::Incomplete:
-            ui::messageBox(this, main_.messageText(411), kAppTitle, ui::mb::Ok);
+            ui::messageBox(this, main_.MessageText(411), kAppTitle, ui::mb::Ok);
             break;
         case AddTaskResult::Refused:
             ui::messageBox(this, "The task cannot be added: " + problem + ".", kAppTitle,

@@ -19,13 +19,13 @@ struct Step {
 
 // The text SaveProf.pro keeps for a row while its source changes: the row as it will be
 // when the change fails, where that state lives only in the file.
-std::optional<StartupEntry> recordWhileChanging(const StartupEntry& row, const Step& step,
+std::optional<StartupEntry> RecordWhileChanging(const StartupEntry& row, const Step& step,
                                                 const StatusTexts& texts) {
     StartupEntry record = row;
-    if (texts.keptInFile(row.Status)) {
+    if (texts.KeptInFile(row.Status)) {
         return record;
     }
-    if (step.operation != Operation::None && texts.keptInFile(step.fallback)) {
+    if (step.operation != Operation::None && texts.KeptInFile(step.fallback)) {
         record.Status = step.fallback;
         return record;
     }
@@ -34,7 +34,7 @@ std::optional<StartupEntry> recordWhileChanging(const StartupEntry& row, const S
 
 }  // namespace
 
-std::string ApplyResult::message() const {
+std::string ApplyResult::Message() const {
     std::string text;
     if (!applied) {
         text = "The list of switched-off entries could not be saved (" + fileProblem +
@@ -73,14 +73,14 @@ ApplyResult StartupList::ApplyNow() {
     std::vector<const StartupEntry*> previous(rows.size(), nullptr);
     std::vector<bool> matched(snapshot_.size(), false);
     for (std::size_t n = 0; n < rows.size() && n < snapshot_.size(); ++n) {
-        if (rows[n].sameEntry(snapshot_[n])) {
+        if (rows[n].SameEntry(snapshot_[n])) {
             previous[n] = &snapshot_[n];
             matched[n] = true;
         }
     }
     for (std::size_t n = 0; n < rows.size(); ++n) {
         for (std::size_t k = 0; previous[n] == nullptr && k < snapshot_.size(); ++k) {
-            if (!matched[k] && rows[n].sameEntry(snapshot_[k])) {
+            if (!matched[k] && rows[n].SameEntry(snapshot_[k])) {
                 previous[n] = &snapshot_[k];
                 matched[k] = true;
             }
@@ -89,7 +89,7 @@ ApplyResult StartupList::ApplyNow() {
     // A switched-off entry lives only in SaveProf.pro: when a loaded profile left it out,
     // it goes back at the end of the list, still switched off.
     for (std::size_t k = 0; k < snapshot_.size(); ++k) {
-        if (!matched[k] && texts.keptInFile(snapshot_[k].Status)) {
+        if (!matched[k] && texts.KeptInFile(snapshot_[k].Status)) {
             rows.push_back(snapshot_[k]);
             previous.push_back(&snapshot_[k]);
         }
@@ -125,7 +125,7 @@ ApplyResult StartupList::ApplyNow() {
         }
         std::string why;
         std::optional<Source> source = sources_.RecogniseSource(rows[n]);
-        if (rows[n].hasLineBreak()) {
+        if (rows[n].HasLineBreak()) {
             why = "a text of the entry holds a line break, so it cannot be kept while switched off";
         } else if ((source == Source::UserStartup || source == Source::CommonStartup) &&
                    rows[n].Location.empty()) {
@@ -142,11 +142,11 @@ ApplyResult StartupList::ApplyNow() {
     // before any source changes.
     std::vector<StartupEntry> record;
     for (std::size_t n = 0; n < rows.size(); ++n) {
-        if (std::optional<StartupEntry> r = recordWhileChanging(rows[n], steps[n], texts)) {
+        if (std::optional<StartupEntry> r = RecordWhileChanging(rows[n], steps[n], texts)) {
             record.push_back(std::move(*r));
         }
     }
-    if (FileResult saved = writeKeptEntries(record); !saved) {
+    if (FileResult saved = WriteKeptEntries(record); !saved) {
         result.applied = false;
         result.fileProblem = saved.problem;
         result.failures.clear();
@@ -174,9 +174,9 @@ ApplyResult StartupList::ApplyNow() {
 
     std::vector<StartupEntry> kept;
     std::copy_if(rows_.begin(), rows_.end(), std::back_inserter(kept),
-                 [&](const StartupEntry& row) { return texts.keptInFile(row.Status); });
+                 [&](const StartupEntry& row) { return texts.KeptInFile(row.Status); });
     if (kept != record) {
-        if (FileResult saved = writeKeptEntries(kept); !saved) {
+        if (FileResult saved = WriteKeptEntries(kept); !saved) {
             result.fileProblem = saved.problem;
         }
     }
@@ -187,7 +187,7 @@ void StartupList::ResetAll() {
     const StatusTexts texts = StatusTexts::Load(language_);
     rows_.clear();
     for (const StartupEntry& entry : snapshot_) {
-        if (!texts.keptInFile(entry.Status)) {
+        if (!texts.KeptInFile(entry.Status)) {
             rows_.push_back(entry);
         }
     }
@@ -195,9 +195,9 @@ void StartupList::ResetAll() {
     SnapshotList(snapshot_);
 }
 
-ApplyResult StartupList::applyAndEnd(int option) {
+ApplyResult StartupList::ApplyAndEnd(int option) {
     ApplyResult result = ApplyNow();
-    if (!result.ok()) {
+    if (!result.Ok()) {
         return result;
     }
     SaveDisabledList();
@@ -206,11 +206,11 @@ ApplyResult StartupList::applyAndEnd(int option) {
 }
 
 ApplyResult StartupList::ApplyAndLogOff() {
-    return applyAndEnd(clsExitWindows::kLogOff);
+    return ApplyAndEnd(clsExitWindows::kLogOff);
 }
 
 ApplyResult StartupList::ApplyAndRestart() {
-    return applyAndEnd(clsExitWindows::kRestart);
+    return ApplyAndEnd(clsExitWindows::kRestart);
 }
 
 }  // namespace bootlister

@@ -48,7 +48,7 @@ bool frmMain::FillLanguageCombo() {
     auto& combo = *control<ui::ImageCombo>("ComboLang");
     bool anyLanguage = false;
     try {
-        const std::string folder = language_.languageFolder();
+        const std::string folder = language_.LanguageFolder();
         const std::vector<std::string> files = FilesOf(folder);
         flags_.clear();
         for (const std::string& name : files) {
@@ -70,7 +70,7 @@ bool frmMain::FillLanguageCombo() {
             entry.image = position < flags_.count() ? position : -1;
             entry.selectedImage = entry.image;
             const int index = combo.insertItem(entry);
-            if (platform::text::equalNoCase(name, language_.language())) {
+            if (platform::text::equalNoCase(name, language_.Language())) {
                 combo.setCurrentSelection(index);
             }
             ++position;
@@ -105,7 +105,7 @@ void frmMain::ApplyCaptions() {
             bar->setText(static_cast<unsigned>(key), ui::By::Command, text(key));
         }
     }
-    ui::ListView& view = listView();
+    ui::ListView& view = ListView();
     for (int column = 0; column < view.columnCount(); ++column) {
         view.setColumnText(column, text(151 + column));
     }

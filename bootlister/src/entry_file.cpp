@@ -16,7 +16,7 @@ namespace attr = machine::attributes;
 // Entry files hold a few hundred entries; a file past this size is not one.
 constexpr std::uintmax_t kLargestEntryFile = 16u << 20;
 
-FileResult failure(std::string_view path, std::string_view why) {
+FileResult Failure(std::string_view path, std::string_view why) {
     return FileResult{std::string(path) + ": " + std::string(why)};
 }
 
@@ -25,7 +25,7 @@ FileResult failure(std::string_view path, std::string_view why) {
 std::string EntryFileText(const std::vector<StartupEntry>& entries, std::size_t count) {
     std::string text;
     for (std::size_t i = 0; i < count && i < entries.size(); ++i) {
-        for (const std::string* field : entries[i].fields()) {
+        for (const std::string* field : entries[i].Fields()) {
             text += *field;
             text += "\r\n";
         }
@@ -45,7 +45,7 @@ std::vector<StartupEntry> ParseEntryFile(std::string_view bytes) {
         if (field == 0) {
             entries.emplace_back();
         }
-        *entries.back().fields()[field] = std::string(bytes.substr(at, end - at));
+        *entries.back().Fields()[field] = std::string(bytes.substr(at, end - at));
         field = (field + 1) % StartupEntry::kFieldCount;
         at = end;
         if (at < bytes.size()) {
@@ -62,25 +62,25 @@ FileResult WriteEntryFile(const std::vector<StartupEntry>& entries, std::string_
     }
     count = std::min(count, entries.size());
     for (std::size_t i = 0; i < count; ++i) {
-        if (entries[i].hasLineBreak()) {
-            return failure(path, "the entry \"" + entries[i].TaskName +
+        if (entries[i].HasLineBreak()) {
+            return Failure(path, "the entry \"" + entries[i].TaskName +
                                      "\" holds a line break and cannot be written");
         }
     }
     std::optional<std::filesystem::path> host = machine::current().toHost(path);
     std::error_code ec;
     if (!host || !std::filesystem::is_directory(host->parent_path(), ec)) {
-        return failure(path, fs::errorText(fs::Error::PathNotFound));
+        return Failure(path, fs::errorText(fs::Error::PathNotFound));
     }
     std::uint32_t kept = 0;
     if (std::optional<std::uint32_t> bits = machine::hostAttributes(*host)) {
         if (*bits & (attr::readOnly | attr::directory)) {
-            return failure(path, fs::errorText(fs::Error::AccessDenied));
+            return Failure(path, fs::errorText(fs::Error::AccessDenied));
         }
         kept = *bits & attr::settable;
     }
     if (std::error_code written = platform::replaceFile(*host, EntryFileText(entries, count))) {
-        return failure(path, "cannot be written: " + written.message());
+        return Failure(path, "cannot be written: " + written.message());
     }
     machine::setHostAttributes(*host, kept | attr::archive);
     return {};
@@ -91,20 +91,20 @@ FileResult ReadEntryFile(std::string_view path, std::vector<StartupEntry>& entri
     std::optional<std::filesystem::path> host = machine::current().toHost(path);
     std::error_code ec;
     if (!host || !std::filesystem::exists(*host, ec)) {
-        FileResult missing = failure(path, fs::errorText(fs::Error::FileNotFound));
+        FileResult missing = Failure(path, fs::errorText(fs::Error::FileNotFound));
         missing.missing = true;
         return missing;
     }
     if (std::filesystem::is_directory(*host, ec) ||
         std::filesystem::file_size(*host, ec) > kLargestEntryFile) {
-        return failure(path, "is not an entry file");
+        return Failure(path, "is not an entry file");
     }
     std::string bytes;
     if (!platform::readFile(*host, bytes, ec)) {
-        return failure(path, "cannot be read: " + ec.message());
+        return Failure(path, "cannot be read: " + ec.message());
     }
     if (bytes.find('\0') != std::string::npos) {
-        return failure(path, "is not a text file");
+        return Failure(path, "is not a text file");
     }
     entries = ParseEntryFile(bytes);
     return {};
@@ -123,7 +123,7 @@ FileResult DeleteEntryFile(std::string_view path) {
         e = fs::deleteFile(path);
     }
     if (e != fs::Error::None && e != fs::Error::FileNotFound) {
-        return failure(path, fs::errorText(e));
+        return Failure(path, fs::errorText(e));
     }
     return {};
 }

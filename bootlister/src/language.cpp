@@ -19,7 +19,7 @@ namespace qclock = platform::clock;
 // The read buffer of a caption holds 500 characters with the terminating zero.
 constexpr std::size_t kCaptionBuffer = 500;
 
-bool plainFileName(std::string_view name) {
+bool PlainFileName(std::string_view name) {
     return !name.empty() && name.find_first_of("\\/:") == std::string_view::npos &&
            platform::machine::isValidName(name) && name != "." && name != "..";
 }
@@ -34,19 +34,19 @@ std::string ProgramFolderOfProcess() {
 
 LanguagePack::LanguagePack(std::string programFolder, std::string_view language)
     : programFolder_(std::move(programFolder)) {
-    setLanguage(language);
+    SetLanguage(language);
 }
 
-std::string LanguagePack::languageFolder() const {
+std::string LanguagePack::LanguageFolder() const {
     return programFolder_ + "\\Lang\\";
 }
 
-void LanguagePack::setLanguage(std::string_view fileName) {
-    language_ = std::string(plainFileName(fileName) ? fileName : kDefaultLanguage);
+void LanguagePack::SetLanguage(std::string_view fileName) {
+    language_ = std::string(PlainFileName(fileName) ? fileName : kDefaultLanguage);
 }
 
 std::string LanguagePack::SetCaptionfromINI(int key, std::string_view fallback) const {
-    const std::string file = languageFolder() + language_;
+    const std::string file = LanguageFolder() + language_;
     std::string description;
     int number = 0;
     try {
@@ -90,7 +90,7 @@ void LanguagePack::LogError(std::string_view text) const {
 }
 
 void LanguagePack::LoadLanguageChoice() {
-    setLanguage(
+    SetLanguage(
         platform::app_settings::read(kSettingsApplication, kSettingsSection, kSettingsKey, ""));
 }
 

@@ -50,11 +50,11 @@ frmMain::frmMain(std::string programFolder)
 
 frmMain::~frmMain() = default;
 
-ui::ListView& frmMain::listView() const {
+ui::ListView& frmMain::ListView() const {
     return *control<ui::ListView>("ListView1");
 }
 
-const std::string& frmMain::messageText(int key) const {
+const std::string& frmMain::MessageText(int key) const {
     return messages_[static_cast<std::size_t>(key - 410)];
 }
 
@@ -64,7 +64,7 @@ void frmMain::onLoad() {
         setIcon(icon, true);
         setIcon(icon, false);
     }
-    SkinForm(skin_, *this, language_.programFolder());
+    SkinForm(skin_, *this, language_.ProgramFolder());
 
     bool existed = false;
     std::error_code error;
@@ -76,7 +76,7 @@ void frmMain::onLoad() {
     }
 
     language_.LoadLanguageChoice();
-    ui::ListView& view = listView();
+    ui::ListView& view = ListView();
     view.setExtendedStyle(0, ui::lvsx::FullRowSelect);
     for (std::size_t c = 0; c < kColumnHeadings.size(); ++c) {
         view.insertColumn(static_cast<int>(c), {kColumnHeadings[c], 100, 0});
@@ -102,12 +102,12 @@ void frmMain::onUnload() {
 }
 
 void frmMain::RefreshList() {
-    ui::ListView& view = listView();
+    ui::ListView& view = ListView();
     view.deleteAllItems();
-    const std::vector<StartupEntry>& rows = list_.rows();
+    const std::vector<StartupEntry>& rows = list_.Rows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int row = view.insertItem(static_cast<int>(i), rows[i].TaskName);
-        const auto fields = rows[i].fields();
+        const auto fields = rows[i].Fields();
         for (std::size_t c = 1; c < fields.size(); ++c) {
             view.setItemText(row, static_cast<int>(c), *fields[c]);
         }
@@ -116,27 +116,27 @@ void frmMain::RefreshList() {
 
 void frmMain::ShowListFromTop() {
     RefreshList();
-    if (!list_.rows().empty()) {
+    if (!list_.Rows().empty()) {
         SelectRow(0);
         SetButtonsFromRow(0);
     }
 }
 
 int frmMain::SelectedRow() const {
-    return listView().selectedItem();
+    return ListView().selectedItem();
 }
 
 void frmMain::SelectRow(int row) {
-    listView().setItemState(row, ui::lvis::Selected | ui::lvis::Focused,
+    ListView().setItemState(row, ui::lvis::Selected | ui::lvis::Focused,
                             ui::lvis::Selected | ui::lvis::Focused);
 }
 
 void frmMain::SetButtonsFromRow(int row) {
-    if (row < 0 || static_cast<std::size_t>(row) >= list_.rows().size()) {
+    if (row < 0 || static_cast<std::size_t>(row) >= list_.Rows().size()) {
         return;
     }
     const StatusTexts texts = StatusTexts::Load(language_);
-    const std::string& status = list_.rows()[static_cast<std::size_t>(row)].Status;
+    const std::string& status = list_.Rows()[static_cast<std::size_t>(row)].Status;
     if (status == texts.Enabled) {
         setItemText(cmdDisable, disableText_);
         enableItem(cmdRemove, true);
@@ -155,10 +155,10 @@ void frmMain::OnDisable() {
     }
     const StatusTexts texts = StatusTexts::Load(language_);
     list_.ToggleStatus(static_cast<std::size_t>(row));
-    const std::string& status = list_.rows()[static_cast<std::size_t>(row)].Status;
+    const std::string& status = list_.Rows()[static_cast<std::size_t>(row)].Status;
     setItemText(cmdDisable, status == texts.Disabled ? enableText_ : disableText_);
     enableItem(cmdRemove, true);
-    listView().setItemText(row, 1, status);
+    ListView().setItemText(row, 1, status);
 }
 
 void frmMain::OnRemove() {
@@ -168,7 +168,7 @@ void frmMain::OnRemove() {
     }
     list_.MarkRemove(static_cast<std::size_t>(row));
     enableItem(cmdRemove, false);
-    listView().setItemText(row, 1, list_.rows()[static_cast<std::size_t>(row)].Status);
+    ListView().setItemText(row, 1, list_.Rows()[static_cast<std::size_t>(row)].Status);
 }
 
 void frmMain::OnReset() {
@@ -203,7 +203,7 @@ void frmMain::OnLanguageChosen() {
     }
     if (ui::messageBox(this, "This will reset the startup list,continue?!", kAppTitle,
                        ui::mb::YesNo | ui::mb::IconQuestion) != ui::id::Yes) {
-        const std::string& current = language_.language();
+        const std::string& current = language_.Language();
         combo.setCurrentSelection(
             combo.findStringExact(-1, current.substr(0, current.size() - std::min<std::size_t>(
                                                                               4, current.size()))));
@@ -211,8 +211,8 @@ void frmMain::OnLanguageChosen() {
         return;
     }
     const std::string name = combo.itemText(chosen) + ".ini";
-    if (name != language_.language()) {
-        language_.setLanguage(name);
+    if (name != language_.Language()) {
+        language_.SetLanguage(name);
         ApplyCaptions();
     }
     Relist();

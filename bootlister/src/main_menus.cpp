@@ -65,7 +65,7 @@ void frmMain::ShowProblem(const std::string& text) {
 
 void frmMain::OnEditFile(std::string_view fileName) {
     // The file at the root of the Windows folder's drive, else the one on drive C.
-    const std::string windows = list_.sources().GetWindowsFolder();
+    const std::string windows = list_.GetSources().GetWindowsFolder();
     std::string path = windows.substr(0, 3) + std::string(fileName);
     if (!FileExists(path)) {
         path = "C:\\" + std::string(fileName);
@@ -74,9 +74,9 @@ void frmMain::OnEditFile(std::string_view fileName) {
 }
 
 void frmMain::OnRegistry() {
-    if (ui::messageBox(this, messageText(412), language_.SetCaptionfromINI(425, ""),
+    if (ui::messageBox(this, MessageText(412), language_.SetCaptionfromINI(425, ""),
                        ui::mb::YesNo | ui::mb::IconError | ui::mb::DefaultButton2) == ui::id::Yes) {
-        RunProgram(list_.sources().GetWindowsFolder() + "\\regedit.exe");
+        RunProgram(list_.GetSources().GetWindowsFolder() + "\\regedit.exe");
     }
 }
 
@@ -113,8 +113,8 @@ void frmMain::OnApply(int item) {
         result = list_.ApplyNow();
     }
     ShowListFromTop();
-    if (!result.ok()) {
-        ShowProblem(result.message());
+    if (!result.Ok()) {
+        ShowProblem(result.Message());
     }
     if (result.sessionEnd == platform::session::Status::Success) {
         // The session is closing: the program ends with it, as every program does.
@@ -132,14 +132,14 @@ void frmMain::OnApply(int item) {
 void frmMain::OnHelpIndex() {
     ui::ShellRequest request;
     request.owner = handle();
-    request.file = language_.programFolder() + "\\DeZuRedo.chm";
+    request.file = language_.ProgramFolder() + "\\DeZuRedo.chm";
     request.folder = "C:\\";
     request.show = ui::showmode::Normal;
     ui::host().shellExecute(request);
 }
 
 void frmMain::OnUpdate() {
-    RunProgram(language_.programFolder() + "\\liveupdate.exe");
+    RunProgram(language_.ProgramFolder() + "\\liveupdate.exe");
 }
 
 void frmMain::OnAbout() {

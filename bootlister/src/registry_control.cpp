@@ -5,11 +5,11 @@ namespace {
 
 namespace reg = platform::registry;
 
-struct RootKey {
+struct NamedRoot {
     std::uint32_t value;
     reg::Root root;
 };
-constexpr RootKey kRoots[] = {
+constexpr NamedRoot kRoots[] = {
     {RegistryControl::kClassesRoot, reg::Root::ClassesRoot},
     {RegistryControl::kCurrentUser, reg::Root::CurrentUser},
     {RegistryControl::kLocalMachine, reg::Root::LocalMachine},
@@ -17,21 +17,21 @@ constexpr RootKey kRoots[] = {
     {RegistryControl::kCurrentConfig, reg::Root::CurrentConfig},
 };
 
-reg::Status openKey(const RegistryControl& control, reg::Access access, bool create,
+reg::Status OpenKey(const RegistryControl& control, reg::Access access, bool create,
                     reg::Key& key) {
-    std::optional<reg::Root> root = RegistryControl::rootOf(control.rootKey());
+    std::optional<reg::Root> root = RegistryControl::RootOf(control.RootKey());
     if (!root) {
         return reg::Status::InvalidHandle;
     }
     reg::Key base = reg::root(*root);
-    key = create ? base.create(control.keyPath(), access) : base.open(control.keyPath(), access);
+    key = create ? base.create(control.KeyPath(), access) : base.open(control.KeyPath(), access);
     return key.status();
 }
 
 }  // namespace
 
-std::uint32_t RegistryControl::rootKeyOf(reg::Root root) {
-    for (const RootKey& r : kRoots) {
+std::uint32_t RegistryControl::RootKeyOf(reg::Root root) {
+    for (const NamedRoot& r : kRoots) {
         if (r.root == root) {
             return r.value;
         }
@@ -39,8 +39,8 @@ std::uint32_t RegistryControl::rootKeyOf(reg::Root root) {
     return 0;
 }
 
-std::optional<reg::Root> RegistryControl::rootOf(std::uint32_t rootKey) {
-    for (const RootKey& r : kRoots) {
+std::optional<reg::Root> RegistryControl::RootOf(std::uint32_t rootKey) {
+    for (const NamedRoot& r : kRoots) {
         if (r.value == rootKey) {
             return r.root;
         }
@@ -50,7 +50,7 @@ std::optional<reg::Root> RegistryControl::rootOf(std::uint32_t rootKey) {
 
 std::string RegistryControl::Read(reg::Status* status) const {
     reg::Key key;
-    reg::Status result = openKey(*this, reg::Access::QueryValue, false, key);
+    reg::Status result = OpenKey(*this, reg::Access::QueryValue, false, key);
     reg::Value value;
     if (result == reg::Status::Success) {
         result = key.readValue(valueName_, value);
@@ -75,7 +75,7 @@ std::string RegistryControl::Read(reg::Status* status) const {
 
 reg::Status RegistryControl::Delete() const {
     reg::Key key;
-    if (reg::Status s = openKey(*this, reg::Access::SetValue, false, key);
+    if (reg::Status s = OpenKey(*this, reg::Access::SetValue, false, key);
         s != reg::Status::Success) {
         return s;
     }
@@ -85,7 +85,7 @@ reg::Status RegistryControl::Delete() const {
 reg::Status RegistryControl::Write() const {
     reg::Key key;
     if (reg::Status s =
-            openKey(*this, reg::Access::SetValue | reg::Access::CreateSubKey, true, key);
+            OpenKey(*this, reg::Access::SetValue | reg::Access::CreateSubKey, true, key);
         s != reg::Status::Success) {
         return s;
     }

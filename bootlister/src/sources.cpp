@@ -40,7 +40,7 @@ constexpr RegistrySource kRegistrySources[] = {
     {Source::MachineRunServices, reg::Root::LocalMachine, "RunServices"},
 };
 
-const RegistrySource* registrySource(Source source) {
+const RegistrySource* RegistrySourceOf(Source source) {
     for (const RegistrySource& r : kRegistrySources) {
         if (r.source == source) {
             return &r;
@@ -49,7 +49,7 @@ const RegistrySource* registrySource(Source source) {
     return nullptr;
 }
 
-std::optional<int> startupFolderOf(Source source) {
+std::optional<int> StartupFolderOf(Source source) {
     if (source == Source::UserStartup) {
         return CSIDL_STARTUP;
     }
@@ -59,7 +59,7 @@ std::optional<int> startupFolderOf(Source source) {
     return std::nullopt;
 }
 
-const char* winIniKeyOf(Source source) {
+const char* WinIniKeyOf(Source source) {
     if (source == Source::WinIniLoad) {
         return "Load";
     }
@@ -70,7 +70,7 @@ const char* winIniKeyOf(Source source) {
 }
 
 // Creates every missing folder of a path; false when one cannot be made.
-bool createFolders(const machine::WindowsPath& path) {
+bool CreateFolders(const machine::WindowsPath& path) {
     machine::WindowsPath partial;
     partial.drive = path.drive;
     for (const std::string& part : path.parts) {
@@ -90,7 +90,7 @@ bool createFolders(const machine::WindowsPath& path) {
     return true;
 }
 
-SourceChange failed(std::string problem) {
+SourceChange Failed(std::string problem) {
     return SourceChange{std::move(problem)};
 }
 
@@ -137,7 +137,7 @@ std::optional<Source> Sources::RecogniseSource(const StartupEntry& entry) const 
 
 std::optional<std::string> Sources::ShortcutPathOf(Source source, std::string_view taskName,
                                                    std::string* problem) const {
-    std::optional<int> folderId = startupFolderOf(source);
+    std::optional<int> folderId = StartupFolderOf(source);
     if (!folderId) {
         return std::nullopt;
     }
@@ -163,60 +163,60 @@ SourceChange Sources::RemoveFromSource(const StartupEntry& entry) {
     if (!source) {
         return {};
     }
-    if (const RegistrySource* r = registrySource(*source)) {
-        reg_.setRootKey(RegistryControl::rootKeyOf(r->root));
-        reg_.setKeyPath(std::string(kRunKeyBase) + r->keyName);
-        reg_.setValueName(entry.TaskName);
+    if (const RegistrySource* r = RegistrySourceOf(*source)) {
+        reg_.SetRootKey(RegistryControl::RootKeyOf(r->root));
+        reg_.SetKeyPath(std::string(kRunKeyBase) + r->keyName);
+        reg_.SetValueName(entry.TaskName);
         reg::Status s = reg_.Delete();
         if (s == reg::Status::Success || s == reg::Status::FileNotFound) {
             return {};
         }
-        return failed(std::string(reg::describe(s)));
+        return Failed(std::string(reg::describe(s)));
     }
-    if (startupFolderOf(*source)) {
+    if (StartupFolderOf(*source)) {
         if (!machine::isValidName(entry.TaskName + ".lnk")) {
             return {};  // no file of the folder can bear that name
         }
         std::string problem;
         std::optional<std::string> path = ShortcutPathOf(*source, entry.TaskName, &problem);
         if (!path) {
-            return failed(problem);
+            return Failed(problem);
         }
         fs::Error e = fs::deleteFile(*path);
         if (e == fs::Error::None || e == fs::Error::FileNotFound || e == fs::Error::PathNotFound) {
             return {};
         }
-        return failed(*path + ": " + fs::errorText(e));
+        return Failed(*path + ": " + fs::errorText(e));
     }
-    platform::profile::WriteResult w = ClearIniKey("Windows", winIniKeyOf(*source), WinIniPath());
-    return w ? SourceChange{} : failed(w.message);
+    platform::profile::WriteResult w = ClearIniKey("Windows", WinIniKeyOf(*source), WinIniPath());
+    return w ? SourceChange{} : Failed(w.message);
 }
 
 SourceChange Sources::WriteToSource(const StartupEntry& entry) {
     std::optional<Source> source = RecogniseSource(entry);
     if (!source) {
-        return failed("its source \"" + entry.LoadFrom + "\" is not known in this language");
+        return Failed("its source \"" + entry.LoadFrom + "\" is not known in this language");
     }
-    if (const RegistrySource* r = registrySource(*source)) {
-        reg_.setRootKey(RegistryControl::rootKeyOf(r->root));
-        reg_.setKeyPath(std::string(kRunKeyBase) + r->keyName);
-        reg_.setValueName(entry.TaskName);
-        reg_.setValueData(entry.Location);
+    if (const RegistrySource* r = RegistrySourceOf(*source)) {
+        reg_.SetRootKey(RegistryControl::RootKeyOf(r->root));
+        reg_.SetKeyPath(std::string(kRunKeyBase) + r->keyName);
+        reg_.SetValueName(entry.TaskName);
+        reg_.SetValueData(entry.Location);
         reg::Status s = reg_.Write();
-        return s == reg::Status::Success ? SourceChange{} : failed(std::string(reg::describe(s)));
+        return s == reg::Status::Success ? SourceChange{} : Failed(std::string(reg::describe(s)));
     }
-    if (startupFolderOf(*source)) {
+    if (StartupFolderOf(*source)) {
         std::string problem;
         std::optional<std::string> path = ShortcutPathOf(*source, entry.TaskName, &problem);
         if (!path) {
-            return failed(problem);
+            return Failed(problem);
         }
         platform::shell::ShortcutResult w = CreateShortcutFile(*path, entry.Location);
-        return w ? SourceChange{} : failed(w.message);
+        return w ? SourceChange{} : Failed(w.message);
     }
     platform::profile::WriteResult w =
-        WriteIniString("Windows", winIniKeyOf(*source), WinIniPath(), entry.Location);
-    return w ? SourceChange{} : failed(w.message);
+        WriteIniString("Windows", WinIniKeyOf(*source), WinIniPath(), entry.Location);
+    return w ? SourceChange{} : Failed(w.message);
 }
 
 std::string Sources::GetSpecialFolderPath(int folder) const {
@@ -230,7 +230,7 @@ std::string Sources::GetSpecialFolderPath(int folder) const {
     }
     const std::string path = machine::current().knownFolder(known);
     std::optional<machine::WindowsPath> parsed = machine::parsePath(path);
-    if (!parsed || !createFolders(*parsed)) {
+    if (!parsed || !CreateFolders(*parsed)) {
         return {};
     }
     return path;

@@ -4,8 +4,8 @@
 
 namespace bootlister {
 
-bool StartupEntry::hasLineBreak() const {
-    for (const std::string* field : fields()) {
+bool StartupEntry::HasLineBreak() const {
+    for (const std::string* field : Fields()) {
         if (field->find_first_of("\r\n") != std::string::npos) {
             return true;
         }
@@ -13,7 +13,7 @@ bool StartupEntry::hasLineBreak() const {
     return false;
 }
 
-bool StartupEntry::sameEntry(const StartupEntry& other) const {
+bool StartupEntry::SameEntry(const StartupEntry& other) const {
     return TaskName == other.TaskName && LoadFrom == other.LoadFrom && User == other.User &&
            When == other.When && Location == other.Location;
 }

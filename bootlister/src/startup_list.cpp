@@ -45,16 +45,16 @@ void StartupList::SetRegRunIntoList(reg::Root root, std::string_view keyName) {
                                  : language_.SetCaptionfromINI(416, "All Users");
     const std::string when = user ? language_.SetCaptionfromINI(418, "Current User logs On")
                                   : language_.SetCaptionfromINI(420, "Any User Logs On");
-    RegistryControl& control = sources_.registryControl();
+    RegistryControl& control = sources_.Registry();
     for (std::uint32_t i = 0; i < info.valueCount; ++i) {
         reg::Value value;
         if (key.enumValue(i, value) != reg::Status::Success) {
             continue;
         }
         // The name is kept exactly as stored, so the value can be found again.
-        control.setRootKey(RegistryControl::rootKeyOf(root));
-        control.setKeyPath(path);
-        control.setValueName(value.name);
+        control.SetRootKey(RegistryControl::RootKeyOf(root));
+        control.SetKeyPath(path);
+        control.SetValueName(value.name);
         rows_.push_back(StartupEntry{value.name, enabled, loadFrom, who, when, control.Read()});
     }
 }
@@ -135,11 +135,11 @@ void StartupList::LoadDisabledList() {
     const std::size_t listed = rows_.size();
     const auto inSource = [&](const StartupEntry& entry) {
         return std::any_of(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(listed),
-                           [&](const StartupEntry& row) { return row.sameEntry(entry); });
+                           [&](const StartupEntry& row) { return row.SameEntry(entry); });
     };
     // A file that cannot be repaired now is rewritten whole by the next Apply.
     if (std::erase_if(entries, inSource) > 0) {
-        writeKeptEntries(entries);
+        WriteKeptEntries(entries);
     }
     rows_.insert(rows_.end(), entries.begin(), entries.end());
 }
@@ -185,7 +185,7 @@ AddTaskResult StartupList::AddTask(std::string_view name, std::string_view label
     entry.Location = std::string(location);
 
     std::string why;
-    if (entry.hasLineBreak()) {
+    if (entry.HasLineBreak()) {
         why = "a task name or location cannot hold a line break";
     } else if (std::optional<Source> source = sources_.RecogniseSource(entry);
                source == Source::UserStartup || source == Source::CommonStartup) {
@@ -205,7 +205,7 @@ std::string StartupList::SaveProfPath() const {
     return sources_.GetWindowsFolder() + "\\SaveProf.pro";
 }
 
-FileResult StartupList::writeKeptEntries(const std::vector<StartupEntry>& entries) {
+FileResult StartupList::WriteKeptEntries(const std::vector<StartupEntry>& entries) {
     if (entries.empty()) {
         return DeleteEntryFile(SaveProfPath());
     }
@@ -216,11 +216,11 @@ FileResult StartupList::SaveDisabledList() {
     const StatusTexts texts = StatusTexts::Load(language_);
     std::vector<StartupEntry> kept;
     for (const StartupEntry& row : rows_) {
-        if (texts.keptInFile(row.Status)) {
+        if (texts.KeptInFile(row.Status)) {
             kept.push_back(row);
         }
     }
-    return writeKeptEntries(kept);
+    return WriteKeptEntries(kept);
 }
 
 FileResult StartupList::SaveToProfile(std::string_view path) const {

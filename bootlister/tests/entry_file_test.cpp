@@ -21,19 +21,19 @@ TEST(EntryFile, ReadsSixLinesPerEntryWhateverTheLineEnds) {
     const auto a = Row("A", "Disabled", "Registry(User Run)", "Current User",
                        "Current User logs On", "C:\\a.exe");
     const Case cases[] = {
-        {"CR LF", testing::entryLines({a, a}), {a, a}},
+        {"CR LF", testing::EntryLines({a, a}), {a, a}},
         {"LF",
          "A\nDisabled\nRegistry(User Run)\nCurrent User\nCurrent User logs On\nC:\\a.exe\n",
          {a}},
         {"CR, no final line end",
          "A\rDisabled\rRegistry(User Run)\rCurrent User\rCurrent User logs On\rC:\\a.exe",
          {a}},
-        {"seven lines", testing::entryLines({a}) + "B\r\n", {a, Row("B", "", "", "", "", "")}},
+        {"seven lines", testing::EntryLines({a}) + "B\r\n", {a, Row("B", "", "", "", "", "")}},
         {"empty lines are texts", "\r\n\r\n\r\n", {Row("", "", "", "", "", "")}},
         {"empty file", "", {}},
     };
     for (const Case& c : cases) {
-        m.write("C:\\e.pro", c.bytes);
+        m.Write("C:\\e.pro", c.bytes);
         std::vector<StartupEntry> read;
         ASSERT_TRUE(ReadEntryFile("C:\\e.pro", read)) << c.what;
         EXPECT_EQ(read, c.entries) << c.what;
@@ -43,7 +43,7 @@ TEST(EntryFile, ReadsSixLinesPerEntryWhateverTheLineEnds) {
     FileResult missing = ReadEntryFile("C:\\none.pro", read);
     EXPECT_FALSE(missing);
     EXPECT_TRUE(missing.missing);
-    m.write("C:\\binary.pro", std::string("A\0B", 3));
+    m.Write("C:\\binary.pro", std::string("A\0B", 3));
     FileResult binary = ReadEntryFile("C:\\binary.pro", read);
     EXPECT_FALSE(binary.missing);
     EXPECT_EQ(binary.problem, "C:\\binary.pro: is not a text file");
@@ -55,11 +55,11 @@ TEST(EntryFile, WritesWhatItCanGiveBackAndNothingElse) {
     const auto a = Row("A", "Remove", "Win.ini Run", "All users", "Any User Logs On", "x");
     const auto b = Row("B", "Enabled", "Registry(User Run)", "", "", "C:\\b.exe");
     ASSERT_TRUE(WriteEntryFile({a, b}, "C:\\two.pro", 1));
-    EXPECT_EQ(m.read("C:\\two.pro"),
+    EXPECT_EQ(m.Read("C:\\two.pro"),
               "A\r\nRemove\r\nWin.ini Run\r\nAll users\r\n"
               "Any User Logs On\r\nx\r\n");
     ASSERT_TRUE(WriteEntryFile({a, b}, "C:\\two.pro", 99));
-    EXPECT_EQ(m.read("C:\\two.pro"), testing::entryLines({a, b}));
+    EXPECT_EQ(m.Read("C:\\two.pro"), testing::EntryLines({a, b}));
     EXPECT_TRUE(WriteEntryFile({a}, "", 1));  // no path: nothing written
 
     auto broken = b;
@@ -67,17 +67,17 @@ TEST(EntryFile, WritesWhatItCanGiveBackAndNothingElse) {
     FileResult refused = WriteEntryFile({a, broken}, "C:\\two.pro", 2);
     EXPECT_FALSE(refused);
     EXPECT_NE(refused.problem.find("line break"), std::string::npos);
-    EXPECT_EQ(m.read("C:\\two.pro"), testing::entryLines({a, b}));
+    EXPECT_EQ(m.Read("C:\\two.pro"), testing::EntryLines({a, b}));
 
     EXPECT_FALSE(WriteEntryFile({a}, "C:\\No Folder\\x.pro", 1));
-    platform::machine::setHostAttributes(m.temp().host("C:\\two.pro"),
+    platform::machine::setHostAttributes(m.Temp().host("C:\\two.pro"),
                                          platform::machine::attributes::readOnly);
     EXPECT_FALSE(WriteEntryFile({a}, "C:\\two.pro", 1));
-    EXPECT_EQ(m.read("C:\\two.pro"), testing::entryLines({a, b}));
+    EXPECT_EQ(m.Read("C:\\two.pro"), testing::EntryLines({a, b}));
 
     // Deleting is forced: a read-only file goes too.
     ASSERT_TRUE(DeleteEntryFile("C:\\two.pro"));
-    EXPECT_FALSE(m.exists("C:\\two.pro"));
+    EXPECT_FALSE(m.Exists("C:\\two.pro"));
     EXPECT_TRUE(DeleteEntryFile("C:\\two.pro"));
 }
 

@@ -10,7 +10,7 @@ namespace bootlister {
 
 void PrintTo(const StartupEntry& entry, std::ostream* out) {
     *out << "{";
-    for (const std::string* field : entry.fields()) {
+    for (const std::string* field : entry.Fields()) {
         *out << "\"" << *field << "\" ";
     }
     *out << "}";
@@ -25,33 +25,33 @@ Machine::Machine(const machine::OsVersion& os) : m_(os), language_(kProgramFolde
     std::filesystem::create_directories(m_.host(kProgramFolder));
 }
 
-std::string Machine::windows() const {
+std::string Machine::Windows() const {
     return m_.machine().knownFolder(machine::KnownFolder::Windows);
 }
-std::string Machine::startup() const {
+std::string Machine::Startup() const {
     return m_.machine().knownFolder(machine::KnownFolder::Startup);
 }
-std::string Machine::commonStartup() const {
+std::string Machine::CommonStartup() const {
     return m_.machine().knownFolder(machine::KnownFolder::CommonStartup);
 }
-std::string Machine::saveProf() const {
-    return windows() + "\\SaveProf.pro";
+std::string Machine::SaveProf() const {
+    return Windows() + "\\SaveProf.pro";
 }
 
-void Machine::plantNineSources() {
-    setRun(reg::Root::CurrentUser, "Run", "UserTool", "C:\\Tools\\user.exe /min");
-    setRun(reg::Root::LocalMachine, "Run", "MachineTool", "C:\\Tools\\machine.exe");
-    setRun(reg::Root::LocalMachine, "RunOnce", "Once", "C:\\Tools\\once.exe");
-    setRun(reg::Root::LocalMachine, "RunOnceEx", "OnceEx", "C:\\Tools\\onceex.exe");
-    setRun(reg::Root::LocalMachine, "RunServices", "Service", "C:\\Tools\\service.exe");
-    write(windows() + "\\win.ini",
+void Machine::PlantNineSources() {
+    SetRun(reg::Root::CurrentUser, "Run", "UserTool", "C:\\Tools\\user.exe /min");
+    SetRun(reg::Root::LocalMachine, "Run", "MachineTool", "C:\\Tools\\machine.exe");
+    SetRun(reg::Root::LocalMachine, "RunOnce", "Once", "C:\\Tools\\once.exe");
+    SetRun(reg::Root::LocalMachine, "RunOnceEx", "OnceEx", "C:\\Tools\\onceex.exe");
+    SetRun(reg::Root::LocalMachine, "RunServices", "Service", "C:\\Tools\\service.exe");
+    Write(Windows() + "\\win.ini",
           "[windows]\r\nload=C:\\Tools\\load.exe\r\nrun=C:\\Tools\\run.exe\r\n"
           "NullPort=None\r\n\r\n[Desktop]\r\nWallpaper=(None)\r\n");
-    writeShortcut(startup() + "\\Tool.lnk", "C:\\Tools\\tool.exe");
-    writeShortcut(commonStartup() + "\\Common.lnk", "C:\\Tools\\common.exe");
+    WriteShortcut(Startup() + "\\Tool.lnk", "C:\\Tools\\tool.exe");
+    WriteShortcut(CommonStartup() + "\\Common.lnk", "C:\\Tools\\common.exe");
 }
 
-std::vector<StartupEntry> Machine::nineRows() const {
+std::vector<StartupEntry> Machine::NineRows() const {
     return {
         Row("UserTool", "Enabled", "Registry(User Run)", "Current User", "Current User logs On",
             "C:\\Tools\\user.exe /min"),
@@ -74,14 +74,14 @@ std::vector<StartupEntry> Machine::nineRows() const {
     };
 }
 
-void Machine::setRun(reg::Root root, const std::string& key, const std::string& name,
+void Machine::SetRun(reg::Root root, const std::string& key, const std::string& name,
                      const std::string& data) {
     reg::Key k = reg::root(root).create(std::string(kRunKeyBase) + key);
     ASSERT_TRUE(k);
     ASSERT_EQ(k.setString(name, data), reg::Status::Success);
 }
 
-std::optional<std::string> Machine::run(reg::Root root, const std::string& key,
+std::optional<std::string> Machine::Run(reg::Root root, const std::string& key,
                                         const std::string& name) const {
     reg::Key k = reg::root(root).open(std::string(kRunKeyBase) + key);
     if (!k) {
@@ -90,7 +90,7 @@ std::optional<std::string> Machine::run(reg::Root root, const std::string& key,
     return k.readString(name);
 }
 
-void Machine::writeShortcut(const std::string& path, const std::string& target,
+void Machine::WriteShortcut(const std::string& path, const std::string& target,
                             const std::string& arguments) {
     platform::shell::Shortcut s;
     s.target = target;
@@ -99,7 +99,7 @@ void Machine::writeShortcut(const std::string& path, const std::string& target,
     ASSERT_TRUE(r) << r.message;
 }
 
-std::optional<std::pair<std::string, std::string>> Machine::shortcut(
+std::optional<std::pair<std::string, std::string>> Machine::Shortcut(
     const std::string& path) const {
     platform::shell::Shortcut s;
     if (!platform::shell::readShortcut(path, s)) {
@@ -108,19 +108,19 @@ std::optional<std::pair<std::string, std::string>> Machine::shortcut(
     return std::make_pair(s.target, s.arguments);
 }
 
-bool Machine::exists(const std::string& path) const {
+bool Machine::Exists(const std::string& path) const {
     std::optional<std::filesystem::path> host = m_.machine().toHost(path);
     return host && std::filesystem::exists(*host);
 }
 
-void Machine::writeLanguage(const std::string& name, const std::string& keys) {
-    write(std::string(kProgramFolder) + "\\Lang\\" + name, "[Verdimar Language Pack]\r\n" + keys);
+void Machine::WriteLanguage(const std::string& name, const std::string& keys) {
+    Write(std::string(kProgramFolder) + "\\Lang\\" + name, "[Verdimar Language Pack]\r\n" + keys);
 }
 
-std::string entryLines(const std::vector<StartupEntry>& entries) {
+std::string EntryLines(const std::vector<StartupEntry>& entries) {
     std::string text;
     for (const StartupEntry& e : entries) {
-        for (const std::string* field : e.fields()) {
+        for (const std::string* field : e.Fields()) {
             text += *field + "\r\n";
         }
     }

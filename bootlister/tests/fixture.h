@@ -30,34 +30,34 @@ class Machine {
     explicit Machine(
         const platform::machine::OsVersion& os = platform::machine::versions::windowsXp());
 
-    platform::testing::TempMachine& temp() { return m_; }
-    LanguagePack& language() { return language_; }
+    platform::testing::TempMachine& Temp() { return m_; }
+    LanguagePack& Language() { return language_; }
 
-    std::string windows() const;
-    std::string startup() const;
-    std::string commonStartup() const;
-    std::string saveProf() const;
+    std::string Windows() const;
+    std::string Startup() const;
+    std::string CommonStartup() const;
+    std::string SaveProf() const;
 
     // One value of every registry source, both win.ini keys and a shortcut in each
     // startup folder.
-    void plantNineSources();
+    void PlantNineSources();
     // The rows plantNineSources gives with the built-in texts, in listing order.
-    std::vector<StartupEntry> nineRows() const;
+    std::vector<StartupEntry> NineRows() const;
 
-    void setRun(platform::registry::Root root, const std::string& key, const std::string& name,
+    void SetRun(platform::registry::Root root, const std::string& key, const std::string& name,
                 const std::string& data);
     // The data of a Run value; empty when it is not there.
-    std::optional<std::string> run(platform::registry::Root root, const std::string& key,
+    std::optional<std::string> Run(platform::registry::Root root, const std::string& key,
                                    const std::string& name) const;
-    void writeShortcut(const std::string& path, const std::string& target,
+    void WriteShortcut(const std::string& path, const std::string& target,
                        const std::string& arguments = "");
     // The target and arguments of a shortcut; empty when it is not there.
-    std::optional<std::pair<std::string, std::string>> shortcut(const std::string& path) const;
-    bool exists(const std::string& path) const;
-    std::string read(const std::string& path) const { return m_.readFile(path); }
-    void write(const std::string& path, const std::string& bytes) { m_.writeFile(path, bytes); }
+    std::optional<std::pair<std::string, std::string>> Shortcut(const std::string& path) const;
+    bool Exists(const std::string& path) const;
+    std::string Read(const std::string& path) const { return m_.readFile(path); }
+    void Write(const std::string& path, const std::string& bytes) { m_.writeFile(path, bytes); }
     // A language file of the program folder.
-    void writeLanguage(const std::string& name, const std::string& keys);
+    void WriteLanguage(const std::string& name, const std::string& keys);
 
   private:
     platform::testing::TempMachine m_;
@@ -74,7 +74,7 @@ inline std::string FamilyName(const ::testing::TestParamInfo<platform::machine::
 }
 
 // The six texts of entries as SaveProf.pro holds them.
-std::string entryLines(const std::vector<StartupEntry>& entries);
+std::string EntryLines(const std::vector<StartupEntry>& entries);
 
 StartupEntry Row(std::string task, std::string status, std::string from, std::string user,
                  std::string when, std::string location);

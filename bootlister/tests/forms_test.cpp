@@ -32,13 +32,13 @@ using testing::Row;
 class FormsTest : public uitest::UiTest {
   protected:
     FormsTest() {
-        const std::filesystem::path lang = m_.temp().host(std::string(kProgramFolder) + "\\Lang");
+        const std::filesystem::path lang = m_.Temp().host(std::string(kProgramFolder) + "\\Lang");
         std::filesystem::create_directories(lang);
         for (const char* file : {"English.ini", "English.bmp"}) {
             std::filesystem::copy_file(std::filesystem::path(QV_DATA_DIR) / "bootlister/Lang" / file,
                                        lang / file);
         }
-        m_.plantNineSources();
+        m_.PlantNineSources();
     }
 
     // The main form, loaded as the program loads it but without its modal loop.
@@ -51,7 +51,7 @@ class FormsTest : public uitest::UiTest {
 
     // The nine rows as the shipped English pack words them.
     std::vector<StartupEntry> PackRows() const {
-        std::vector<StartupEntry> rows = m_.nineRows();
+        std::vector<StartupEntry> rows = m_.NineRows();
         rows[0].When = "Current User Logs On";
         rows[6].User = "All Users";
         return rows;
@@ -60,10 +60,10 @@ class FormsTest : public uitest::UiTest {
     // The list view's rows as entries.
     static std::vector<StartupEntry> Shown(const frmMain& form) {
         std::vector<StartupEntry> rows;
-        ui::ListView& view = form.listView();
+        ui::ListView& view = form.ListView();
         for (int i = 0; i < view.itemCount(); ++i) {
             StartupEntry e;
-            auto fields = e.fields();
+            auto fields = e.Fields();
             for (int c = 0; c < 6; ++c) {
                 *fields[static_cast<std::size_t>(c)] = view.itemText(i, c);
             }
@@ -73,7 +73,7 @@ class FormsTest : public uitest::UiTest {
     }
 
     static void ClickRow(frmMain& form, int row) {
-        ui::user::click(form.listView(), form.listView().itemRect(row).center());
+        ui::user::click(form.ListView(), form.ListView().itemRect(row).center());
     }
     static void Click(frmMain& form, const char* name) { ui::user::click(*form.control(name)); }
 
@@ -83,7 +83,7 @@ class FormsTest : public uitest::UiTest {
 TEST_F(FormsTest, TheMainFormListsEverySourceInTheLanguageOfThePack) {
     auto form = Open();
     EXPECT_EQ(form->text(), "Quorvane DidadIr Edozido");
-    ui::ListView& view = form->listView();
+    ui::ListView& view = form->ListView();
     ASSERT_EQ(view.columnCount(), 6);
     const char* headings[] = {"Task Name", "Status", "Load From", "User", "When?", "Location"};
     for (int c = 0; c < 6; ++c) {
@@ -117,24 +117,24 @@ TEST_F(FormsTest, RowButtonsMarkRowsAndJustApplyChangesTheSources) {
     auto form = Open();
     ClickRow(*form, 0);
     Click(*form, "cmdDisable");
-    EXPECT_EQ(form->listView().itemText(0, 1), "Disabled");
+    EXPECT_EQ(form->ListView().itemText(0, 1), "Disabled");
     EXPECT_EQ(form->control("cmdDisable")->text(), "&Enable");
     ClickRow(*form, 1);
     EXPECT_EQ(form->control("cmdDisable")->text(), "&Disable");
     Click(*form, "cmdRemove");
-    EXPECT_EQ(form->listView().itemText(1, 1), "Remove");
+    EXPECT_EQ(form->ListView().itemText(1, 1), "Remove");
     EXPECT_FALSE(form->control("cmdRemove")->isEnabled());
     ClickRow(*form, 0);
     EXPECT_TRUE(form->control("cmdRemove")->isEnabled());
     EXPECT_EQ(form->control("cmdDisable")->text(), "&Enable");
-    EXPECT_FALSE(m_.exists(m_.saveProf())) << "nothing is applied before the Apply menu";
+    EXPECT_FALSE(m_.Exists(m_.SaveProf())) << "nothing is applied before the Apply menu";
 
     ui::user::chooseMenuCommand(*form, menu_ids::JustApply);
-    EXPECT_FALSE(m_.run(reg::Root::CurrentUser, "Run", "UserTool"));
-    EXPECT_FALSE(m_.run(reg::Root::LocalMachine, "Run", "MachineTool"));
+    EXPECT_FALSE(m_.Run(reg::Root::CurrentUser, "Run", "UserTool"));
+    EXPECT_FALSE(m_.Run(reg::Root::LocalMachine, "Run", "MachineTool"));
     std::vector<StartupEntry> expected = PackRows();
     expected[0].Status = "Disabled";
-    EXPECT_EQ(m_.read(m_.saveProf()), testing::entryLines({expected[0]}));
+    EXPECT_EQ(m_.Read(m_.SaveProf()), testing::EntryLines({expected[0]}));
     expected.erase(expected.begin() + 1);
     // The switched-off entry now comes from SaveProf.pro, at the end of a new listing.
     std::rotate(expected.begin(), expected.begin() + 1, expected.end());
@@ -158,13 +158,13 @@ TEST_F(FormsTest, EachApplyItemAppliesAndEndsAsItSays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
-        m_.setRun(reg::Root::CurrentUser, "Run", "UserTool", "C:\\Tools\\user.exe /min");
+        m_.SetRun(reg::Root::CurrentUser, "Run", "UserTool", "C:\\Tools\\user.exe /min");
         const std::size_t before = platform::session::recordedRequests().size();
         auto form = Open();
         ClickRow(*form, 0);
         Click(*form, "cmdDisable");
         ui::user::chooseMenuCommand(*form, c.item);
-        EXPECT_FALSE(m_.run(reg::Root::CurrentUser, "Run", "UserTool"));
+        EXPECT_FALSE(m_.Run(reg::Root::CurrentUser, "Run", "UserTool"));
         EXPECT_EQ(form->exists(), !c.ends);
         const auto requests = platform::session::recordedRequests();
         if (*c.request == '\0') {
@@ -172,20 +172,20 @@ TEST_F(FormsTest, EachApplyItemAppliesAndEndsAsItSays) {
         } else {
             ASSERT_EQ(requests.size(), before + 1);
             EXPECT_EQ(requests.back().action, c.request);
-            EXPECT_TRUE(form->endedSession());
+            EXPECT_TRUE(form->EndedSession());
         }
         if (c.ends) {
             EXPECT_EQ(platform::app_settings::read("Verdimar", "Language", "Name", ""),
                       "English.ini");
         }
         form.reset();
-        std::filesystem::remove(m_.temp().host(m_.saveProf()));
+        std::filesystem::remove(m_.Temp().host(m_.SaveProf()));
     }
 }
 
 TEST_F(FormsTest, AddTaskAddsARowAndReportsWhatItCannotAdd) {
     auto form = Open();
-    const std::size_t rows = form->list().rows().size();
+    const std::size_t rows = form->List().Rows().size();
     auto addTask = [&] { return dynamic_cast<frmAddTask*>(ui::activeWindow()); };
     host.answerFileDialog(std::vector<std::string>{"C:\\Tools\\new.exe"});
     host.answerMessageBox(ui::id::Ok, "Please enter a task name and choose a location.");
@@ -226,19 +226,19 @@ TEST_F(FormsTest, AddTaskAddsARowAndReportsWhatItCannotAdd) {
     const auto files = host.callsOf(ui::HostCall::Kind::FileDialog);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].extra, "Programs (*.exe)|*.exe|All Files (*.*)|*.*");
-    ASSERT_EQ(form->list().rows().size(), rows + 1);
-    EXPECT_EQ(form->list().rows().back(),
+    ASSERT_EQ(form->List().Rows().size(), rows + 1);
+    EXPECT_EQ(form->List().Rows().back(),
               Row("New Tool", "Enabled", "Registry(User Run)", "Current User", "User Logs On",
                   "C:\\Tools\\new.exe"));
-    EXPECT_EQ(form->listView().itemText(static_cast<int>(rows), 0), "New Tool");
+    EXPECT_EQ(form->ListView().itemText(static_cast<int>(rows), 0), "New Tool");
     EXPECT_EQ(host.pending(), 0u);
 }
 
 TEST_F(FormsTest, ProfilesAreSavedAndOpenedThroughTheFileDialogs) {
     auto form = Open();
     const std::string profile = "C:\\Profiles\\mine.Pro";
-    m_.write("C:\\Profiles\\other.Pro",
-             testing::entryLines({Row("Only", "Disabled", "Registry(User Run)", "Current User",
+    m_.Write("C:\\Profiles\\other.Pro",
+             testing::EntryLines({Row("Only", "Disabled", "Registry(User Run)", "Current User",
                                       "Current User logs On", "C:\\only.exe")}));
     host.answerFileDialog(std::vector<std::string>{profile})
         .answerFileDialog(std::nullopt)
@@ -246,7 +246,7 @@ TEST_F(FormsTest, ProfilesAreSavedAndOpenedThroughTheFileDialogs) {
         .answerMessageBox(ui::id::Ok, "The profile could not be read: ")
         .answerFileDialog(std::vector<std::string>{"C:\\Profiles\\other.Pro"});
     ui::user::chooseMenuCommand(*form, menu_ids::SaveProfile);
-    EXPECT_EQ(m_.read(profile), testing::entryLines(PackRows()));
+    EXPECT_EQ(m_.Read(profile), testing::EntryLines(PackRows()));
     ui::user::chooseMenuCommand(*form, menu_ids::LoadProfile);  // cancelled
     ui::user::chooseMenuCommand(*form, menu_ids::LoadProfile);  // unreadable: nothing changes
     EXPECT_EQ(Shown(*form), PackRows());
@@ -263,7 +263,7 @@ TEST_F(FormsTest, ProfilesAreSavedAndOpenedThroughTheFileDialogs) {
 }
 
 TEST_F(FormsTest, ChoosingALanguageAsksBeforeTheListIsRebuilt) {
-    m_.writeLanguage("Deutsch.ini", "109=Autostart\r\n413=Aktiv\r\n102=&Aus\r\n");
+    m_.WriteLanguage("Deutsch.ini", "109=Autostart\r\n413=Aktiv\r\n102=&Aus\r\n");
     auto form = Open();
     auto* combo = form->control<ui::ImageCombo>("ComboLang");
     ASSERT_EQ(combo->count(), 2);
@@ -277,11 +277,11 @@ TEST_F(FormsTest, ChoosingALanguageAsksBeforeTheListIsRebuilt) {
     ui::user::chooseItem(*combo, deutsch);
     EXPECT_EQ(combo->itemText(combo->currentSelection()), "English");
     EXPECT_EQ(form->text(), "Quorvane DidadIr Edozido");
-    EXPECT_EQ(form->listView().itemText(0, 1), "Disabled");
+    EXPECT_EQ(form->ListView().itemText(0, 1), "Disabled");
 
     ui::user::chooseItem(*combo, deutsch);
     EXPECT_EQ(form->text(), "Autostart");
-    EXPECT_EQ(form->listView().itemText(0, 1), "Aktiv");
+    EXPECT_EQ(form->ListView().itemText(0, 1), "Aktiv");
     EXPECT_EQ(form->control("cmdDisable")->text(), "&Aus");
     EXPECT_EQ(form->control("Label1")->text(), "") << "a missing key leaves an empty caption";
     const auto boxes = host.callsOf(ui::HostCall::Kind::MessageBox);
@@ -295,10 +295,10 @@ TEST_F(FormsTest, ChoosingALanguageAsksBeforeTheListIsRebuilt) {
 TEST_F(FormsTest, ASecondInstanceEndsWithoutAWindowAndKeepsTheLanguageChoice) {
     platform::app_settings::write("Verdimar", "Language", "Name", "Deutsch.ini");
     auto first = Open();
-    EXPECT_EQ(first->language().language(), "Deutsch.ini");
+    EXPECT_EQ(first->Language().Language(), "Deutsch.ini");
     frmMain second(kProgramFolder);
     second.load();
-    EXPECT_TRUE(second.endedAsSecondInstance());
+    EXPECT_TRUE(second.EndedAsSecondInstance());
     EXPECT_FALSE(second.exists());
     EXPECT_TRUE(first->exists());
     EXPECT_EQ(platform::app_settings::read("Verdimar", "Language", "Name", ""), "Deutsch.ini");

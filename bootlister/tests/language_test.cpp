@@ -12,7 +12,7 @@ namespace {
 namespace qclock = platform::clock;
 using testing::Machine;
 
-qclock::WallTime localTime(int hour, int minute, int second) {
+qclock::WallTime LocalTime(int hour, int minute, int second) {
     qclock::LocalTime t;
     t.year = 2024;
     t.month = 3;
@@ -26,7 +26,7 @@ qclock::WallTime localTime(int hour, int minute, int second) {
 TEST(Captions, LookUpKeysWithDefaults) {
     Machine m;
     const std::string longText(600, 'w');
-    m.writeLanguage("English.ini", "413=   Enabled here   \r\n102=\r\n301=" + longText +
+    m.WriteLanguage("English.ini", "413=   Enabled here   \r\n102=\r\n301=" + longText +
                                        "\r\n[Other]\r\n500=elsewhere\r\n");
     struct Case {
         int key;
@@ -41,31 +41,31 @@ TEST(Captions, LookUpKeysWithDefaults) {
         {500, "", ""},                     // another section does not count
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(m.language().SetCaptionfromINI(c.key, c.fallback), c.expected) << c.key;
+        EXPECT_EQ(m.Language().SetCaptionfromINI(c.key, c.fallback), c.expected) << c.key;
     }
-    m.language().setLanguage("Missing.ini");
-    EXPECT_EQ(m.language().SetCaptionfromINI(413, "Enabled"), "Enabled");
-    EXPECT_EQ(m.language().SetCaptionfromINI(101, ""), "");
-    EXPECT_FALSE(m.exists(std::string(testing::kProgramFolder) + "\\errorlog.txt"));
+    m.Language().SetLanguage("Missing.ini");
+    EXPECT_EQ(m.Language().SetCaptionfromINI(413, "Enabled"), "Enabled");
+    EXPECT_EQ(m.Language().SetCaptionfromINI(101, ""), "");
+    EXPECT_FALSE(m.Exists(std::string(testing::kProgramFolder) + "\\errorlog.txt"));
 }
 
 TEST(Captions, AFailingLookupIsLoggedWithTheDateAndTime) {
     Machine m;
-    m.writeLanguage("English.ini", std::string("413=Enabled\r\n\0", 15));
+    m.WriteLanguage("English.ini", std::string("413=Enabled\r\n\0", 15));
     const std::string file = std::string(testing::kProgramFolder) + "\\Lang\\English.ini";
     const std::string errorNumber =
         std::to_string(static_cast<int>(std::errc::illegal_byte_sequence));
 
-    auto clock = std::make_unique<qclock::ManualSource>(localTime(14, 5, 9));
+    auto clock = std::make_unique<qclock::ManualSource>(LocalTime(14, 5, 9));
     qclock::ManualSource* manual = clock.get();
     qclock::ScopedSource fixed(std::move(clock));
-    EXPECT_EQ(m.language().SetCaptionfromINI(413, "Enabled"), "");
-    manual->set(localTime(0, 30, 0));
-    m.language().LogError("midnight");
-    manual->set(localTime(12, 0, 1));
-    m.language().LogError("noon");
+    EXPECT_EQ(m.Language().SetCaptionfromINI(413, "Enabled"), "");
+    manual->set(LocalTime(0, 30, 0));
+    m.Language().LogError("midnight");
+    manual->set(LocalTime(12, 0, 1));
+    m.Language().LogError("noon");
 
-    EXPECT_EQ(m.read(std::string(testing::kProgramFolder) + "\\errorlog.txt"),
+    EXPECT_EQ(m.Read(std::string(testing::kProgramFolder) + "\\errorlog.txt"),
               "\r\nDate: 3/7/2024Time: 2:05:09 PMError Description: " + file +
                   ": is not a text file, Error Number: " + errorNumber +
                   ", Method: SetCaptionfromINI\r\n"
@@ -77,15 +77,15 @@ TEST(Captions, LoggingWithoutAProgramFolderIsIgnored) {
     Machine m;
     LanguagePack nowhere("C:\\No Such Folder");
     nowhere.LogError("lost");
-    EXPECT_FALSE(m.exists("C:\\No Such Folder"));
+    EXPECT_FALSE(m.Exists("C:\\No Such Folder"));
 }
 
 TEST(LanguageChoice, IsKeptPerUserInTheSettingsStore) {
     Machine m;
-    LanguagePack& language = m.language();
-    language.setLanguage("Arabic.ini");
+    LanguagePack& language = m.Language();
+    language.SetLanguage("Arabic.ini");
     language.LoadLanguageChoice();  // nothing stored yet
-    EXPECT_EQ(language.language(), "English.ini");
+    EXPECT_EQ(language.Language(), "English.ini");
 
     struct Case {
         const char* stored;
@@ -101,10 +101,10 @@ TEST(LanguageChoice, IsKeptPerUserInTheSettingsStore) {
         ASSERT_EQ(platform::app_settings::write("Verdimar", "Language", "Name", c.stored),
                   platform::registry::Status::Success);
         language.LoadLanguageChoice();
-        EXPECT_EQ(language.language(), c.current) << c.stored;
+        EXPECT_EQ(language.Language(), c.current) << c.stored;
     }
 
-    language.setLanguage("Deutsch.ini");
+    language.SetLanguage("Deutsch.ini");
     ASSERT_EQ(language.SaveLanguageChoice(), platform::registry::Status::Success);
     EXPECT_EQ(platform::app_settings::read("Verdimar", "Language", "Name"), "Deutsch.ini");
 }

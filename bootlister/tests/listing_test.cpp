@@ -15,42 +15,42 @@ class Listing : public ::testing::TestWithParam<platform::machine::OsVersion> {}
 
 TEST_P(Listing, ListsTheNineSourcesInOrderThenSaveProf) {
     Machine m(GetParam());
-    m.plantNineSources();
+    m.PlantNineSources();
     const auto disabled = Row("Old", "Disabled", "Registry(User Run)", "Current User",
                               "Current User logs On", "C:\\old.exe");
-    m.write(m.saveProf(), testing::entryLines({disabled}));
+    m.Write(m.SaveProf(), testing::EntryLines({disabled}));
 
-    StartupList list(m.language());
+    StartupList list(m.Language());
     list.ListAllSources();
-    std::vector<StartupEntry> expected = m.nineRows();
+    std::vector<StartupEntry> expected = m.NineRows();
     expected.push_back(disabled);
-    EXPECT_EQ(list.rows(), expected);
-    EXPECT_EQ(list.snapshot(), list.rows());
-    EXPECT_EQ(list.labels()[5], "StartUp (All Users)");
+    EXPECT_EQ(list.Rows(), expected);
+    EXPECT_EQ(list.Snapshot(), list.Rows());
+    EXPECT_EQ(list.Labels()[5], "StartUp (All Users)");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFamilies, Listing, testing::BothFamilies(), testing::FamilyName);
 
 TEST(Listing, EdgesOfEachSource) {
     Machine m;
-    m.setRun(reg::Root::CurrentUser, "Run", "", "C:\\default.exe");
-    m.setRun(reg::Root::CurrentUser, "Run", "  Spaced Name ", "C:\\spaced.exe");
-    m.setRun(reg::Root::LocalMachine, "Run", std::string(300, 'N'), "C:\\long.exe");
+    m.SetRun(reg::Root::CurrentUser, "Run", "", "C:\\default.exe");
+    m.SetRun(reg::Root::CurrentUser, "Run", "  Spaced Name ", "C:\\spaced.exe");
+    m.SetRun(reg::Root::LocalMachine, "Run", std::string(300, 'N'), "C:\\long.exe");
     const std::string longLoad = "C:\\" + std::string(200, 'x') + ".exe";
-    m.write(m.windows() + "\\win.ini", "[Windows]\r\nLoad=" + longLoad + "\r\nRun=r\r\n");
-    m.writeShortcut(m.startup() + "\\Tool.lnk", "C:\\tool.exe");
-    m.write(m.startup() + "\\notes.txt", "plain text");
-    m.write(m.startup() + "\\.lnk", "a file named .lnk");
-    m.write(m.startup() + "\\broken.lnk", "not a shortcut");
-    m.write(m.startup() + "\\hidden.lnk", "");
-    platform::machine::setHostAttributes(m.temp().host(m.startup() + "\\hidden.lnk"),
+    m.Write(m.Windows() + "\\win.ini", "[Windows]\r\nLoad=" + longLoad + "\r\nRun=r\r\n");
+    m.WriteShortcut(m.Startup() + "\\Tool.lnk", "C:\\tool.exe");
+    m.Write(m.Startup() + "\\notes.txt", "plain text");
+    m.Write(m.Startup() + "\\.lnk", "a file named .lnk");
+    m.Write(m.Startup() + "\\broken.lnk", "not a shortcut");
+    m.Write(m.Startup() + "\\hidden.lnk", "");
+    platform::machine::setHostAttributes(m.Temp().host(m.Startup() + "\\hidden.lnk"),
                                          platform::machine::attributes::hidden);
-    std::filesystem::create_directories(m.temp().host(m.startup() + "\\Folder"));
+    std::filesystem::create_directories(m.Temp().host(m.Startup() + "\\Folder"));
 
-    StartupList list(m.language());
+    StartupList list(m.Language());
     list.ListAllSources();
     std::vector<std::pair<std::string, std::string>> seen;
-    for (const StartupEntry& row : list.rows()) {
+    for (const StartupEntry& row : list.Rows()) {
         seen.emplace_back(row.TaskName, row.Location);
     }
     const std::vector<std::pair<std::string, std::string>> expected = {
@@ -82,61 +82,61 @@ TEST(Listing, AnEntryBackInItsSourceIsListedOnce) {
     auto moved = renamed;
     moved.Status = "Enabled";
     moved.Location = "C:\\new\\renamed.exe";
-    m.write(m.saveProf(), testing::entryLines({disabled, other, renamed}));
-    m.setRun(reg::Root::CurrentUser, "Run", "Tool", "C:\\tool.exe");
-    m.setRun(reg::Root::CurrentUser, "Run", "Renamed", "C:\\new\\renamed.exe");
+    m.Write(m.SaveProf(), testing::EntryLines({disabled, other, renamed}));
+    m.SetRun(reg::Root::CurrentUser, "Run", "Tool", "C:\\tool.exe");
+    m.SetRun(reg::Root::CurrentUser, "Run", "Renamed", "C:\\new\\renamed.exe");
 
-    StartupList list(m.language());
+    StartupList list(m.Language());
     list.ListAllSources();
-    EXPECT_EQ(list.rows(), (std::vector<StartupEntry>{entry, moved, other, renamed}));
-    EXPECT_EQ(m.read(m.saveProf()), testing::entryLines({other, renamed}));
+    EXPECT_EQ(list.Rows(), (std::vector<StartupEntry>{entry, moved, other, renamed}));
+    EXPECT_EQ(m.Read(m.SaveProf()), testing::EntryLines({other, renamed}));
 }
 
 TEST(Listing, AStartupFolderThatCannotBeFoundListsNothing) {
     Machine m;
-    std::filesystem::remove_all(m.temp().host(m.startup()));
-    m.write(m.startup(), "a file where the folder belongs");
-    m.writeShortcut(m.commonStartup() + "\\Common.lnk", "C:\\common.exe");
-    m.writeShortcut("C:\\Tool.lnk", "C:\\tool.exe");
+    std::filesystem::remove_all(m.Temp().host(m.Startup()));
+    m.Write(m.Startup(), "a file where the folder belongs");
+    m.WriteShortcut(m.CommonStartup() + "\\Common.lnk", "C:\\common.exe");
+    m.WriteShortcut("C:\\Tool.lnk", "C:\\tool.exe");
 
-    StartupList list(m.language());
+    StartupList list(m.Language());
     list.ListAllSources();
-    ASSERT_EQ(list.rows().size(), 1u);
-    EXPECT_EQ(list.rows()[0].TaskName, "Common");
+    ASSERT_EQ(list.Rows().size(), 1u);
+    EXPECT_EQ(list.Rows()[0].TaskName, "Common");
 
     // An entry of that folder is neither removed (nothing at the drive root goes) nor made.
     auto entry = Row("Tool", "Enabled", "StartUp (Current User)", "Current User",
                      "Current User Logs On", "C:\\tool.exe");
-    EXPECT_FALSE(list.sources().RemoveFromSource(entry));
-    EXPECT_TRUE(m.exists("C:\\Tool.lnk"));
-    EXPECT_FALSE(list.sources().WriteToSource(entry));
+    EXPECT_FALSE(list.GetSources().RemoveFromSource(entry));
+    EXPECT_TRUE(m.Exists("C:\\Tool.lnk"));
+    EXPECT_FALSE(list.GetSources().WriteToSource(entry));
 }
 
 TEST(Listing, TextsComeFromTheLanguageFile) {
     Machine m;
-    m.plantNineSources();
-    m.writeLanguage("Deutsch.ini",
+    m.PlantNineSources();
+    m.WriteLanguage("Deutsch.ini",
                     "413=Aktiv\r\n415=Aktueller Benutzer\r\n416=Alle Benutzer\r\n"
                     "418=Anmeldung\r\n419=Registrierung\r\n420=Jede Anmeldung\r\n"
                     "426=Registrierung(Benutzer)\r\n430=Autostart (Benutzer)\r\n"
                     "432=Win.ini Laden\r\n");
-    m.language().setLanguage("Deutsch.ini");
-    StartupList list(m.language());
+    m.Language().SetLanguage("Deutsch.ini");
+    StartupList list(m.Language());
     list.ListAllSources();
-    ASSERT_EQ(list.rows().size(), 9u);
-    EXPECT_EQ(list.rows()[0], Row("UserTool", "Aktiv", "Registrierung(Benutzer)",
+    ASSERT_EQ(list.Rows().size(), 9u);
+    EXPECT_EQ(list.Rows()[0], Row("UserTool", "Aktiv", "Registrierung(Benutzer)",
                                   "Aktueller Benutzer", "Anmeldung", "C:\\Tools\\user.exe /min"));
-    EXPECT_EQ(list.rows()[1].LoadFrom, "Registrierung(Machine Run)");
-    EXPECT_EQ(list.rows()[5].LoadFrom, "Win.ini Laden");
-    EXPECT_EQ(list.rows()[6].LoadFrom, "Win.ini Run");  // no key: the built-in label
-    EXPECT_EQ(list.rows()[6].User, "Alle Benutzer");
-    EXPECT_EQ(list.rows()[7].LoadFrom, "Autostart (Benutzer)");
+    EXPECT_EQ(list.Rows()[1].LoadFrom, "Registrierung(Machine Run)");
+    EXPECT_EQ(list.Rows()[5].LoadFrom, "Win.ini Laden");
+    EXPECT_EQ(list.Rows()[6].LoadFrom, "Win.ini Run");  // no key: the built-in label
+    EXPECT_EQ(list.Rows()[6].User, "Alle Benutzer");
+    EXPECT_EQ(list.Rows()[7].LoadFrom, "Autostart (Benutzer)");
 }
 
 TEST(Sources, RecognisesEachSourceByItsText) {
     Machine m;
-    StartupList list(m.language());
-    Sources& sources = list.sources();
+    StartupList list(m.Language());
+    Sources& sources = list.GetSources();
     struct Case {
         const char* loadFrom;
         std::optional<Source> source;
@@ -162,8 +162,8 @@ TEST(Sources, RecognisesEachSourceByItsText) {
     }
     // Under a language that names the registry otherwise, machine keys are recognised by
     // the text they are listed under as well as by the fixed one.
-    m.writeLanguage("Deutsch.ini", "419=Registrierung\r\n");
-    m.language().setLanguage("Deutsch.ini");
+    m.WriteLanguage("Deutsch.ini", "419=Registrierung\r\n");
+    m.Language().SetLanguage("Deutsch.ini");
     StartupEntry e;
     e.LoadFrom = "Registrierung(Machine RunOnce)";
     EXPECT_EQ(sources.RecogniseSource(e), Source::MachineRunOnce);
@@ -183,17 +183,17 @@ TEST(Listing, TheShippedEnglishFileGivesTheBuiltInTexts) {
     std::error_code ec;
     ASSERT_TRUE(platform::readFile(
         std::filesystem::path(QV_DATA_DIR) / "bootlister" / "Lang" / "English.ini", english, ec));
-    m.writeLanguage("English.ini", english.substr(english.find("\r\n") + 2));
-    m.plantNineSources();
-    StartupList list(m.language());
+    m.WriteLanguage("English.ini", english.substr(english.find("\r\n") + 2));
+    m.PlantNineSources();
+    StartupList list(m.Language());
     list.ListAllSources();
-    std::vector<StartupEntry> expected = m.nineRows();
+    std::vector<StartupEntry> expected = m.NineRows();
     // One text per key: the file writes "Logs On" and "All Users" alike everywhere.
     expected[0].When = "Current User Logs On";
     expected[6].User = "All Users";
-    EXPECT_EQ(list.rows(), expected);
-    EXPECT_EQ(StatusTexts::Load(m.language()).Disabled, "Disabled");
-    EXPECT_EQ(StatusTexts::Load(m.language()).Remove, "Remove");
+    EXPECT_EQ(list.Rows(), expected);
+    EXPECT_EQ(StatusTexts::Load(m.Language()).Disabled, "Disabled");
+    EXPECT_EQ(StatusTexts::Load(m.Language()).Remove, "Remove");
 }
 
 }  // namespace

@@ -22,17 +22,17 @@ using testing::Machine;
 // An entry by the place it starts from: its source, its name and its command.
 using Place = std::tuple<int, std::string, std::string>;
 
-Place placeOf(Sources& sources, const StartupEntry& e) {
+Place PlaceOf(Sources& sources, const StartupEntry& e) {
     std::optional<Source> source = sources.RecogniseSource(e);
     return {source ? static_cast<int>(*source) : -1, e.TaskName, e.Location};
 }
 
-std::set<Place> onTheSystem(const LanguagePack& language) {
+std::set<Place> OnTheSystem(const LanguagePack& language) {
     StartupList fresh(language);
     fresh.ListAllSources();
     std::set<Place> places;
-    for (const StartupEntry& e : fresh.rows()) {
-        places.insert(placeOf(fresh.sources(), e));
+    for (const StartupEntry& e : fresh.Rows()) {
+        places.insert(PlaceOf(fresh.GetSources(), e));
     }
     return places;
 }
@@ -44,10 +44,10 @@ class Faults {
         reg::current().setFault([this](const reg::FaultQuery& q) {
             const bool change = q.operation == reg::Operation::SetValue ||
                                 q.operation == reg::Operation::DeleteValue;
-            return change && fail() ? reg::Status::AccessDenied : reg::Status::Success;
+            return change && Fail() ? reg::Status::AccessDenied : reg::Status::Success;
         });
         platform::setReplaceFault([this](const std::filesystem::path&) {
-            return fail() ? std::make_error_code(std::errc::io_error) : std::error_code();
+            return Fail() ? std::make_error_code(std::errc::io_error) : std::error_code();
         });
     }
     ~Faults() {
@@ -55,11 +55,11 @@ class Faults {
         platform::setReplaceFault(nullptr);
     }
     fs::ScopedFault files{[this](fs::Operation op, std::string_view) {
-        return op == fs::Operation::Delete && fail() ? fs::Error::AccessDenied : fs::Error::None;
+        return op == fs::Operation::Delete && Fail() ? fs::Error::AccessDenied : fs::Error::None;
     }};
 
   private:
-    bool fail() { return std::uniform_int_distribution<int>(0, 2)(random_) == 0; }
+    bool Fail() { return std::uniform_int_distribution<int>(0, 2)(random_) == 0; }
     std::mt19937& random_;
 };
 
@@ -69,8 +69,8 @@ TEST(Sequences, NoEntryIsEverLost) {
     for (unsigned seed = 1; seed <= 16; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Machine m;
-        m.plantNineSources();
-        StartupList list(m.language());
+        m.PlantNineSources();
+        StartupList list(m.Language());
         list.ListAllSources();
         std::mt19937 random(seed);
         auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
@@ -80,7 +80,7 @@ TEST(Sequences, NoEntryIsEverLost) {
 
         for (int step = 0; step < 60; ++step) {
             const int op = pick(20);
-            const std::size_t rows = list.rows().size();
+            const std::size_t rows = list.Rows().size();
             if (op < 7 && rows > 0) {
                 list.ToggleStatus(static_cast<std::size_t>(pick(static_cast<int>(rows))));
             } else if (op < 9 && rows > 0) {
@@ -97,12 +97,12 @@ TEST(Sequences, NoEntryIsEverLost) {
             } else if (op < 15) {
                 list.LoadFromProfile(profile);
             } else {
-                const std::set<Place> before = onTheSystem(m.language());
+                const std::set<Place> before = OnTheSystem(m.Language());
                 std::set<Place> removed;
-                const StatusTexts texts = StatusTexts::Load(m.language());
-                for (const StartupEntry& row : list.rows()) {
+                const StatusTexts texts = StatusTexts::Load(m.Language());
+                for (const StartupEntry& row : list.Rows()) {
                     if (row.Status == texts.Remove) {
-                        removed.insert(placeOf(list.sources(), row));
+                        removed.insert(PlaceOf(list.GetSources(), row));
                     }
                 }
                 {
@@ -113,7 +113,7 @@ TEST(Sequences, NoEntryIsEverLost) {
                     list.ApplyNow();
                 }
                 ++applies;
-                const std::set<Place> after = onTheSystem(m.language());
+                const std::set<Place> after = OnTheSystem(m.Language());
                 for (const Place& p : before) {
                     if (!removed.count(p)) {
                         EXPECT_TRUE(after.count(p)) << "lost at step " << step << ": "

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::vector<bootlister::StartupEntry> entries = bootlister::ParseEntryFile(bytes);
     for (const bootlister::StartupEntry& entry : entries) {
-        if (entry.hasLineBreak()) {
+        if (entry.HasLineBreak()) {
             std::abort();  // a line of the file became part of a text
         }
     }

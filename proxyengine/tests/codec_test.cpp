@@ -267,7 +267,7 @@ TEST(BodyFilter, ReadTagEndsAtTheNextCloseBracket) {
 namespace {
 
 // Records what the codec sends to the browser and stands in for the body filter.
-class RecordingSink : public ResponseSink {
+class RecordingSink final : public ResponseSink {
   public:
     bool BrowserOpen() const override { return true; }
     void SendToBrowser(std::string_view bytes) override { sent.append(bytes); }

@@ -339,8 +339,8 @@ TEST_P(ProgramsOnDisplay, FirstWindowShowsTakesAClickAndTheProgramEndsCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Installed, ProgramsOnDisplay, ::testing::ValuesIn(kFirstRuns),
-                         [](const ::testing::TestParamInfo<FirstRun>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<FirstRun>& test) {
+                             return std::string(test.param.name);
                          });
 
 // The in-process libraries, loaded as the browser and the desktop shell load them into a
@@ -381,8 +381,8 @@ TEST_P(LibrariesInAHost, ALibraryLoadedIntoAHostThatChoseNoDisplayGivesItTheDisp
 }
 
 INSTANTIATE_TEST_SUITE_P(Installed, LibrariesInAHost, ::testing::ValuesIn(kLibraries),
-                         [](const ::testing::TestParamInfo<Library>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Library>& test) {
+                             return std::string(test.param.name);
                          });
 
 }  // namespace

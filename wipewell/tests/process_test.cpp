@@ -306,11 +306,12 @@ TEST_P(ReleaseTest, StartsWhereKernel32HasTheCalls) {
 INSTANTIATE_TEST_SUITE_P(
     Releases, ReleaseTest,
     ::testing::Values(ReleaseCase{"Windows95", platform::machine::versions::windows95(), true},
-                      ReleaseCase{"Windows95Osr2", platform::machine::versions::windows95Osr2(), true},
+                      ReleaseCase{"Windows95Osr2", platform::machine::versions::windows95Osr2(),
+                                  true},
                       ReleaseCase{"Windows98", platform::machine::versions::windows98(), true},
                       ReleaseCase{"WindowsNt4", platform::machine::versions::windowsNt4(), false},
                       ReleaseCase{"Windows2000", platform::machine::versions::windows2000(), true},
                       ReleaseCase{"WindowsXp", platform::machine::versions::windowsXp(), true}),
-    [](const ::testing::TestParamInfo<ReleaseCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ReleaseCase>& test) { return test.param.name; });
 
 }  // namespace

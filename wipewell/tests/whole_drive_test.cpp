@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                               platform::machine::versions::windows98(), false},
                       FatCase{"Fat32Win98", ImageKind::Fat32, 40, FileSystemKind::Fat32, "FAT32",
                               platform::machine::versions::windows98(), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 class NtfsWholeDrive : public testing::DriveTest {};
 

@@ -26,12 +26,12 @@ com::HResult MakeAndQuery(const com::Guid& iid, void** object) {
 
 }  // namespace
 
-com::HResult CShredMenuClassFactory::queryInterface(const com::Guid& iid, void** object) {
+com::HResult CShredMenuClassFactory::queryInterface(const com::Guid& wanted, void** object) {
     if (object == nullptr) {
         return com::hr::invalidPointer;
     }
     *object = nullptr;
-    if (iid != com::Unknown::iid && iid != com::ClassFactory::iid) {
+    if (wanted != com::Unknown::iid && wanted != com::ClassFactory::iid) {
         return com::hr::noInterface;
     }
     *object = static_cast<com::ClassFactory*>(this);
@@ -51,7 +51,7 @@ std::uint32_t CShredMenuClassFactory::release() {
     return left;
 }
 
-com::HResult CShredMenuClassFactory::createInstance(com::Unknown* outer, const com::Guid& iid,
+com::HResult CShredMenuClassFactory::createInstance(com::Unknown* outer, const com::Guid& wanted,
                                                     void** object) {
     if (object == nullptr) {
         return com::hr::invalidPointer;
@@ -60,7 +60,7 @@ com::HResult CShredMenuClassFactory::createInstance(com::Unknown* outer, const c
     if (outer != nullptr) {
         return com::hr::noAggregation;
     }
-    return MakeAndQuery<CShredContextMenu>(iid, object);
+    return MakeAndQuery<CShredContextMenu>(wanted, object);
 }
 
 com::HResult CShredMenuClassFactory::lockServer(bool) {

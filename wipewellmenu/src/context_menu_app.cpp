@@ -17,7 +17,7 @@ constexpr std::size_t kBufferSize = 260;
 
 // A string value that fits the buffer; a longer one counts as unreadable, since a cut path
 // would name another folder.
-std::optional<std::string> readValue(const reg::Key& key, std::string_view name) {
+std::optional<std::string> ReadValue(const reg::Key& key, std::string_view name) {
     std::optional<std::string> text = key.readString(name);
     if (!text || text->size() >= kBufferSize) {
         return std::nullopt;
@@ -35,8 +35,8 @@ void CContextMenuApp::InitInstance() {
         if (!key) {
             return;
         }
-        AppPath = readValue(key, "AppPath").value_or("");
-        Language = readValue(key, "Language").value_or("");
+        AppPath = ReadValue(key, "AppPath").value_or("");
+        Language = ReadValue(key, "Language").value_or("");
         if (Language.empty()) {
             Language = "English";
         }

@@ -101,7 +101,7 @@ class HandlerObject : public ::testing::Test {
         init_ = com::Ptr<shell_ext::ShellExtensionInit>::adopt(
             static_cast<shell_ext::ShellExtensionInit*>(made));
     }
-    const std::vector<std::string>& paths() {
+    const std::vector<std::string>& Paths() {
         return static_cast<CShredContextMenu*>(init_.as<shell_ext::ContextMenu>().get())->Paths();
     }
 
@@ -116,14 +116,14 @@ TEST_F(HandlerObject, InitializeTakesTheReadablePathsOfTheSelectionInOrder) {
     auto selection = shell_ext::makeSelectionObject(
         {"C:\\b.txt", tooLong, "C:\\a\"b", "C:\\dir", longest});
     EXPECT_EQ(init_->initialize("", selection.get(), nullptr), com::hr::ok);
-    EXPECT_EQ(paths(), (std::vector<std::string>{"C:\\b.txt", "C:\\dir", longest}));
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"C:\\b.txt", "C:\\dir", longest}));
 
     // A new selection replaces the old one; one without files, or none, fails.
     EXPECT_EQ(init_->initialize("", shell_ext::makeSelectionObject({"C:\\c"}).get(), nullptr),
               com::hr::ok);
-    EXPECT_EQ(paths(), std::vector<std::string>{"C:\\c"});
+    EXPECT_EQ(Paths(), std::vector<std::string>{"C:\\c"});
     EXPECT_EQ(init_->initialize("", com::make<TextObject>().get(), nullptr), com::hr::fail);
-    EXPECT_TRUE(paths().empty());
+    EXPECT_TRUE(Paths().empty());
     EXPECT_EQ(init_->initialize("", nullptr, nullptr), com::hr::fail);
 }
 

@@ -60,22 +60,22 @@ class MenuLibrary : public ::testing::Test {
 
     void SetUp() override {
         ASSERT_NE(library_, nullptr);
-        ASSERT_EQ(call<com::entry::RegisterServer>(com::entry::registerServer), com::hr::ok);
+        ASSERT_EQ(Call<com::entry::RegisterServer>(com::entry::registerServer), com::hr::ok);
     }
 
     template <class Fn>
-    static com::HResult call(const char* entry) {
+    static com::HResult Call(const char* entry) {
         Fn fn = library_->entryPoint<Fn>(entry);
         return fn == nullptr ? com::hr::procedureNotFound : fn();
     }
-    static com::HResult canUnload() {
-        return call<com::entry::CanUnloadNow>(com::entry::canUnloadNow);
+    static com::HResult CanUnload() {
+        return Call<com::entry::CanUnloadNow>(com::entry::canUnloadNow);
     }
-    static std::string classesValue(const std::string& key, std::string_view name) {
+    static std::string ClassesValue(const std::string& key, std::string_view name) {
         return reg::root(reg::Root::ClassesRoot).open(key).readString(name).value_or("(none)");
     }
     // The starts recorded so far, once `count` of them are there.
-    static std::string starts(std::size_t count) {
+    static std::string Starts(std::size_t count) {
         const std::filesystem::path file = machine_->host(kFolder) / "started.txt";
         for (int i = 0; i < 500; ++i) {
             std::ifstream in(file);
@@ -98,12 +98,12 @@ TempMachine* MenuLibrary::machine_ = nullptr;
 com::Library* MenuLibrary::library_ = nullptr;
 
 TEST_F(MenuLibrary, RegistersItsExactValuesAndRemovesThemAgain) {
-    EXPECT_EQ(classesValue(kClassKey, ""), "QuorvaneGrellonContextMenu");
-    EXPECT_EQ(classesValue(std::string(kClassKey) + "\\InProcServer32", ""), kLibrary);
-    EXPECT_EQ(classesValue(std::string(kClassKey) + "\\InProcServer32", "ThreadingModel"),
+    EXPECT_EQ(ClassesValue(kClassKey, ""), "QuorvaneGrellonContextMenu");
+    EXPECT_EQ(ClassesValue(std::string(kClassKey) + "\\InProcServer32", ""), kLibrary);
+    EXPECT_EQ(ClassesValue(std::string(kClassKey) + "\\InProcServer32", "ThreadingModel"),
               "Apartment");
     for (const char* owner : {"*", "Folder"}) {
-        EXPECT_EQ(classesValue(std::string(owner) +
+        EXPECT_EQ(ClassesValue(std::string(owner) +
                                    "\\shellex\\ContextMenuHandlers\\QuorvaneGrellonContextMenu",
                                ""),
                   kClsid)
@@ -120,7 +120,7 @@ TEST_F(MenuLibrary, RegistersItsExactValuesAndRemovesThemAgain) {
     ASSERT_EQ(approved.readValue(kClsid, value), reg::Status::Success);
     EXPECT_EQ(value.type, reg::ValueType::String);
 
-    ASSERT_EQ(call<com::entry::UnregisterServer>(com::entry::unregisterServer), com::hr::ok);
+    ASSERT_EQ(Call<com::entry::UnregisterServer>(com::entry::unregisterServer), com::hr::ok);
     const reg::Key classes = reg::root(reg::Root::ClassesRoot);
     EXPECT_FALSE(classes.open(kClassKey));
     EXPECT_FALSE(classes.open("*\\shellex\\ContextMenuHandlers\\QuorvaneGrellonContextMenu"));
@@ -132,11 +132,11 @@ TEST_F(MenuLibrary, RegistersItsExactValuesAndRemovesThemAgain) {
 }
 
 TEST_F(MenuLibrary, ShellCreatesItAddsTheItemAndStartsTheShredderWithTheSelection) {
-    ASSERT_EQ(canUnload(), com::hr::ok);
+    ASSERT_EQ(CanUnload(), com::hr::ok);
     {
         com::Ptr<shell_ext::ShellExtensionInit> init;
         ASSERT_EQ(com::createInstance(wipewellmenu::kClassId, init), com::hr::ok);
-        EXPECT_EQ(canUnload(), com::hr::okFalse);
+        EXPECT_EQ(CanUnload(), com::hr::okFalse);
         const auto selection = shell_ext::makeSelectionObject(
             {"C:\\docs\\a.txt", "C:\\Program Files\\b c.doc", "C:\\docs\\old"});
         ASSERT_EQ(init->initialize("C:\\docs", selection.get(), nullptr), com::hr::ok);
@@ -159,11 +159,13 @@ TEST_F(MenuLibrary, ShellCreatesItAddsTheItemAndStartsTheShredderWithTheSelectio
         EXPECT_EQ(menu->invoke(byName), com::hr::ok);
         EXPECT_EQ(menu->invoke(shell_ext::InvokeRequest{}), com::hr::ok);
         const std::string folder = machine_->host(kFolder).string();
-        EXPECT_EQ(starts(1), "\"C:\\docs\\a.txt\" \"C:\\Program Files\\b c.doc\" "
-                             "\"C:\\docs\\old\"|" + folder + "\n");
+        EXPECT_EQ(Starts(1),
+                  "\"C:\\docs\\a.txt\" \"C:\\Program Files\\b c.doc\" "
+                  "\"C:\\docs\\old\"|" +
+                      folder + "\n");
     }
     // Every factory and handler released: the library may go.
-    EXPECT_EQ(canUnload(), com::hr::ok);
+    EXPECT_EQ(CanUnload(), com::hr::ok);
 }
 
 TEST_F(MenuLibrary, AnEmptySelectionStartsNothingAndAHeldFactoryKeepsTheLibrary) {
@@ -174,18 +176,18 @@ TEST_F(MenuLibrary, AnEmptySelectionStartsNothingAndAHeldFactoryKeepsTheLibrary)
               com::hr::ok);
     EXPECT_EQ(factory->lockServer(true), com::hr::ok);
     factory->lockServer(false);
-    EXPECT_EQ(canUnload(), com::hr::okFalse);
+    EXPECT_EQ(CanUnload(), com::hr::okFalse);
 
     com::Ptr<shell_ext::ContextMenu> menu;
     ASSERT_EQ(factory->createInstance(nullptr, shell_ext::ContextMenu::iid, menu.putVoid()),
               com::hr::ok);
     factory.reset();
-    EXPECT_EQ(canUnload(), com::hr::okFalse);
+    EXPECT_EQ(CanUnload(), com::hr::okFalse);
     const std::filesystem::path record = machine_->host(kFolder) / "started.txt";
     std::filesystem::remove(record);
     EXPECT_EQ(menu->invoke(shell_ext::InvokeRequest{}), com::hr::ok);  // never initialised
     menu.reset();
-    EXPECT_EQ(canUnload(), com::hr::ok);
+    EXPECT_EQ(CanUnload(), com::hr::ok);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(std::filesystem::exists(record));
 }

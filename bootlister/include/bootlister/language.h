@@ -27,14 +27,14 @@ class LanguagePack {
   public:
     explicit LanguagePack(std::string programFolder, std::string_view language = kDefaultLanguage);
 
-    const std::string& programFolder() const { return programFolder_; }
+    const std::string& ProgramFolder() const { return programFolder_; }
     // The program folder followed by "\Lang\".
-    std::string languageFolder() const;
+    std::string LanguageFolder() const;
     // The current language file name with its extension ("English.ini").
-    const std::string& language() const { return language_; }
+    const std::string& Language() const { return language_; }
     // Makes a language current. Only a plain file name names a language; an empty name or
     // one with a path in it gives the default "English.ini".
-    void setLanguage(std::string_view fileName);
+    void SetLanguage(std::string_view fileName);
 
     // The text of a key: the value in the current language file, without the blanks
     // around it and at most 499 characters, or `fallback` when the file or key is missing.

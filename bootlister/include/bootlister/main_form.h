@@ -28,13 +28,13 @@ class frmMain : public platform::ui::Form {
     explicit frmMain(std::string programFolder);
     ~frmMain() override;
 
-    LanguagePack& language() { return language_; }
-    StartupList& list() { return list_; }
-    platform::ui::ListView& listView() const;
+    LanguagePack& Language() { return language_; }
+    StartupList& List() { return list_; }
+    platform::ui::ListView& ListView() const;
     // Whether the form ended because another instance of the program runs.
-    bool endedAsSecondInstance() const { return secondInstance_; }
+    bool EndedAsSecondInstance() const { return secondInstance_; }
     // Whether the session was ended (log off or restart) after an Apply.
-    bool endedSession() const { return sessionEnded_; }
+    bool EndedSession() const { return sessionEnded_; }
 
     // Fills the language combo from the Lang folder, selecting the current language; true
     // when at least one language file exists.
@@ -46,9 +46,9 @@ class frmMain : public platform::ui::Form {
     void RefreshList();
     // Whether the Lang folder held a language file at start; the forms then take their
     // captions from the language pack.
-    bool hasLanguageFiles() const { return languageFiles_; }
+    bool HasLanguageFiles() const { return languageFiles_; }
     // The message texts the captions kept: 410, 411 and 412.
-    const std::string& messageText(int key) const;
+    const std::string& MessageText(int key) const;
 
   protected:
     void onLoad() override;

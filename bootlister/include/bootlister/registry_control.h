@@ -20,17 +20,17 @@ class RegistryControl {
     static constexpr std::uint32_t kCurrentConfig = 0x80000005;
 
     // The predefined key value of a root, and the root of a predefined key value.
-    static std::uint32_t rootKeyOf(platform::registry::Root root);
-    static std::optional<platform::registry::Root> rootOf(std::uint32_t rootKey);
+    static std::uint32_t RootKeyOf(platform::registry::Root root);
+    static std::optional<platform::registry::Root> RootOf(std::uint32_t rootKey);
 
-    std::uint32_t rootKey() const { return rootKey_; }
-    void setRootKey(std::uint32_t rootKey) { rootKey_ = rootKey; }
-    const std::string& keyPath() const { return keyPath_; }
-    void setKeyPath(std::string path) { keyPath_ = std::move(path); }
-    const std::string& valueName() const { return valueName_; }
-    void setValueName(std::string name) { valueName_ = std::move(name); }
-    const std::string& valueData() const { return valueData_; }
-    void setValueData(std::string data) { valueData_ = std::move(data); }
+    std::uint32_t RootKey() const { return rootKey_; }
+    void SetRootKey(std::uint32_t rootKey) { rootKey_ = rootKey; }
+    const std::string& KeyPath() const { return keyPath_; }
+    void SetKeyPath(std::string path) { keyPath_ = std::move(path); }
+    const std::string& ValueName() const { return valueName_; }
+    void SetValueName(std::string name) { valueName_ = std::move(name); }
+    const std::string& ValueData() const { return valueData_; }
+    void SetValueData(std::string data) { valueData_ = std::move(data); }
 
     // The named value's data as text: strings up to their first zero, numbers in decimal,
     // the first string of a list; empty when the value cannot be read.

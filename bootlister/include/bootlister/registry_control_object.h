@@ -13,13 +13,13 @@
 namespace bootlister {
 
 namespace registry_dispid {
-inline constexpr platform::com::DispId rootKey = 0x68030005;    // predefined key value
-inline constexpr platform::com::DispId keyPath = 0x68030004;    // text
-inline constexpr platform::com::DispId valueName = 0x68030003;  // text
-inline constexpr platform::com::DispId valueData = 0x68030001;  // text
-inline constexpr platform::com::DispId read = 0x60030009;       // returns the data as text
-inline constexpr platform::com::DispId remove = 0x60030007;     // deletes the named value
-inline constexpr platform::com::DispId write = 0x6003000C;      // writes the value data
+inline constexpr platform::com::DispId kRootKey = 0x68030005;    // predefined key value
+inline constexpr platform::com::DispId kKeyPath = 0x68030004;    // text
+inline constexpr platform::com::DispId kValueName = 0x68030003;  // text
+inline constexpr platform::com::DispId kValueData = 0x68030001;  // text
+inline constexpr platform::com::DispId kRead = 0x60030009;       // returns the data as text
+inline constexpr platform::com::DispId kRemove = 0x60030007;     // deletes the named value
+inline constexpr platform::com::DispId kWrite = 0x6003000C;      // writes the value data
 }  // namespace registry_dispid
 
 class RegistryControlObject
@@ -30,7 +30,7 @@ class RegistryControlObject
     static std::span<const platform::com::Member<RegistryControlObject>> members();
 
     // The control the object drives.
-    RegistryControl& control() { return control_; }
+    RegistryControl& Control() { return control_; }
 
   private:
     RegistryControl control_;

@@ -78,7 +78,7 @@ class Sources {
                                               std::string* problem = nullptr) const;
 
     // The main form's registry control, through which registry values are read and changed.
-    RegistryControl& registryControl() { return reg_; }
+    RegistryControl& Registry() { return reg_; }
 
   private:
     const LanguagePack& language_;

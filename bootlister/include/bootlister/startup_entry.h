@@ -22,16 +22,16 @@ struct StartupEntry {
     static constexpr std::size_t kFieldCount = 6;
 
     // The texts in column (and file line) order.
-    std::array<const std::string*, kFieldCount> fields() const {
+    std::array<const std::string*, kFieldCount> Fields() const {
         return {&TaskName, &Status, &LoadFrom, &User, &When, &Location};
     }
-    std::array<std::string*, kFieldCount> fields() {
+    std::array<std::string*, kFieldCount> Fields() {
         return {&TaskName, &Status, &LoadFrom, &User, &When, &Location};
     }
     // Whether a text holds a line break, which the six-line files cannot keep.
-    bool hasLineBreak() const;
+    bool HasLineBreak() const;
     // The same entry apart from its state.
-    bool sameEntry(const StartupEntry& other) const;
+    bool SameEntry(const StartupEntry& other) const;
 
     bool operator==(const StartupEntry&) const = default;
 };
@@ -67,7 +67,7 @@ struct StatusTexts {
 
     // Entries in any state but Enabled and Remove live only in SaveProf.pro: Disabled ones,
     // and those whose state is written in another language's words.
-    bool keptInFile(std::string_view status) const { return status != Enabled && status != Remove; }
+    bool KeptInFile(std::string_view status) const { return status != Enabled && status != Remove; }
 };
 
 }  // namespace bootlister

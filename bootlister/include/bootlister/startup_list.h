@@ -43,9 +43,9 @@ struct ApplyResult {
     // when it was not asked because something could not be applied.
     std::optional<platform::session::Status> sessionEnd;
 
-    bool ok() const { return applied && fileProblem.empty() && failures.empty(); }
+    bool Ok() const { return applied && fileProblem.empty() && failures.empty(); }
     // What to tell the user; empty when all went well.
-    std::string message() const;
+    std::string Message() const;
 };
 
 enum class AddTaskResult {
@@ -60,12 +60,12 @@ class StartupList {
 
     // The rows of the list view, in order: TaskName is the row's text, the other five its
     // sub-items.
-    const std::vector<StartupEntry>& rows() const { return rows_; }
+    const std::vector<StartupEntry>& Rows() const { return rows_; }
     // The entries as of the last listing or Apply, by row position.
-    const std::vector<StartupEntry>& snapshot() const { return snapshot_; }
+    const std::vector<StartupEntry>& Snapshot() const { return snapshot_; }
     // The source labels loaded by the last listing.
-    const SourceLabels& labels() const { return labels_; }
-    Sources& sources() { return sources_; }
+    const SourceLabels& Labels() const { return labels_; }
+    Sources& GetSources() { return sources_; }
 
     // --- listing -------------------------------------------------------------------------
     // Rebuilds the list from the system: the labels, the five Run keys, win.ini, the two
@@ -113,8 +113,8 @@ class StartupList {
     FileResult LoadFromProfile(std::string_view path);
 
   private:
-    FileResult writeKeptEntries(const std::vector<StartupEntry>& entries);
-    ApplyResult applyAndEnd(int option);
+    FileResult WriteKeptEntries(const std::vector<StartupEntry>& entries);
+    ApplyResult ApplyAndEnd(int option);
 
     const LanguagePack& language_;
     Sources sources_;

@@ -12,7 +12,7 @@
 
 namespace platform::com {
 
-HResult FunctionClassFactory::createInstance(Unknown* outer, const Guid& iid, void** object) {
+HResult FunctionClassFactory::createInstance(Unknown* outer, const Guid& wanted, void** object) {
     if (object == nullptr) {
         return hr::invalidPointer;
     }
@@ -35,7 +35,7 @@ HResult FunctionClassFactory::createInstance(Unknown* outer, const Guid& iid, vo
     if (!made) {
         return hr::outOfMemory;
     }
-    return made->queryInterface(iid, object);
+    return made->queryInterface(wanted, object);
 }
 
 HResult FunctionClassFactory::lockServer(bool lock) {

@@ -47,12 +47,12 @@ Args all(const std::multimap<std::string, std::string>& report, const std::strin
 
 class ProcessTest : public ::testing::Test {
   protected:
-    platform::testing::TempFolder temp;
-    fs::path reportFile = temp.path() / "report.txt";
+    platform::testing::TempFolder temp_;
+    fs::path reportFile_ = temp_.path() / "report.txt";
 
     proc::StartOptions options(std::vector<std::pair<std::string, std::string>> more = {}) {
         proc::StartOptions o;
-        o.environment = {{"QV_REPORT_FILE", reportFile.string()}};
+        o.environment = {{"QV_REPORT_FILE", reportFile_.string()}};
         o.environment.insert(o.environment.end(), more.begin(), more.end());
         return o;
     }
@@ -105,7 +105,7 @@ TEST_F(ProcessTest, AnArgumentVectorReachesTheChildUnchangedWithoutAShell) {
               "$(touch pwned)", "; touch pwned2", "*"};
     std::error_code ec;
     proc::StartOptions o = options({{"QV_EXIT_CODE", "7"}});
-    o.workingFolder = temp.path();
+    o.workingFolder = temp_.path();
     proc::Process p = proc::start(kHelper, args, ec, o);
     ASSERT_TRUE(p) << ec.message();
     EXPECT_GT(p.id(), 0);
@@ -113,13 +113,13 @@ TEST_F(ProcessTest, AnArgumentVectorReachesTheChildUnchangedWithoutAShell) {
     EXPECT_EQ(p.wait(), 7);
     EXPECT_FALSE(p.running());
 
-    auto report = readReport(reportFile);
+    auto report = readReport(reportFile_);
     EXPECT_EQ(all(report, "arg"), args);
     EXPECT_EQ(one(report, "tail"), proc::joinCommandLine(args));
-    EXPECT_EQ(one(report, "cwd"), fs::canonical(temp.path()).string());
+    EXPECT_EQ(one(report, "cwd"), fs::canonical(temp_.path()).string());
     EXPECT_EQ(one(report, "module"), kHelper.lexically_normal().string());
-    EXPECT_FALSE(fs::exists(temp.path() / "pwned"));
-    EXPECT_FALSE(fs::exists(temp.path() / "pwned2"));
+    EXPECT_FALSE(fs::exists(temp_.path() / "pwned"));
+    EXPECT_FALSE(fs::exists(temp_.path() / "pwned2"));
 }
 
 TEST_F(ProcessTest, ARawCommandLineReachesTheChildAsItWasWritten) {
@@ -138,7 +138,7 @@ TEST_F(ProcessTest, ARawCommandLineReachesTheChildAsItWasWritten) {
         proc::Process p = proc::startWithCommandLine(kHelper, c.tail, ec, options());
         ASSERT_TRUE(p) << ec.message();
         EXPECT_EQ(p.wait(), 0);
-        auto report = readReport(reportFile);
+        auto report = readReport(reportFile_);
         EXPECT_EQ(one(report, "tail"), c.tail);
         EXPECT_EQ(all(report, "arg"), c.args);
     }
@@ -155,7 +155,7 @@ TEST_F(ProcessTest, ChildrenInheritTheMachineButNoForeignCommandLine) {
     ::unsetenv("QUORVANE_COMMAND_LINE");
     ASSERT_TRUE(p) << ec.message();
     EXPECT_EQ(p.wait(), 0);
-    auto report = readReport(reportFile);
+    auto report = readReport(reportFile_);
     EXPECT_EQ(one(report, "root"), "/tmp/machine-root");
     EXPECT_EQ(one(report, "scale"), "0.01");
     EXPECT_EQ(one(report, "cmdvar"), "-");
@@ -166,11 +166,11 @@ TEST_F(ProcessTest, ChildrenInheritTheMachineButNoForeignCommandLine) {
                     options({{"QUORVANE_COMMAND_LINE", "report forged"}}));
     ASSERT_TRUE(p);
     EXPECT_EQ(p.wait(), 0);
-    EXPECT_EQ(one(readReport(reportFile), "tail"), "report real");
+    EXPECT_EQ(one(readReport(reportFile_), "tail"), "report real");
 }
 
 TEST_F(ProcessTest, FailuresToStartAreReported) {
-    fs::path notExecutable = temp.path() / "data.txt";
+    fs::path notExecutable = temp_.path() / "data.txt";
     std::ofstream(notExecutable) << "text";
     struct Case {
         fs::path program;
@@ -179,9 +179,9 @@ TEST_F(ProcessTest, FailuresToStartAreReported) {
     };
     const Case cases[] = {
         {"relative/program", {}, std::errc::invalid_argument},
-        {temp.path() / "missing.exe", {}, std::errc::no_such_file_or_directory},
+        {temp_.path() / "missing.exe", {}, std::errc::no_such_file_or_directory},
         {notExecutable, {}, std::errc::permission_denied},
-        {kHelper, temp.path() / "no-folder", std::errc::not_a_directory},
+        {kHelper, temp_.path() / "no-folder", std::errc::not_a_directory},
     };
     for (const Case& c : cases) {
         std::error_code ec;
@@ -259,7 +259,7 @@ TEST_F(ProcessTest, ProgramsOfTheMachineAreStartedByTheirSystemPath) {
                                                         "report \"C:\\a b.txt\"", ec, o);
     ASSERT_TRUE(p) << ec.message();
     EXPECT_EQ(p.wait(), 0);
-    auto report = readReport(reportFile);
+    auto report = readReport(reportFile_);
     EXPECT_EQ(one(report, "systemModule"), "C:\\Program Files\\Quorvane\\wipewell.exe");
     EXPECT_EQ(one(report, "cwd"), machine.host("C:\\WINDOWS").string());
     EXPECT_EQ(one(report, "root"), machine.root().string());
@@ -269,7 +269,7 @@ TEST_F(ProcessTest, ProgramsOfTheMachineAreStartedByTheirSystemPath) {
                            options());
     ASSERT_TRUE(p) << ec.message();
     EXPECT_EQ(p.wait(), 0);
-    EXPECT_EQ(all(readReport(reportFile), "arg"), (Args{"report", "x"}));
+    EXPECT_EQ(all(readReport(reportFile_), "arg"), (Args{"report", "x"}));
 
     EXPECT_FALSE(proc::startProgram("Q:\\nowhere.exe", {}, ec));
     EXPECT_EQ(ec, std::make_error_code(std::errc::no_such_file_or_directory));

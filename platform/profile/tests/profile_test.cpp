@@ -19,17 +19,18 @@ constexpr const char* kFile = "C:\\App\\Settings.ini";
 
 class Profile : public ::testing::Test {
   protected:
-    TempMachine m;
-    void SetUp() override { std::filesystem::create_directories(m.host("C:\\App")); }
+    TempMachine m_;
+    void SetUp() override { std::filesystem::create_directories(m_.host("C:\\App")); }
 };
 
 }  // namespace
 
 TEST_F(Profile, ReadsWithDefaultsAndBufferLimit) {
-    m.writeFile(kFile,
-                "; settings\r\n[Main]\r\n  Name  =  Quorvane Popup  \r\nEmpty=\r\nBare\r\n"
-                "Port=8100\r\nport=9999\r\n\r\n[Other]\r\nName=second\r\n[main]\r\nName=third\r\n");
-    m.writeFile("C:\\WINDOWS\\win.ini", "[Windows]\rLoad=x.exe\rRun=\r");
+    m_.writeFile(
+        kFile,
+        "; settings\r\n[Main]\r\n  Name  =  Quorvane Popup  \r\nEmpty=\r\nBare\r\n"
+        "Port=8100\r\nport=9999\r\n\r\n[Other]\r\nName=second\r\n[main]\r\nName=third\r\n");
+    m_.writeFile("C:\\WINDOWS\\win.ini", "[Windows]\rLoad=x.exe\rRun=\r");
     struct Case {
         const char* file;
         const char* section;
@@ -39,22 +40,22 @@ TEST_F(Profile, ReadsWithDefaultsAndBufferLimit) {
         const char* expected;
     };
     const Case cases[] = {
-        {kFile, "Main", "Name", "d", profile::unlimited, "Quorvane Popup"},
-        {kFile, "MAIN", "name", "d", profile::unlimited, "Quorvane Popup"},  // no case
-        {kFile, " Main ", " Name ", "d", profile::unlimited, "Quorvane Popup"},
-        {kFile, "Main", "Empty", "d", profile::unlimited, ""},  // present and empty
-        {kFile, "Main", "Bare", "d", profile::unlimited, ""},
-        {kFile, "Main", "Port", "d", profile::unlimited, "8100"},  // the first of two
-        {kFile, "Main", "Missing", "dflt", profile::unlimited, "dflt"},
-        {kFile, "Nowhere", "Name", "dflt", profile::unlimited, "dflt"},
-        {"C:\\App\\Missing.ini", "Main", "Name", "dflt", profile::unlimited, "dflt"},
-        {kFile, "Other", "Name", "d", profile::unlimited, "second"},
+        {kFile, "Main", "Name", "d", profile::kUnlimited, "Quorvane Popup"},
+        {kFile, "MAIN", "name", "d", profile::kUnlimited, "Quorvane Popup"},  // no case
+        {kFile, " Main ", " Name ", "d", profile::kUnlimited, "Quorvane Popup"},
+        {kFile, "Main", "Empty", "d", profile::kUnlimited, ""},  // present and empty
+        {kFile, "Main", "Bare", "d", profile::kUnlimited, ""},
+        {kFile, "Main", "Port", "d", profile::kUnlimited, "8100"},  // the first of two
+        {kFile, "Main", "Missing", "dflt", profile::kUnlimited, "dflt"},
+        {kFile, "Nowhere", "Name", "dflt", profile::kUnlimited, "dflt"},
+        {"C:\\App\\Missing.ini", "Main", "Name", "dflt", profile::kUnlimited, "dflt"},
+        {kFile, "Other", "Name", "d", profile::kUnlimited, "second"},
         {kFile, "Main", "Name", "d", 9, "Quorvane"},  // cut to the buffer size minus one
         {kFile, "Main", "Missing", "default", 4, "def"},
         {kFile, "Main", "Name", "d", 1, ""},
         {kFile, "Main", "Name", "d", 0, ""},
-        {"win.ini", "windows", "load", "", profile::unlimited, "x.exe"},        // Windows folder
-        {"C:/windows/WIN.INI", "Windows", "Run", "d", profile::unlimited, ""},  // lone CR
+        {"win.ini", "windows", "load", "", profile::kUnlimited, "x.exe"},        // Windows folder
+        {"C:/windows/WIN.INI", "Windows", "Run", "d", profile::kUnlimited, ""},  // lone CR
     };
     for (const Case& c : cases) {
         EXPECT_EQ(profile::readString(c.file, c.section, c.key, c.def, c.buffer), c.expected)
@@ -66,7 +67,7 @@ TEST_F(Profile, ReadsWithDefaultsAndBufferLimit) {
 }
 
 TEST_F(Profile, ReadsNumbers) {
-    m.writeFile(kFile, "[N]\na=42\nb= -7 \nc=12abc\nd=abc\ne=\nf=+5\n");
+    m_.writeFile(kFile, "[N]\na=42\nb= -7 \nc=12abc\nd=abc\ne=\nf=+5\n");
     struct Case {
         const char* key;
         int expected;
@@ -83,27 +84,28 @@ TEST_F(Profile, WritesCreateFileSectionAndKeyAndKeepEverythingElse) {
     ASSERT_TRUE(profile::writeString(kFile, "Main", "Port", "8100"));
     ASSERT_TRUE(profile::writeString(kFile, "Main", "Language", " English "));
     ASSERT_TRUE(profile::writeString(kFile, "Second", "Key", "v"));
-    EXPECT_EQ(m.readFile(kFile),
+    EXPECT_EQ(m_.readFile(kFile),
               "[Main]\r\nPort=8100\r\nLanguage=English\r\n\r\n[Second]\r\nKey=v\r\n");
 
     // An existing file keeps its comments, its spacing, its line ends and other keys; a key
     // is replaced in place, a new key goes after the section's last entry.
-    m.writeFile(kFile, "; keep me\n[Main]\nport = 1\n  odd line  \n\n[Tail]\nX=1\n");
+    m_.writeFile(kFile, "; keep me\n[Main]\nport = 1\n  odd line  \n\n[Tail]\nX=1\n");
     ASSERT_TRUE(profile::writeString(kFile, "MAIN", "PORT", "2"));
     ASSERT_TRUE(profile::writeString(kFile, "main", "New", "3"));
-    EXPECT_EQ(m.readFile(kFile), "; keep me\n[Main]\nport=2\n  odd line  \nNew=3\n\n[Tail]\nX=1\n");
+    EXPECT_EQ(m_.readFile(kFile),
+              "; keep me\n[Main]\nport=2\n  odd line  \nNew=3\n\n[Tail]\nX=1\n");
 
     ASSERT_TRUE(profile::removeKey(kFile, "Main", "odd line"));
     ASSERT_TRUE(profile::removeSection(kFile, "tail"));
     ASSERT_TRUE(profile::removeKey(kFile, "Main", "absent"));
     ASSERT_TRUE(profile::removeSection("C:\\App\\absent.ini", "x"));
-    EXPECT_FALSE(std::filesystem::exists(m.host("C:\\App\\absent.ini")));
-    EXPECT_EQ(m.readFile(kFile), "; keep me\n[Main]\nport=2\nNew=3\n\n");
+    EXPECT_FALSE(std::filesystem::exists(m_.host("C:\\App\\absent.ini")));
+    EXPECT_EQ(m_.readFile(kFile), "; keep me\n[Main]\nport=2\nNew=3\n\n");
 }
 
 TEST_F(Profile, FailedWritesChangeNothingAndSayWhy) {
     const std::string original = "[Main]\r\nKey=old\r\n";
-    m.writeFile(kFile, original);
+    m_.writeFile(kFile, original);
     struct Case {
         const char* section;
         const char* key;
@@ -124,11 +126,11 @@ TEST_F(Profile, FailedWritesChangeNothingAndSayWhy) {
         EXPECT_NE(r.message.find(c.says), std::string::npos) << r.message;
     }
 
-    ASSERT_FALSE(machine::setHostAttributes(m.host(kFile), machine::attributes::readOnly));
+    ASSERT_FALSE(machine::setHostAttributes(m_.host(kFile), machine::attributes::readOnly));
     profile::WriteResult readOnly = profile::writeString(kFile, "Main", "Key", "new");
     EXPECT_EQ(readOnly.code, std::errc::permission_denied);
     EXPECT_NE(readOnly.message.find(kFile), std::string::npos);
-    ASSERT_FALSE(machine::setHostAttributes(m.host(kFile), 0));
+    ASSERT_FALSE(machine::setHostAttributes(m_.host(kFile), 0));
 
     platform::setReplaceFault([](const std::filesystem::path&) {
         return std::make_error_code(std::errc::no_space_on_device);
@@ -137,28 +139,28 @@ TEST_F(Profile, FailedWritesChangeNothingAndSayWhy) {
     platform::setReplaceFault(nullptr);
     EXPECT_EQ(full.code, std::errc::no_space_on_device);
     EXPECT_NE(full.message.find("cannot be written"), std::string::npos);
-    EXPECT_EQ(m.readFile(kFile), original);
+    EXPECT_EQ(m_.readFile(kFile), original);
 
     EXPECT_FALSE(profile::writeString("C:\\NoFolder\\x.ini", "S", "K", "v"));
-    EXPECT_FALSE(std::filesystem::exists(m.host("C:\\NoFolder")));
+    EXPECT_FALSE(std::filesystem::exists(m_.host("C:\\NoFolder")));
     EXPECT_FALSE(profile::writeString("Q:\\x.ini", "S", "K", "v"));
 
     // A file that is not text is reported when read and never rewritten.
     const std::string binary("[Main]\0\x01\x02Key=1", 14);
-    m.writeFile("C:\\App\\bin.ini", binary);
+    m_.writeFile("C:\\App\\bin.ini", binary);
     profile::IniFile read = profile::IniFile::read("C:\\App\\bin.ini");
     EXPECT_TRUE(read.error());
     EXPECT_NE(read.errorText().find("C:\\App\\bin.ini"), std::string::npos);
     EXPECT_FALSE(profile::writeString("C:\\App\\bin.ini", "Main", "Key", "2"));
-    EXPECT_EQ(m.readFile("C:\\App\\bin.ini"), binary);
-    EXPECT_EQ(m.readFile(kFile), original);
+    EXPECT_EQ(m_.readFile("C:\\App\\bin.ini"), binary);
+    EXPECT_EQ(m_.readFile(kFile), original);
 }
 
 TEST_F(Profile, WritesKeepTheFileAttributes) {
-    m.writeFile(kFile, "[Main]\n");
-    ASSERT_FALSE(machine::setHostAttributes(m.host(kFile), machine::attributes::hidden));
+    m_.writeFile(kFile, "[Main]\n");
+    ASSERT_FALSE(machine::setHostAttributes(m_.host(kFile), machine::attributes::hidden));
     ASSERT_TRUE(profile::writeString(kFile, "Main", "K", "v"));
-    EXPECT_EQ(machine::hostAttributes(m.host(kFile)),
+    EXPECT_EQ(machine::hostAttributes(m_.host(kFile)),
               machine::attributes::hidden | machine::attributes::archive);
 }
 
@@ -183,7 +185,7 @@ TEST_F(Profile, ListsManySectionsInLinearTime) {
         text += "[Section" + std::to_string(i) + "]\r\nKey=" + std::to_string(i) + "\r\n";
     }
     text += "[SECTION7]\r\nKey=again\r\n";
-    m.writeFile(kFile, text);
+    m_.writeFile(kFile, text);
     const std::uint64_t before = platform::text::noCaseComparisons();
     std::vector<std::string> names = profile::sectionNames(kFile);
     // Comparing each section with the ones before it would take 800 million comparisons.

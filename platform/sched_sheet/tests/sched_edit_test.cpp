@@ -394,7 +394,7 @@ TEST_F(SchedEditTest, TheConsoleShowsThePagesAndReadsOkOrCancelFromAPipe) {
         std::ostream out(output.writeEnd.get());
         platform::console::ConsoleHost console(in, out);
         {
-            ui::ScopedHost scoped(console);
+            ui::ScopedHost onConsole(console);
             EXPECT_EQ(task->edit({}), com::hr::ok) << c.input;
         }
         out.flush();

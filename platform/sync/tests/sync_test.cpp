@@ -105,12 +105,12 @@ TEST(Interlocked, OperationsReturnWhatTheyPromise) {
 
 class NamedMutexTest : public ::testing::Test {
   protected:
-    platform::testing::TempFolder temp;
-    fs::path folder = temp.path() / "sync";
+    platform::testing::TempFolder temp_;
+    fs::path folder_ = temp_.path() / "sync";
 
     psync::NamedMutex create(std::string_view name, bool owned, bool* existed) {
         std::error_code ec;
-        psync::NamedMutex m = psync::NamedMutex::createIn(folder, name, owned, existed, ec);
+        psync::NamedMutex m = psync::NamedMutex::createIn(folder_, name, owned, existed, ec);
         EXPECT_TRUE(m) << ec.message();
         return m;
     }
@@ -169,12 +169,12 @@ TEST_F(NamedMutexTest, WorksAcrossProcessesAndReportsAnAbandonedOwner) {
     };
     int round = 0;
     for (const Case& c : cases) {
-        fs::path ready = temp.path() / ("ready" + std::to_string(round));
-        fs::path go = temp.path() / ("go" + std::to_string(round++));
+        fs::path ready = temp_.path() / ("ready" + std::to_string(round));
+        fs::path go = temp_.path() / ("go" + std::to_string(round++));
         std::error_code ec;
         platform::process::Process child =
             platform::process::start(kHelper,
-                                     {"mutex", folder.string(), "Single Instance", ready.string(),
+                                     {"mutex", folder_.string(), "Single Instance", ready.string(),
                                       go.string(), c.release ? "1" : "0"},
                                      ec);
         ASSERT_TRUE(child) << ec.message();
@@ -199,7 +199,7 @@ TEST_F(NamedMutexTest, WorksAcrossProcessesAndReportsAnAbandonedOwner) {
     psync::NamedMutex first = create("Instance", true, &existed);
     std::error_code ec;
     platform::process::Process second = platform::process::start(
-        kHelper, {"mutex", folder.string(), "Instance", "r", "g", "1"}, ec);
+        kHelper, {"mutex", folder_.string(), "Instance", "r", "g", "1"}, ec);
     ASSERT_TRUE(second);
     EXPECT_EQ(second.wait(), 3);
 }

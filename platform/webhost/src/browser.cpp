@@ -7,11 +7,11 @@ namespace platform::webhost {
 // The connection point of the browser's events: the sinks connected to it, by cookie.
 class Browser::Events : public com::Implements<ConnectionPoint> {
   public:
-    com::HResult connectionInterface(com::Guid* iid) override {
-        if (iid == nullptr) {
+    com::HResult connectionInterface(com::Guid* id) override {
+        if (id == nullptr) {
             return com::hr::invalidPointer;
         }
-        *iid = kBrowserEvents;
+        *id = kBrowserEvents;
         return com::hr::ok;
     }
 

@@ -131,7 +131,7 @@ void X11Display::Impl::keyEvent(xcb_window_t xid, bool down, std::uint32_t symbo
     }
     const ModelKey k = modelKey(symbol);
     const bool alt = (state & XCB_MOD_MASK_1) != 0;
-    const bool control = (state & XCB_MOD_MASK_CONTROL) != 0;
+    const bool ctrl = (state & XCB_MOD_MASK_CONTROL) != 0;
     ui::InputEvent e;
     e.alt = alt;
     if (k.key) {
@@ -139,7 +139,7 @@ void X11Display::Impl::keyEvent(xcb_window_t xid, bool down, std::uint32_t symbo
         e.key = *k.key;
         ui::inject(e);
     }
-    if (down && k.character != 0 && !alt && !control) {
+    if (down && k.character != 0 && !alt && !ctrl) {
         e.kind = ui::InputEvent::Kind::Character;
         e.key = 0;
         e.character = k.character;

@@ -146,8 +146,8 @@ class X11DisplayTest : public ::testing::Test {
         scoped = std::make_unique<ui::ScopedDisplay>(display.get());
     }
     void TearDown() override {
-        if (hands.joinable()) {
-            hands.join();
+        if (stepHands.joinable()) {
+            stepHands.join();
         }
         ui::destroyAllWindows();
         ui::clearMessageQueue();
@@ -199,7 +199,7 @@ class X11DisplayTest : public ::testing::Test {
     }
 
     platform::testing::Xvfb xvfb;
-    std::thread hands;  // a user's hands acting while the queue runs
+    std::thread stepHands;  // a user's hands acting while the queue runs
     std::unique_ptr<x11::X11Display> display;
     std::unique_ptr<ui::ScopedDisplay> scoped;
     ui::ScriptedHost host{[](const std::string& what) { ADD_FAILURE() << what; }};
@@ -220,7 +220,9 @@ TEST_F(X11DisplayTest, ActionsOnTheServerChangeTheModelAsInjectedInputDoes) {
     };
     const std::vector<Step> steps = {
         {"button command",
-         [](X11DisplayTest& t, Scene& s) { t.clickAt(s.dialog, inside(*s.dialog.item(IDC_GREET))); },
+         [](X11DisplayTest& t, Scene& s) {
+             t.clickAt(s.dialog, inside(*s.dialog.item(IDC_GREET)));
+         },
          [](Scene& s) { ui::user::click(*s.dialog.item(IDC_GREET)); }},
         {"edit text",
          [](X11DisplayTest& t, Scene& s) {
@@ -232,8 +234,12 @@ TEST_F(X11DisplayTest, ActionsOnTheServerChangeTheModelAsInjectedInputDoes) {
              ui::user::type("ada 42");
          }},
         {"check box",
-         [](X11DisplayTest& t, Scene& s) { t.clickAt(s.dialog, inside(*s.dialog.item(IDC_LOUD), 6)); },
-         [](Scene& s) { ui::user::click(*s.dialog.item(IDC_LOUD), {6, 10}); }},
+         [](X11DisplayTest& t, Scene& s) {
+             t.clickAt(s.dialog, inside(*s.dialog.item(IDC_LOUD), 6));
+         },
+         [](Scene& s) {
+             ui::user::click(*s.dialog.item(IDC_LOUD), {6, 10});
+         }},
         {"tab switch",
          [](X11DisplayTest& t, Scene& s) {
              // The second tab, right of the first on the row.
@@ -247,7 +253,8 @@ TEST_F(X11DisplayTest, ActionsOnTheServerChangeTheModelAsInjectedInputDoes) {
              t.clickAt(s.dialog, inside(*s.dialog.item(IDC_MOOD)));
              // The list drops while the queue runs: the hands wait for it meanwhile.
              // "Loud & clear", the third row of the dropped list.
-             t.hands = std::thread([&t] { platform::testing::chooseFromMenu(t.xvfb.name(), 53); });
+             t.stepHands =
+                 std::thread([&t] { platform::testing::chooseFromMenu(t.xvfb.name(), 53); });
          },
          [](Scene& s) { ui::user::chooseItem(*s.dialog.item(IDC_MOOD), 2); }},
     };
@@ -257,8 +264,8 @@ TEST_F(X11DisplayTest, ActionsOnTheServerChangeTheModelAsInjectedInputDoes) {
         step.onServer(*this, onServer);
         // The server's input is taken in full before the same action is injected.
         pumpUntil([&] { return !(onServer.seen() == before); });
-        if (hands.joinable()) {
-            hands.join();
+        if (stepHands.joinable()) {
+            stepHands.join();
         }
         settle();
         step.injected(injected);
@@ -347,8 +354,8 @@ class CTrayOwner : public ui::Window {
                 ui::MenuRequest request;
                 request.owner = handle();
                 request.menu = &menu;
-                if (unsigned chosen = ui::host().chooseMenuItem(request)) {
-                    post(ui::msg::Command, ui::commandParam(chosen, 0));
+                if (unsigned item = ui::host().chooseMenuItem(request)) {
+                    post(ui::msg::Command, ui::commandParam(item, 0));
                 }
             }
             return ui::LResult{0};

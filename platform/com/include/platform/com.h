@@ -188,7 +188,8 @@ struct Unknown {
     virtual std::uint32_t release() = 0;
 
   protected:
-    ~Unknown() = default;
+    // Objects go with their last reference (release), never through an interface pointer.
+    virtual ~Unknown() = default;
 };
 
 // Owns one reference to an interface.
@@ -288,15 +289,15 @@ class Implements : public Interfaces... {
     static_assert(sizeof...(Interfaces) > 0);
 
   public:
-    HResult queryInterface(const Guid& iid, void** object) override {
+    HResult queryInterface(const Guid& wanted, void** object) override {
         if (object == nullptr) {
             return hr::invalidPointer;
         }
         *object = nullptr;
-        if (iid == Unknown::iid) {
+        if (wanted == Unknown::iid) {
             *object = static_cast<Unknown*>(firstInterface());
         } else {
-            (find<Interfaces>(iid, object) || ...);
+            (find<Interfaces>(wanted, object) || ...);
         }
         if (*object == nullptr) {
             return hr::noInterface;
@@ -324,8 +325,8 @@ class Implements : public Interfaces... {
     First* firstInterface() { return static_cast<First*>(this); }
 
     template <class I>
-    bool find(const Guid& iid, void** object) {
-        if (derivesFrom<I>(iid)) {
+    bool find(const Guid& wanted, void** object) {
+        if (derivesFrom<I>(wanted)) {
             *object = static_cast<I*>(this);
             return true;
         }

@@ -18,7 +18,7 @@
 
 namespace platform::profile {
 
-inline constexpr std::size_t unlimited = static_cast<std::size_t>(-1);
+inline constexpr std::size_t kUnlimited = static_cast<std::size_t>(-1);
 
 // The outcome of a write: empty on success; otherwise the error and a message that names
 // the file.
@@ -74,7 +74,7 @@ class IniFile {
 // The value, or `defaultValue` when the file, the section or the key is missing; either
 // way cut to `bufferSize` - 1 characters (nothing for a buffer size of 0).
 std::string readString(std::string_view file, std::string_view section, std::string_view key,
-                       std::string_view defaultValue, std::size_t bufferSize = unlimited);
+                       std::string_view defaultValue, std::size_t bufferSize = kUnlimited);
 
 // The decimal number at the start of the value (blanks and a sign allowed; 0 when there is
 // none), or `defaultValue` when the file, the section or the key is missing.
