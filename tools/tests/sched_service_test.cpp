@@ -357,15 +357,22 @@ TEST_F(SchedServiceTest, RunsStopWhenIdleEndsAndRestartWhenItResumes) {
     }));
     EXPECT_EQ(statusOf(u"Goes"), sched::hr::taskRunning);
     setIdleFor(std::chrono::hours(1));
-    EXPECT_TRUE(waitFor([&] { return statusOf(u"Restarts") == sched::hr::taskRunning; }));
+    auto serviceLog = [&] {
+        std::stringstream text;
+        text << std::ifstream(machine_.root() / "service.log").rdbuf();
+        return text.str();
+    };
+    // The run is recorded before the service writes its line: wait for both.
+    EXPECT_TRUE(waitFor([&] {
+        return statusOf(u"Restarts") == sched::hr::taskRunning &&
+               serviceLog().find("started \"Restarts\" as") != std::string::npos;
+    }));
     EXPECT_EQ(statusOf(u"Stops"), sched::hr::taskTerminated);
     stopService();
     // Runs left going would outlive the test.
     task(u"Restarts")->terminate();
     task(u"Goes")->terminate();
-    std::stringstream text;
-    text << std::ifstream(machine_.root() / "service.log").rdbuf();
-    const std::string log = text.str();
+    const std::string log = serviceLog();
     EXPECT_NE(log.find("stopped \"Stops\": the computer ceased to be idle\n"), std::string::npos)
         << log;
     EXPECT_NE(log.find("started \"Restarts\" as the computer is idle again\n"),

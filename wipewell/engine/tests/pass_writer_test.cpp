@@ -147,8 +147,17 @@ TEST(PassWriter, AFailingWriteAmongThoseInFlightIsReportedAndNotCounted) {
     const std::uint64_t size = 40 * kStep;
     WrittenFile file(size);
     const std::uint64_t failing = 6 * kStep;
-    PassWriter writer(kPassWriters, file.Writer([failing](std::uint64_t offset) {
-        return offset == failing ? fs::Error::DiskFull : fs::Error::None;
+    std::atomic<bool> failed{false};
+    std::atomic<int> startedAfterTheFailure{0};
+    PassWriter writer(kPassWriters, file.Writer([&](std::uint64_t offset) {
+        if (offset == failing) {
+            failed = true;
+            return fs::Error::DiskFull;
+        }
+        if (failed) {
+            ++startedAfterTheFailure;
+        }
+        return fs::Error::None;
     }));
     file.StartPass('y');
     int told = 0;
@@ -162,8 +171,10 @@ TEST(PassWriter, AFailingWriteAmongThoseInFlightIsReportedAndNotCounted) {
     const std::set<std::uint64_t> written = file.StepsHolding('y');
     EXPECT_EQ(written.size(), static_cast<std::size_t>(result.writes));
     EXPECT_EQ(written.count(6), 0u);
-    // The failure stopped the pass: only writes already started went on.
-    EXPECT_LE(result.writes, 6 + kPassWriters);
+    // The failure stopped the pass: once it was back, only the outcomes queued before it
+    // could still start a write each, as many as the other writes in flight at most.
+    EXPECT_LE(startedAfterTheFailure.load(), kPassWriters - 1);
+    EXPECT_LT(result.writes, 40);
 }
 
 }  // namespace
