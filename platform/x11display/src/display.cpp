@@ -655,6 +655,7 @@ void X11Display::Impl::mirrorGone(ui::Window& w) {
     xcb_destroy_window(connection, found->second.xid);
     xcb_flush(connection);
     mirrorOfXid.erase(found->second.xid);
+    shownCursor.erase(found->second.xid);
     mirrors.erase(found);
 }
 

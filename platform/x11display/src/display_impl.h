@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -88,6 +89,13 @@ struct Foreign {
     ui::WindowHandle proxy;
 };
 
+// An X cursor made from one of the model's cursor pictures.
+struct MadeCursor {
+    std::weak_ptr<const ui::CursorShape> shape;
+    const ui::CursorShape* picture = nullptr;
+    xcb_cursor_t id = 0;
+};
+
 // The popup menu on the screen while one is chosen from.
 struct OpenMenu {
     xcb_window_t xid = 0;
@@ -114,6 +122,8 @@ struct X11Display::Impl {
     std::map<xcb_window_t, std::uint64_t> mirrorOfXid;
     std::vector<TrayDock> docks;
     std::vector<Foreign> foreign;
+    std::vector<MadeCursor> cursors;
+    std::map<xcb_window_t, xcb_cursor_t> shownCursor;  // what each X window shows now
     OpenMenu* menu = nullptr;
     std::condition_variable menuDone;
     std::vector<Balloon> balloons;
@@ -160,6 +170,11 @@ struct X11Display::Impl {
     void pointerEvent(xcb_window_t xid, ui::InputEvent::Kind kind, int x, int y,
                       ui::MouseButton button);
     void keyEvent(xcb_window_t xid, bool down, std::uint32_t symbol, std::uint16_t state);
+
+    // Cursors (cursors.cpp): the X window shows the cursor the model's window set while the
+    // pointer moved over it. Runs on the window's thread.
+    void showCursor(xcb_window_t xid, const ui::Cursor& cursor);
+    xcb_cursor_t makeCursor(const ui::CursorShape& shape);  // under the mutex
 
     // Tray icons (tray_icons.cpp).
     void trayChanged(ui::TrayAction action, const ui::TrayIconRecord& record);

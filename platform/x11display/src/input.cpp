@@ -3,6 +3,7 @@
 #include "menu_bar.h"
 #include "platform/ui/controls/combo_box.h"
 #include "platform/ui/controls/tab_control.h"
+#include "platform/ui/desktop.h"
 #include "platform/ui/host.h"
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
@@ -121,6 +122,9 @@ void X11Display::Impl::pointerEvent(xcb_window_t xid, ui::InputEvent::Kind kind,
     e.point = p;
     e.button = button;
     ui::inject(e);
+    if (kind == ui::InputEvent::Kind::MouseMove) {
+        showCursor(xid, ui::currentCursor());  // the one the window set for this move
+    }
 }
 
 void X11Display::Impl::keyEvent(xcb_window_t xid, bool down, std::uint32_t symbol,

@@ -3,6 +3,7 @@
 // and other programs' windows are in the model's list with their titles.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -10,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "../src/file_dialog.h"
 #include "../src/keyboard.h"
@@ -25,7 +28,9 @@
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/combo_box.h"
 #include "platform/ui/controls/list_box.h"
+#include "platform/ui/controls/static.h"
 #include "platform/ui/controls/tab_control.h"
+#include "platform/ui/desktop.h"
 #include "platform/ui/display.h"
 #include "platform/ui/host.h"
 #include "platform/ui/keyboard.h"
@@ -784,6 +789,123 @@ TEST_F(X11DisplayTest, TheKeyStateIsTheKeyboardsWhateverWindowHasTheFocus) {
     EXPECT_FALSE(ui::isKeyDown(ui::key::Shift));
     ASSERT_EQ(xdotool(xvfb.name(), {"keyup", "Control_R"}), 0);
     EXPECT_TRUE(pumpUntil([&] { return !controlDown(); }));
+}
+
+// The cursor the X server shows now, as XFixes reports it; empty when it cannot tell.
+struct ServerCursor {
+    int width = 0;
+    int height = 0;
+    ui::Point hotSpot;
+    std::uint32_t serial = 0;
+    std::vector<std::uint32_t> argb;
+};
+std::optional<ServerCursor> cursorOnServer(const std::string& display) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    std::optional<ServerCursor> out;
+    if (xcb_connection_has_error(c) == 0) {
+        std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
+        if (auto* reply = xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c),
+                                                            nullptr)) {
+            const std::uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(reply);
+            const auto count = static_cast<std::size_t>(reply->width) * reply->height;
+            out = ServerCursor{reply->width, reply->height, {reply->xhot, reply->yhot},
+                               reply->cursor_serial,
+                               std::vector<std::uint32_t>(pixels, pixels + count)};
+            std::free(reply);
+        }
+    }
+    xcb_disconnect(c);
+    return out;
+}
+
+// A static control that shows its own cursor while the pointer is over it, as a web link does.
+class CursorStatic : public ui::Static {
+  public:
+    explicit CursorStatic(ui::Cursor cursor) : cursor_(std::move(cursor)) {
+        on(ui::msg::SetCursor, [this](ui::WParam, ui::LParam) -> ui::LResult {
+            ui::setCursor(cursor_);
+            return 1;
+        });
+    }
+
+  private:
+    ui::Cursor cursor_;
+};
+
+TEST_F(X11DisplayTest, ThePointerShowsTheCursorTheWindowUnderItSets) {
+    // A cursor picture of a program's own, as a module's cursor resource gives it: a black bar
+    // with a white tip, the rest not drawn, the hot spot off the corner.
+    ui::Bitmap picture(16, 24, platform::draw::kTransparentPixel);
+    for (int y = 2; y < 20; ++y) {
+        picture.setPixel(3, y, ui::rgb(0, 0, 0));
+        picture.setPixel(4, y, ui::rgb(0, 0, 0));
+    }
+    picture.setPixel(3, 20, ui::rgb(255, 255, 255));
+    auto hand = std::make_shared<const ui::CursorShape>(ui::CursorShape{"hand", picture, {3, 2}});
+    CursorStatic link(hand);
+    ui::DialogTemplate t;
+    t.caption = "Cursor";
+    t.size = {240, 100};
+    t.controls = {
+        ui::ControlTemplate(ui::ControlKind::Static, 1010, "Link", {10, 10, 150, 40})
+            .withStyle(ui::ss::Notify),
+        ui::ControlTemplate(ui::ControlKind::Button, IDC_GREET, "Other", {10, 50, 90, 72})};
+    ui::Dialog dlg(t);
+    dlg.bindControl(1010, link);
+
+    // Every move is bounded in time: one the server never confirms fails the test.
+    const auto moveTo = [&](std::vector<std::string> where) {
+        std::vector<std::string> args = {"10", "/usr/bin/xdotool", "mousemove", "--sync"};
+        args.insert(args.end(), where.begin(), where.end());
+        return platform::testing::runOnDisplay(xvfb.name(), "/usr/bin/timeout", args);
+    };
+    const auto at = [&](ui::Point p) {
+        return std::vector<std::string>{"--window", xid(dlg), std::to_string(p.x),
+                                        std::to_string(p.y)};
+    };
+    std::optional<ServerCursor> shown;
+    const auto showsSoon = [&](const std::function<bool(const ServerCursor&)>& wanted) {
+        return pumpUntil([&] {
+            shown = cursorOnServer(xvfb.name());
+            return shown && wanted(*shown);
+        });
+    };
+
+    // Off our windows the server shows the root window's cursor.
+    ASSERT_EQ(moveTo({"1020", "760"}), 0);
+    const std::optional<ServerCursor> root = cursorOnServer(xvfb.name());
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(dlg.createModeless());
+    dlg.show(ui::Show::Normal);
+    ASSERT_TRUE(shownOnServer(dlg));
+
+    // Over the button the window shows the arrow, an X cursor of ours.
+    ASSERT_EQ(moveTo(at(inside(*dlg.item(IDC_GREET)))), 0);
+    ASSERT_TRUE(showsSoon([&](const ServerCursor& c) { return c.serial != root->serial; }))
+        << "the window shows no cursor of its own";
+    const ServerCursor arrow = *shown;
+    EXPECT_NE(std::pair(arrow.width, arrow.height), std::pair(16, 24));
+
+    // Over the link its own picture, with its hot spot: dark pixels black, light ones white,
+    // transparent ones not drawn.
+    ASSERT_EQ(moveTo(at(inside(link))), 0);
+    ASSERT_TRUE(showsSoon([](const ServerCursor& c) { return c.width == 16 && c.height == 24; }))
+        << "the server shows no cursor of the picture's size";
+    EXPECT_EQ(shown->hotSpot, (ui::Point{3, 2}));
+    EXPECT_EQ(shown->argb[2 * 16 + 3], 0xFF000000u);
+    EXPECT_EQ(shown->argb[19 * 16 + 4], 0xFF000000u);
+    EXPECT_EQ(shown->argb[20 * 16 + 3], 0xFFFFFFFFu);
+    EXPECT_EQ(shown->argb[0] >> 24, 0u);
+    EXPECT_EQ(shown->argb[2 * 16 + 5] >> 24, 0u);
+    const std::uint32_t handSerial = shown->serial;
+
+    // Off the link the arrow comes back, the same X cursor as before; back on the link the
+    // hand's, made once.
+    ASSERT_EQ(moveTo(at(inside(*dlg.item(IDC_GREET), 5))), 0);
+    EXPECT_TRUE(showsSoon([&](const ServerCursor& c) { return c.serial == arrow.serial; }))
+        << "the arrow did not come back";
+    ASSERT_EQ(moveTo(at(inside(link, 5))), 0);
+    EXPECT_TRUE(showsSoon([&](const ServerCursor& c) { return c.serial == handSerial; }));
 }
 
 TEST_F(X11DisplayTest, MessageBoxesShowOnTheDisplayAndAnswerWithTheButtonClicked) {
