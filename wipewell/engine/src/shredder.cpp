@@ -74,9 +74,12 @@ DriveItemChoice DriveItemChoiceOf(int stored) {
                          : DriveItemChoice::Skip;
 }
 
+// Wide enough for passes x bytes of any drive.
+__extension__ typedef unsigned __int128 WideCount;
+
 std::int64_t TotalRangeFor(std::uint64_t passes, std::uint64_t bytes) {
-    const auto steps = static_cast<unsigned __int128>(passes) * bytes / kPassBufferSize;
-    return static_cast<std::int64_t>(std::min<unsigned __int128>(steps, INT64_MAX - 1) + 1);
+    const auto steps = static_cast<WideCount>(passes) * bytes / kPassBufferSize;
+    return static_cast<std::int64_t>(std::min<WideCount>(steps, INT64_MAX - 1) + 1);
 }
 
 Shredder::Shredder(ShredSettings settings, ShredMachine machine, std::uint8_t* passBuffer,

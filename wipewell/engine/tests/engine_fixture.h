@@ -134,9 +134,9 @@ class EngineTest : public ::testing::Test {
         std::memset(buffer_.get(), 0, kPassBufferSize);
         namespace m = platform::machine;
         facts.FixedDrives[2] = "C:\\";
-        const m::Machine& machine = m::current();
-        const std::string system = machine.knownFolder(m::KnownFolder::System);
-        facts.ProtectedFolders = {machine.knownFolder(m::KnownFolder::Windows), system,
+        const m::Machine& current = m::current();
+        const std::string system = current.knownFolder(m::KnownFolder::System);
+        facts.ProtectedFolders = {current.knownFolder(m::KnownFolder::Windows), system,
                                   system + "\\IOSUBSYS", system + "\\VMM32"};
         UseAlgorithm(0);
     }
@@ -186,10 +186,10 @@ class PassRecorder {
         : machine_(machine),
           path_(std::move(path)),
           writesPerPass_((size + 65535) / 65536),
-          fault_([this](platform::fs::Operation op, std::string_view path) {
+          fault_([this](platform::fs::Operation op, std::string_view target) {
               // Writes come from several writer threads at once.
               std::lock_guard lock(mutex_);
-              if (path == path_) {
+              if (target == path_) {
                   if (op == platform::fs::Operation::Write) {
                       if (writes_ > 0 && writesPerPass_ > 0 && writes_ % writesPerPass_ == 0) {
                           passes.push_back(machine_.readFile(path_));
