@@ -103,8 +103,12 @@ void ShredJobObserver::DisableCancel() {
     WithDialog([&](CShredProgressDlg& dialog) { dialog.m_CancelButton.enable(false); });
 }
 
+// Once the job is to stop, no further message runs until it has cleaned up and returned: the
+// end of the session, which follows its query, would otherwise end the program mid-job.
 void ShredJobObserver::DispatchMessages() {
-    platform::ui::pumpMessages();
+    if (!app_.m_bCancel) {
+        platform::ui::pumpMessages();
+    }
 }
 
 std::optional<DriveOptions> ShredJobObserver::AskDriveOptions(const std::string& fileSystem) {

@@ -163,7 +163,12 @@ std::string answer(const std::string& request) {
         if (!ui::isWindow(h)) {
             return "NO\n";
         }
-        return "OK " + std::to_string(ui::send(h, message, wParam, lParam)) + "\n";
+        const ui::LResult result = ui::send(h, message, wParam, lParam);
+        // A window destroyed before its thread got to the message did not answer it.
+        if (!ui::isWindow(h)) {
+            return "NO\n";
+        }
+        return "OK " + std::to_string(result) + "\n";
     }
     if (verb == "END") {
         endThisProcess();
