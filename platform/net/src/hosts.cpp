@@ -14,7 +14,8 @@ namespace platform::net {
 namespace {
 
 bool blank(char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+    // A carriage return never belongs to a name, also in the middle of a line.
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
 }
 
 std::string lower(std::string_view text) {
