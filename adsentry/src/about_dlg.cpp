@@ -21,14 +21,14 @@ namespace {
 
 constexpr std::string_view kIExploreKey =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE";
-constexpr unsigned kCaptionControls[] = {kDialogTitleId, IDC_VERSION_LABEL, ui::id::Ok};
+constexpr unsigned kCaptionControls[] = {kDialogTitleId, IDC_VERSION_LABEL, ui::id::kOk};
 
 }  // namespace
 
 CAboutDlg::CAboutDlg(CAdsentryApp& app, ui::Window* parent)
     : ui::Dialog((RegisterAdsentryResources(), IDD_ABOUTBOX), parent), m_app(app) {
     onCommand(IDC_WEB_SITE, &CAboutDlg::OnWebSite);
-    on(ui::msg::ShowWindow, [this](ui::WParam shown, ui::LParam) -> ui::LResult {
+    on(ui::msg::kShowWindow, [this](ui::WParam shown, ui::LParam) -> ui::LResult {
         if (shown != 0 && m_app.m_languageChanged) {
             SetCaptions();
         }
@@ -42,7 +42,7 @@ bool CAboutDlg::onInitDialog() {
     setIcon(m_icon, true);
     setIcon(m_icon, false);
     // The title's default is empty: a language file without key 12000 leaves no title.
-    const std::string defaults[] = {"", itemText(IDC_VERSION_LABEL), itemText(ui::id::Ok)};
+    const std::string defaults[] = {"", itemText(IDC_VERSION_LABEL), itemText(ui::id::kOk)};
     m_app.LocalizeControls(*this, defaults, 12000, kCaptionControls);
     FillVersionFields();
     if (platform::skin::SkinControl* skin = m_app.DialogSkin()) {
@@ -52,7 +52,7 @@ bool CAboutDlg::onInitDialog() {
 }
 
 void CAboutDlg::SetCaptions() {
-    const std::string defaults[] = {"", itemText(IDC_VERSION_LABEL), itemText(ui::id::Ok)};
+    const std::string defaults[] = {"", itemText(IDC_VERSION_LABEL), itemText(ui::id::kOk)};
     m_app.LocalizeControls(*this, defaults, 12000, kCaptionControls);
 }
 
@@ -85,7 +85,7 @@ void CAboutDlg::OnWebSite() {
     request.file = slash == std::string::npos ? program : program.substr(slash + 1);
     request.folder = slash == std::string::npos ? std::string() : program.substr(0, slash);
     request.parameters = std::string(kMakerWebSite);
-    request.show = ui::showmode::Normal;
+    request.show = ui::showmode::kNormal;
     ui::host().shellExecute(request);
 }
 

@@ -41,7 +41,7 @@ constexpr unsigned kCaptionControls[] = {IDC_ZONE_GROUP, 1015, 1024, 1025, 1026,
 CActiveXPage::CActiveXPage(CAdsentryApp& app) : ui::PropertyPage((RegisterAdsentryResources(), IDD_ACTIVEX_PAGE)), m_app(app) {
     bindControl(IDC_ZONE_LIST, m_zoneList);
     m_zoneList.setImageList(&m_zoneIcons);
-    onControl(ui::cbn::SelChange, IDC_ZONE_LIST, [this] { ShowZoneValues(); });
+    onControl(ui::cbn::kSelChange, IDC_ZONE_LIST, [this] { ShowZoneValues(); });
     for (const PolicyRadios& group : kPolicyRadios) {
         for (unsigned id : {group.enable, group.disable, group.prompt, group.approved}) {
             if (id != 0) {
@@ -51,7 +51,7 @@ CActiveXPage::CActiveXPage(CAdsentryApp& app) : ui::PropertyPage((RegisterAdsent
     }
     // The group box of the last policy takes clicks and does nothing with them.
     onCommand(1029, [] {});
-    on(ui::msg::Timer, [this](ui::WParam w, ui::LParam) -> ui::LResult {
+    on(ui::msg::kTimer, [this](ui::WParam w, ui::LParam) -> ui::LResult {
         if (w == kZoneNoteTimer) {
             m_noteShown = !m_noteShown;
             showItem(IDC_ZONE_NOTE, m_noteShown);

@@ -16,10 +16,10 @@ namespace ui = platform::ui;
 namespace {
 
 // Message 19017, titled with key 99990 as it reads now.
-void tellHostsFileMissing(CAdsentryApp& app) {
+void TellHostsFileMissing(CAdsentryApp& app) {
     app.ShowMessage(app.GetLangString(texts::kHostsNotFound.key, texts::kHostsNotFound.text),
                     app.GetLangString(texts::kProductTitle.key, texts::kProductTitle.text),
-                    ui::mb::Ok);
+                    ui::mb::kOk);
 }
 
 }  // namespace
@@ -27,15 +27,15 @@ void tellHostsFileMissing(CAdsentryApp& app) {
 bool CAdsentryApp::BackupHostsFile(std::string& problem) {
     const std::string hosts = LocateHostsFile();
     if (hosts.empty()) {
-        tellHostsFileMissing(*this);
+        TellHostsFileMissing(*this);
         return false;
     }
     // The copy replaces an earlier backup only once it is complete; the backup is a plain file
     // whatever the hosts file's attributes are.
     const std::string backup = m_path + "\\mHosts";
-    fs::setAttributes(backup, platform::machine::attributes::archive);
+    fs::setAttributes(backup, platform::machine::attributes::kArchive);
     const fs::Error copied = fs::copyFile(hosts, backup, false);
-    fs::setAttributes(backup, platform::machine::attributes::archive);
+    fs::setAttributes(backup, platform::machine::attributes::kArchive);
     if (copied != fs::Error::None) {
         problem = backup + ": " + fs::errorText(copied);
     }
@@ -46,7 +46,7 @@ CAdsentryApp::HostsSwap CAdsentryApp::SwapHostsForBannerBlocking(bool blockingOn
                                                                   ui::Window* owner) {
     const std::string hosts = LocateHostsFile();
     if (hosts.empty()) {
-        tellHostsFileMissing(*this);
+        TellHostsFileMissing(*this);
         return HostsSwap::NoHostsFile;
     }
     const std::string source = m_path + (blockingOn ? "\\hostse" : "\\hostsd");
@@ -57,7 +57,7 @@ CAdsentryApp::HostsSwap CAdsentryApp::SwapHostsForBannerBlocking(bool blockingOn
         ShowMessage(GetLangString(texts::kBannerSwapFailed.key, texts::kBannerSwapFailed.text) +
                         "\n" + hosts + ": " + fs::errorText(copied),
                     GetLangString(texts::kProductTitle.key, texts::kProductTitle.text),
-                    ui::mb::Ok | ui::mb::IconError, owner);
+                    ui::mb::kOk | ui::mb::kIconError, owner);
         return HostsSwap::Failed;
     }
     return HostsSwap::Done;
@@ -69,7 +69,7 @@ void CAdsentryApp::AddHostsAliasOrTellHow() {
         text += GetLangString(part.key, part.text);
     }
     if (!AddHostsAlias("127.0.0.1", m_settings.PopupIP)) {
-        ShowMessage(text, ProgramFileName(), ui::mb::Ok | ui::mb::IconInformation);
+        ShowMessage(text, ProgramFileName(), ui::mb::kOk | ui::mb::kIconInformation);
     }
 }
 

@@ -18,19 +18,19 @@ constexpr std::size_t kLocalizeBuffer = 1000;
 
 // A language is named by a plain file name: no folder, drive or device part, nothing that
 // climbs out of the Language folder.
-bool isPlainLanguageName(std::string_view name) {
+bool IsPlainLanguageName(std::string_view name) {
     return !name.empty() && name.size() < 200 && platform::machine::isValidName(name) &&
            name != "." && name != "..";
 }
 
-std::string withLineBreaks(std::string text) {
+std::string WithLineBreaks(std::string text) {
     std::replace(text.begin(), text.end(), '#', '\n');
     return text;
 }
 
 // Reads a key of the language file, cut to `bufferSize` - 1 characters; the default when the
 // file, its section or the key is missing.
-std::string lookUp(const std::string& file, std::string_view key, std::string_view defaultText,
+std::string LookUp(const std::string& file, std::string_view key, std::string_view defaultText,
                    std::size_t bufferSize) {
     if (file.empty()) {
         return std::string(defaultText.substr(0, bufferSize - 1));
@@ -41,14 +41,14 @@ std::string lookUp(const std::string& file, std::string_view key, std::string_vi
 }  // namespace
 
 std::string CAdsentryApp::LanguageFile() const {
-    if (m_path.empty() || !isPlainLanguageName(m_language)) {
+    if (m_path.empty() || !IsPlainLanguageName(m_language)) {
         return {};
     }
     return m_path + "\\Language\\" + m_language + ".ini";
 }
 
 std::string CAdsentryApp::GetLangString(std::string_view key, std::string_view defaultText) const {
-    return withLineBreaks(lookUp(LanguageFile(), key, defaultText, kLangStringBuffer));
+    return WithLineBreaks(LookUp(LanguageFile(), key, defaultText, kLangStringBuffer));
 }
 
 std::vector<std::string> CAdsentryApp::AvailableLanguages() const {
@@ -61,7 +61,7 @@ std::vector<std::string> CAdsentryApp::AvailableLanguages() const {
     fs::FindData data;
     for (fs::Error e = finder.first(m_path + "\\Language\\*.ini", data); e == fs::Error::None;
          e = finder.next(data)) {
-        if ((data.attributes & platform::machine::attributes::directory) != 0 ||
+        if ((data.attributes & platform::machine::attributes::kDirectory) != 0 ||
             data.name.size() <= 4 || !platform::text::endsWithNoCase(data.name, ".ini")) {
             continue;
         }
@@ -85,7 +85,7 @@ void CAdsentryApp::LocalizeControls(platform::ui::Window& dialog,
             continue;  // the key names no control of this dialog
         }
         const std::string key = std::to_string(firstKey + static_cast<int>(i));
-        const std::string text = lookUp(file, key, defaults[i], kLocalizeBuffer);
+        const std::string text = LookUp(file, key, defaults[i], kLocalizeBuffer);
         if (controlIds[i] == kDialogTitleId) {
             dialog.setText(text);
         } else if (platform::ui::Window* control = dialog.item(controlIds[i])) {
@@ -109,7 +109,7 @@ void CAdsentryApp::SetControlLangText(std::string_view key, unsigned controlId,
                                       platform::ui::Window& dialog) const {
     if (platform::ui::Window* control = dialog.item(controlId)) {
         control->setText(
-            withLineBreaks(lookUp(LanguageFile(), key, defaultText, kControlTextBuffer)));
+            WithLineBreaks(LookUp(LanguageFile(), key, defaultText, kControlTextBuffer)));
     }
 }
 

@@ -27,7 +27,7 @@ constexpr std::string_view kRunValue = "Quorvane Popup Killer";
 
 // A string value (REG_SZ or REG_EXPAND_SZ) up to its first zero byte; empty when it cannot be
 // read into the buffer.
-std::optional<std::string> readText(const reg::Key& key, std::string_view name) {
+std::optional<std::string> ReadText(const reg::Key& key, std::string_view name) {
     char buffer[kValueBufferSize];
     std::uint32_t size = kValueBufferSize;
     reg::ValueType type = reg::ValueType::None;
@@ -40,7 +40,7 @@ std::optional<std::string> readText(const reg::Key& key, std::string_view name) 
 }
 
 // Integers go into the settings file as unsigned decimal text.
-std::string unsignedText(int value) {
+std::string UnsignedText(int value) {
     return std::to_string(static_cast<std::uint32_t>(value));
 }
 
@@ -49,18 +49,18 @@ std::string unsignedText(int value) {
 int CAdsentryApp::LoadRegistrySettings() {
     auto missing = [this] {
         ShowMessage(GetLangString(texts::kSettingsMissing.key, texts::kSettingsMissing.text),
-                    ProgramFileName(), platform::ui::mb::Ok);
+                    ProgramFileName(), platform::ui::mb::kOk);
         return -1;
     };
     reg::Key key = reg::root(reg::Root::CurrentUser).open(kProductKey, reg::Access::All);
     if (!key) {
         return missing();
     }
-    std::string wizardMessage = readText(key, "Wizard Message").value_or("A");
-    std::optional<std::string> language = readText(key, "Language");
-    std::optional<std::string> path = readText(key, "Path");
-    std::optional<std::string> blockedPopups = readText(key, "Blocked Popups");
-    std::optional<std::string> userWavPath = readText(key, "User Wav Path");
+    std::string wizardMessage = ReadText(key, "Wizard Message").value_or("A");
+    std::optional<std::string> language = ReadText(key, "Language");
+    std::optional<std::string> path = ReadText(key, "Path");
+    std::optional<std::string> blockedPopups = ReadText(key, "Blocked Popups");
+    std::optional<std::string> userWavPath = ReadText(key, "User Wav Path");
     if (!language || !path || !blockedPopups || !userWavPath) {
         return missing();
     }
@@ -191,24 +191,24 @@ bool CAdsentryApp::SaveIniSettings() {
     const IniSettings& s = m_settings;
     const EngineSettings& p = s.proxy;
     put("PopupIP", s.PopupIP);
-    put("PopupPort", unsignedText(p.PopupPort));
+    put("PopupPort", UnsignedText(p.PopupPort));
     put("GatewayIP", p.GatewayIP);
-    put("GatewayPort", unsignedText(p.GatewayPort));
-    put("GatewayEnable", unsignedText(p.GatewayEnable));
-    put("BannerBlock", unsignedText(s.BannerBlock));
-    put("Startup", unsignedText(s.Startup));
-    put("DisplayOnTop", unsignedText(s.DisplayOnTop));
-    put("ResetStats", unsignedText(s.ResetStats));
-    put("UseDefaultBufferSizes", unsignedText(p.UseDefaultBufferSizes));
-    put("Disabled", unsignedText(p.Disabled));
-    put("DisableProxy", unsignedText(s.DisableProxy));
-    put("BufferSize", unsignedText(p.BufferSize));
-    put("DNSCacheSize", unsignedText(p.DNSCacheSize));
-    put("DNSCacheDisable", unsignedText(p.DNSCacheDisable));
-    put("PopupCheckDisabled", unsignedText(p.CatchingEnabled ? 0 : 1));
-    put("PlayWave", unsignedText(p.PlayWave));
-    put("ConnectionTimeOut", unsignedText(p.ConnectionTimeOut));
-    put("UseDefaultTimeOut", unsignedText(p.UseDefaultTimeOut));
+    put("GatewayPort", UnsignedText(p.GatewayPort));
+    put("GatewayEnable", UnsignedText(p.GatewayEnable));
+    put("BannerBlock", UnsignedText(s.BannerBlock));
+    put("Startup", UnsignedText(s.Startup));
+    put("DisplayOnTop", UnsignedText(s.DisplayOnTop));
+    put("ResetStats", UnsignedText(s.ResetStats));
+    put("UseDefaultBufferSizes", UnsignedText(p.UseDefaultBufferSizes));
+    put("Disabled", UnsignedText(p.Disabled));
+    put("DisableProxy", UnsignedText(s.DisableProxy));
+    put("BufferSize", UnsignedText(p.BufferSize));
+    put("DNSCacheSize", UnsignedText(p.DNSCacheSize));
+    put("DNSCacheDisable", UnsignedText(p.DNSCacheDisable));
+    put("PopupCheckDisabled", UnsignedText(p.CatchingEnabled ? 0 : 1));
+    put("PlayWave", UnsignedText(p.PlayWave));
+    put("ConnectionTimeOut", UnsignedText(p.ConnectionTimeOut));
+    put("UseDefaultTimeOut", UnsignedText(p.UseDefaultTimeOut));
     return ok;
 }
 

@@ -84,7 +84,7 @@ bool CAdsentryApp::InitInstance() {
     if (!platform::net::Socket::createTcp().valid()) {
         RegisterAdsentryResources();
         ShowMessage(ui::resources().loadString(IDS_SOCKETS_INIT_FAILED), ProgramFileName(),
-                    ui::mb::Ok);
+                    ui::mb::kOk);
         m_exitCode = 1;
         return false;
     }
@@ -138,9 +138,9 @@ void CAdsentryApp::EndModalWindows() {
             continue;
         }
         if (auto* sheet = dynamic_cast<ui::PropertySheet*>(window)) {
-            sheet->endSheet(ui::id::Cancel);
+            sheet->endSheet(ui::id::kCancel);
         } else if (auto* dialog = dynamic_cast<ui::Dialog*>(window); dialog && dialog->isModal()) {
-            dialog->endDialog(ui::id::Cancel);
+            dialog->endDialog(ui::id::kCancel);
         }
     }
 }
@@ -194,7 +194,7 @@ bool CAdsentryApp::MakeFirstRunBackups() {
     }
     ShowMessage("The backup of your settings that the uninstaller restores could not be made:\n" +
                     problem + "\nIt will be made again at the next start.",
-                m_messageBoxTitle, ui::mb::Ok | ui::mb::IconWarning);
+                m_messageBoxTitle, ui::mb::kOk | ui::mb::kIconWarning);
     return true;
 }
 

@@ -15,7 +15,7 @@ void CProxyConfigApp::ShowProxyError(std::string_view key, std::string_view defa
 }
 
 void CProxyConfigApp::ShowProxyError(const std::string& text) {
-    ShowMessage(text, ProxyErrorTitle(), platform::ui::mb::Ok | platform::ui::mb::IconError);
+    ShowMessage(text, ProxyErrorTitle(), platform::ui::mb::kOk | platform::ui::mb::kIconError);
 }
 
 bool WriteConfiguredFlag(std::string_view valueName, int value, int& flag) {

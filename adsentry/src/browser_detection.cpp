@@ -17,7 +17,7 @@ namespace reg = platform::registry;
 
 namespace {
 
-void readFlag(const reg::Key& key, std::string_view name, int& flag) {
+void ReadFlag(const reg::Key& key, std::string_view name, int& flag) {
     std::uint32_t value = 0;
     std::uint32_t size = sizeof value;
     if (key.queryValue(name, nullptr, &value, &size) == reg::Status::Success) {
@@ -32,11 +32,11 @@ void ReadConfiguredFlags(BrowserProxyState& state) {
     if (!key) {
         return;
     }
-    readFlag(key, kLanConfiguredValue, state.LanConfigured);
-    readFlag(key, kDialUpConfiguredValue, state.DialUpConfigured);
-    readFlag(key, kNetscapeConfiguredValue, state.NetscapeConfigured);
-    readFlag(key, kOpera6ConfiguredValue, state.Opera6Configured);
-    readFlag(key, kOpera7ConfiguredValue, state.Opera7Configured);
+    ReadFlag(key, kLanConfiguredValue, state.LanConfigured);
+    ReadFlag(key, kDialUpConfiguredValue, state.DialUpConfigured);
+    ReadFlag(key, kNetscapeConfiguredValue, state.NetscapeConfigured);
+    ReadFlag(key, kOpera6ConfiguredValue, state.Opera6Configured);
+    ReadFlag(key, kOpera7ConfiguredValue, state.Opera7Configured);
 }
 
 void DetectOpera(BrowserProxyState& state, bool commandLineV2) {

@@ -37,15 +37,15 @@ std::string BrowserFileUnwritable(const std::string& path) {
                    ? std::string()
                    : path + ": the folder does not exist";
     }
-    if (machine::hostAttributes(*host).value_or(0) & machine::attributes::directory) {
+    if (machine::hostAttributes(*host).value_or(0) & machine::attributes::kDirectory) {
         return path + ": is a folder";
     }
     // The file must take a writer as the system would let one in: not read-only, and not
     // held by a program that shares no writing.
     fs::File probe;
     fs::OpenOptions options;
-    options.access = fs::access::write;
-    options.share = fs::share::read | fs::share::write;
+    options.access = fs::access::kWrite;
+    options.share = fs::share::kRead | fs::share::kWrite;
     if (const fs::Error error = probe.open(path, options); error != fs::Error::None) {
         return path + ": " + fs::errorText(error);
     }
@@ -60,16 +60,16 @@ std::string ReplaceBrowserFile(const std::string& path, std::string_view bytes) 
     struct stat st {};
     const bool exists = ::stat(host.c_str(), &st) == 0;
     const std::uint32_t attributes =
-        exists ? machine::hostAttributes(host).value_or(machine::attributes::archive)
-               : machine::attributes::archive;
+        exists ? machine::hostAttributes(host).value_or(machine::attributes::kArchive)
+               : machine::attributes::kArchive;
     if (std::string problem = ReplaceFileBytes(path, bytes); !problem.empty()) {
         return problem;
     }
     if (exists) {
         ::chmod(host.c_str(), st.st_mode & 07777);
     }
-    machine::setHostAttributes(host, (attributes & machine::attributes::settable) |
-                                         machine::attributes::archive);
+    machine::setHostAttributes(host, (attributes & machine::attributes::kSettable) |
+                                         machine::attributes::kArchive);
     return {};
 }
 

@@ -21,12 +21,12 @@ constexpr std::string_view kLegacyValue = "SavedLegacySettings";
 constexpr std::size_t kValueBuffer = 256;
 constexpr unsigned char kDirectAndProxy = 3;
 
-bool isDialUpConnection(const std::string& name) {
+bool IsDialUpConnection(const std::string& name) {
     // The key's default value names no connection.
     return !name.empty() && name != kLanValue && name != kLegacyValue;
 }
 
-reg::Key internetSettings(reg::Access access) {
+reg::Key InternetSettings(reg::Access access) {
     return reg::root(reg::Root::CurrentUser).open(inet::kInternetSettingsKey, access);
 }
 
@@ -51,7 +51,7 @@ CIEConnectionList::~CIEConnectionList() = default;
 bool CIEConnectionList::SetConnectionOptions(std::string_view connection,
                                              std::string_view proxyServer) {
     inet::ConnectionOptions options;
-    options.flags = inet::proxytype::direct | inet::proxytype::proxy;
+    options.flags = inet::proxytype::kDirect | inet::proxytype::kProxy;
     options.proxyServer = std::string(proxyServer);
     options.proxyBypass = "local";
     if (inet::setConnectionOptions(connection, options) != reg::Status::Success) {
@@ -63,7 +63,7 @@ bool CIEConnectionList::SetConnectionOptions(std::string_view connection,
 
 bool CIEConnectionList::DisableConnectionProxy(std::string_view connection) {
     inet::ConnectionOptions options;
-    options.flags = inet::proxytype::direct;
+    options.flags = inet::proxytype::kDirect;
     if (inet::setConnectionOptions(connection, options) != reg::Status::Success) {
         m_app.ShowProxyError(text::kIEResetFailed.key, text::kIEResetFailed.text);
         return false;
@@ -77,7 +77,7 @@ void CIEConnectionList::EnumDialUpConnections(ProxyListMode mode) {
     const reg::Key key = reg::root(reg::Root::CurrentUser).open(inet::kConnectionsKey);
     if (key) {
         for (const reg::Value& value : key.values()) {
-            if (!isDialUpConnection(value.name)) {
+            if (!IsDialUpConnection(value.name)) {
                 continue;
             }
             const bool set = IsConnectionProxySet(value.name);
@@ -97,8 +97,8 @@ void CIEConnectionList::EnumDialUpConnections(ProxyListMode mode) {
     }
 }
 
-bool CIEConnectionList::writeProxyHttp11(std::uint32_t value, const LangText& failure) {
-    const reg::Key key = internetSettings(reg::Access::All);
+bool CIEConnectionList::WriteProxyHttp11(std::uint32_t value, const LangText& failure) {
+    const reg::Key key = InternetSettings(reg::Access::All);
     if (!key || key.setDword("ProxyHttp1.1", value) != reg::Status::Success) {
         m_app.ShowProxyError(failure.key, failure.text);
         return false;
@@ -108,10 +108,10 @@ bool CIEConnectionList::writeProxyHttp11(std::uint32_t value, const LangText& fa
 
 bool CIEConnectionList::SetIEProxy(bool lan, bool dialUp) {
     // Without Internet Settings there is no Internet Explorer to point anywhere.
-    if (!internetSettings(reg::Access::Read)) {
+    if (!InternetSettings(reg::Access::Read)) {
         return true;
     }
-    if (!writeProxyHttp11(1, text::kIESetFailed)) {
+    if (!WriteProxyHttp11(1, text::kIESetFailed)) {
         return false;
     }
     BrowserProxyState& state = m_app.ProxyState();
@@ -142,10 +142,10 @@ bool CIEConnectionList::SetIEProxy(bool lan, bool dialUp) {
 }
 
 bool CIEConnectionList::ResetIEProxy(bool lan, bool dialUp) {
-    if (!internetSettings(reg::Access::Read)) {
+    if (!InternetSettings(reg::Access::Read)) {
         return true;
     }
-    if (!writeProxyHttp11(0, text::kIEResetFailed)) {
+    if (!WriteProxyHttp11(0, text::kIEResetFailed)) {
         return false;
     }
     BrowserProxyState& state = m_app.ProxyState();
@@ -209,7 +209,7 @@ bool CIEConnectionList::IsAnyDialUpConnectionProxySet() const {
         return false;
     }
     for (const reg::Value& value : key.values()) {
-        if (isDialUpConnection(value.name) && ConnectionValuePointsAtBlocker(value.data)) {
+        if (IsDialUpConnection(value.name) && ConnectionValuePointsAtBlocker(value.data)) {
             return true;
         }
     }
@@ -217,7 +217,7 @@ bool CIEConnectionList::IsAnyDialUpConnectionProxySet() const {
 }
 
 bool CIEConnectionList::IsIEProxySet() const {
-    const reg::Key key = internetSettings(reg::Access::Read);
+    const reg::Key key = InternetSettings(reg::Access::Read);
     if (!key) {
         return false;
     }

@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::size_t kUserNameLimit = 200;
 
-void showProfileError(CProxyConfigApp& app, const LangText& message,
+void ShowProfileError(CProxyConfigApp& app, const LangText& message,
                       const NetscapeProfileInfo& profile, std::string_view file) {
     app.ShowProxyError(FillMessage(app.GetLangString(message.key, message.text),
                                    {{"%s1", profile.name}, {"%s2", file}}));
@@ -81,7 +81,7 @@ bool CNetscapeProfileList::IsNetscapeProfileSet(const NetscapeProfileInfo& profi
     return ProfilePointsAtBlocker(prefs, user);
 }
 
-std::vector<std::string> CNetscapeProfileList::profileFolders() const {
+std::vector<std::string> CNetscapeProfileList::ProfileFolders() const {
     std::vector<std::string> folders;
     const std::string mozilla = MozillaFolder();
     if (mozilla.empty()) {
@@ -92,7 +92,7 @@ std::vector<std::string> CNetscapeProfileList::profileFolders() const {
     for (fs::Error e = finder.first(mozilla + "Profiles\\*.*", entry); e == fs::Error::None;
          e = finder.next(entry)) {
         // Only plain folders: one that also carries another attribute is passed over.
-        if (entry.attributes == machine::attributes::directory && entry.name != "." &&
+        if (entry.attributes == machine::attributes::kDirectory && entry.name != "." &&
             entry.name != "..") {
             folders.push_back(entry.name);
         }
@@ -101,13 +101,13 @@ std::vector<std::string> CNetscapeProfileList::profileFolders() const {
     return folders;
 }
 
-bool CNetscapeProfileList::lockedFor(const NetscapeProfileInfo& profile, ProxyListMode mode) {
+bool CNetscapeProfileList::LockedFor(const NetscapeProfileInfo& profile, ProxyListMode mode) {
     const bool set = IsNetscapeProfileSet(profile);
     return mode == ProxyListMode::Reset ? !set : set;
 }
 
 bool CNetscapeProfileList::IsAnyProfileSet() {
-    for (const std::string& folder : profileFolders()) {
+    for (const std::string& folder : ProfileFolders()) {
         NetscapeProfileInfo profile;
         profile.name = folder;
         if (IsNetscapeProfileSet(profile)) {
@@ -140,7 +140,7 @@ bool CNetscapeProfileList::ReadMozillaRegistryDat(bool stopAtFirstSet, ProxyList
                 return true;
             }
         } else {
-            profile.locked = lockedFor(profile, mode) ? 1 : 0;
+            profile.locked = LockedFor(profile, mode) ? 1 : 0;
         }
         m_profiles.push_back(profile);
         ++ProfileCount;
@@ -150,10 +150,10 @@ bool CNetscapeProfileList::ReadMozillaRegistryDat(bool stopAtFirstSet, ProxyList
 
 void CNetscapeProfileList::EnumProfiles(ProxyListMode mode) {
     m_mode = mode;
-    for (const std::string& folder : profileFolders()) {
+    for (const std::string& folder : ProfileFolders()) {
         NetscapeProfileInfo profile;
         profile.name = folder;
-        profile.locked = lockedFor(profile, mode) ? 1 : 0;
+        profile.locked = LockedFor(profile, mode) ? 1 : 0;
         m_profiles.push_back(profile);
         ++ProfileCount;
     }
@@ -199,16 +199,16 @@ void CNetscapeProfileList::ResetProfilesProxy() {
     }
 }
 
-bool CNetscapeProfileList::writeUserJs(const NetscapeProfileInfo& profile, const PrefLines& lines,
+bool CNetscapeProfileList::WriteUserJs(const NetscapeProfileInfo& profile, const PrefLines& lines,
                                        const LangText& unwritable) {
     // The user's other preferences in user.js stay; only the proxy lines are replaced.
     std::string user;
     if (BrowserFileExists(UserJsPath) && !ReadBrowserFile(UserJsPath, user)) {
-        showProfileError(m_app, unwritable, profile, UserJsPath);
+        ShowProfileError(m_app, unwritable, profile, UserJsPath);
         return false;
     }
     if (!ReplaceBrowserFile(UserJsPath, WithProxyLines(user, lines)).empty()) {
-        showProfileError(m_app, unwritable, profile, UserJsPath);
+        ShowProfileError(m_app, unwritable, profile, UserJsPath);
         return false;
     }
     return true;
@@ -217,31 +217,31 @@ bool CNetscapeProfileList::writeUserJs(const NetscapeProfileInfo& profile, const
 bool CNetscapeProfileList::SetNetscapeProfileProxy(std::string_view host, std::string_view port,
                                                    const NetscapeProfileInfo& profile) {
     if (!GetProfilePrefsFiles(profile)) {
-        showProfileError(m_app, text::kNetscapeSetMissing, profile, PrefsJsPath);
+        ShowProfileError(m_app, text::kNetscapeSetMissing, profile, PrefsJsPath);
         return false;
     }
     std::string prefs;
     if (!ReadBrowserFile(PrefsJsPath, prefs)) {
-        showProfileError(m_app, text::kNetscapeSetUnwritable, profile, PrefsJsPath);
+        ShowProfileError(m_app, text::kNetscapeSetUnwritable, profile, PrefsJsPath);
         return false;
     }
     // Nothing changes unless both files can take the change; user.js goes first, so a
     // prefs.js that refuses it at the last moment leaves no proxy line lost.
     const std::optional<std::string> without = WithoutFirstProxyLine(prefs);
     if (without && !BrowserFileUnwritable(PrefsJsPath).empty()) {
-        showProfileError(m_app, text::kNetscapeSetUnwritable, profile, PrefsJsPath);
+        ShowProfileError(m_app, text::kNetscapeSetUnwritable, profile, PrefsJsPath);
         return false;
     }
-    if (!writeUserJs(profile, NetscapeSetLines(host, port), text::kNetscapeSetUnwritable)) {
+    if (!WriteUserJs(profile, NetscapeSetLines(host, port), text::kNetscapeSetUnwritable)) {
         return false;
     }
     // One proxy line of prefs.js goes; user.js carries the proxy now.
     if (without && !ReplaceBrowserFile(PrefsJsPath, *without).empty()) {
-        showProfileError(m_app, text::kNetscapeSetUnwritable, profile, PrefsJsPath);
+        ShowProfileError(m_app, text::kNetscapeSetUnwritable, profile, PrefsJsPath);
         return false;
     }
     if (!WriteConfiguredFlag(kNetscapeConfiguredValue, 1, m_app.ProxyState().NetscapeConfigured)) {
-        showProfileError(m_app, text::kNetscapeSetUnwritable, profile, kProxySettingRecordName);
+        ShowProfileError(m_app, text::kNetscapeSetUnwritable, profile, kProxySettingRecordName);
         return false;
     }
     ProfileWritten = 1;
@@ -250,16 +250,16 @@ bool CNetscapeProfileList::SetNetscapeProfileProxy(std::string_view host, std::s
 
 bool CNetscapeProfileList::ResetNetscapeProfileProxy(const NetscapeProfileInfo& profile) {
     if (!GetProfilePrefsFiles(profile)) {
-        showProfileError(m_app, text::kNetscapeResetMissing, profile, PrefsJsPath);
+        ShowProfileError(m_app, text::kNetscapeResetMissing, profile, PrefsJsPath);
         return false;
     }
-    if (!writeUserJs(profile, NetscapeResetLines(), text::kNetscapeResetUnwritable)) {
+    if (!WriteUserJs(profile, NetscapeResetLines(), text::kNetscapeResetUnwritable)) {
         return false;
     }
     // The uninstall helper keeps the flag: its closing note tells about the profiles.
     if (!m_app.IsUninstallHelper() && --ConfiguredCount == 0 &&
         !WriteConfiguredFlag(kNetscapeConfiguredValue, 0, m_app.ProxyState().NetscapeConfigured)) {
-        showProfileError(m_app, text::kNetscapeResetUnwritable, profile, kProxySettingRecordName);
+        ShowProfileError(m_app, text::kNetscapeResetUnwritable, profile, kProxySettingRecordName);
         return false;
     }
     ProfileWritten = 1;

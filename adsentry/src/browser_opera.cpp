@@ -21,12 +21,12 @@ namespace {
 
 constexpr std::size_t kUserNameLimit = 200;
 
-reg::Key operaKey() {
+reg::Key OperaKey() {
     return reg::root(reg::Root::CurrentUser).open(kOperaKey);
 }
 
 // The text behind the last backslash.
-std::string lastName(const std::string& path) {
+std::string LastName(const std::string& path) {
     const std::size_t slash = path.rfind('\\');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -37,7 +37,7 @@ COperaProxyConfig::COperaProxyConfig(CProxyConfigApp& app, int opera6Wanted, int
     : m_app(app), m_opera6Wanted(opera6Wanted), m_opera7Wanted(opera7Wanted) {}
 
 int COperaProxyConfig::LocateOperaIni() {
-    const reg::Key key = operaKey();
+    const reg::Key key = OperaKey();
     if (!key) {
         return opera::kNoRegistry;
     }
@@ -63,10 +63,10 @@ int COperaProxyConfig::LocateOperaIni() {
             if (os.IsWindows2000() || os.IsWindowsXP() || os.IsNT4()) {
                 m_opera7File = std::string(1, windows.front()) + ":\\Documents and Settings\\" +
                                m.userName().substr(0, kUserNameLimit) +
-                               "\\Application Data\\Opera\\" + lastName(*folder) +
+                               "\\Application Data\\Opera\\" + LastName(*folder) +
                                "\\profile\\opera6.ini";
             } else if (os.IsWindows95() || os.IsWindows98() || os.IsWindowsMe()) {
-                m_opera7File = windows + "\\Application Data\\Opera\\" + lastName(*folder) +
+                m_opera7File = windows + "\\Application Data\\Opera\\" + LastName(*folder) +
                                "\\profile\\opera6.ini";
             }
         }
@@ -98,8 +98,8 @@ int COperaProxyConfig::LocateOperaIni() {
     return opera7Missing ? opera::kOpera7Missing : opera::kFound;
 }
 
-std::string COperaProxyConfig::defaultSettingsFile() const {
-    const reg::Key key = operaKey();
+std::string COperaProxyConfig::FindDefaultSettingsFile() const {
+    const reg::Key key = OperaKey();
     if (!key) {
         return {};
     }
@@ -112,7 +112,7 @@ std::string COperaProxyConfig::defaultSettingsFile() const {
     return {};
 }
 
-bool COperaProxyConfig::locate(bool set) {
+bool COperaProxyConfig::Locate(bool set) {
     const int located = LocateOperaIni();
     if (located == opera::kFound) {
         return true;
@@ -133,7 +133,7 @@ bool COperaProxyConfig::locate(bool set) {
 
 int COperaProxyConfig::SetOperaProxy(std::string_view host, std::string_view port) {
     // A missing file of one wanted version leaves both versions as they are.
-    if (!locate(true)) {
+    if (!Locate(true)) {
         return 0;
     }
     bool ok = true;
@@ -147,7 +147,7 @@ int COperaProxyConfig::SetOperaProxy(std::string_view host, std::string_view por
 }
 
 int COperaProxyConfig::ResetOperaProxy() {
-    if (!locate(false)) {
+    if (!Locate(false)) {
         return 0;
     }
     bool ok = true;
@@ -158,7 +158,7 @@ int COperaProxyConfig::ResetOperaProxy() {
         ok = ResetOperaIniProxy(m_opera7File, 7) && ok;
         // Opera 7 also takes its proxy from the default settings of its program folder; the
         // uninstall helper leaves that file alone.
-        const std::string defaults = defaultSettingsFile();
+        const std::string defaults = FindDefaultSettingsFile();
         if (!m_app.IsUninstallHelper() && !defaults.empty() && BrowserFileExists(defaults)) {
             ok = ResetOperaIniProxy(defaults, 7) && ok;
         }
@@ -177,14 +177,14 @@ void COperaProxyConfig::DetectOperaConfigured() {
     if (m_opera7Wanted) {
         bool set = OperaIniHasProxy(m_opera7File);
         if (!set && !m_app.IsUninstallHelper()) {
-            const std::string defaults = defaultSettingsFile();
+            const std::string defaults = FindDefaultSettingsFile();
             set = !defaults.empty() && OperaIniHasProxy(defaults);
         }
         state.Opera7Configured = set ? 1 : 0;
     }
 }
 
-bool COperaProxyConfig::rewrite(const std::string& file, int version, bool set,
+bool COperaProxyConfig::Rewrite(const std::string& file, int version, bool set,
                                 const std::function<std::string(std::string_view)>& edit) {
     const LangText& unwritable = set ? text::kOperaSetUnwritable : text::kOperaResetUnwritable;
     std::string ini;
@@ -209,12 +209,12 @@ bool COperaProxyConfig::rewrite(const std::string& file, int version, bool set,
 
 bool COperaProxyConfig::SetOperaIniProxy(std::string_view host, std::string_view port,
                                          const std::string& file, int version) {
-    return rewrite(file, version, true,
+    return Rewrite(file, version, true,
                    [&](std::string_view ini) { return OperaIniWithProxy(ini, host, port); });
 }
 
 bool COperaProxyConfig::ResetOperaIniProxy(const std::string& file, int version) {
-    return rewrite(file, version, false,
+    return Rewrite(file, version, false,
                    [](std::string_view ini) { return OperaIniWithoutProxy(ini); });
 }
 

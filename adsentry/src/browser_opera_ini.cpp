@@ -13,7 +13,7 @@ constexpr std::string_view kSection = "[Proxy]";
 constexpr std::string_view kSwitch = "Use HTTP=";
 constexpr std::string_view kServer = "HTTP Server";
 
-bool contains(std::string_view line, std::string_view text) {
+bool Contains(std::string_view line, std::string_view text) {
     return line.find(text) != std::string_view::npos;
 }
 
@@ -23,13 +23,13 @@ class LineEditor {
   public:
     explicit LineEditor(std::string_view text) : text_(text), lines_(SplitLines(text)) {}
 
-    const std::vector<TextLine>& lines() const { return lines_; }
-    void replace(std::size_t index, std::string content) {
+    const std::vector<TextLine>& Lines() const { return lines_; }
+    void Replace(std::size_t index, std::string content) {
         replaced_.push_back({index, std::move(content)});
     }
-    std::string_view lineEnd() const { return LineEndOf(text_); }
+    std::string_view LineEnd() const { return LineEndOf(text_); }
 
-    std::string result() const {
+    std::string Result() const {
         std::string out;
         for (std::size_t i = 0; i < lines_.size(); ++i) {
             const std::string* content = nullptr;
@@ -41,7 +41,7 @@ class LineEditor {
             if (content == nullptr) {
                 out.append(lines_[i].content).append(lines_[i].end);
             } else {
-                out.append(*content).append(lines_[i].end.empty() ? lineEnd() : lines_[i].end);
+                out.append(*content).append(lines_[i].end.empty() ? LineEnd() : lines_[i].end);
             }
         }
         return out;
@@ -64,23 +64,23 @@ std::string OperaIniWithProxy(std::string_view ini, std::string_view host, std::
     bool serverDone = false;
     // The whole file is looked through for the section, so that a section below the lines
     // replaced is not added a second time.
-    for (std::size_t i = 0; i < editor.lines().size(); ++i) {
-        const std::string_view line = editor.lines()[i].content;
+    for (std::size_t i = 0; i < editor.Lines().size(); ++i) {
+        const std::string_view line = editor.Lines()[i].content;
         if (line == kSection) {
             section = true;
-        } else if (!switchDone && contains(line, kSwitch)) {
+        } else if (!switchDone && Contains(line, kSwitch)) {
             if (line != "Use HTTP=1") {
-                editor.replace(i, "Use HTTP=1");
+                editor.Replace(i, "Use HTTP=1");
             }
             switchDone = true;
-        } else if (!serverDone && contains(line, kServer)) {
-            editor.replace(i, server);
+        } else if (!serverDone && Contains(line, kServer)) {
+            editor.Replace(i, server);
             serverDone = true;
         }
     }
-    std::string out = editor.result();
+    std::string out = editor.Result();
     if (!section) {
-        const std::string_view end = editor.lineEnd();
+        const std::string_view end = editor.LineEnd();
         out.append(end).append(kSection).append(end);
         out.append("Use HTTP=1").append(end);
         out.append(server).append(end);
@@ -92,17 +92,17 @@ std::string OperaIniWithoutProxy(std::string_view ini) {
     LineEditor editor(ini);
     bool switchDone = false;
     bool serverDone = false;
-    for (std::size_t i = 0; i < editor.lines().size() && !(switchDone && serverDone); ++i) {
-        const std::string_view line = editor.lines()[i].content;
-        if (!switchDone && contains(line, kSwitch)) {
-            editor.replace(i, "Use HTTP=0");
+    for (std::size_t i = 0; i < editor.Lines().size() && !(switchDone && serverDone); ++i) {
+        const std::string_view line = editor.Lines()[i].content;
+        if (!switchDone && Contains(line, kSwitch)) {
+            editor.Replace(i, "Use HTTP=0");
             switchDone = true;
-        } else if (!serverDone && contains(line, kServer)) {
-            editor.replace(i, std::string(kServer));
+        } else if (!serverDone && Contains(line, kServer)) {
+            editor.Replace(i, std::string(kServer));
             serverDone = true;
         }
     }
-    return editor.result();
+    return editor.Result();
 }
 
 bool OperaIniPointsAtBlocker(std::string_view ini) {
@@ -111,8 +111,8 @@ bool OperaIniPointsAtBlocker(std::string_view ini) {
     bool switchOn = false;
     bool serverSet = false;
     for (const TextLine& line : SplitLines(ini)) {
-        switchOn = switchOn || contains(line.content, "Use HTTP=1");
-        serverSet = serverSet || contains(line.content, server);
+        switchOn = switchOn || Contains(line.content, "Use HTTP=1");
+        serverSet = serverSet || Contains(line.content, server);
         if (switchOn && serverSet) {
             return true;
         }

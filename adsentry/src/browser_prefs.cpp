@@ -14,18 +14,18 @@ constexpr std::string_view kHttpPref = "network.proxy.http";
 constexpr std::string_view kPortPref = "network.proxy.http_port";
 constexpr std::string_view kTypePref = "network.proxy.type";
 
-std::string_view trimLeft(std::string_view text) {
+std::string_view TrimLeft(std::string_view text) {
     const std::size_t start = text.find_first_not_of(" \t");
     return start == std::string_view::npos ? std::string_view{} : text.substr(start);
 }
 
-bool isProxyPref(std::string_view name) {
+bool IsProxyPref(std::string_view name) {
     return name == kHttpPref || name == kPortPref || name == kTypePref;
 }
 
 // The statements of one line, cut at each semicolon outside a quoted text; a comment ends
 // the line.
-std::vector<std::string_view> statementsOf(std::string_view line) {
+std::vector<std::string_view> StatementsOf(std::string_view line) {
     std::vector<std::string_view> statements;
     std::size_t start = 0;
     bool quoted = false;
@@ -43,7 +43,7 @@ std::vector<std::string_view> statementsOf(std::string_view line) {
             continue;
         }
         if (i == line.size() || line[i] == ';') {
-            std::string_view statement = trimLeft(line.substr(start, i - start));
+            std::string_view statement = TrimLeft(line.substr(start, i - start));
             if (statement.starts_with("//") || statement.starts_with('#')) {
                 break;
             }
@@ -68,12 +68,12 @@ PrefLines NetscapeResetLines() {
 }
 
 std::optional<std::string_view> PrefNameOf(std::string_view line) {
-    line = trimLeft(line);
+    line = TrimLeft(line);
     for (std::string_view call : {"user_pref(", "pref("}) {
         if (!line.starts_with(call)) {
             continue;
         }
-        std::string_view rest = trimLeft(line.substr(call.size()));
+        std::string_view rest = TrimLeft(line.substr(call.size()));
         if (!rest.starts_with('"')) {
             return std::nullopt;
         }
@@ -99,7 +99,7 @@ bool ProfilePointsAtBlocker(std::string_view prefsJs, std::string_view userJs) {
         // A line may set several preferences (a profile written by hand, or by a tool that
         // writes one line): each statement counts.
         for (const TextLine& line : SplitLines(file)) {
-            for (std::string_view statement : statementsOf(line.content)) {
+            for (std::string_view statement : StatementsOf(line.content)) {
                 const std::optional<std::string_view> name = PrefNameOf(statement);
                 if (!name) {
                     continue;
@@ -134,7 +134,7 @@ std::string WithProxyLines(std::string_view userJs, const PrefLines& lines) {
     std::string out;
     for (const TextLine& line : SplitLines(userJs)) {
         const std::optional<std::string_view> name = PrefNameOf(line.content);
-        if (name && isProxyPref(*name)) {
+        if (name && IsProxyPref(*name)) {
             continue;
         }
         out.append(line.content);

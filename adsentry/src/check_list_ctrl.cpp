@@ -12,22 +12,22 @@ constexpr ui::Color kLockedText = ui::rgb(0xC0, 0xC0, 0xC0);
 
 CCheckListCtrl::CCheckListCtrl(CCheckListOwner& owner) : m_owner(owner) {
     // Locked rows are drawn disabled, in light gray.
-    onReflectedNotify(ui::nm::CustomDraw, [this](ui::NotifyHeader& header, ui::LResult& result) {
+    onReflectedNotify(ui::nm::kCustomDraw, [this](ui::NotifyHeader& header, ui::LResult& result) {
         auto& draw = static_cast<ui::CustomDrawNotify&>(header);
-        if (draw.stage == ui::cdds::PrePaint) {
-            result = ui::cdrf::NotifyItemDraw;
-        } else if (draw.stage == ui::cdds::ItemPrePaint && m_owner.IsRowLocked(draw.item)) {
-            draw.itemState |= ui::itemstate::Disabled;
+        if (draw.stage == ui::cdds::kPrePaint) {
+            result = ui::cdrf::kNotifyItemDraw;
+        } else if (draw.stage == ui::cdds::kItemPrePaint && m_owner.IsRowLocked(draw.item)) {
+            draw.itemState |= ui::itemstate::kDisabled;
             draw.textColor = kLockedText;
-            result = ui::cdrf::DoDefault;
+            result = ui::cdrf::kDoDefault;
         }
         return true;
     });
-    on(ui::msg::LeftButtonUp, [this](ui::WParam, ui::LParam l) -> ui::LResult {
+    on(ui::msg::kLeftButtonUp, [this](ui::WParam, ui::LParam l) -> ui::LResult {
         OnButtonUp(ui::pointFromParam(l));
         return 0;
     });
-    on(ui::msg::KeyUp, [this](ui::WParam w, ui::LParam) -> ui::LResult {
+    on(ui::msg::kKeyUp, [this](ui::WParam w, ui::LParam) -> ui::LResult {
         OnKeyUp(static_cast<unsigned>(w));
         return 0;
     });
@@ -61,11 +61,11 @@ void CCheckListCtrl::OnButtonUp(ui::Point point) {
         if (UntickIfLocked(hit.item)) {
             return;
         }
-        setItemState(hit.item, ui::lvis::Selected | ui::lvis::Focused,
-                     ui::lvis::Selected | ui::lvis::Focused);
+        setItemState(hit.item, ui::lvis::kSelected | ui::lvis::kFocused,
+                     ui::lvis::kSelected | ui::lvis::kFocused);
         for (int i = 0; i < itemCount(); ++i) {
             if (i != hit.item) {
-                setItemState(i, 0, ui::lvis::Selected);
+                setItemState(i, 0, ui::lvis::kSelected);
             }
         }
         CountRow(hit.item);
@@ -77,8 +77,8 @@ void CCheckListCtrl::OnButtonUp(ui::Point point) {
 void CCheckListCtrl::OnKeyUp(unsigned key) {
     const int row = selectedItem();
     if (row >= 0) {
-        setItemState(row, ui::lvis::Focused, ui::lvis::Focused);
-        if (key == ui::key::Space && !UntickIfLocked(row)) {
+        setItemState(row, ui::lvis::kFocused, ui::lvis::kFocused);
+        if (key == ui::key::kSpace && !UntickIfLocked(row)) {
             CountRow(row);
         }
     }

@@ -15,7 +15,7 @@ ReadResult ReadFileBytes(const std::string& file, std::size_t limit, std::string
     }
     fs::File in;
     fs::OpenOptions options;
-    options.share = fs::share::read | fs::share::write;
+    options.share = fs::share::kRead | fs::share::kWrite;
     if (in.open(file, options) != fs::Error::None) {
         return ReadResult::Unreadable;
     }

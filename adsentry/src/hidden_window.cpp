@@ -28,7 +28,7 @@ bool CHiddenWindow::Create(const std::string& title) {
     ui::CreateParams params;
     params.className = kHiddenWindowClass;
     params.text = title;
-    params.exStyle = ui::exstyle::ToolWindow;
+    params.exStyle = ui::exstyle::kToolWindow;
     return create(params);
 }
 

@@ -12,14 +12,14 @@ namespace fs = platform::fs;
 namespace attributes = platform::machine::attributes;
 
 // Creates the hosts file from its sample, or with the comment line.
-bool createHostsFile(const std::string& path) {
+bool CreateHostsFile(const std::string& path) {
     std::string bytes;
     if (ReadFileBytes(path + ".sam", kMaxHostsFileBytes, bytes) != ReadResult::Read) {
         bytes = std::string(kCreatedHostsLine);
     }
     fs::File out;
     fs::OpenOptions options;
-    options.access = fs::access::write;
+    options.access = fs::access::kWrite;
     options.disposition = fs::Disposition::CreateNew;
     if (out.open(path, options) != fs::Error::None) {
         return false;
@@ -40,11 +40,11 @@ std::string LocateHostsFile() {
     const std::string path = HostsFilePath();
     fs::File probe;
     fs::OpenOptions options;
-    options.share = fs::share::read | fs::share::write;
+    options.share = fs::share::kRead | fs::share::kWrite;
     if (probe.open(path, options) == fs::Error::None) {
         return path;
     }
-    if (createHostsFile(path)) {
+    if (CreateHostsFile(path)) {
         return path;
     }
     return {};
@@ -86,9 +86,9 @@ bool AddHostsAlias(std::string_view address, std::string_view alias) {
 }
 
 bool SetHostsFileAttributes(std::string_view path, bool readOnly) {
-    std::uint32_t bits = attributes::archive | attributes::system | attributes::hidden;
+    std::uint32_t bits = attributes::kArchive | attributes::kSystem | attributes::kHidden;
     if (readOnly) {
-        bits |= attributes::readOnly;
+        bits |= attributes::kReadOnly;
     }
     return fs::setAttributes(path, bits) == fs::Error::None;
 }

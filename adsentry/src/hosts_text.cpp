@@ -7,11 +7,11 @@
 namespace adsentry {
 namespace {
 
-bool isBlank(char c) {
+bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
-bool containsNoCase(std::string_view text, std::string_view part) {
+bool ContainsNoCase(std::string_view text, std::string_view part) {
     if (part.empty()) {
         return true;
     }
@@ -31,13 +31,13 @@ bool containsNoCase(std::string_view text, std::string_view part) {
 
 std::string_view HostNameOfLine(std::string_view line) {
     std::size_t at = 0;
-    while (at < line.size() && isBlank(line[at])) {
+    while (at < line.size() && IsBlank(line[at])) {
         ++at;
     }
-    while (at < line.size() && !isBlank(line[at]) && line[at] != '#') {
+    while (at < line.size() && !IsBlank(line[at]) && line[at] != '#') {
         ++at;
     }
-    while (at < line.size() && isBlank(line[at])) {
+    while (at < line.size() && IsBlank(line[at])) {
         ++at;
     }
     if (at == line.size() || line[at] == '#') {
@@ -65,7 +65,7 @@ bool HostsTextContainsAlias(std::string_view text, std::string_view alias) {
                 line += text[i];
             }
         }
-        if (containsNoCase(HostNameOfLine(line), alias)) {
+        if (ContainsNoCase(HostNameOfLine(line), alias)) {
             return true;
         }
         at = end + 1;

@@ -18,12 +18,12 @@
 
 namespace {
 
-int report(const platform::machine::MachineError& e) {
+int Report(const platform::machine::MachineError& e) {
     std::cerr << "adsentry: " << e.what() << std::endl;
     return 1;
 }
 
-int run() {
+int Run() {
     platform::ui::resources().setImageFolder(platform::process::hostModulePath().parent_path() /
                                              "Bitmaps");
     adsentry::CAdsentryApp app;
@@ -50,14 +50,14 @@ int run() {
         app.InitInstance();
         code = app.ExitInstance();
     } catch (const platform::machine::MachineError& e) {
-        code = report(e);
+        code = Report(e);
     }
     return code;
 }
 
 // Standard input, output and error that were closed are opened on /dev/null, so that no file
 // the program opens later takes their place (the console would read and write it).
-void keepStandardStreams() {
+void KeepStandardStreams() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) == -1) {
             const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
@@ -73,12 +73,12 @@ void keepStandardStreams() {
 
 int main() {
     platform::displays::choose();
-    keepStandardStreams();
+    KeepStandardStreams();
     // The ending signals are blocked in every thread; the watch in run() takes them.
     platform::process::blockEndingSignals();
     try {
-        return run();
+        return Run();
     } catch (const platform::machine::MachineError& e) {
-        return report(e);
+        return Report(e);
     }
 }

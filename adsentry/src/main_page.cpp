@@ -23,7 +23,7 @@ namespace {
 constexpr auto kScanPeriod = ui::Duration(1);
 
 // Today's date in the short form of the user's locale.
-std::string today() {
+std::string Today() {
     const platform::clock::LocalTime t = platform::clock::localNow();
     return platform::text::shortDate(t.year, t.month, t.day);
 }
@@ -50,19 +50,19 @@ CMainPage::CMainPage(CAdsentryApp& app)
     onCommand(ID_HELP, &CMainPage::OpenHelpFile);
     onCommand(ID_TRAY_ABOUT, &CMainPage::OnAbout);
     onCommand(ID_TRAY_EXIT, [this] { OnExit(); });
-    onCommand(ui::id::Ok, &CMainPage::OnOK);
-    onCommand(ui::id::Apply, [this] { OnApply(); });
-    onCommand(ui::id::Cancel, &CMainPage::OnCancel);
-    on(ui::msg::Help, [this](ui::WParam, ui::LParam) -> ui::LResult {
+    onCommand(ui::id::kOk, &CMainPage::OnOK);
+    onCommand(ui::id::kApply, [this] { OnApply(); });
+    onCommand(ui::id::kCancel, &CMainPage::OnCancel);
+    on(ui::msg::kHelp, [this](ui::WParam, ui::LParam) -> ui::LResult {
         OpenHelpFile();
         return 1;
     });
-    on(ui::msg::SysCommand, [this](ui::WParam w, ui::LParam) { return OnSysCommand(w); });
-    on(ui::msg::Close, [this](ui::WParam, ui::LParam) -> ui::LResult {
+    on(ui::msg::kSysCommand, [this](ui::WParam w, ui::LParam) { return OnSysCommand(w); });
+    on(ui::msg::kClose, [this](ui::WParam, ui::LParam) -> ui::LResult {
         HideToTray();
         return 0;
     });
-    on(ui::msg::Timer, [this](ui::WParam id, ui::LParam) -> ui::LResult {
+    on(ui::msg::kTimer, [this](ui::WParam id, ui::LParam) -> ui::LResult {
         if (id == kMarkerScanTimer) {
             ScanForPopupMarkers(m_app);
         }
@@ -72,7 +72,7 @@ CMainPage::CMainPage(CAdsentryApp& app)
     on(m_taskbarCreated, [this](ui::WParam, ui::LParam) { return OnTaskbarCreated(); });
     // The modal loop shows its window when it first has nothing to do; the sheet stays hidden
     // until the user asks for it.
-    on(ui::msg::ShowWindow, [this](ui::WParam shown, ui::LParam) -> ui::LResult {
+    on(ui::msg::kShowWindow, [this](ui::WParam shown, ui::LParam) -> ui::LResult {
         if (shown != 0 && !m_visible) {
             show(ui::Show::Hide);
         }
@@ -84,7 +84,7 @@ CMainPage::~CMainPage() = default;
 
 bool CMainPage::onInitDialog() {
     ui::PropertySheet::onInitDialog();
-    modifyStyle(ui::style::Visible, ui::style::MinimizeBox);
+    modifyStyle(ui::style::kVisible, ui::style::kMinimizeBox);
     show(ui::Show::Hide);
     m_popups.SetSheetWindow(handle());
     m_options.SetSheetWindow(handle());
@@ -118,15 +118,15 @@ bool CMainPage::onInitDialog() {
 void CMainPage::BuildWindowMenu() {
     resetSystemMenu();
     ui::Menu& menu = systemMenu();
-    for (unsigned command : {ui::syscmd::Restore, ui::syscmd::Size, ui::syscmd::Minimize,
-                             ui::syscmd::Maximize}) {
+    for (unsigned command : {ui::syscmd::kRestore, ui::syscmd::kSize, ui::syscmd::kMinimize,
+                             ui::syscmd::kMaximize}) {
         menu.remove(command, ui::By::Command);
     }
     menu.remove(1, ui::By::Position);  // the separator: a sheet has only Move and Close
-    menu.insert(0, ui::syscmd::Restore, "&Restore", true);
-    menu.insert(2, ui::syscmd::Size, "&Size", true);
-    menu.insert(3, ui::syscmd::Minimize, "Mi&nimize");
-    menu.insert(4, ui::syscmd::Maximize, "Ma&ximize", true);
+    menu.insert(0, ui::syscmd::kRestore, "&Restore", true);
+    menu.insert(2, ui::syscmd::kSize, "&Size", true);
+    menu.insert(3, ui::syscmd::kMinimize, "Mi&nimize");
+    menu.insert(4, ui::syscmd::kMaximize, "Ma&ximize", true);
     menu.insertSeparator(5);
     const std::string about = ui::resources().loadString(IDS_ABOUTBOX);
     if (!about.empty()) {
@@ -155,7 +155,7 @@ bool CMainPage::preTranslateMessage(ui::Message& m) {
         case MSG_BANNER_BLOCK_CHANGED:
             TrayMenu().check(ID_TRAY_BLOCK_ADS, ui::By::Command, m_app.m_settings.BannerBlock != 0);
             return true;
-        case ui::msg::SysCommand:
+        case ui::msg::kSysCommand:
             // A window-menu choice from the queue saves the settings first.
             if (m.window == handle()) {
                 OnApply();
@@ -172,8 +172,8 @@ ui::LResult CMainPage::OnSysCommand(ui::WParam w) {
         case IDM_ABOUTBOX:
             OnAbout();
             return 0;
-        case ui::syscmd::Close:
-        case ui::syscmd::Minimize:
+        case ui::syscmd::kClose:
+        case ui::syscmd::kMinimize:
             HideToTray();
             return 0;
         default:
@@ -219,7 +219,7 @@ void CMainPage::ToggleCatching() {
     } else if (!wasOn) {
         m_app.ShowMessage(m_app.GetLangString(texts::kCannotEnableCatching.key,
                                               texts::kCannotEnableCatching.text),
-                          m_app.m_messageBoxTitle, ui::mb::Ok | ui::mb::IconInformation, this);
+                          m_app.m_messageBoxTitle, ui::mb::kOk | ui::mb::kIconInformation, this);
         return;
     }
     // Catching was on: switched off now, whether by the user or for lack of a browser.
@@ -255,7 +255,7 @@ void CMainPage::OnShowCounter() {
 
 void CMainPage::OnClearCounter() {
     m_app.m_blockedPopups.assign(1, '0');
-    m_app.m_installationDate = today();
+    m_app.m_installationDate = Today();
     m_app.m_counterCleared = true;
     if (CPopupCounterWnd* counter = m_app.CounterWindow()) {
         counter->SetCount("0");
@@ -267,9 +267,9 @@ void CMainPage::OpenHelpFile() {
     ui::HelpRequest request;
     request.owner = handle();
     request.file = m_app.m_path + "\\Help\\QVHelp.chm";
-    request.command = ui::helpcmd::DisplayTableOfContents;
+    request.command = ui::helpcmd::kDisplayTableOfContents;
     if (!ui::host().htmlHelp(request)) {
-        ui::messageBox(this, texts::kHelpFileMissing, "", ui::mb::Ok);
+        ui::messageBox(this, texts::kHelpFileMissing, "", ui::mb::kOk);
     }
 }
 
@@ -340,7 +340,7 @@ void CMainPage::OnExit(bool apply) {
         m_app.ShowMessage(
             m_app.GetLangString(texts::kExitQuestion.key, texts::kExitQuestion.text),
             m_app.GetLangString(texts::kExitQuestionCaption.key, texts::kExitQuestionCaption.text),
-            ui::mb::YesNo | ui::mb::IconQuestion, this) != ui::id::Yes) {
+            ui::mb::kYesNo | ui::mb::kIconQuestion, this) != ui::id::kYes) {
         return;
     }
     EndNow();
@@ -358,7 +358,7 @@ void CMainPage::EndNow() {
         counter->Destroy();
     }
     killTimer(kMarkerScanTimer);
-    endSheet(ui::id::Ok);
+    endSheet(ui::id::kOk);
 }
 
 }  // namespace adsentry

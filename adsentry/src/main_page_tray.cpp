@@ -33,7 +33,7 @@ bool CMainPage::AddTrayIcon() {
     ui::TrayIconRecord record;
     record.window = handle();
     record.id = kTrayIconId;
-    record.flags = ui::trayflag::Message | ui::trayflag::Icon | ui::trayflag::Tip;
+    record.flags = ui::trayflag::kMessage | ui::trayflag::kIcon | ui::trayflag::kTip;
     record.callbackMessage = m_taskbarMessage;
     record.icon = ui::resources().loadIcon(icon);
     m_iconAdded = ui::notifyTray(ui::TrayAction::Add, record);
@@ -54,7 +54,7 @@ void CMainPage::UpdateTrayIcon() {
     ui::TrayIconRecord record;
     record.window = handle();
     record.id = kTrayIconId;
-    record.flags = ui::trayflag::Icon;
+    record.flags = ui::trayflag::kIcon;
     record.icon = ui::resources().loadIcon(icon);
     if (ui::notifyTray(ui::TrayAction::Modify, record)) {
         m_iconShown = icon;
@@ -93,10 +93,10 @@ void CMainPage::UpdateTrayMenuTexts() {
 void CMainPage::LocalizeSheet() {
     auto text = [this](const LangText& t) { return m_app.GetLangString(t.key, t.text); };
     setTitle(text(texts::kProductTitle));
-    const std::pair<unsigned, LangText> buttons[] = {{ui::id::Ok, texts::kButtonOk},
-                                                     {ui::id::Cancel, texts::kButtonCancel},
-                                                     {ui::id::Apply, texts::kButtonApply},
-                                                     {ui::id::Help, texts::kButtonHelp}};
+    const std::pair<unsigned, LangText> buttons[] = {{ui::id::kOk, texts::kButtonOk},
+                                                     {ui::id::kCancel, texts::kButtonCancel},
+                                                     {ui::id::kApply, texts::kButtonApply},
+                                                     {ui::id::kHelp, texts::kButtonHelp}};
     for (const auto& [id, t] : buttons) {
         if (ui::Window* b = button(id)) {
             b->setText(text(t));
@@ -110,26 +110,26 @@ void CMainPage::LocalizeSheet() {
 
 ui::LResult CMainPage::OnTaskbarMessage(ui::WParam, ui::LParam l) {
     switch (static_cast<ui::MessageId>(l)) {
-        case ui::msg::MouseMove: {
+        case ui::msg::kMouseMove: {
             ui::TrayIconRecord record;
             record.window = handle();
             record.id = kTrayIconId;
-            record.flags = ui::trayflag::Tip;
+            record.flags = ui::trayflag::kTip;
             record.tip = m_app.CatchingEnabled() ? m_tipOn : m_tipOff;
             ui::notifyTray(ui::TrayAction::Modify, record);
             break;
         }
-        case ui::msg::LeftButtonDoubleClick:
+        case ui::msg::kLeftButtonDoubleClick:
             OnShowHide();
             break;
-        case ui::msg::RightButtonUp: {
+        case ui::msg::kRightButtonUp: {
             if (m_visible) {
                 ui::Window::activate();
             }
             const ui::Size screen = ui::screenSize();
-            ui::trackPopupMenu(TrayMenu(), ui::popup::LeftButton, {screen.width, screen.height},
+            ui::trackPopupMenu(TrayMenu(), ui::popup::kLeftButton, {screen.width, screen.height},
                                this);
-            post(ui::msg::Null);
+            post(ui::msg::kNull);
             break;
         }
         default:

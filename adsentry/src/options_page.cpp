@@ -28,13 +28,13 @@ constexpr unsigned kSoundControls[] = {IDC_SOUND_FILE, IDC_CURRENT_SOUND, IDC_TE
                                        IDC_CHANGE_SOUND, IDC_SOUND_LIST};
 
 // The part of a path after its last backslash.
-std::string fileNameOf(const std::string& path) {
+std::string FileNameOf(const std::string& path) {
     const std::size_t slash = path.find_last_of("\\/");
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // A flag bitmap of the machine; empty when it cannot be read.
-std::optional<ui::Bitmap> loadFlag(const std::string& file) {
+std::optional<ui::Bitmap> LoadFlag(const std::string& file) {
     const std::optional<std::filesystem::path> host = platform::machine::current().toHost(file);
     if (!host) {
         return std::nullopt;
@@ -58,9 +58,9 @@ COptionsPage::COptionsPage(CAdsentryApp& app) : ui::PropertyPage((RegisterAdsent
     onCommand(IDC_ALWAYS_ON_TOP, &COptionsPage::OnTopMostClicked);
     onCommand(IDC_CLOSE_TO_TRAY, &COptionsPage::OnCloseToTrayClicked);
     onCommand(IDC_TEST_SOUND, &COptionsPage::OnTestSound);
-    onControl(ui::cbn::SelChange, IDC_SOUND_LIST, [this] { OnSoundChosen(); });
-    onControl(ui::cbn::SelChange, IDC_LANGUAGE_LIST, [this] { OnLanguageChosen(); });
-    on(ui::msg::ShowWindow, [this](ui::WParam shown, ui::LParam) -> ui::LResult {
+    onControl(ui::cbn::kSelChange, IDC_SOUND_LIST, [this] { OnSoundChosen(); });
+    onControl(ui::cbn::kSelChange, IDC_LANGUAGE_LIST, [this] { OnLanguageChosen(); });
+    on(ui::msg::kShowWindow, [this](ui::WParam shown, ui::LParam) -> ui::LResult {
         if (shown != 0) {
             EnableSoundControls();
         }
@@ -90,9 +90,9 @@ void COptionsPage::FillLanguageList() {
     m_languages.resetContent();
     const std::string flags = m_app.m_path + "\\Flags\\";
     for (const std::string& name : m_app.AvailableLanguages()) {
-        std::optional<ui::Bitmap> flag = loadFlag(flags + name + ".bmp");
+        std::optional<ui::Bitmap> flag = LoadFlag(flags + name + ".bmp");
         if (!flag) {
-            flag = loadFlag(flags + "default.bmp");
+            flag = LoadFlag(flags + "default.bmp");
         }
         ui::ImageComboItem entry;
         entry.text = name;
@@ -139,7 +139,7 @@ void COptionsPage::FillSoundList() {
     for (fs::Error e = finder.first(m_app.m_path + "\\Sounds\\*.wav", data); e == fs::Error::None;
          e = finder.next(data)) {
         const std::size_t dot = data.name.rfind('.');
-        if ((data.attributes & platform::machine::attributes::directory) != 0 ||
+        if ((data.attributes & platform::machine::attributes::kDirectory) != 0 ||
             dot == std::string::npos) {
             continue;
         }
@@ -151,7 +151,7 @@ void COptionsPage::FillSoundList() {
         }
     }
     finder.close();
-    const std::string current = fileNameOf(m_app.m_userWavPath);
+    const std::string current = FileNameOf(m_app.m_userWavPath);
     setItemText(IDC_SOUND_FILE, current);
     const std::string entry = current.size() > 4 ? current.substr(0, current.size() - 4) : "";
     int selected = -1;
@@ -225,7 +225,7 @@ void COptionsPage::OnCustomSound() {
         return;
     }
     m_app.m_userWavPath = chosen->front();
-    const std::string name = fileNameOf(m_app.m_userWavPath);
+    const std::string name = FileNameOf(m_app.m_userWavPath);
     setItemText(IDC_SOUND_FILE, name);
     int entry = custom - 1;
     if (m_customEntry && entry >= 0) {

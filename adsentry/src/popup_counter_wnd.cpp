@@ -28,7 +28,7 @@ constexpr unsigned kCaptionControls[] = {IDC_COUNTER_CAPTION};
 
 CPopupCounterWnd::CPopupCounterWnd(CAdsentryApp& app) : ui::Dialog((RegisterAdsentryResources(), IDD_POPUP_COUNTER)), m_app(app) {
     bindControl(IDC_SKIN, m_skin);
-    on(ui::msg::Timer, [this](ui::WParam id, ui::LParam) -> ui::LResult {
+    on(ui::msg::kTimer, [this](ui::WParam id, ui::LParam) -> ui::LResult {
         if (id == kCounterHideTimer) {
             killTimer(kCounterHideTimer);
             StartSlide();

@@ -32,7 +32,7 @@ CPopupDlg::CPopupDlg(CAdsentryApp& app) : ui::PropertyPage((RegisterAdsentryReso
     onCommand(IDC_BANNER_BLOCK, &CPopupDlg::OnBannerClicked);
     onCommand(IDC_SET_PROXY, &CPopupDlg::OnSetProxy);
     onCommand(IDC_RESET_PROXY, &CPopupDlg::OnResetProxy);
-    on(ui::msg::Timer, [this](ui::WParam id, ui::LParam) -> ui::LResult {
+    on(ui::msg::kTimer, [this](ui::WParam id, ui::LParam) -> ui::LResult {
         if (id == kBlinkTimer) {
             OnBlinkTimer();
         }
@@ -115,7 +115,7 @@ void CPopupDlg::OnCatchClicked() {
             checkButton(IDC_CATCH_POPUPS, 0);
             m_app.ShowMessage(m_app.GetLangString(texts::kCannotEnableCatching.key,
                                                   texts::kCannotEnableCatching.text),
-                              m_app.m_messageBoxTitle, ui::mb::Ok | ui::mb::IconInformation,
+                              m_app.m_messageBoxTitle, ui::mb::kOk | ui::mb::kIconInformation,
                               this);
             return;
         }
@@ -167,8 +167,8 @@ void CPopupDlg::OnSetProxy() {
     if (noneBefore &&
         m_app.ShowMessage(m_app.GetLangString(texts::kEnableCatchingQuestion.key,
                                               texts::kEnableCatchingQuestion.text),
-                          m_app.m_messageBoxTitle, ui::mb::YesNo | ui::mb::IconQuestion,
-                          this) == ui::id::Yes) {
+                          m_app.m_messageBoxTitle, ui::mb::kYesNo | ui::mb::kIconQuestion,
+                          this) == ui::id::kYes) {
         m_app.SetCatchingEnabled(true);
         ShowCatching();
         PostToSheet(MSG_CATCHING_CHANGED);
@@ -188,7 +188,7 @@ void CPopupDlg::CatchingLost(bool tell) {
     if (tell) {
         m_app.ShowMessage(m_app.GetLangString(texts::kCatchingDisabledNoBrowser.key,
                                               texts::kCatchingDisabledNoBrowser.text),
-                          m_app.m_messageBoxTitle, ui::mb::Ok | ui::mb::IconInformation, this);
+                          m_app.m_messageBoxTitle, ui::mb::kOk | ui::mb::kIconInformation, this);
         checkButton(IDC_CATCH_POPUPS, 0);
         enableItem(IDC_SOUND_ALERT, false);
         PostToSheet(MSG_CATCHING_CHANGED);

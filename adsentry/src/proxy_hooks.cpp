@@ -26,7 +26,7 @@ proxyengine::BodyFilterOptions FilterOptions(const EngineSettings& settings) {
     proxyengine::BodyFilterOptions options;
     options.popupGuard = settings.CatchingEnabled != 0;
     options.sound = settings.PlayWave != 0;
-    options.isControlKeyDown = [] { return platform::ui::isKeyDown(platform::ui::key::Control); };
+    options.isControlKeyDown = [] { return platform::ui::isKeyDown(platform::ui::key::kControl); };
     return options;
 }
 

@@ -30,12 +30,12 @@ CProxySettingSheet::CProxySettingSheet(CProxyWizardApp& app, ui::Window* parent)
     setWizardMode(true);
     setHelpButton(true);
     // The help key asks for help from any page; the system's own handling follows.
-    on(ui::msg::Help, [this](ui::WParam, ui::LParam) -> ui::LResult {
+    on(ui::msg::kHelp, [this](ui::WParam, ui::LParam) -> ui::LResult {
         OnHelp();
         return callDefault();
     });
     // The close box cancels as the Cancel button does.
-    on(ui::msg::Close, [this](ui::WParam, ui::LParam) -> ui::LResult {
+    on(ui::msg::kClose, [this](ui::WParam, ui::LParam) -> ui::LResult {
         OnCancel();
         return callDefault();
     });
@@ -56,10 +56,10 @@ bool CProxySettingSheet::onInitDialog() {
                                                           : page(i)->dialogTemplate().caption);
     }
     const bool created = ui::PropertySheet::onInitDialog();
-    const std::pair<unsigned, LangText> buttons[] = {{ui::id::Back, wizard::lang::kBack},
-                                                     {ui::id::Next, wizard::lang::kNext},
-                                                     {ui::id::Cancel, wizard::lang::kCancel},
-                                                     {ui::id::Help, wizard::lang::kHelp}};
+    const std::pair<unsigned, LangText> buttons[] = {{ui::id::kBack, wizard::lang::kBack},
+                                                     {ui::id::kNext, wizard::lang::kNext},
+                                                     {ui::id::kCancel, wizard::lang::kCancel},
+                                                     {ui::id::kHelp, wizard::lang::kHelp}};
     for (const auto& [id, text] : buttons) {
         if (ui::Window* b = button(id)) {
             b->setText(Text(text));
@@ -69,12 +69,12 @@ bool CProxySettingSheet::onInitDialog() {
 }
 
 bool CProxySettingSheet::onCommandMessage(ui::WParam w, ui::LParam l) {
-    if (ui::highWord(w) == ui::bn::Clicked) {
+    if (ui::highWord(w) == ui::bn::kClicked) {
         switch (ui::lowWord(w)) {
-            case ui::id::Help:
+            case ui::id::kHelp:
                 OnHelp();
                 return true;
-            case ui::id::Cancel:
+            case ui::id::kCancel:
                 OnCancel();
                 break;
             default:
@@ -88,10 +88,10 @@ void CProxySettingSheet::OnHelp() {
     ui::HelpRequest request;
     request.owner = handle();
     request.file = m_app.ProgramFolder() + "\\Help\\QVHelp.chm";
-    request.command = ui::helpcmd::DisplayTableOfContents;
+    request.command = ui::helpcmd::kDisplayTableOfContents;
     if (!ui::host().htmlHelp(request)) {
         m_app.ShowMessage(std::string(wizard::lang::kHelpMissing), m_app.ProgramName(),
-                          ui::mb::Ok, this);
+                          ui::mb::kOk, this);
     }
 }
 

@@ -37,7 +37,7 @@ bool CMyPropertyPage1::onInitDialog() {
             // Nothing to reset: the wizard can only be closed.
             setItemText(kInstruction, m_sheet.Text(lang::kNothingToReset));
             m_finishOnly = true;
-            m_sheet.setWizardButtons(ui::wizard::Finish);
+            m_sheet.setWizardButtons(ui::wizard::kFinish);
         }
         setItemText(kDisabledNote, m_sheet.Text(lang::kDisabledReset));
         enableItem(kChooseIE, s.LanConfigured || s.DialUpConfigured || s.IEProxySet);
@@ -68,7 +68,7 @@ bool CMyPropertyPage1::onSetActive() {
 }
 
 bool CMyPropertyPage1::onKillActive() {
-    m_sheet.setWizardButtons(m_sheet.wizardButtons() | ui::wizard::Back);
+    m_sheet.setWizardButtons(m_sheet.wizardButtons() | ui::wizard::kBack);
     return ui::PropertyPage::onKillActive();
 }
 
@@ -83,7 +83,7 @@ void CMyPropertyPage1::OnChoice(unsigned box, int& choice) {
 
 void CMyPropertyPage1::RecomputeNext() {
     const bool any = m_sheet.ChooseIE || m_sheet.ChooseOpera || m_sheet.ChooseNetscape;
-    m_sheet.setWizardButtons(any ? ui::wizard::Next : 0);
+    m_sheet.setWizardButtons(any ? ui::wizard::kNext : 0);
 }
 
 }  // namespace adsentry

@@ -26,7 +26,7 @@ CMyPropertyPage2::CMyPropertyPage2(CProxySettingSheet& sheet)
     });
     onCommand(kChooseDialUp, [this] { OnDialUp(); });
     // A release on the page itself takes the tick off a locked row the press gave it.
-    on(ui::msg::LeftButtonUp, [this](ui::WParam, ui::LParam) -> ui::LResult {
+    on(ui::msg::kLeftButtonUp, [this](ui::WParam, ui::LParam) -> ui::LResult {
         m_list.UntickIfLocked(m_list.selectedItem());
         return 0;
     });
@@ -38,7 +38,7 @@ const std::vector<int>& CMyPropertyPage2::LockedTable() const {
 
 bool CMyPropertyPage2::onInitDialog() {
     ui::PropertyPage::onInitDialog();
-    m_list.setExtendedStyle(0, ui::lvsx::CheckBoxes);
+    m_list.setExtendedStyle(0, ui::lvsx::kCheckBoxes);
     m_list.insertColumn(0, {m_sheet.Text(lang::kConnectionColumn), 200});
     CIEConnectionList& connections = m_sheet.m_connections;
     connections.EnumDialUpConnections(m_sheet.ListMode());
@@ -112,7 +112,7 @@ void CMyPropertyPage2::RecomputeNext() {
     } else if (m_sheet.ChooseOpera) {
         next = opera;
     }
-    m_sheet.setWizardButtons(ui::wizard::Back | (next ? ui::wizard::Next : 0));
+    m_sheet.setWizardButtons(ui::wizard::kBack | (next ? ui::wizard::kNext : 0));
 }
 
 ui::LResult CMyPropertyPage2::onWizardNext() {

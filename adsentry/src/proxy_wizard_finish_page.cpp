@@ -26,13 +26,13 @@ bool CMyPropertyPage4::onInitDialog() {
 
 bool CMyPropertyPage4::onSetActive() {
     setItemText(kFinishText, m_sheet.Text(lang::kPressFinish));
-    m_sheet.setWizardButtons(ui::wizard::Back | ui::wizard::Finish);
+    m_sheet.setWizardButtons(ui::wizard::kBack | ui::wizard::kFinish);
     m_sheet.RefreshSkin();
     return ui::PropertyPage::onSetActive();
 }
 
 bool CMyPropertyPage4::onKillActive() {
-    m_sheet.setWizardButtons(ui::wizard::Back | ui::wizard::Next);
+    m_sheet.setWizardButtons(ui::wizard::kBack | ui::wizard::kNext);
     return ui::PropertyPage::onKillActive();
 }
 
@@ -62,10 +62,10 @@ bool CMyPropertyPage4::onWizardFinish() {
             if (set) {
                 app.ShowMessage(m_sheet.Text(adsentry::text::kNetscapeSetDone),
                                 m_sheet.Text(adsentry::text::kNetscapeSetCaption),
-                                ui::mb::Ok | ui::mb::IconInformation, this);
+                                ui::mb::kOk | ui::mb::kIconInformation, this);
             } else {
                 app.ShowMessage(m_sheet.Text(adsentry::text::kNetscapeResetDone),
-                                m_sheet.Text(adsentry::text::kNetscapeResetCaption), ui::mb::Ok,
+                                m_sheet.Text(adsentry::text::kNetscapeResetCaption), ui::mb::kOk,
                                 this);
             }
         }

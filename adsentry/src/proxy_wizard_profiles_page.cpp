@@ -18,7 +18,7 @@ const std::vector<int>& CMyPropertyPage3::LockedTable() const {
 
 bool CMyPropertyPage3::onInitDialog() {
     ui::PropertyPage::onInitDialog();
-    m_list.setExtendedStyle(0, ui::lvsx::CheckBoxes);
+    m_list.setExtendedStyle(0, ui::lvsx::kCheckBoxes);
     m_list.insertColumn(0, {m_sheet.Text(lang::kProfileColumn), 200});
     CNetscapeProfileList& profiles = m_sheet.m_profiles;
     profiles.EnumProfiles(m_sheet.ListMode());
@@ -27,7 +27,7 @@ bool CMyPropertyPage3::onInitDialog() {
     }
     // No profile to choose: Finish closes the wizard from here and applies nothing.
     if (profiles.LockedCount == profiles.ProfileCount) {
-        m_sheet.setWizardButtons(ui::wizard::Finish);
+        m_sheet.setWizardButtons(ui::wizard::kFinish);
     }
     setItemText(kProfileNote,
                 m_sheet.Text(m_sheet.SetMode ? lang::kGrayProfilesSet : lang::kGrayProfilesReset));
@@ -46,7 +46,7 @@ bool CMyPropertyPage3::onSetActive() {
 }
 
 void CMyPropertyPage3::RecomputeNext() {
-    m_sheet.setWizardButtons(ui::wizard::Back | (m_ticked != 0 ? ui::wizard::Next : 0));
+    m_sheet.setWizardButtons(ui::wizard::kBack | (m_ticked != 0 ? ui::wizard::kNext : 0));
 }
 
 ui::LResult CMyPropertyPage3::onWizardNext() {

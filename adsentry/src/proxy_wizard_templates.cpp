@@ -16,16 +16,16 @@ namespace {
 constexpr ui::Size kPageSize{380, 250};
 constexpr const char* kTitle = "Proxy Settings Wizard";
 
-ui::DialogTemplate page(unsigned id) {
+ui::DialogTemplate Page(unsigned id) {
     ui::DialogTemplate t;
     t.id = id;
     t.caption = kTitle;
     t.size = kPageSize;
-    t.style = ui::style::Child | ui::style::Caption;
+    t.style = ui::style::kChild | ui::style::kCaption;
     return t;
 }
 
-ControlTemplate skin(unsigned id) {
+ControlTemplate Skin(unsigned id) {
     return ControlTemplate(ControlKind::Custom, id, "", {0, 0, 1, 1})
         .ofClass(platform::skin::kControlClass);
 }
@@ -33,7 +33,7 @@ ControlTemplate skin(unsigned id) {
 }  // namespace
 
 ui::DialogTemplate BrowsersPageTemplate() {
-    ui::DialogTemplate t = page(kBrowsersPage);
+    ui::DialogTemplate t = Page(kBrowsersPage);
     t.controls = {
         ControlTemplate(ControlKind::Static, kInstruction, "", {20, 15, 360, 50}),
         ControlTemplate(ControlKind::CheckBox, kChooseIE, "&Internet Explorer or AOL or Both",
@@ -43,13 +43,13 @@ ui::DialogTemplate BrowsersPageTemplate() {
         ControlTemplate(ControlKind::CheckBox, kChooseOpera, "&Opera", {40, 120, 340, 140})
             .disable(),
         ControlTemplate(ControlKind::Static, kDisabledNote, "", {20, 170, 360, 210}).hide(),
-        skin(kSkin),
+        Skin(kSkin),
     };
     return t;
 }
 
 ui::DialogTemplate ConnectionsPageTemplate() {
-    ui::DialogTemplate t = page(kConnectionsPage);
+    ui::DialogTemplate t = Page(kConnectionsPage);
     t.controls = {
         ControlTemplate(ControlKind::GroupBox, kOperaGroup, "Choose your Opera version",
                         {10, 5, 370, 45})
@@ -66,7 +66,7 @@ ui::DialogTemplate ConnectionsPageTemplate() {
                         {190, 65, 350, 83})
             .hide(),
         ControlTemplate(ControlKind::ListView, kConnectionList, "", {25, 90, 260, 190})
-            .withStyle(ui::lvs::SingleSelection)
+            .withStyle(ui::lvs::kSingleSelection)
             .hide()
             .disable(),
         ControlTemplate(ControlKind::Button, kCheckAll, "&Check All", {270, 100, 360, 124})
@@ -77,33 +77,33 @@ ui::DialogTemplate ConnectionsPageTemplate() {
             .disable(),
         ControlTemplate(ControlKind::Static, kGrayNote, "", {10, 205, 370, 225}).hide().disable(),
         ControlTemplate(ControlKind::Static, kDisabledNote, "", {10, 228, 370, 248}).hide(),
-        skin(kSkin),
+        Skin(kSkin),
     };
     return t;
 }
 
 ui::DialogTemplate ProfilesPageTemplate() {
-    ui::DialogTemplate t = page(kProfilesPage);
+    ui::DialogTemplate t = Page(kProfilesPage);
     t.controls = {
         ControlTemplate(ControlKind::GroupBox, kProfileGroup, "Choose your profile(s)",
                         {10, 5, 370, 200}),
         ControlTemplate(ControlKind::ListView, kProfileList, "", {25, 25, 260, 190})
-            .withStyle(ui::lvs::SingleSelection),
+            .withStyle(ui::lvs::kSingleSelection),
         ControlTemplate(ControlKind::Button, kCheckAll, "&Check All", {270, 35, 360, 59}),
         ControlTemplate(ControlKind::Button, kUncheckAll, "&Uncheck All", {270, 70, 360, 94}),
         ControlTemplate(ControlKind::Static, kProfileNote, "", {10, 210, 370, 245}).hide(),
-        skin(kSkin),
+        Skin(kSkin),
     };
     return t;
 }
 
 ui::DialogTemplate FinishPageTemplate() {
-    ui::DialogTemplate t = page(kFinishPage);
+    ui::DialogTemplate t = Page(kFinishPage);
     t.controls = {
         ControlTemplate(ControlKind::Static, kFinishText,
                         "Press Finish to complete your browser(s) configuration.",
                         {20, 100, 360, 140}),
-        skin(kFinishSkin),
+        Skin(kFinishSkin),
     };
     return t;
 }

@@ -21,7 +21,7 @@ using ui::ControlTemplate;
 
 namespace {
 
-constexpr std::uint32_t kPageStyle = ui::style::Child | ui::style::Caption;
+constexpr std::uint32_t kPageStyle = ui::style::kChild | ui::style::kCaption;
 
 ControlTemplate Skin() {
     return ControlTemplate(ControlKind::Custom, IDC_SKIN, "", {0, 0, 1, 1})
@@ -29,13 +29,13 @@ ControlTemplate Skin() {
 }
 
 ControlTemplate Group(unsigned id, const char* text, ui::Rect r) {
-    return ControlTemplate(ControlKind::GroupBox, id, text, r).withStyle(ui::style::Group);
+    return ControlTemplate(ControlKind::GroupBox, id, text, r).withStyle(ui::style::kGroup);
 }
 
 // The first radio button of a group starts it.
 ControlTemplate FirstRadio(unsigned id, const char* text, ui::Rect r) {
     return ControlTemplate(ControlKind::RadioButton, id, text, r)
-        .withStyle(ui::style::Group | ui::style::TabStop);
+        .withStyle(ui::style::kGroup | ui::style::kTabStop);
 }
 
 ControlTemplate Radio(unsigned id, const char* text, ui::Rect r) {
@@ -78,7 +78,7 @@ ui::DialogTemplate ZonePage() {
     t.controls = {
         Group(IDC_ZONE_GROUP, "Web Zone", {left, 5, 330, 50}),
         ControlTemplate(ControlKind::ImageCombo, IDC_ZONE_LIST, "", {20, 20, 200, 40})
-            .withStyle(ui::cbs::DropDownList),
+            .withStyle(ui::cbs::kDropDownList),
         Group(1015, "Signed ActiveX", {left, 55, 330, 90}),
         FirstRadio(1024, "Enable", {20, 68, 110, 84}),
         Radio(1025, "Disable", {120, 68, 210, 84}),
@@ -103,7 +103,7 @@ ui::DialogTemplate ZonePage() {
         ControlTemplate(ControlKind::Static, IDC_ZONE_NOTE,
                         "NOTE: Changes will be applied the next time you open your browsers",
                         {left, 280, 330, 300})
-            .withStyle(ui::style::Group),
+            .withStyle(ui::style::kGroup),
     };
     return t;
 }
@@ -121,7 +121,7 @@ ui::DialogTemplate OptionsPage() {
         Radio(IDC_IE_STARTUP, "IE Startup", {225, 20, 320, 38}),
         Group(IDC_LANGUAGE_GROUP, "Language", {10, 50, 330, 90}),
         ControlTemplate(ControlKind::ImageCombo, IDC_LANGUAGE_LIST, "", {20, 63, 200, 83})
-            .withStyle(ui::cbs::DropDownList),
+            .withStyle(ui::cbs::kDropDownList),
         Group(IDC_SOUND_GROUP, "Sound Options", {10, 95, 330, 195}),
         ControlTemplate(ControlKind::Static, IDC_CURRENT_SOUND, "Currently Used",
                         {20, 110, 120, 126}),
@@ -129,7 +129,7 @@ ui::DialogTemplate OptionsPage() {
         ControlTemplate(ControlKind::Static, IDC_CHANGE_SOUND, "Change Sound Alert",
                         {20, 135, 140, 151}),
         ControlTemplate(ControlKind::ComboBox, IDC_SOUND_LIST, "", {20, 155, 230, 175})
-            .withStyle(ui::cbs::DropDownList),
+            .withStyle(ui::cbs::kDropDownList),
         ControlTemplate(ControlKind::Button, IDC_TEST_SOUND, "Test", {240, 153, 320, 177}),
         Group(IDC_GENERAL_GROUP, "General Options", {10, 200, 330, 260}),
         ControlTemplate(ControlKind::CheckBox, IDC_ALWAYS_ON_TOP, " Always On Top",
@@ -147,14 +147,14 @@ ui::DialogTemplate CounterWindow() {
     t.id = IDD_POPUP_COUNTER;
     t.caption = "";
     t.size = {160, 60};
-    t.style = ui::style::Popup;
-    t.exStyle = ui::exstyle::ToolWindow | ui::exstyle::TopMost;
+    t.style = ui::style::kPopup;
+    t.exStyle = ui::exstyle::kToolWindow | ui::exstyle::kTopMost;
     t.controls = {
         ControlTemplate(ControlKind::Static, IDC_COUNTER_COUNT, "0", {10, 8, 150, 26})
-            .withStyle(ui::ss::Center),
+            .withStyle(ui::ss::kCenter),
         ControlTemplate(ControlKind::Static, IDC_COUNTER_CAPTION, "popups have been caught",
                         {10, 30, 150, 48})
-            .withStyle(ui::ss::Center),
+            .withStyle(ui::ss::kCenter),
         Skin(),
     };
     return t;
@@ -165,17 +165,17 @@ ui::DialogTemplate AboutBox() {
     t.id = IDD_ABOUTBOX;
     t.caption = "Quorvane Popup Killer";
     t.size = {280, 120};
-    t.style = ui::style::Popup | ui::style::Caption | ui::style::SysMenu | ui::style::ModalFrame;
+    t.style = ui::style::kPopup | ui::style::kCaption | ui::style::kSysMenu | ui::style::kModalFrame;
     t.controls = {
         ControlTemplate(ControlKind::Static, IDR_MAINFRAME, "", {10, 10, 42, 42})
-            .withStyle(ui::ss::Icon),
+            .withStyle(ui::ss::kIcon),
         ControlTemplate(ControlKind::Static, IDC_VERSION_LABEL, "Version:", {55, 10, 110, 25}),
         ControlTemplate(ControlKind::Static, IDC_FILE_VERSION, "FileVersion", {115, 10, 270, 25}),
         ControlTemplate(ControlKind::Static, IDC_LEGAL_COPYRIGHT, "LegalCopyright",
                         {55, 30, 270, 45}),
         ControlTemplate(ControlKind::Button, IDC_WEB_SITE, std::string(kMakerWebSite),
                         {55, 55, 270, 78}),
-        ControlTemplate(ControlKind::DefaultButton, ui::id::Ok, "OK", {200, 88, 270, 112}),
+        ControlTemplate(ControlKind::DefaultButton, ui::id::kOk, "OK", {200, 88, 270, 112}),
         Skin(),
     };
     return t;
@@ -186,10 +186,10 @@ ui::DialogTemplate TrayNotice() {
     t.id = IDD_TRAY_NOTICE;
     t.caption = "Quorvane Popup Killer";
     t.size = {330, 150};
-    t.style = ui::style::Popup | ui::style::Caption | ui::style::SysMenu | ui::style::ModalFrame;
+    t.style = ui::style::kPopup | ui::style::kCaption | ui::style::kSysMenu | ui::style::kModalFrame;
     t.controls = {
         ControlTemplate(ControlKind::Static, IDR_MAINFRAME, "", {10, 10, 42, 42})
-            .withStyle(ui::ss::Icon),
+            .withStyle(ui::ss::kIcon),
         ControlTemplate(ControlKind::Static, IDC_NOTICE_TEXT,
                         "Quorvane Popup Killer will be minimized to the system tray , to go to its "
                         "settings , you just need to right click on the system tray icon , and "
@@ -198,7 +198,7 @@ ui::DialogTemplate TrayNotice() {
                         {55, 10, 320, 90}),
         ControlTemplate(ControlKind::CheckBox, IDC_DONT_SHOW_AGAIN,
                         "Don't show this window again ...", {55, 95, 320, 113}),
-        ControlTemplate(ControlKind::DefaultButton, ui::id::Ok, "OK", {250, 118, 320, 142}),
+        ControlTemplate(ControlKind::DefaultButton, ui::id::kOk, "OK", {250, 118, 320, 142}),
         ControlTemplate(ControlKind::Button, IDC_NOTICE_BUTTON, "", {10, 118, 40, 142}).hide(),
         Skin(),
     };

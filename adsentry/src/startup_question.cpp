@@ -93,13 +93,13 @@ void CAdsentryApp::AskAboutUnconfiguredBrowsers() {
                              GetLangString(texts::kQuestionNote.key, texts::kQuestionNote.text) +
                              GetLangString(texts::kQuestionChoice.key, texts::kQuestionChoice.text);
     const std::string title = GetLangString(texts::kProductTitle.key, texts::kProductTitle.text);
-    if (ShowMessage(text, title, ui::mb::YesNo | ui::mb::IconInformation) == ui::id::Yes) {
+    if (ShowMessage(text, title, ui::mb::kYesNo | ui::mb::kIconInformation) == ui::id::kYes) {
         m_wizardRequested = true;
         return;
     }
     m_wizardRequested = false;
     ShowMessage(GetLangString(texts::kQuestionWarning.key, texts::kQuestionWarning.text), title,
-                ui::mb::Ok | ui::mb::IconWarning);
+                ui::mb::kOk | ui::mb::kIconWarning);
 }
 
 }  // namespace adsentry

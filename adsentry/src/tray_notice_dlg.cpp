@@ -13,7 +13,7 @@ namespace reg = platform::registry;
 namespace ui = platform::ui;
 
 namespace {
-constexpr unsigned kCaptionControls[] = {IDC_NOTICE_TEXT, IDC_DONT_SHOW_AGAIN, ui::id::Ok};
+constexpr unsigned kCaptionControls[] = {IDC_NOTICE_TEXT, IDC_DONT_SHOW_AGAIN, ui::id::kOk};
 }
 
 CTrayNoticeDlg::CTrayNoticeDlg(CAdsentryApp& app)
@@ -39,7 +39,7 @@ void CTrayNoticeDlg::onOK() {
     if (!key || key.setDword("ShowAtStart", m_app.m_showAtStart ? 1 : 0) != reg::Status::Success) {
         m_app.Trace("Error writing to the registry: ShowAtStart");
     }
-    endDialog(ui::id::Ok);
+    endDialog(ui::id::kOk);
 }
 
 }  // namespace adsentry

@@ -25,43 +25,43 @@ inline constexpr const char* kProgramFolder = "C:\\Program Files\\Quorvane\\Popu
 
 class AppTest : public uitest::UiTest {
   protected:
-    platform::testing::TempMachine machine;
-    std::unique_ptr<CAdsentryApp> app;
-    std::vector<std::string> traces;
+    platform::testing::TempMachine machine_;
+    std::unique_ptr<CAdsentryApp> app_;
+    std::vector<std::string> traces_;
 
     void SetUp() override {
-        std::filesystem::create_directories(machine.host(kProgramFolder));
-        platform::registry::Key key = productKey();
+        std::filesystem::create_directories(machine_.host(kProgramFolder));
+        platform::registry::Key key = ProductKey();
         key.setString("Path", kProgramFolder);
         key.setString("Language", "English");
-        key.setString("User Wav Path", file("PopUp.wav"));
+        key.setString("User Wav Path", File("PopUp.wav"));
         key.setString("Blocked Popups", "0");
         platform::ui::resources().setImageFolder(QV_ADSENTRY_DATA "/Bitmaps");
-        makeApp();
+        MakeApp();
     }
 
     // A fresh application object of the program installed in kProgramFolder.
-    CAdsentryApp& makeApp() {
-        app = std::make_unique<CAdsentryApp>(file("adsentry.exe"));
-        app->SetTraceHandler([this](const std::string& text) { traces.push_back(text); });
-        return *app;
+    CAdsentryApp& MakeApp() {
+        app_ = std::make_unique<CAdsentryApp>(File("adsentry.exe"));
+        app_->SetTraceHandler([this](const std::string& text) { traces_.push_back(text); });
+        return *app_;
     }
 
     // The message boxes shown so far.
-    std::vector<platform::ui::HostCall> messages() const {
-        return host.callsOf(platform::ui::HostCall::Kind::MessageBox);
+    std::vector<platform::ui::HostCall> Messages() const {
+        return host_.callsOf(platform::ui::HostCall::Kind::MessageBox);
     }
 
-    static std::string file(const std::string& name) {
+    static std::string File(const std::string& name) {
         return std::string(kProgramFolder) + "\\" + name;
     }
 
-    static platform::registry::Key productKey() {
+    static platform::registry::Key ProductKey() {
         return platform::registry::root(platform::registry::Root::CurrentUser).create(kProductKey);
     }
 
     // Internet Explorer's LAN settings pointing at the blocker, as after the wizard's Set.
-    static void pointInternetExplorerAtBlocker() {
+    static void PointInternetExplorerAtBlocker() {
         platform::testing::writeInternetSettings(true, kIEProxyServer);
         platform::registry::root(platform::registry::Root::CurrentUser)
             .create(kProxySettingKey)
@@ -69,8 +69,8 @@ class AppTest : public uitest::UiTest {
     }
 
     // The language file English.ini of the program with these lines after its section line.
-    void writeLanguage(const std::string& lines, const std::string& name = "English") {
-        machine.writeFile(file("Language\\" + name + ".ini"),
+    void WriteLanguage(const std::string& lines, const std::string& name = "English") {
+        machine_.writeFile(File("Language\\" + name + ".ini"),
                           "[" + std::string(kSettingsSection) + "]\r\n" + lines);
     }
 };

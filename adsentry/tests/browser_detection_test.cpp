@@ -21,59 +21,59 @@ const std::string kSetPrefs = "user_pref(\"network.proxy.http\", \"QuorvaneRevar
 
 TEST_F(DetectionTest, NothingConfiguredLeavesEveryFlagDown) {
     fx::writeInternetSettings(false, "");
-    EXPECT_FALSE(LoadProxyState(app));
-    EXPECT_EQ(app.state.AnyConfigured(), false);
-    EXPECT_EQ(app.state.MozillaPresent + app.state.Opera6Present + app.state.Opera7Present, 0);
+    EXPECT_FALSE(LoadProxyState(app_));
+    EXPECT_EQ(app_.state.AnyConfigured(), false);
+    EXPECT_EQ(app_.state.MozillaPresent + app_.state.Opera6Present + app_.state.Opera7Present, 0);
     // Absent browsers get their registry flags written as 0.
-    EXPECT_EQ(registryFlag(kNetscapeConfiguredValue), 0);
-    EXPECT_EQ(registryFlag(kOpera6ConfiguredValue), 0);
-    EXPECT_EQ(registryFlag(kLanConfiguredValue), -1);
+    EXPECT_EQ(RegistryFlag(kNetscapeConfiguredValue), 0);
+    EXPECT_EQ(RegistryFlag(kOpera6ConfiguredValue), 0);
+    EXPECT_EQ(RegistryFlag(kLanConfiguredValue), -1);
 }
 
 TEST_F(DetectionTest, TheBrowsersSettingsOutweighTheRegistryCopy) {
     // The user pointed Internet Explorer elsewhere and removed Mozilla after configuring both.
     fx::writeInternetSettings(true, "cache:80");
-    setRegistryFlag(kLanConfiguredValue, 1);
-    setRegistryFlag(kDialUpConfiguredValue, 1);
-    setRegistryFlag(kNetscapeConfiguredValue, 1);
-    EXPECT_TRUE(LoadProxyState(app));
-    EXPECT_EQ(app.state.LanConfigured, 0);
-    EXPECT_EQ(app.state.DialUpConfigured, 0);
-    EXPECT_EQ(registryFlag(kLanConfiguredValue), 1);
-    EXPECT_EQ(app.state.NetscapeConfigured, 1);
-    EXPECT_EQ(registryFlag(kNetscapeConfiguredValue), 0);
+    SetRegistryFlag(kLanConfiguredValue, 1);
+    SetRegistryFlag(kDialUpConfiguredValue, 1);
+    SetRegistryFlag(kNetscapeConfiguredValue, 1);
+    EXPECT_TRUE(LoadProxyState(app_));
+    EXPECT_EQ(app_.state.LanConfigured, 0);
+    EXPECT_EQ(app_.state.DialUpConfigured, 0);
+    EXPECT_EQ(RegistryFlag(kLanConfiguredValue), 1);
+    EXPECT_EQ(app_.state.NetscapeConfigured, 1);
+    EXPECT_EQ(RegistryFlag(kNetscapeConfiguredValue), 0);
 
     // An installed Mozilla's profiles decide, both ways.
     fx::installMozilla();
     fx::addMozillaProfile("default", "a1.slt", "", kSetPrefs);
-    app.state = {};
-    setRegistryFlag(kNetscapeConfiguredValue, 0);
-    EXPECT_TRUE(LoadProxyState(app));
-    EXPECT_EQ(app.state.MozillaPresent, 1);
-    EXPECT_EQ(app.state.NetscapeConfigured, 1);
+    app_.state = {};
+    SetRegistryFlag(kNetscapeConfiguredValue, 0);
+    EXPECT_TRUE(LoadProxyState(app_));
+    EXPECT_EQ(app_.state.MozillaPresent, 1);
+    EXPECT_EQ(app_.state.NetscapeConfigured, 1);
 }
 
 TEST_F(DetectionTest, DialUpConnectionsChosenWithoutTheLanStayConfigured) {
     // Dial-up connections set alone leave Internet Settings' switch and server as they were.
     fx::writeInternetSettings(false, "");
     fx::writeConnectionRecord("My ISP", fx::connectionRecord(1, ""));
-    CIEConnectionList list(app);
+    CIEConnectionList list(app_);
     list.EnumDialUpConnections(ProxyListMode::Set);
     list.Connections()[0].checked = 1;
     ASSERT_TRUE(list.SetIEProxy(false, true));
 
-    app.state = {};
-    EXPECT_TRUE(LoadProxyState(app));
-    EXPECT_EQ(app.state.DialUpConfigured, 1);
-    EXPECT_EQ(app.state.LanConfigured, 0);
-    EXPECT_EQ(app.state.IEProxySet, 0);
+    app_.state = {};
+    EXPECT_TRUE(LoadProxyState(app_));
+    EXPECT_EQ(app_.state.DialUpConfigured, 1);
+    EXPECT_EQ(app_.state.LanConfigured, 0);
+    EXPECT_EQ(app_.state.IEProxySet, 0);
 
     // Pointed elsewhere by the user, the connection no longer counts.
     fx::writeConnectionRecord("My ISP", fx::connectionRecord(3, "cache.isp:3128"));
-    app.state = {};
-    EXPECT_FALSE(LoadProxyState(app));
-    EXPECT_EQ(app.state.DialUpConfigured, 0);
-    EXPECT_EQ(registryFlag(kDialUpConfiguredValue), 1);
+    app_.state = {};
+    EXPECT_FALSE(LoadProxyState(app_));
+    EXPECT_EQ(app_.state.DialUpConfigured, 0);
+    EXPECT_EQ(RegistryFlag(kDialUpConfiguredValue), 1);
 }
 
 TEST_F(DetectionTest, BrowsersArePresentOnlyWithTheirFiles) {
@@ -81,39 +81,39 @@ TEST_F(DetectionTest, BrowsersArePresentOnlyWithTheirFiles) {
     opera.setString("Last CommandLine", "C:\\Opera6\\Opera.exe");
     opera.setString("Last Directory2", "C:\\Opera7");
     opera.setString("Last CommandLine v2", "C:\\Opera7b\\Opera.exe");
-    machine.writeFile("C:\\Opera6\\Opera.exe", "MZ");
-    machine.writeFile("C:\\Opera7b\\Opera.exe", "MZ");
+    machine_.writeFile("C:\\Opera6\\Opera.exe", "MZ");
+    machine_.writeFile("C:\\Opera7b\\Opera.exe", "MZ");
     reg::root(reg::Root::CurrentUser).create(kMozillaKey);
 
     // "Last Directory2" without Opera.exe: Opera 7 is absent, "Last CommandLine v2" unread.
-    DetectBrowsers(app.state);
-    EXPECT_EQ(app.state.Opera6Present, 1);
-    EXPECT_EQ(app.state.Opera7Present, 0);
-    EXPECT_EQ(app.state.MozillaPresent, 0);
+    DetectBrowsers(app_.state);
+    EXPECT_EQ(app_.state.Opera6Present, 1);
+    EXPECT_EQ(app_.state.Opera7Present, 0);
+    EXPECT_EQ(app_.state.MozillaPresent, 0);
 
     opera.deleteValue("Last Directory2");
     BrowserProxyState uninstall;
     DetectOpera(uninstall, false);
     EXPECT_EQ(uninstall.Opera7Present, 0);
-    DetectOpera(app.state);
-    EXPECT_EQ(app.state.Opera7Present, 1);
+    DetectOpera(app_.state);
+    EXPECT_EQ(app_.state.Opera7Present, 1);
 }
 
 TEST_F(DetectionTest, TheUninstallHelperOnlyRaisesFlags) {
     fx::writeInternetSettings(true, "cache:80");
     fx::writeConnectionRecord("My ISP", fx::connectionRecord(3, kIEProxyServer));
     reg::root(reg::Root::CurrentUser).create(kProxySettingKey);
-    app.uninstall = true;
-    LoadUninstallProxyState(app);
-    EXPECT_EQ(app.state.IEProxySet, 1);
-    EXPECT_EQ(registryFlag(kNetscapeConfiguredValue), -1);
+    app_.uninstall = true;
+    LoadUninstallProxyState(app_);
+    EXPECT_EQ(app_.state.IEProxySet, 1);
+    EXPECT_EQ(RegistryFlag(kNetscapeConfiguredValue), -1);
 
     // With a flag up Internet Explorer is not examined.
-    app.state = {};
-    setRegistryFlag(kLanConfiguredValue, 1);
-    LoadUninstallProxyState(app);
-    EXPECT_EQ(app.state.LanConfigured, 1);
-    EXPECT_EQ(app.state.IEProxySet, 0);
+    app_.state = {};
+    SetRegistryFlag(kLanConfiguredValue, 1);
+    LoadUninstallProxyState(app_);
+    EXPECT_EQ(app_.state.LanConfigured, 1);
+    EXPECT_EQ(app_.state.IEProxySet, 0);
 }
 
 }  // namespace

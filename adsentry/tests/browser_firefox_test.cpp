@@ -68,7 +68,7 @@ class AliasRelay {
             }
         }
         EXPECT_GE(listener_, 0) << "no loopback address with a free port 8100";
-        accepter_ = std::thread([this] { acceptLoop(); });
+        accepter_ = std::thread([this] { AcceptLoop(); });
     }
     ~AliasRelay() {
         stop_ = true;
@@ -78,11 +78,11 @@ class AliasRelay {
         }
         ::close(listener_);
     }
-    const std::string& address() const { return address_; }
-    int connections() const { return connections_; }
+    const std::string& Address() const { return address_; }
+    int Connections() const { return connections_; }
 
   private:
-    void acceptLoop() {
+    void AcceptLoop() {
         while (!stop_) {
             pollfd p{listener_, POLLIN, 0};
             if (::poll(&p, 1, 50) <= 0) {
@@ -93,10 +93,10 @@ class AliasRelay {
                 continue;
             }
             ++connections_;
-            relays_.emplace_back([this, client] { relay(client); });
+            relays_.emplace_back([this, client] { Relay(client); });
         }
     }
-    void relay(int client) {
+    void Relay(int client) {
         const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in at{};
         at.sin_family = AF_INET;
@@ -133,10 +133,10 @@ class AliasRelay {
 };
 
 // Loads `url` in headless Firefox ESR on the profile folder; its exit code.
-int loadInFirefox(const std::filesystem::path& profile, const std::string& url) {
+int LoadInFirefox(const std::filesystem::path& profile, const std::string& url) {
     const std::filesystem::path home = profile.parent_path() / "home";
     std::filesystem::create_directories(home);
-    const Output run = runCollecting(
+    const Output run = RunCollecting(
         "firefox-esr",
         {"--headless", "--no-remote", "--profile", profile.string(), "--screenshot",
          (home / "page.png").string(), url},
@@ -147,7 +147,7 @@ int loadInFirefox(const std::filesystem::path& profile, const std::string& url) 
 class FirefoxTest : public ::testing::Test {
   protected:
     // Runs the wizard on the installed blocker's settings, as its user does.
-    void runWizard(bool setMode, std::deque<std::function<void()>> steps) {
+    void RunWizard(bool setMode, std::deque<std::function<void()>> steps) {
         CAdsentryApp app(std::string(kInstalledFolder) + "\\adsentry.exe");
         ASSERT_EQ(app.LoadRegistrySettings(), 0);
         // The page that opens the wizard refreshes the browser proxy state first.
@@ -155,59 +155,59 @@ class FirefoxTest : public ::testing::Test {
         LoadProxyState(config);
         fx::ScriptedUser user(std::move(steps));
         RunProxySettingSheet(app, nullptr, setMode);
-        EXPECT_EQ(host.pending(), 0u);
+        EXPECT_EQ(host_.pending(), 0u);
     }
-    static ui::PropertySheet& wizard() {
+    static ui::PropertySheet& Wizard() {
         return dynamic_cast<ui::PropertySheet&>(*ui::topLevelWindows().front());
     }
-    static void click(unsigned id) { ui::user::click(*wizard().activePage()->item(id)); }
-    static void press(unsigned button) { ui::user::click(*wizard().button(button)); }
+    static void Click(unsigned id) { ui::user::click(*Wizard().activePage()->item(id)); }
+    static void Press(unsigned button) { ui::user::click(*Wizard().button(button)); }
 
-    InstalledAdsentry installed;
-    ui::ScriptedHost host{[](const std::string& what) { ADD_FAILURE() << what; }};
-    ui::ScopedHost hostGuard{host};
+    InstalledAdsentry installed_;
+    ui::ScriptedHost host_{[](const std::string& what) { ADD_FAILURE() << what; }};
+    ui::ScopedHost hostGuard_{host_};
 };
 
 TEST_F(FirefoxTest, FirefoxFollowsTheWizardThroughTheBlockerAndBackToDirect) {
-    ASSERT_FALSE(findOnPath("firefox-esr").empty())
+    ASSERT_FALSE(FindOnPath("firefox-esr").empty())
         << "Firefox ESR is not installed (Debian package firefox-esr)";
-    AliasRelay relay(installed.port);
+    AliasRelay relay(installed_.port);
     fx::installMozilla("Mozilla Firefox ESR");
     // The test's own preferences: the alias host leads to the relay, and loopback addresses
     // (the test's origin) may go through a proxy.
     fx::addMozillaProfile("default", "k2m4x9qa.slt",
-                          "user_pref(\"network.dns.forceResolve\", \"" + relay.address() +
+                          "user_pref(\"network.dns.forceResolve\", \"" + relay.Address() +
                               "\");\n"
                               "user_pref(\"network.proxy.allow_hijacking_localhost\", true);\n"
                               "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
                               "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n");
-    const std::filesystem::path profile = installed.machine.host(kProfile);
+    const std::filesystem::path profile = installed_.machine.host(kProfile);
     Origin origin({{"/page.html", {"text/html", kPage}}, {"/report?guard=yes", {"text/plain", ""}},
                    {"/report?guard=no", {"text/plain", ""}}});
 
-    host.answerMessageBox(ui::id::Ok, "Netscape proxy has been set successfully.");
-    runWizard(true, {[] { click(wizard::kChooseNetscape); },
-                     [] { press(ui::id::Next); },
-                     [] { click(wizard::kCheckAll); },
-                     [] { press(ui::id::Next); },
-                     [] { press(ui::id::Finish); }});
-    installed.start();
-    ASSERT_EQ(loadInFirefox(profile, origin.url("/page.html")), 0);
-    EXPECT_TRUE(origin.requested("/report?guard=yes"));
-    EXPECT_FALSE(origin.requested("/report?guard=no"));
-    EXPECT_GT(relay.connections(), 0);
+    host_.answerMessageBox(ui::id::kOk, "Netscape proxy has been set successfully.");
+    RunWizard(true, {[] { Click(wizard::kChooseNetscape); },
+                     [] { Press(ui::id::kNext); },
+                     [] { Click(wizard::kCheckAll); },
+                     [] { Press(ui::id::kNext); },
+                     [] { Press(ui::id::kFinish); }});
+    installed_.Start();
+    ASSERT_EQ(LoadInFirefox(profile, origin.Url("/page.html")), 0);
+    EXPECT_TRUE(origin.Requested("/report?guard=yes"));
+    EXPECT_FALSE(origin.Requested("/report?guard=no"));
+    EXPECT_GT(relay.Connections(), 0);
 
-    host.answerMessageBox(ui::id::Ok, "Netscape settings will take effect from the second launch");
-    runWizard(false, {[] { click(wizard::kChooseNetscape); },
-                      [] { press(ui::id::Next); },
-                      [] { click(wizard::kCheckAll); },
-                      [] { press(ui::id::Next); },
-                      [] { press(ui::id::Finish); }});
-    const int proxied = relay.connections();
-    ASSERT_EQ(loadInFirefox(profile, origin.url("/page.html")), 0);
-    EXPECT_TRUE(origin.requested("/report?guard=no"));
-    EXPECT_EQ(relay.connections(), proxied);
-    EXPECT_EQ(installed.interrupt(), 0);
+    host_.answerMessageBox(ui::id::kOk, "Netscape settings will take effect from the second launch");
+    RunWizard(false, {[] { Click(wizard::kChooseNetscape); },
+                      [] { Press(ui::id::kNext); },
+                      [] { Click(wizard::kCheckAll); },
+                      [] { Press(ui::id::kNext); },
+                      [] { Press(ui::id::kFinish); }});
+    const int proxied = relay.Connections();
+    ASSERT_EQ(LoadInFirefox(profile, origin.Url("/page.html")), 0);
+    EXPECT_TRUE(origin.Requested("/report?guard=no"));
+    EXPECT_EQ(relay.Connections(), proxied);
+    EXPECT_EQ(installed_.Interrupt(), 0);
 }
 
 }  // namespace

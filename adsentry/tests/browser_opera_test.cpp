@@ -55,7 +55,7 @@ TEST_F(OperaTest, Opera7sFileFollowsItsInstallation) {
         if (c.programFile) {
             m.writeFile(programIni, kIni);
         }
-        COperaProxyConfig opera(app, 0, 1);
+        COperaProxyConfig opera(app_, 0, 1);
         EXPECT_EQ(opera.LocateOperaIni(), c.code) << c.name;
         EXPECT_EQ(opera.Opera7File(), c.file) << c.name;
     }
@@ -63,36 +63,36 @@ TEST_F(OperaTest, Opera7sFileFollowsItsInstallation) {
     fx::TempMachine win98(machine::versions::windows98());
     fx::installOpera7(kOpera7, "[System]\r\nMulti User=1\r\n");
     win98.writeFile("C:\\WINDOWS\\Application Data\\Opera\\Opera7\\profile\\opera6.ini", kIni);
-    COperaProxyConfig opera(app, 0, 1);
+    COperaProxyConfig opera(app_, 0, 1);
     EXPECT_EQ(opera.LocateOperaIni(), 0);
     EXPECT_EQ(opera.Opera7File(), "C:\\WINDOWS\\Application Data\\Opera\\Opera7\\profile\\opera6.ini");
 }
 
 TEST_F(OperaTest, AMissingFileOrRegistryValueChangesNeitherVersion) {
-    COperaProxyConfig none(app, 1, 1);
+    COperaProxyConfig none(app_, 1, 1);
     EXPECT_EQ(none.SetOperaProxy("QuorvaneRevarIzivar", "8100"), 0);
-    ASSERT_EQ(app.messages.size(), 1u);
-    EXPECT_EQ(app.messages[0].text,
+    ASSERT_EQ(app_.messages.size(), 1u);
+    EXPECT_EQ(app_.messages[0].text,
               "Error, Failed to set Opera proxy setting because Opera key doesn't exist in the "
               "Registry.");
 
     fx::installOpera7(kOpera7, "[System]\r\nMulti User=1\r\n");
     fx::addOperaProfile("Opera7", kIni);
     const std::string opera6 = fx::installOpera6(kOpera6, kIni);
-    std::filesystem::remove(machine.host(opera6));
-    app.messages.clear();
-    COperaProxyConfig both(app, 1, 1);
+    std::filesystem::remove(machine_.host(opera6));
+    app_.messages.clear();
+    COperaProxyConfig both(app_, 1, 1);
     EXPECT_EQ(both.SetOperaProxy("QuorvaneRevarIzivar", "8100"), 0);
-    ASSERT_EQ(app.messages.size(), 1u);
-    EXPECT_EQ(app.messages[0].text, "Error, Failed to set Opera 6 proxy setting because " + opera6 +
+    ASSERT_EQ(app_.messages.size(), 1u);
+    EXPECT_EQ(app_.messages[0].text, "Error, Failed to set Opera 6 proxy setting because " + opera6 +
                                         " doesn't exist.");
-    EXPECT_EQ(machine.readFile(kUserIni), kIni);
-    EXPECT_EQ(registryFlag(kOpera7ConfiguredValue), -1);
+    EXPECT_EQ(machine_.readFile(kUserIni), kIni);
+    EXPECT_EQ(RegistryFlag(kOpera7ConfiguredValue), -1);
 
-    app.messages.clear();
-    std::filesystem::remove(machine.host(kUserIni));
-    EXPECT_EQ(COperaProxyConfig(app, 1, 1).ResetOperaProxy(), 0);
-    EXPECT_EQ(app.messages.at(0).text,
+    app_.messages.clear();
+    std::filesystem::remove(machine_.host(kUserIni));
+    EXPECT_EQ(COperaProxyConfig(app_, 1, 1).ResetOperaProxy(), 0);
+    EXPECT_EQ(app_.messages.at(0).text,
               "Error, Failed to reset Opera 6 and Opera 7 proxy setting because " + opera6 +
                   " and " + kUserIni + " don't exist.");
 }
@@ -103,48 +103,48 @@ TEST_F(OperaTest, SetAndResetBothVersionsWithTheirFlags) {
                                "HTTP Server=QuorvaneRevarIzivar:8100\r\n");
     fx::addOperaProfile("Opera7", "[Proxy]\nUse HTTP=0\n");
 
-    COperaProxyConfig set(app, 1, 1);
+    COperaProxyConfig set(app_, 1, 1);
     EXPECT_EQ(set.SetOperaProxy("QuorvaneRevarIzivar", "8100"), 1);
-    EXPECT_EQ(machine.readFile(opera6), kSetIni);
+    EXPECT_EQ(machine_.readFile(opera6), kSetIni);
     // A section without a server line keeps lacking one.
-    EXPECT_EQ(machine.readFile(kUserIni), "[Proxy]\nUse HTTP=1\n");
-    EXPECT_EQ(app.state.Opera6Configured, 1);
-    EXPECT_EQ(app.state.Opera7Configured, 1);
-    EXPECT_EQ(registryFlag(kOpera6ConfiguredValue), 1);
-    EXPECT_EQ(registryFlag(kOpera7ConfiguredValue), 1);
+    EXPECT_EQ(machine_.readFile(kUserIni), "[Proxy]\nUse HTTP=1\n");
+    EXPECT_EQ(app_.state.Opera6Configured, 1);
+    EXPECT_EQ(app_.state.Opera7Configured, 1);
+    EXPECT_EQ(RegistryFlag(kOpera6ConfiguredValue), 1);
+    EXPECT_EQ(RegistryFlag(kOpera7ConfiguredValue), 1);
 
     // Opera 7 counts as set through its default settings.
-    app.state = {};
-    COperaProxyConfig(app, 1, 1).DetectOperaConfigured();
-    EXPECT_EQ(app.state.Opera6Configured, 1);
-    EXPECT_EQ(app.state.Opera7Configured, 1);
-    app.uninstall = true;
-    app.state = {};
-    COperaProxyConfig(app, 1, 1).DetectOperaConfigured();
-    EXPECT_EQ(app.state.Opera7Configured, 0);
-    app.uninstall = false;
+    app_.state = {};
+    COperaProxyConfig(app_, 1, 1).DetectOperaConfigured();
+    EXPECT_EQ(app_.state.Opera6Configured, 1);
+    EXPECT_EQ(app_.state.Opera7Configured, 1);
+    app_.uninstall = true;
+    app_.state = {};
+    COperaProxyConfig(app_, 1, 1).DetectOperaConfigured();
+    EXPECT_EQ(app_.state.Opera7Configured, 0);
+    app_.uninstall = false;
 
-    COperaProxyConfig reset(app, 1, 1);
+    COperaProxyConfig reset(app_, 1, 1);
     EXPECT_EQ(reset.ResetOperaProxy(), 1);
-    EXPECT_EQ(machine.readFile(opera6), kIni);
-    EXPECT_EQ(machine.readFile(kOpera7 + "\\OperaDef6.ini"),
+    EXPECT_EQ(machine_.readFile(opera6), kIni);
+    EXPECT_EQ(machine_.readFile(kOpera7 + "\\OperaDef6.ini"),
               "[System]\r\nMulti User=1\r\n[Proxy]\r\nUse HTTP=0\r\nHTTP Server\r\n");
-    EXPECT_EQ(registryFlag(kOpera6ConfiguredValue), 0);
-    EXPECT_EQ(registryFlag(kOpera7ConfiguredValue), 0);
-    EXPECT_TRUE(app.messages.empty());
+    EXPECT_EQ(RegistryFlag(kOpera6ConfiguredValue), 0);
+    EXPECT_EQ(RegistryFlag(kOpera7ConfiguredValue), 0);
+    EXPECT_TRUE(app_.messages.empty());
 }
 
 TEST_F(OperaTest, AFileThatCannotBeWrittenIsToldAndKeepsItsFlag) {
     const std::string opera6 = fx::installOpera6(kOpera6, kIni);
-    ASSERT_EQ(platform::fs::setAttributes(opera6, machine::attributes::readOnly),
+    ASSERT_EQ(platform::fs::setAttributes(opera6, machine::attributes::kReadOnly),
               platform::fs::Error::None);
-    EXPECT_EQ(COperaProxyConfig(app, 1, 0).SetOperaProxy("QuorvaneRevarIzivar", "8100"), 0);
-    ASSERT_EQ(app.messages.size(), 1u);
-    EXPECT_EQ(app.messages[0].text,
+    EXPECT_EQ(COperaProxyConfig(app_, 1, 0).SetOperaProxy("QuorvaneRevarIzivar", "8100"), 0);
+    ASSERT_EQ(app_.messages.size(), 1u);
+    EXPECT_EQ(app_.messages[0].text,
               "Error, Failed to set Opera proxy setting because " + opera6 + " can't be written.");
-    EXPECT_EQ(machine.readFile(opera6), kIni);
-    EXPECT_EQ(app.state.Opera6Configured, 0);
-    EXPECT_EQ(registryFlag(kOpera6ConfiguredValue), -1);
+    EXPECT_EQ(machine_.readFile(opera6), kIni);
+    EXPECT_EQ(app_.state.Opera6Configured, 0);
+    EXPECT_EQ(RegistryFlag(kOpera6ConfiguredValue), -1);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 namespace reg = platform::registry;
 namespace fixtures = platform::testing;
 
-reg::Key proxySetting() {
+reg::Key ProxySetting() {
     return reg::root(reg::Root::CurrentUser).create(kProxySettingKey);
 }
 
@@ -39,7 +39,7 @@ TEST_F(AppTest, InternetExplorerUsesTheBlockerOnlyWithItsExactText) {
          false},
         {"cut short", true, "other:80", pastTheEnd, false},
     };
-    CAdsentryProxyConfig config(*app);
+    CAdsentryProxyConfig config(*app_);
     for (const Case& c : cases) {
         reg::root(reg::Root::CurrentUser).deleteTree(fixtures::kInternetSettingsKey);
         fixtures::writeInternetSettings(c.enable, c.server);
@@ -52,27 +52,27 @@ TEST_F(AppTest, InternetExplorerUsesTheBlockerOnlyWithItsExactText) {
 
 TEST_F(AppTest, TheStateFollowsTheBrowsersAndSwitchesCatchingOff) {
     // Nothing configured: every flag 0, catching off.
-    app->LoadProxyState();
-    EXPECT_FALSE(app->m_proxyState.AnyConfigured());
-    EXPECT_FALSE(app->CatchingEnabled());
+    app_->LoadProxyState();
+    EXPECT_FALSE(app_->m_proxyState.AnyConfigured());
+    EXPECT_FALSE(app_->CatchingEnabled());
 
     // The registry says the LAN is configured, but Internet Explorer no longer uses the
     // blocker: 0 in memory, the registry keeps its 1.
-    app->SetCatchingEnabled(true);
-    proxySetting().setDword("Lan Is Configured", 1);
-    proxySetting().setDword("DialUp Is Configured", 1);
-    app->LoadProxyState();
-    EXPECT_EQ(app->m_proxyState.LanConfigured, 0);
-    EXPECT_EQ(app->m_proxyState.DialUpConfigured, 0);
-    EXPECT_EQ(proxySetting().getDword("Lan Is Configured"), 1u);
-    EXPECT_FALSE(app->CatchingEnabled());
+    app_->SetCatchingEnabled(true);
+    ProxySetting().setDword("Lan Is Configured", 1);
+    ProxySetting().setDword("DialUp Is Configured", 1);
+    app_->LoadProxyState();
+    EXPECT_EQ(app_->m_proxyState.LanConfigured, 0);
+    EXPECT_EQ(app_->m_proxyState.DialUpConfigured, 0);
+    EXPECT_EQ(ProxySetting().getDword("Lan Is Configured"), 1u);
+    EXPECT_FALSE(app_->CatchingEnabled());
 
     fixtures::writeInternetSettings(true, kIEProxyServer);
-    app->SetCatchingEnabled(true);
-    app->LoadProxyState();
-    EXPECT_EQ(app->m_proxyState.LanConfigured, 1);
-    EXPECT_EQ(app->m_proxyState.IEProxySet, 1);
-    EXPECT_TRUE(app->CatchingEnabled());
+    app_->SetCatchingEnabled(true);
+    app_->LoadProxyState();
+    EXPECT_EQ(app_->m_proxyState.LanConfigured, 1);
+    EXPECT_EQ(app_->m_proxyState.IEProxySet, 1);
+    EXPECT_TRUE(app_->CatchingEnabled());
 }
 
 }  // namespace

@@ -18,9 +18,9 @@ const std::string kPage =
     "<p>content</p></body></html>";
 const std::string kPopup = "<html><head><title>Popup</title></head><body>ad</body></html>";
 
-std::string chromiumProgram() {
+std::string ChromiumProgram() {
     for (const char* name : {"chromium", "chromium-browser"}) {
-        if (!findOnPath(name).empty()) {
+        if (!FindOnPath(name).empty()) {
             return name;
         }
     }
@@ -44,7 +44,7 @@ class Scratch {
 
 // Loads `url` in headless Chromium, through the proxy on `proxyPort` unless it is 0, and
 // returns the document as the page's scripts left it.
-Output loadPage(const std::string& browser, const std::string& url, int proxyPort) {
+Output LoadPage(const std::string& browser, const std::string& url, int proxyPort) {
     Scratch scratch;
     std::filesystem::create_directories(scratch.path / "profile");
     std::vector<std::string> args = {"--headless",
@@ -65,38 +65,38 @@ Output loadPage(const std::string& browser, const std::string& url, int proxyPor
     args.push_back("--dump-dom");
     args.push_back(url);
     const std::string home = scratch.path.string();
-    return runCollecting(browser, args,
+    return RunCollecting(browser, args,
                          {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
                           "XDG_CACHE_HOME=" + home + "/.cache"},
                          120s);
 }
 
 TEST(Browser, ThePopupOfAPageIsStoppedAndMarkedInTheTitle) {
-    const std::string browser = chromiumProgram();
+    const std::string browser = ChromiumProgram();
     ASSERT_FALSE(browser.empty()) << "chromium is not installed (Debian package chromium)";
     Origin origin({{"/page.html", {"text/html", kPage}}, {"/popup.html", {"text/html", kPopup}}});
     InstalledAdsentry adsentry;
-    adsentry.start();
+    adsentry.Start();
 
-    Output blocked = loadPage(browser, origin.url("/page.html"), adsentry.port);
+    Output blocked = LoadPage(browser, origin.Url("/page.html"), adsentry.port);
     ASSERT_EQ(blocked.exitCode, 0) << blocked.out;
-    EXPECT_TRUE(origin.requested("/page.html"));
+    EXPECT_TRUE(origin.Requested("/page.html"));
     EXPECT_NE(blocked.out.find("qvPopupGuard"), std::string::npos) << blocked.out;
     EXPECT_NE(blocked.out.find("<title>Offer" + std::string(kPopupMarker) + "</title>"),
               std::string::npos)
         << blocked.out;
-    EXPECT_FALSE(origin.requested("/popup.html"));
-    EXPECT_EQ(adsentry.interrupt(), 0);
+    EXPECT_FALSE(origin.Requested("/popup.html"));
+    EXPECT_EQ(adsentry.Interrupt(), 0);
 
     // Without the proxy the same page does open its popup.
-    Output open = loadPage(browser, origin.url("/page.html"), 0);
+    Output open = LoadPage(browser, origin.Url("/page.html"), 0);
     ASSERT_EQ(open.exitCode, 0);
     EXPECT_EQ(open.out.find("qvPopupGuard"), std::string::npos);
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!origin.requested("/popup.html") && std::chrono::steady_clock::now() < deadline) {
+    while (!origin.Requested("/popup.html") && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(50ms);
     }
-    EXPECT_TRUE(origin.requested("/popup.html"));
+    EXPECT_TRUE(origin.Requested("/popup.html"));
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ constexpr auto kBrowserLimit = 120s;
 
 // The first shown window for which `matches` holds, once one shows within `limit`.
 template <typename Match>
-std::optional<pt::ShownWindow> waitForShown(const std::string& display, Match matches,
+std::optional<pt::ShownWindow> WaitForShown(const std::string& display, Match matches,
                                             std::chrono::steady_clock::duration limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     do {
@@ -41,7 +41,7 @@ std::optional<pt::ShownWindow> waitForShown(const std::string& display, Match ma
     return std::nullopt;
 }
 
-bool contains(const std::string& text, const std::string& part) {
+bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
@@ -50,21 +50,21 @@ bool contains(const std::string& text, const std::string& part) {
 class AdsentryOnDisplay : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!server.available()) {
+        if (!server_.available()) {
             GTEST_SKIP() << "Xvfb or xdotool is not installed";
         }
     }
 
     // The blocker, started by the test's hands, serves within a minute.
-    bool serving() {
+    bool Serving() {
         const auto end = std::chrono::steady_clock::now() + 60s;
-        while (!adsentry.serving() && std::chrono::steady_clock::now() < end) {
+        while (!adsentry_.Serving() && std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(50ms);
         }
-        return adsentry.serving();
+        return adsentry_.Serving();
     }
 
-    static std::string blockedPopups() {
+    static std::string BlockedPopups() {
         namespace reg = platform::registry;
         return reg::root(reg::Root::CurrentUser)
             .open(kProductKey, reg::Access::Read)
@@ -72,15 +72,15 @@ class AdsentryOnDisplay : public ::testing::Test {
             .value_or("(none)");
     }
 
-    pt::Xvfb server{kScreenWidth, kScreenHeight};
-    InstalledAdsentry adsentry;
+    pt::Xvfb server_{kScreenWidth, kScreenHeight};
+    InstalledAdsentry adsentry_;
 };
 
 TEST_F(AdsentryOnDisplay, MainSheetAndAboutBoxLookAsTheirPictures) {
-    pt::TestTray tray(server.name());
+    pt::TestTray tray(server_.name());
     ASSERT_TRUE(tray.running());
-    pt::ProgramOnDisplay blocker(server, kProgram);
-    ASSERT_TRUE(serving()) << "adsentry does not serve on port " << adsentry.port;
+    pt::ProgramOnDisplay blocker(server_, kProgram);
+    ASSERT_TRUE(Serving()) << "adsentry does not serve on port " << adsentry_.port;
 
     // The first run shows the main sheet.
     const std::uint32_t sheet = blocker.window("Quorvane Popup Killer");
@@ -92,13 +92,13 @@ TEST_F(AdsentryOnDisplay, MainSheetAndAboutBoxLookAsTheirPictures) {
     }
     ASSERT_EQ(tray.icons().size(), 1u) << "the tray icon did not dock";
     // About: below six items and five separators of the menu (its margin is 3 pixels).
-    ASSERT_TRUE(pt::chooseFromTrayMenu(server.name(), tray.icons()[0], 3 + 6 * 20 + 5 * 8 + 10))
+    ASSERT_TRUE(pt::chooseFromTrayMenu(server_.name(), tray.icons()[0], 3 + 6 * 20 + 5 * 8 + 10))
         << "no tray menu showed";
     const std::uint32_t about = blocker.window("About Quorvane Popup Killer");
     ASSERT_NE(about, 0u);
     blocker.expectLooksLike(about, QV_PICTURES "/about_box.bmp");
 
-    EXPECT_EQ(interruptProgram(blocker.process()), 0);
+    EXPECT_EQ(InterruptProgram(blocker.process()), 0);
 }
 
 TEST_F(AdsentryOnDisplay, APopupOfAPageInChromiumIsCaughtCountedAndTakenOutOfItsTitle) {
@@ -112,15 +112,15 @@ TEST_F(AdsentryOnDisplay, APopupOfAPageInChromiumIsCaughtCountedAndTakenOutOfIts
     Origin origin({{"/page.html", {"text/html", page}},
                    {"/popup.html",
                     {"text/html", "<html><head><title>Ad</title></head><body>ad</body></html>"}}});
-    pt::ProgramOnDisplay blocker(server, kProgram);
-    ASSERT_TRUE(serving()) << "adsentry does not serve on port " << adsentry.port;
-    ASSERT_EQ(blockedPopups(), "0");
+    pt::ProgramOnDisplay blocker(server_, kProgram);
+    ASSERT_TRUE(Serving()) << "adsentry does not serve on port " << adsentry_.port;
+    ASSERT_EQ(BlockedPopups(), "0");
 
     // The browser as a user starts it on the desktop (as root it runs without its sandbox), its
     // own popup blocking off so that only the popup blocker stands in the page's way.
     pt::TempFolder home;
     platform::process::StartOptions options;
-    options.environment = {{"DISPLAY", server.name()},
+    options.environment = {{"DISPLAY", server_.name()},
                            {"HOME", home.path().string()},
                            {"XDG_CONFIG_HOME", (home.path() / ".config").string()},
                            {"XDG_CACHE_HOME", (home.path() / ".cache").string()},
@@ -134,35 +134,35 @@ TEST_F(AdsentryOnDisplay, APopupOfAPageInChromiumIsCaughtCountedAndTakenOutOfIts
          "--disable-popup-blocking", "--log-level=3",
          "--user-data-dir=" + (home.path() / "profile").string(), "--window-position=0,0",
          "--window-size=640,480",
-         "--proxy-server=http://127.0.0.1:" + std::to_string(adsentry.port),
-         "--proxy-bypass-list=<-loopback>", origin.url("/page.html")},
+         "--proxy-server=http://127.0.0.1:" + std::to_string(adsentry_.port),
+         "--proxy-bypass-list=<-loopback>", origin.Url("/page.html")},
         error, options);
     ASSERT_TRUE(browser.valid()) << error.message();
 
     // The blocker's scan found the marker in the browser window's title: the counter window
     // (without a title) shows at the bottom right.
-    const auto counter = waitForShown(
-        server.name(),
+    const auto counter = WaitForShown(
+        server_.name(),
         [](const pt::ShownWindow& w) {
             return w.title.empty() && w.x + w.width == kScreenWidth &&
                    w.y + w.height == kScreenHeight;
         },
         kBrowserLimit);
-    EXPECT_TRUE(origin.requested("/page.html"));
+    EXPECT_TRUE(origin.Requested("/page.html"));
     ASSERT_TRUE(counter) << "the counter window did not show at the bottom right";
     // The browser's window shows the page's title without the marker, and keeps it so.
     const std::string marker(kPopupMarker);
-    const auto cleaned = waitForShown(
-        server.name(), [](const pt::ShownWindow& w) { return w.title == "Offer - Chromium"; }, 30s);
+    const auto cleaned = WaitForShown(
+        server_.name(), [](const pt::ShownWindow& w) { return w.title == "Offer - Chromium"; }, 30s);
     ASSERT_TRUE(cleaned) << "the browser's window does not show \"Offer - Chromium\"";
-    EXPECT_FALSE(origin.requested("/popup.html"));
+    EXPECT_FALSE(origin.Requested("/popup.html"));
 
     // Ended as the browser helper ends it, the blocker saves its count.
-    EXPECT_EQ(interruptProgram(blocker.process()), 0);
-    EXPECT_EQ(blockedPopups(), "1");
+    EXPECT_EQ(InterruptProgram(blocker.process()), 0);
+    EXPECT_EQ(BlockedPopups(), "1");
     // Meanwhile the browser did not put the marker back, and no popup showed.
-    for (const pt::ShownWindow& w : pt::shownWindows(server.name())) {
-        EXPECT_FALSE(contains(w.title, marker)) << w.title;
+    for (const pt::ShownWindow& w : pt::shownWindows(server_.name())) {
+        EXPECT_FALSE(Contains(w.title, marker)) << w.title;
         EXPECT_FALSE(w.title.starts_with("Ad")) << "the popup showed: " << w.title;
     }
     browser.terminate();
@@ -175,25 +175,25 @@ TEST_F(AdsentryOnDisplay, CtrlHeldOnTheDesktopsKeyboardLeavesPagesWithoutTheScri
     // Without a head tag, so that the sound element stays out and the page is one piece.
     const std::string page = "<html><body>hi</body></html>";
     Origin origin({{"/page.html", {"text/html", page}}});
-    pt::ProgramOnDisplay blocker(server, kProgram);
-    ASSERT_TRUE(serving()) << "adsentry does not serve on port " << adsentry.port;
+    pt::ProgramOnDisplay blocker(server_, kProgram);
+    ASSERT_TRUE(Serving()) << "adsentry does not serve on port " << adsentry_.port;
     const auto fetch = [&] {
-        const auto result = testsupport::runCurl(
-            {"--noproxy", "", "-x", "http://127.0.0.1:" + std::to_string(adsentry.port),
-             origin.url("/page.html")});
+        const auto result = testsupport::RunCurl(
+            {"--noproxy", "", "-x", "http://127.0.0.1:" + std::to_string(adsentry_.port),
+             origin.Url("/page.html")});
         EXPECT_EQ(result.exitCode, 0);
         return result.body;
     };
-    ASSERT_TRUE(contains(fetch(), page));
+    ASSERT_TRUE(Contains(fetch(), page));
     EXPECT_NE(fetch(), page) << "the page script is missing";
 
-    ASSERT_EQ(pt::xdotool(server.name(), {"keydown", "Control_L"}), 0);
+    ASSERT_EQ(pt::xdotool(server_.name(), {"keydown", "Control_L"}), 0);
     EXPECT_EQ(fetch(), page);
-    ASSERT_EQ(pt::xdotool(server.name(), {"keyup", "Control_L"}), 0);
+    ASSERT_EQ(pt::xdotool(server_.name(), {"keyup", "Control_L"}), 0);
     const std::string after = fetch();
-    EXPECT_TRUE(contains(after, page));
+    EXPECT_TRUE(Contains(after, page));
     EXPECT_NE(after, page) << "the page script did not come back";
-    EXPECT_EQ(interruptProgram(blocker.process()), 0);
+    EXPECT_EQ(InterruptProgram(blocker.process()), 0);
 }
 
 }  // namespace

@@ -58,34 +58,34 @@ TEST(HostsParsing, TheAliasCountsInsideLongerNamesWithoutCase) {
 
 class HostsFile : public AppTest {
   protected:
-    std::uint32_t hostsAttributes() {
+    std::uint32_t HostsAttributes() {
         std::uint32_t bits = 0;
         EXPECT_EQ(platform::fs::attributes(kHosts, bits), platform::fs::Error::None);
-        return bits & attributes::settable;
+        return bits & attributes::kSettable;
     }
 };
 
 TEST_F(HostsFile, TheAliasGoesOnALineOfItsOwnAndTheFileIsLockedAgain) {
     // The last line has no line end: the alias must not run into it.
-    machine.writeFile(kHosts, "127.0.0.1 localhost");
+    machine_.writeFile(kHosts, "127.0.0.1 localhost");
     EXPECT_TRUE(AddHostsAlias("127.0.0.1", "QuorvaneRevarIzivar"));
-    EXPECT_EQ(machine.readFile(kHosts), "127.0.0.1 localhost\r\n127.0.0.1\tQuorvaneRevarIzivar\r\n");
-    EXPECT_EQ(hostsAttributes(),
-              attributes::archive | attributes::system | attributes::hidden | attributes::readOnly);
+    EXPECT_EQ(machine_.readFile(kHosts), "127.0.0.1 localhost\r\n127.0.0.1\tQuorvaneRevarIzivar\r\n");
+    EXPECT_EQ(HostsAttributes(),
+              attributes::kArchive | attributes::kSystem | attributes::kHidden | attributes::kReadOnly);
     // Present already: nothing is written, and a file whose attributes were taken off (by the
     // user or another program) is hidden, system and read-only again.
-    ASSERT_EQ(platform::fs::setAttributes(kHosts, attributes::archive), platform::fs::Error::None);
+    ASSERT_EQ(platform::fs::setAttributes(kHosts, attributes::kArchive), platform::fs::Error::None);
     EXPECT_TRUE(AddHostsAlias("127.0.0.1", "QuorvaneRevarIzivar"));
-    EXPECT_EQ(machine.readFile(kHosts), "127.0.0.1 localhost\r\n127.0.0.1\tQuorvaneRevarIzivar\r\n");
-    EXPECT_EQ(hostsAttributes(),
-              attributes::archive | attributes::system | attributes::hidden | attributes::readOnly);
+    EXPECT_EQ(machine_.readFile(kHosts), "127.0.0.1 localhost\r\n127.0.0.1\tQuorvaneRevarIzivar\r\n");
+    EXPECT_EQ(HostsAttributes(),
+              attributes::kArchive | attributes::kSystem | attributes::kHidden | attributes::kReadOnly);
 }
 
 TEST_F(HostsFile, AMissingFileIsMadeFromTheSampleOrWithTheCommentLine) {
-    machine.writeFile(kHosts, "");
-    std::filesystem::remove(machine.host(kHosts));
+    machine_.writeFile(kHosts, "");
+    std::filesystem::remove(machine_.host(kHosts));
     EXPECT_TRUE(AddHostsAlias("127.0.0.1", "QuorvaneRevarIzivar"));
-    EXPECT_EQ(machine.readFile(kHosts),
+    EXPECT_EQ(machine_.readFile(kHosts),
               "// Created By Quorvane Popup Killer.\r\n127.0.0.1\tQuorvaneRevarIzivar\r\n");
 
     // A 9x system keeps its sample beside the hosts file in the Windows folder.
@@ -98,60 +98,60 @@ TEST_F(HostsFile, AMissingFileIsMadeFromTheSampleOrWithTheCommentLine) {
 }
 
 TEST_F(HostsFile, AFileThatCannotBeCreatedIsReportedAndNothingIsWritten) {
-    std::filesystem::remove_all(machine.host("C:\\WINDOWS\\system32\\drivers"));
+    std::filesystem::remove_all(machine_.host("C:\\WINDOWS\\system32\\drivers"));
     EXPECT_EQ(LocateHostsFile(), "");
     EXPECT_FALSE(AddHostsAlias("127.0.0.1", "QuorvaneRevarIzivar"));
     // The backup and the swap tell the user with message 19017.
-    ASSERT_EQ(app->LoadRegistrySettings(), 0);
-    host.answerMessageBox(platform::ui::id::Ok, "HOSTS file not found");
+    ASSERT_EQ(app_->LoadRegistrySettings(), 0);
+    host_.answerMessageBox(platform::ui::id::kOk, "HOSTS file not found");
     std::string problem;
-    EXPECT_FALSE(app->BackupHostsFile(problem));
-    host.answerMessageBox(platform::ui::id::Ok, "HOSTS file not found");
-    EXPECT_EQ(app->SwapHostsForBannerBlocking(true), CAdsentryApp::HostsSwap::NoHostsFile);
-    EXPECT_EQ(messages().back().caption, "Quorvane Popup Killer");
+    EXPECT_FALSE(app_->BackupHostsFile(problem));
+    host_.answerMessageBox(platform::ui::id::kOk, "HOSTS file not found");
+    EXPECT_EQ(app_->SwapHostsForBannerBlocking(true), CAdsentryApp::HostsSwap::NoHostsFile);
+    EXPECT_EQ(Messages().back().caption, "Quorvane Popup Killer");
 }
 
 TEST_F(HostsFile, BannerBlockingOnAndOffTwiceLeavesHostsd) {
-    machine.writeFile(kHosts, "127.0.0.1 localhost\r\n");
-    machine.writeFile(file("hostse"), "127.0.0.1 QuorvaneRevarIzivar\r\n127.0.0.1 ads.example\r\n");
-    machine.writeFile(file("hostsd"), "127.0.0.1 QuorvaneRevarIzivar\r\n");
-    ASSERT_EQ(app->LoadRegistrySettings(), 0);
+    machine_.writeFile(kHosts, "127.0.0.1 localhost\r\n");
+    machine_.writeFile(File("hostse"), "127.0.0.1 QuorvaneRevarIzivar\r\n127.0.0.1 ads.example\r\n");
+    machine_.writeFile(File("hostsd"), "127.0.0.1 QuorvaneRevarIzivar\r\n");
+    ASSERT_EQ(app_->LoadRegistrySettings(), 0);
     SetHostsFileAttributes(kHosts, true);
     for (bool on : {true, false, true, false}) {
-        EXPECT_EQ(app->SwapHostsForBannerBlocking(on), CAdsentryApp::HostsSwap::Done);
-        EXPECT_EQ(machine.readFile(kHosts), machine.readFile(file(on ? "hostse" : "hostsd")));
-        EXPECT_EQ(hostsAttributes(), attributes::archive | attributes::system |
-                                         attributes::hidden | attributes::readOnly);
+        EXPECT_EQ(app_->SwapHostsForBannerBlocking(on), CAdsentryApp::HostsSwap::Done);
+        EXPECT_EQ(machine_.readFile(kHosts), machine_.readFile(File(on ? "hostse" : "hostsd")));
+        EXPECT_EQ(HostsAttributes(), attributes::kArchive | attributes::kSystem |
+                                         attributes::kHidden | attributes::kReadOnly);
     }
     // A missing copy leaves the hosts file as it was, locked again, and the user is told.
-    std::filesystem::remove(machine.host(file("hostse")));
-    host.answerMessageBox(platform::ui::id::Ok, "Banner blocking could not be switched");
-    EXPECT_EQ(app->SwapHostsForBannerBlocking(true), CAdsentryApp::HostsSwap::Failed);
-    EXPECT_EQ(machine.readFile(kHosts), machine.readFile(file("hostsd")));
-    EXPECT_NE(hostsAttributes() & attributes::readOnly, 0u);
+    std::filesystem::remove(machine_.host(File("hostse")));
+    host_.answerMessageBox(platform::ui::id::kOk, "Banner blocking could not be switched");
+    EXPECT_EQ(app_->SwapHostsForBannerBlocking(true), CAdsentryApp::HostsSwap::Failed);
+    EXPECT_EQ(machine_.readFile(kHosts), machine_.readFile(File("hostsd")));
+    EXPECT_NE(HostsAttributes() & attributes::kReadOnly, 0u);
 }
 
 TEST_F(HostsFile, TheBackupIsAPlainCopyThatReplacesTheOldOneOnlyWhenComplete) {
-    machine.writeFile(kHosts, "127.0.0.1 mine\r\n");
+    machine_.writeFile(kHosts, "127.0.0.1 mine\r\n");
     SetHostsFileAttributes(kHosts, true);
-    ASSERT_EQ(app->LoadRegistrySettings(), 0);
+    ASSERT_EQ(app_->LoadRegistrySettings(), 0);
     std::string problem;
-    EXPECT_TRUE(app->BackupHostsFile(problem));
+    EXPECT_TRUE(app_->BackupHostsFile(problem));
     EXPECT_EQ(problem, "");
-    EXPECT_EQ(machine.readFile(file("mHosts")), "127.0.0.1 mine\r\n");
+    EXPECT_EQ(machine_.readFile(File("mHosts")), "127.0.0.1 mine\r\n");
     std::uint32_t bits = 0;
-    ASSERT_EQ(platform::fs::attributes(file("mHosts"), bits), platform::fs::Error::None);
-    EXPECT_EQ(bits & attributes::settable, attributes::archive);
+    ASSERT_EQ(platform::fs::attributes(File("mHosts"), bits), platform::fs::Error::None);
+    EXPECT_EQ(bits & attributes::kSettable, attributes::kArchive);
 
     // A copy that fails keeps the earlier backup and says why.
-    machine.writeFile(kHosts, "127.0.0.1 changed\r\n");
+    machine_.writeFile(kHosts, "127.0.0.1 changed\r\n");
     platform::fs::ScopedFault full([](platform::fs::Operation op, std::string_view) {
         return op == platform::fs::Operation::Copy ? platform::fs::Error::DiskFull
                                                    : platform::fs::Error::None;
     });
-    EXPECT_TRUE(app->BackupHostsFile(problem));
+    EXPECT_TRUE(app_->BackupHostsFile(problem));
     EXPECT_NE(problem.find("mHosts"), std::string::npos);
-    EXPECT_EQ(machine.readFile(file("mHosts")), "127.0.0.1 mine\r\n");
+    EXPECT_EQ(machine_.readFile(File("mHosts")), "127.0.0.1 mine\r\n");
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ namespace {
 constexpr auto kStartLimit = 60s;
 
 // Runs the setup tool on the machine, with `extra` after its options.
-platform::process::Process startSetup(const platform::testing::TempMachine& machine,
+platform::process::Process StartSetup(const platform::testing::TempMachine& machine,
                                       std::vector<std::string> extra) {
     std::vector<std::string> args = {"--root", machine.root().string()};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -46,14 +46,14 @@ platform::process::Process startSetup(const platform::testing::TempMachine& mach
     return p;
 }
 
-void runSetup(const platform::testing::TempMachine& machine, std::vector<std::string> extra) {
-    platform::process::Process setup = startSetup(machine, std::move(extra));
+void RunSetup(const platform::testing::TempMachine& machine, std::vector<std::string> extra) {
+    platform::process::Process setup = StartSetup(machine, std::move(extra));
     EXPECT_EQ(setup.valid() ? setup.wait() : -1, 0) << "the setup tool failed";
 }
 
 }  // namespace
 
-std::uint16_t listenPortForTest() {
+std::uint16_t ListenPortForTest() {
     static std::mt19937 random(std::random_device{}());
     std::uniform_int_distribution<int> ports(20000, 32000);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -63,16 +63,16 @@ std::uint16_t listenPortForTest() {
             return port;
         }
     }
-    return testsupport::closedPort();
+    return testsupport::ClosedPort();
 }
 
 InstalledAdsentry::InstalledAdsentry(const Options& options)
-    : machine(options.os), port(listenPortForTest()) {
+    : machine(options.os), port(ListenPortForTest()) {
     if (options.configureBrowser) {
-        runSetup(machine, {"--table", QV_MAIN_JOB_TABLE});
+        RunSetup(machine, {"--table", QV_MAIN_JOB_TABLE});
     }
-    runSetup(machine, {});
-    setSetting("PopupPort", std::to_string(port));
+    RunSetup(machine, {});
+    SetSetting("PopupPort", std::to_string(port));
 }
 
 InstalledAdsentry::~InstalledAdsentry() {
@@ -82,7 +82,7 @@ InstalledAdsentry::~InstalledAdsentry() {
     }
 }
 
-void InstalledAdsentry::setSetting(const std::string& key, const std::string& value) {
+void InstalledAdsentry::SetSetting(const std::string& key, const std::string& value) {
     auto written = platform::profile::writeString(std::string(kInstalledFolder) + "\\QVINI.ini",
                                                   kSettingsSection, key, value);
     EXPECT_TRUE(written) << written.message;
@@ -90,7 +90,7 @@ void InstalledAdsentry::setSetting(const std::string& key, const std::string& va
 
 // The program's console: its input a file that holds `input` (none: closed), its output a
 // file of the machine root.
-platform::process::Process InstalledAdsentry::launch(const std::optional<std::string>& input,
+platform::process::Process InstalledAdsentry::Launch(const std::optional<std::string>& input,
                                                      const std::string& outputName) {
     platform::process::StartOptions options;
     options.environment = {{"QUORVANE_TIME_SCALE", "0.01"}};
@@ -115,34 +115,34 @@ platform::process::Process InstalledAdsentry::launch(const std::optional<std::st
     return p;
 }
 
-void InstalledAdsentry::start(const std::string& input) {
-    process_ = launch(input, "console.txt");
-    waitUntilServing();
+void InstalledAdsentry::Start(const std::string& input) {
+    process_ = Launch(input, "console.txt");
+    WaitUntilServing();
 }
 
-void InstalledAdsentry::startWithInputClosed() {
-    process_ = launch(std::nullopt, "console.txt");
-    waitUntilServing();
+void InstalledAdsentry::StartWithInputClosed() {
+    process_ = Launch(std::nullopt, "console.txt");
+    WaitUntilServing();
 }
 
-void InstalledAdsentry::waitUntilServing() {
+void InstalledAdsentry::WaitUntilServing() {
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     while (std::chrono::steady_clock::now() < deadline) {
         if (!process_.running()) {
             ADD_FAILURE() << "adsentry ended at start with " << process_.wait() << ":\n"
-                          << output();
+                          << Output();
             return;
         }
-        if (serving()) {
+        if (Serving()) {
             return;
         }
         std::this_thread::sleep_for(50ms);
     }
-    ADD_FAILURE() << "adsentry does not listen on port " << port << ":\n" << output();
+    ADD_FAILURE() << "adsentry does not listen on port " << port << ":\n" << Output();
 }
 
-InstalledAdsentry::Run InstalledAdsentry::startAgain() {
-    platform::process::Process second = launch(std::string(), "console-again.txt");
+InstalledAdsentry::Run InstalledAdsentry::StartAgain() {
+    platform::process::Process second = Launch(std::string(), "console-again.txt");
     Run run;
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     while (second.valid() && second.running() && std::chrono::steady_clock::now() < deadline) {
@@ -162,24 +162,24 @@ InstalledAdsentry::Run InstalledAdsentry::startAgain() {
     return run;
 }
 
-int InstalledAdsentry::interrupt() {
-    return process_.valid() ? interruptProgram(process_) : -1;
+int InstalledAdsentry::Interrupt() {
+    return process_.valid() ? InterruptProgram(process_) : -1;
 }
 
-int InstalledAdsentry::waitForExit() {
-    return process_.valid() ? waitForEnd(process_) : -1;
+int InstalledAdsentry::WaitForExit() {
+    return process_.valid() ? WaitForEnd(process_) : -1;
 }
 
-bool InstalledAdsentry::serving() const {
-    return hiddenWindow() && testsupport::connectTo(port).valid();
+bool InstalledAdsentry::Serving() const {
+    return HiddenWindow() && testsupport::ConnectTo(port).valid();
 }
 
-int interruptProgram(platform::process::Process& program) {
+int InterruptProgram(platform::process::Process& program) {
     ::kill(program.id(), SIGINT);
-    return waitForEnd(program);
+    return WaitForEnd(program);
 }
 
-int waitForEnd(platform::process::Process& program) {
+int WaitForEnd(platform::process::Process& program) {
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     while (program.running() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(20ms);
@@ -187,35 +187,35 @@ int waitForEnd(platform::process::Process& program) {
     return program.running() ? -1 : program.wait();
 }
 
-std::string InstalledAdsentry::output() const {
+std::string InstalledAdsentry::Output() const {
     std::string bytes;
     std::error_code error;
     platform::readFile(machine.root() / "console.txt", bytes, error);
     return bytes;
 }
 
-std::optional<platform::ui::WindowHandle> InstalledAdsentry::hiddenWindow() const {
+std::optional<platform::ui::WindowHandle> InstalledAdsentry::HiddenWindow() const {
     return platform::bus::findWindow(kInstanceNameDefault, machine.root());
 }
 
 Origin::Origin(std::map<std::string, Page> pages) : pages_(std::move(pages)) {
     server_ = std::make_unique<testsupport::LoopbackServer>(
         [this](testsupport::LoopbackServer& server, platform::net::Socket& socket) {
-            const std::string header = testsupport::readHeader(socket);
+            const std::string header = testsupport::ReadHeader(socket);
             if (header.empty()) {
                 return;
             }
-            server.record(header);
+            server.Record(header);
             const std::size_t from = header.find(' ') + 1;
             const std::string target = header.substr(from, header.find(' ', from) - from);
             auto page = pages_.find(target);
             if (page == pages_.end()) {
-                testsupport::sendAll(socket,
+                testsupport::SendAll(socket,
                                      "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n"
                                      "Connection: close\r\n\r\n");
                 return;
             }
-            testsupport::sendAll(
+            testsupport::SendAll(
                 socket, "HTTP/1.1 200 OK\r\nContent-Type: " + page->second.contentType +
                             "\r\nContent-Length: " + std::to_string(page->second.body.size()) +
                             "\r\nConnection: close\r\n\r\n" + page->second.body);
@@ -239,7 +239,7 @@ BlockerWindow::BlockerWindow() : impl_(std::make_unique<Impl>()) {
     ui::CreateParams params;
     params.className = "HiddenWindow";
     params.text = std::string(kInstanceNameDefault);
-    params.exStyle = ui::exstyle::ToolWindow;
+    params.exStyle = ui::exstyle::kToolWindow;
     EXPECT_TRUE(impl_->window.create(params));
     EXPECT_TRUE(impl_->endpoint.listening());
 }
@@ -249,25 +249,25 @@ BlockerWindow::~BlockerWindow() {
     platform::ui::clearMessageQueue();
 }
 
-void BlockerWindow::runUntil(std::uint32_t message, std::chrono::milliseconds limit) {
+void BlockerWindow::RunUntil(std::uint32_t message, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (received(message) == 0 && std::chrono::steady_clock::now() < deadline) {
+    while (Received(message) == 0 && std::chrono::steady_clock::now() < deadline) {
         platform::ui::pumpMessages();
         std::this_thread::sleep_for(10ms);
     }
 }
 
-int BlockerWindow::received(std::uint32_t message) const {
+int BlockerWindow::Received(std::uint32_t message) const {
     auto it = impl_->received.find(message);
     return it == impl_->received.end() ? 0 : it->second;
 }
 
-std::string Origin::url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port()) + path;
+std::string Origin::Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(Port()) + path;
 }
 
-bool Origin::requested(const std::string& path) const {
-    for (const std::string& request : requests()) {
+bool Origin::Requested(const std::string& path) const {
+    for (const std::string& request : Requests()) {
         if (request.substr(0, request.find('\r')).find(" " + path + " ") != std::string::npos) {
             return true;
         }
@@ -275,7 +275,7 @@ bool Origin::requested(const std::string& path) const {
     return false;
 }
 
-std::string findOnPath(const std::string& program) {
+std::string FindOnPath(const std::string& program) {
     const char* path = std::getenv("PATH");
     std::string folders = path != nullptr ? path : "/usr/bin:/bin";
     std::size_t at = 0;
@@ -293,10 +293,10 @@ std::string findOnPath(const std::string& program) {
     return {};
 }
 
-Output runCollecting(const std::string& program, const std::vector<std::string>& args,
+Output RunCollecting(const std::string& program, const std::vector<std::string>& args,
                      const std::vector<std::string>& environment, std::chrono::seconds limit) {
     Output result;
-    const std::string file = findOnPath(program);
+    const std::string file = FindOnPath(program);
     if (file.empty()) {
         return result;
     }

@@ -23,7 +23,7 @@ inline constexpr const char* kInstalledFolder = "C:\\Program Files\\Quorvane\\Po
 // A port on 127.0.0.1 that is free now, for a program to listen on a while later. It lies
 // below the range the system hands out for outgoing connections, so the connections of other
 // tests running meanwhile cannot take it.
-std::uint16_t listenPortForTest();
+std::uint16_t ListenPortForTest();
 
 class InstalledAdsentry {
   public:
@@ -39,36 +39,36 @@ class InstalledAdsentry {
     ~InstalledAdsentry();
 
     // Sets a key of the installed QVINI.ini.
-    void setSetting(const std::string& key, const std::string& value);
+    void SetSetting(const std::string& key, const std::string& value);
     // Starts adsentry.exe from a console whose input holds `input` and then ends (or is closed
     // from the start), and waits until its hidden window is on the bus and its proxy takes
     // connections.
-    void start(const std::string& input = {});
-    void startWithInputClosed();
+    void Start(const std::string& input = {});
+    void StartWithInputClosed();
     // Starts one more adsentry.exe with an empty input and waits for it to end.
     struct Run {
         int exitCode = -1;
         std::string output;
     };
-    Run startAgain();
+    Run StartAgain();
     // Ends it as Ctrl+C does; its exit code (-1 when it did not end in time).
-    int interrupt();
+    int Interrupt();
     // Whether its hidden window is on the bus and its proxy takes connections.
-    bool serving() const;
+    bool Serving() const;
     // Waits for it to end by itself; its exit code (-1 when it did not end in time).
-    int waitForExit();
+    int WaitForExit();
     // What it wrote to its console so far.
-    std::string output() const;
+    std::string Output() const;
     // The hidden window, found by its title through the bus as the helper programs find it.
-    std::optional<platform::ui::WindowHandle> hiddenWindow() const;
+    std::optional<platform::ui::WindowHandle> HiddenWindow() const;
 
     platform::testing::TempMachine machine;
     std::uint16_t port = 0;
 
   private:
-    platform::process::Process launch(const std::optional<std::string>& input,
+    platform::process::Process Launch(const std::optional<std::string>& input,
                                       const std::string& outputName);
-    void waitUntilServing();
+    void WaitUntilServing();
 
     platform::process::Process process_;
 };
@@ -82,11 +82,11 @@ class Origin {
         std::string body;
     };
     explicit Origin(std::map<std::string, Page> pages);
-    std::uint16_t port() const { return server_->port(); }
-    std::string url(const std::string& path) const;
-    std::vector<std::string> requests() const { return server_->requests(); }
+    std::uint16_t Port() const { return server_->Port(); }
+    std::string Url(const std::string& path) const;
+    std::vector<std::string> Requests() const { return server_->Requests(); }
     // Whether some request line named this path.
-    bool requested(const std::string& path) const;
+    bool Requested(const std::string& path) const;
 
   private:
     std::map<std::string, Page> pages_;
@@ -100,8 +100,8 @@ class BlockerWindow {
     BlockerWindow();
     ~BlockerWindow();
     // Runs the window's messages until `message` arrived or `limit` passed.
-    void runUntil(std::uint32_t message, std::chrono::milliseconds limit);
-    int received(std::uint32_t message) const;
+    void RunUntil(std::uint32_t message, std::chrono::milliseconds limit);
+    int Received(std::uint32_t message) const;
 
   private:
     struct Impl;
@@ -114,14 +114,14 @@ struct Output {
 };
 // Runs a program found on PATH (never through a shell) with `args`, the environment of the
 // test plus `environment`, and collects what it writes to its standard output.
-Output runCollecting(const std::string& program, const std::vector<std::string>& args,
+Output RunCollecting(const std::string& program, const std::vector<std::string>& args,
                      const std::vector<std::string>& environment, std::chrono::seconds limit);
 // Ends a program as Ctrl+C does (the blocker then saves its settings) and waits for it: its exit
 // code, -1 when it did not end in time. waitForEnd only waits.
-int interruptProgram(platform::process::Process& program);
-int waitForEnd(platform::process::Process& program);
+int InterruptProgram(platform::process::Process& program);
+int WaitForEnd(platform::process::Process& program);
 
 // The full path of a program on PATH; empty when there is none.
-std::string findOnPath(const std::string& program);
+std::string FindOnPath(const std::string& program);
 
 }  // namespace adsentry::testing

@@ -13,11 +13,11 @@ namespace ui = platform::ui;
 // A dialog with four static texts, whose captions the lookups set.
 class RecordingDialog : public ui::Dialog {
   public:
-    RecordingDialog() : ui::Dialog(makeTemplate()) { createModeless(); }
+    RecordingDialog() : ui::Dialog(MakeTemplate()) { createModeless(); }
     std::string control(unsigned id) const { return itemText(id); }
 
   private:
-    static ui::DialogTemplate makeTemplate() {
+    static ui::DialogTemplate MakeTemplate() {
         ui::DialogTemplate t;
         t.caption = "(unset)";
         t.size = {200, 100};
@@ -32,72 +32,72 @@ class Language : public AppTest {
   protected:
     void SetUp() override {
         AppTest::SetUp();
-        ASSERT_EQ(app->LoadRegistrySettings(), 0);
+        ASSERT_EQ(app_->LoadRegistrySettings(), 0);
     }
 };
 
 TEST_F(Language, LineBreakMarksTurnIntoLineBreaksExceptInCaptions) {
-    writeLanguage("1001=first#second\r\n2001=caption#kept\r\n");
-    EXPECT_EQ(app->GetLangString("1001", "x"), "first\nsecond");
+    WriteLanguage("1001=first#second\r\n2001=caption#kept\r\n");
+    EXPECT_EQ(app_->GetLangString("1001", "x"), "first\nsecond");
     RecordingDialog dialog;
-    app->SetControlLangText("1001", 1019, "x", dialog);
+    app_->SetControlLangText("1001", 1019, "x", dialog);
     EXPECT_EQ(dialog.control(1019), "first\nsecond");
 
     const std::string defaults[] = {"Title as designed", "Caption", "Unused"};
     const unsigned controls[] = {kDialogTitleId, 1005};
-    app->LocalizeControls(dialog, defaults, 2000, controls);
+    app_->LocalizeControls(dialog, defaults, 2000, controls);
     EXPECT_EQ(dialog.text(), "Title as designed");  // key 2000 is absent
     EXPECT_EQ(dialog.control(1005), "caption#kept");
     EXPECT_EQ(dialog.control(1), "(unset)");  // one text per control, no more
 
     // Without defaults of their own the controls keep their texts for absent keys.
-    writeLanguage("3001=Titel\r\n");
+    WriteLanguage("3001=Titel\r\n");
     const unsigned more[] = {1, kDialogTitleId};
-    app->LocalizeControls(dialog, 3000, more);
+    app_->LocalizeControls(dialog, 3000, more);
     EXPECT_EQ(dialog.control(1), "(unset)");
     EXPECT_EQ(dialog.text(), "Titel");
 }
 
 TEST_F(Language, EachLookupCutsAtItsOwnLength) {
     const std::string longText(1200, 'w');
-    writeLanguage("5000=" + longText + "\r\n");
-    EXPECT_EQ(app->GetLangString("5000", ""), longText.substr(0, 249));
+    WriteLanguage("5000=" + longText + "\r\n");
+    EXPECT_EQ(app_->GetLangString("5000", ""), longText.substr(0, 249));
     RecordingDialog dialog;
-    app->SetControlLangText("5000", 1, "", dialog);
+    app_->SetControlLangText("5000", 1, "", dialog);
     EXPECT_EQ(dialog.control(1), longText.substr(0, 499));
     const std::string defaults[] = {""};
     const unsigned controls[] = {2};
-    app->LocalizeControls(dialog, defaults, 5000, controls);
+    app_->LocalizeControls(dialog, defaults, 5000, controls);
     EXPECT_EQ(dialog.control(2), longText.substr(0, 999));
 }
 
 TEST_F(Language, MissingFileSectionOrKeyGivesTheDefault) {
-    writeLanguage("1001=Ein\r\n");
-    EXPECT_EQ(app->GetLangString("1001", "One"), "Ein");
-    EXPECT_EQ(app->GetLangString("1009", "Nine#lines"), "Nine\nlines");  // key missing
+    WriteLanguage("1001=Ein\r\n");
+    EXPECT_EQ(app_->GetLangString("1001", "One"), "Ein");
+    EXPECT_EQ(app_->GetLangString("1009", "Nine#lines"), "Nine\nlines");  // key missing
 
-    machine.writeFile(file("Language\\English.ini"), "[Other]\r\n1001=Ein\r\n");
-    EXPECT_EQ(app->GetLangString("1001", "One"), "One");  // section missing
+    machine_.writeFile(File("Language\\English.ini"), "[Other]\r\n1001=Ein\r\n");
+    EXPECT_EQ(app_->GetLangString("1001", "One"), "One");  // section missing
 
     // Renamed while the program runs: the next lookup already falls back.
-    writeLanguage("1001=Ein\r\n");
-    std::filesystem::rename(machine.host(file("Language\\English.ini")),
-                            machine.host(file("Language\\Old.ini")));
-    EXPECT_EQ(app->GetLangString("1001", "One"), "One");
+    WriteLanguage("1001=Ein\r\n");
+    std::filesystem::rename(machine_.host(File("Language\\English.ini")),
+                            machine_.host(File("Language\\Old.ini")));
+    EXPECT_EQ(app_->GetLangString("1001", "One"), "One");
 
     // Before the registry values are read every lookup gives the default.
-    writeLanguage("1001=Ein\r\n");
-    makeApp();
-    EXPECT_EQ(app->GetLangString("1001", "One"), "One");
-    EXPECT_EQ(app->LanguageFile(), "");
+    WriteLanguage("1001=Ein\r\n");
+    MakeApp();
+    EXPECT_EQ(app_->GetLangString("1001", "One"), "One");
+    EXPECT_EQ(app_->LanguageFile(), "");
 }
 
 TEST_F(Language, OnlyAPlainFileNameChoosesTheLanguage) {
     // Files that a crafted name would reach, each carrying its own text.
-    machine.writeFile("C:\\evil.ini", "[QuorvaneRevarIzivar]\r\n1001=evil\r\n");
-    machine.writeFile(std::string(kProgramFolder) + "\\evil.ini",
+    machine_.writeFile("C:\\evil.ini", "[QuorvaneRevarIzivar]\r\n1001=evil\r\n");
+    machine_.writeFile(std::string(kProgramFolder) + "\\evil.ini",
                       "[QuorvaneRevarIzivar]\r\n1001=evil\r\n");
-    machine.writeFile(file("Language\\sub\\x.ini"), "[QuorvaneRevarIzivar]\r\n1001=evil\r\n");
+    machine_.writeFile(File("Language\\sub\\x.ini"), "[QuorvaneRevarIzivar]\r\n1001=evil\r\n");
     const char* names[] = {"..\\..\\..\\evil",
                            "..\\evil",
                            "C:\\evil",
@@ -109,17 +109,17 @@ TEST_F(Language, OnlyAPlainFileNameChoosesTheLanguage) {
                            "evil*",
                            "\\evil"};
     for (const char* name : names) {
-        app->m_language = name;
-        EXPECT_EQ(app->GetLangString("1001", "One"), "One") << name;
-        EXPECT_EQ(app->LanguageFile(), "") << name;
+        app_->m_language = name;
+        EXPECT_EQ(app_->GetLangString("1001", "One"), "One") << name;
+        EXPECT_EQ(app_->LanguageFile(), "") << name;
     }
-    writeLanguage("1001=Uno\r\n", "Espa\xc3\xb1ol");
-    app->m_language = "Espa\xc3\xb1ol";
-    EXPECT_EQ(app->GetLangString("1001", "One"), "Uno");
+    WriteLanguage("1001=Uno\r\n", "Espa\xc3\xb1ol");
+    app_->m_language = "Espa\xc3\xb1ol";
+    EXPECT_EQ(app_->GetLangString("1001", "One"), "Uno");
 }
 
 TEST_F(Language, TheShippedEnglishFileCarriesTheBuiltInTexts) {
-    machine.writeFile(file("Language\\English.ini"), [] {
+    machine_.writeFile(File("Language\\English.ini"), [] {
         std::string bytes;
         std::error_code ec;
         EXPECT_TRUE(
@@ -133,7 +133,7 @@ TEST_F(Language, TheShippedEnglishFileCarriesTheBuiltInTexts) {
         for (std::size_t at; (at = expected.find("\r\n")) != std::string::npos;) {
             expected.replace(at, 2, "\n");
         }
-        std::string shipped = app->GetLangString(t.key, "(missing)");
+        std::string shipped = app_->GetLangString(t.key, "(missing)");
         if (shipped.ends_with('\n') && !expected.ends_with('\n')) {
             shipped.pop_back();
         }
@@ -145,10 +145,10 @@ TEST_F(Language, TheShippedEnglishFileCarriesTheBuiltInTexts) {
     for (unsigned mask = 1; mask < 16; ++mask) {
         check(StartupQuestionText(mask));
     }
-    EXPECT_EQ(app->GetLangString("9999", ""), kInstanceNameDefault);
+    EXPECT_EQ(app_->GetLangString("9999", ""), kInstanceNameDefault);
     // Every key of the file is a decimal number.
     for (const auto& key :
-         platform::profile::keyNames(file("Language\\English.ini"), kSettingsSection)) {
+         platform::profile::keyNames(File("Language\\English.ini"), kSettingsSection)) {
         EXPECT_EQ(key.find_first_not_of("0123456789"), std::string::npos) << key;
     }
 }

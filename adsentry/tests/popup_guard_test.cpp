@@ -44,27 +44,27 @@ TEST(PopupGuardScript, ASoundPathCannotLeaveItsString) {
 
 TEST_F(AppTest, TheScriptComesFromQvBlkBesideTheProgram) {
     // No file at start-up: no script, so pages pass without one.
-    app->ReloadIniSettings();
-    EXPECT_EQ(app->PopupGuardScript(), "");
+    app_->ReloadIniSettings();
+    EXPECT_EQ(app_->PopupGuardScript(), "");
 
-    machine.writeFile(file("QVBlk.js"), "<script>try{%s}catch(e){}</script>");
-    app->BuildPopupGuardScript();
-    EXPECT_EQ(app->PopupGuardScript(),
+    machine_.writeFile(File("QVBlk.js"), "<script>try{%s}catch(e){}</script>");
+    app_->BuildPopupGuardScript();
+    EXPECT_EQ(app_->PopupGuardScript(),
               "<script>try{if( RQ_beep ) RQ_beep.src=\"C:/Program Files/Quorvane/Popup "
               "Killer/PopUp.wav\";}catch(e){}</script>");
 
     // The file gone: the last script it gave stays, and follows the sound switch.
-    std::filesystem::remove(machine.host(file("QVBlk.js")));
-    app->m_settings.proxy.PlayWave = 0;
-    app->BuildPopupGuardScript();
-    EXPECT_EQ(app->PopupGuardScript(), "<script>try{  }catch(e){}</script>");
+    std::filesystem::remove(machine_.host(File("QVBlk.js")));
+    app_->m_settings.proxy.PlayWave = 0;
+    app_->BuildPopupGuardScript();
+    EXPECT_EQ(app_->PopupGuardScript(), "<script>try{  }catch(e){}</script>");
 
     // A file too large to be a page script is not read.
-    machine.writeFile(file("QVBlk.js"), std::string(kMaxScriptFileBytes + 1, ' '));
-    app->BuildPopupGuardScript();
-    EXPECT_EQ(app->PopupGuardScript(), "<script>try{  }catch(e){}</script>");
-    ASSERT_FALSE(traces.empty());
-    EXPECT_NE(traces.back().find("QVBlk.js"), std::string::npos);
+    machine_.writeFile(File("QVBlk.js"), std::string(kMaxScriptFileBytes + 1, ' '));
+    app_->BuildPopupGuardScript();
+    EXPECT_EQ(app_->PopupGuardScript(), "<script>try{  }catch(e){}</script>");
+    ASSERT_FALSE(traces_.empty());
+    EXPECT_NE(traces_.back().find("QVBlk.js"), std::string::npos);
 }
 
 TEST(PopupGuardScript, TheShippedScriptCarriesThePlaceholderAndTheMarker) {
@@ -108,23 +108,23 @@ TEST(ProxyDiagnostics, SocketErrorsHaveTheirTexts) {
 TEST_F(AppTest, HoldingCtrlLeavesThePageWithoutTheScript) {
     const std::string page = "<html><head></head><body>hi</body></html>";
     Origin origin({{"/page.html", {"text/html", page}}});
-    machine.writeFile(file("QVBlk.js"), "<script>guard()</script>");
-    machine.writeFile(file("QVINI.ini"), "[QuorvaneRevarIzivar]\r\nPlayWave=0\r\nPopupPort=" +
-                                             std::to_string(testsupport::closedPort()) + "\r\n");
-    app->ReloadIniSettings();
-    app->SetCatchingEnabled(true);
-    ASSERT_EQ(app->StartProxyListener(), 1);
+    machine_.writeFile(File("QVBlk.js"), "<script>guard()</script>");
+    machine_.writeFile(File("QVINI.ini"), "[QuorvaneRevarIzivar]\r\nPlayWave=0\r\nPopupPort=" +
+                                             std::to_string(testsupport::ClosedPort()) + "\r\n");
+    app_->ReloadIniSettings();
+    app_->SetCatchingEnabled(true);
+    ASSERT_EQ(app_->StartProxyListener(), 1);
     const auto fetch = [&] {
-        const auto result = testsupport::runCurl(
-            {"--noproxy", "", "-x", "http://127.0.0.1:" + std::to_string(app->ListeningPort()),
-             origin.url("/page.html")});
+        const auto result = testsupport::RunCurl(
+            {"--noproxy", "", "-x", "http://127.0.0.1:" + std::to_string(app_->ListeningPort()),
+             origin.Url("/page.html")});
         EXPECT_EQ(result.exitCode, 0);
         return result.body;
     };
     const auto key = [](platform::ui::InputEvent::Kind kind) {
         platform::ui::InputEvent event;
         event.kind = kind;
-        event.key = platform::ui::key::Control;
+        event.key = platform::ui::key::kControl;
         platform::ui::inject(event);
     };
     EXPECT_EQ(fetch(), "<script>guard()</script>" + page);
@@ -133,25 +133,25 @@ TEST_F(AppTest, HoldingCtrlLeavesThePageWithoutTheScript) {
     // Another key released while Ctrl stays down changes nothing.
     platform::ui::InputEvent shift;
     shift.kind = platform::ui::InputEvent::Kind::KeyUp;
-    shift.key = platform::ui::key::Shift;
+    shift.key = platform::ui::key::kShift;
     platform::ui::inject(shift);
     EXPECT_EQ(fetch(), page);
     key(platform::ui::InputEvent::Kind::KeyUp);
     EXPECT_EQ(fetch(), "<script>guard()</script>" + page);
-    app.reset();
+    app_.reset();
 }
 
 TEST_F(AppTest, AListenerThatCannotStartIsReportedAndTheProgramGoesOn) {
     platform::clock::ScopedSource quick(platform::clock::makeSystemSource(0.0));
     auto taken = testsupport::LoopbackServer([](auto&, auto&) {});
-    machine.writeFile(file("QVINI.ini"), "[QuorvaneRevarIzivar]\r\nPopupPort=" +
-                                             std::to_string(taken.port()) + "\r\n");
-    app->LoadIniSettings();
-    EXPECT_EQ(app->StartProxyListener(), 0);
-    EXPECT_EQ(app->ListeningPort(), 0);
-    ASSERT_EQ(traces.size(), 1u);
-    EXPECT_EQ(traces[0], "Error creating blocking socket.\n\nWinsock error = (10048)");
-    app.reset();
+    machine_.writeFile(File("QVINI.ini"), "[QuorvaneRevarIzivar]\r\nPopupPort=" +
+                                             std::to_string(taken.Port()) + "\r\n");
+    app_->LoadIniSettings();
+    EXPECT_EQ(app_->StartProxyListener(), 0);
+    EXPECT_EQ(app_->ListeningPort(), 0);
+    ASSERT_EQ(traces_.size(), 1u);
+    EXPECT_EQ(traces_[0], "Error creating blocking socket.\n\nWinsock error = (10048)");
+    app_.reset();
 }
 
 }  // namespace

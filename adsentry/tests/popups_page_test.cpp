@@ -13,113 +13,113 @@ namespace purgelib = platform::purgelib;
 namespace reg = platform::registry;
 namespace ui = platform::ui;
 
-void unconfigureInternetExplorer() {
+void UnconfigureInternetExplorer() {
     platform::testing::writeInternetSettings(false, kIEProxyServer);
 }
 
 class PopupsPage : public RunningApp {
   protected:
-    void tickCatching() { ui::user::click(*popups().item(IDC_CATCH_POPUPS)); }
-    bool noticeShown() { return popups().item(IDC_NOT_CONFIGURED_NOTE)->isShown(); }
+    void TickCatching() { ui::user::click(*Popups().item(IDC_CATCH_POPUPS)); }
+    bool NoticeShown() { return Popups().item(IDC_NOT_CONFIGURED_NOTE)->isShown(); }
 };
 
 TEST_F(PopupsPage, WithoutAConfiguredBrowserCatchingIsRefusedAndTheNoticeBlinks) {
-    unconfigureInternetExplorer();
-    host.answerMessageBox(ui::id::Ok, "You can't enable Catching Pop-Ups");
-    run({[&] {
-             EXPECT_TRUE(popups().IsBlinking());
-             tickCatching();
-             EXPECT_EQ(popups().isButtonChecked(IDC_CATCH_POPUPS), 0);
-             EXPECT_FALSE(app->CatchingEnabled());
-             const bool before = noticeShown();
+    UnconfigureInternetExplorer();
+    host_.answerMessageBox(ui::id::kOk, "You can't enable Catching Pop-Ups");
+    Run({[&] {
+             EXPECT_TRUE(Popups().IsBlinking());
+             TickCatching();
+             EXPECT_EQ(Popups().isButtonChecked(IDC_CATCH_POPUPS), 0);
+             EXPECT_FALSE(app_->CatchingEnabled());
+             const bool before = NoticeShown();
              ui::runFor(ui::Duration(1000));
-             EXPECT_NE(noticeShown(), before);
+             EXPECT_NE(NoticeShown(), before);
              ui::runFor(ui::Duration(1000));
-             EXPECT_EQ(noticeShown(), before);
+             EXPECT_EQ(NoticeShown(), before);
          },
-         [&] { browsersClosed(); }});
-    EXPECT_EQ(host.pending(), 0u);
+         [&] { BrowsersClosed(); }});
+    EXPECT_EQ(host_.pending(), 0u);
 }
 
 TEST_F(PopupsPage, InternetExplorerSetByHandAllowsCatchingWhileTheNoticeBlinks) {
-    unconfigureInternetExplorer();
+    UnconfigureInternetExplorer();
     reg::root(reg::Root::CurrentUser).create(kProxySettingKey).setDword("Lan Is Configured", 0);
-    run({[&] {
-             EXPECT_TRUE(popups().IsBlinking());
+    Run({[&] {
+             EXPECT_TRUE(Popups().IsBlinking());
              // The user points Internet Explorer at the blocker by hand; no flag says so.
-             pointInternetExplorerAtBlocker();
+             PointInternetExplorerAtBlocker();
              reg::root(reg::Root::CurrentUser)
                  .create(kProxySettingKey)
                  .setDword("Lan Is Configured", 0);
-             chooseFromTray(ID_TRAY_ENABLE);
-             EXPECT_TRUE(app->CatchingEnabled());
-             EXPECT_TRUE(popups().IsBlinking());
-             const bool before = noticeShown();
+             ChooseFromTray(ID_TRAY_ENABLE);
+             EXPECT_TRUE(app_->CatchingEnabled());
+             EXPECT_TRUE(Popups().IsBlinking());
+             const bool before = NoticeShown();
              ui::runFor(ui::Duration(1000));
-             EXPECT_NE(noticeShown(), before);
+             EXPECT_NE(NoticeShown(), before);
          },
-         [&] { browsersClosed(); }});
+         [&] { BrowsersClosed(); }});
 }
 
 // The banner box when the hosts file cannot be replaced (here: its blocking copy is missing):
 // the user is told, and the box, the setting and the tray menu stay as the file is.
 TEST_F(PopupsPage, ABannerBoxThatCannotSwitchTheHostsFileGoesBack) {
-    std::filesystem::remove(machine.host(file("hostse")));
-    host.answerMessageBox(ui::id::Ok, "Banner blocking could not be switched");
-    run({[&] {
-             ui::user::click(*popups().item(IDC_BANNER_BLOCK));
+    std::filesystem::remove(machine_.host(File("hostse")));
+    host_.answerMessageBox(ui::id::kOk, "Banner blocking could not be switched");
+    Run({[&] {
+             ui::user::click(*Popups().item(IDC_BANNER_BLOCK));
              ui::pumpMessages();
-             EXPECT_EQ(popups().isButtonChecked(IDC_BANNER_BLOCK), 0);
-             EXPECT_EQ(app->m_settings.BannerBlock, 0);
-             EXPECT_FALSE(sheet().TrayMenu().find(ID_TRAY_BLOCK_ADS)->checked);
+             EXPECT_EQ(Popups().isButtonChecked(IDC_BANNER_BLOCK), 0);
+             EXPECT_EQ(app_->m_settings.BannerBlock, 0);
+             EXPECT_FALSE(Sheet().TrayMenu().find(ID_TRAY_BLOCK_ADS)->checked);
          },
-         [&] { browsersClosed(); }});
-    EXPECT_EQ(host.pending(), 0u);
+         [&] { BrowsersClosed(); }});
+    EXPECT_EQ(host_.pending(), 0u);
 }
 
 TEST_F(PopupsPage, ResettingTheLastBrowserTurnsCatchingOff) {
-    app->SetProxyWizard([this](ui::Window*, bool setMode) {
+    app_->SetProxyWizard([this](ui::Window*, bool setMode) {
         EXPECT_FALSE(setMode);
-        app->m_proxyState.LanConfigured = 0;
-        app->m_proxyState.IEProxySet = 0;
+        app_->m_proxyState.LanConfigured = 0;
+        app_->m_proxyState.IEProxySet = 0;
     });
-    host.answerMessageBox(ui::id::Ok, "Catching Pop-Ups is disabled as there's not any");
-    run({[&] {
-             ASSERT_TRUE(app->CatchingEnabled());
-             ui::user::click(*popups().item(IDC_RESET_PROXY));
-             EXPECT_FALSE(app->CatchingEnabled());
-             EXPECT_EQ(popups().isButtonChecked(IDC_CATCH_POPUPS), 0);
-             EXPECT_FALSE(popups().item(IDC_SOUND_ALERT)->isEnabled());
-             EXPECT_TRUE(popups().IsBlinking());
+    host_.answerMessageBox(ui::id::kOk, "Catching Pop-Ups is disabled as there's not any");
+    Run({[&] {
+             ASSERT_TRUE(app_->CatchingEnabled());
+             ui::user::click(*Popups().item(IDC_RESET_PROXY));
+             EXPECT_FALSE(app_->CatchingEnabled());
+             EXPECT_EQ(Popups().isButtonChecked(IDC_CATCH_POPUPS), 0);
+             EXPECT_FALSE(Popups().item(IDC_SOUND_ALERT)->isEnabled());
+             EXPECT_TRUE(Popups().IsBlinking());
              ui::pumpMessages();
-             EXPECT_EQ(sheet().ShownIcon(), IDI_CATCHING_OFF);
+             EXPECT_EQ(Sheet().ShownIcon(), IDI_CATCHING_OFF);
          },
-         [&] { browsersClosed(); }});
-    EXPECT_EQ(host.pending(), 0u);
+         [&] { BrowsersClosed(); }});
+    EXPECT_EQ(host_.pending(), 0u);
 }
 
 TEST_F(PopupsPage, SettingUpAFirstBrowserAsksWhetherToCatch) {
-    unconfigureInternetExplorer();
-    app->SetProxyWizard([this](ui::Window*, bool setMode) {
+    UnconfigureInternetExplorer();
+    app_->SetProxyWizard([this](ui::Window*, bool setMode) {
         EXPECT_TRUE(setMode);
-        app->m_proxyState.LanConfigured = 1;
+        app_->m_proxyState.LanConfigured = 1;
     });
-    host.answerMessageBox(ui::id::No, "Catching Pop-Ups is currently disabled");
-    host.answerMessageBox(ui::id::Yes, "Catching Pop-Ups is currently disabled");
-    run({[&] {
-             ui::user::click(*popups().item(IDC_SET_PROXY));
-             EXPECT_FALSE(app->CatchingEnabled());  // No
-             EXPECT_FALSE(popups().IsBlinking());
-             EXPECT_FALSE(noticeShown());
+    host_.answerMessageBox(ui::id::kNo, "Catching Pop-Ups is currently disabled");
+    host_.answerMessageBox(ui::id::kYes, "Catching Pop-Ups is currently disabled");
+    Run({[&] {
+             ui::user::click(*Popups().item(IDC_SET_PROXY));
+             EXPECT_FALSE(app_->CatchingEnabled());  // No
+             EXPECT_FALSE(Popups().IsBlinking());
+             EXPECT_FALSE(NoticeShown());
              // Again from scratch: Yes switches catching on.
-             app->m_proxyState.LanConfigured = 0;
-             static_cast<ui::PropertyPage&>(popups()).onSetActive();
-             ui::user::click(*popups().item(IDC_SET_PROXY));
-             EXPECT_TRUE(app->CatchingEnabled());
-             EXPECT_EQ(popups().isButtonChecked(IDC_CATCH_POPUPS), 1);
+             app_->m_proxyState.LanConfigured = 0;
+             static_cast<ui::PropertyPage&>(Popups()).onSetActive();
+             ui::user::click(*Popups().item(IDC_SET_PROXY));
+             EXPECT_TRUE(app_->CatchingEnabled());
+             EXPECT_EQ(Popups().isButtonChecked(IDC_CATCH_POPUPS), 1);
          },
-         [&] { browsersClosed(); }});
-    EXPECT_EQ(host.pending(), 0u);
+         [&] { BrowsersClosed(); }});
+    EXPECT_EQ(host_.pending(), 0u);
 }
 
 TEST_F(PopupsPage, EverySwitchOfCatchingRunsTheCleanerOverTheConfiguredBrowsers) {
@@ -127,7 +127,7 @@ TEST_F(PopupsPage, EverySwitchOfCatchingRunsTheCleanerOverTheConfiguredBrowsers)
     flags.setDword("Opera7 Is Configured", 1);
     flags.setDword("Netscape Is Configured", 1);
     // The browsers are installed, so their flags are not cleared at start.
-    machine.writeFile("C:\\Program Files\\Opera7\\Opera.exe", "");
+    machine_.writeFile("C:\\Program Files\\Opera7\\Opera.exe", "");
     reg::Key opera = reg::root(reg::Root::CurrentUser).create("Software\\Opera Software");
     opera.setString("Last Directory2", "C:\\Program Files\\Opera7");
     // A Mozilla profile that points at the blocker keeps the Netscape flag.
@@ -137,12 +137,12 @@ TEST_F(PopupsPage, EverySwitchOfCatchingRunsTheCleanerOverTheConfiguredBrowsers)
         "user_pref(\"network.proxy.http\", \"QuorvaneRevarIzivar\");\r\n"
         "user_pref(\"network.proxy.http_port\", 8100);\r\n"
         "user_pref(\"network.proxy.type\", 1);\r\n");
-    run({[&] {
+    Run({[&] {
              EXPECT_TRUE(purgelib::calls().empty());  // not at start
-             tickCatching();                           // unticking runs it too
-             popups().HistoryCleaner().WaitIdle();
+             TickCatching();                           // unticking runs it too
+             Popups().HistoryCleaner().WaitIdle();
          },
-         [&] { browsersClosed(); }});
+         [&] { BrowsersClosed(); }});
     using M = purgelib::Call::Method;
     std::vector<std::pair<M, int>> seen;
     for (const purgelib::Call& call : purgelib::calls()) {

@@ -39,14 +39,14 @@ class TestProxyApp : public CProxyConfigApp {
 };
 
 // The registry copy of one configured flag; -1 when it is missing.
-inline int registryFlag(std::string_view name) {
+inline int RegistryFlag(std::string_view name) {
     namespace reg = platform::registry;
     reg::Key key = reg::root(reg::Root::CurrentUser).open(kProxySettingKey);
     std::optional<std::uint32_t> value = key ? key.readDword(name) : std::nullopt;
     return value ? static_cast<int>(*value) : -1;
 }
 
-inline void setRegistryFlag(std::string_view name, std::uint32_t value) {
+inline void SetRegistryFlag(std::string_view name, std::uint32_t value) {
     namespace reg = platform::registry;
     reg::root(reg::Root::CurrentUser).create(kProxySettingKey).setDword(name, value);
 }
@@ -55,10 +55,10 @@ class ProxyConfigTest : public ::testing::Test {
   protected:
     explicit ProxyConfigTest(
         const platform::machine::OsVersion& os = platform::machine::versions::windowsXp())
-        : machine(os) {}
+        : machine_(os) {}
 
-    platform::testing::TempMachine machine;
-    TestProxyApp app;
+    platform::testing::TempMachine machine_;
+    TestProxyApp app_;
 };
 
 }  // namespace adsentry::testing

@@ -18,12 +18,12 @@ const std::string kPage = "<html><head><title>T</title></head><body>hi</body></h
 // Image bytes that happen to hold zero bytes and markup.
 const std::string kImage("\x89PNG\r\n\x1a\n\0\0<html><body><script>\xff\x00\x01", 27);
 
-std::string settingsFile() {
+std::string SettingsFile() {
     return std::string(kInstalledFolder) + "\\QVINI.ini";
 }
 
 // The value of the first header line of that name.
-std::string headerValue(const std::string& headers, const std::string& name) {
+std::string HeaderValue(const std::string& headers, const std::string& name) {
     const std::string lower = platform::text::toLower(headers);
     const std::string wanted = platform::text::toLower("\n" + name + ":");
     const std::size_t at = lower.find(wanted);
@@ -35,84 +35,84 @@ std::string headerValue(const std::string& headers, const std::string& name) {
 }
 
 // The page script as installed, filled in as the program fills it.
-std::string installedScript(const InstalledAdsentry& adsentry, bool playWave) {
+std::string InstalledScript(const InstalledAdsentry& adsentry, bool playWave) {
     const std::string script =
         adsentry.machine.readFile(std::string(kInstalledFolder) + "\\QVBlk.js");
     EXPECT_FALSE(script.empty());
     return FillPopupGuardScript(script, playWave, std::string(kInstalledFolder) + "\\PopUp.wav");
 }
 
-std::string proxyUrl(const InstalledAdsentry& adsentry) {
+std::string ProxyUrl(const InstalledAdsentry& adsentry) {
     return "http://127.0.0.1:" + std::to_string(adsentry.port);
 }
 
 TEST(AdsentryProcess, PagesGetThePageScriptAndEverythingElsePassesUnchanged) {
     Origin origin({{"/page.html", {"text/html", kPage}}, {"/logo.png", {"image/png", kImage}}});
     InstalledAdsentry adsentry;
-    adsentry.setSetting("DisplayOnTop", "01");  // read as 1, written back as "1"
-    adsentry.start();
+    adsentry.SetSetting("DisplayOnTop", "01");  // read as 1, written back as "1"
+    adsentry.Start();
 
-    auto page = testsupport::runCurl({"--noproxy", "", "-x", proxyUrl(adsentry), "-H",
-                                      "Accept-Encoding: gzip, deflate", origin.url("/page.html")});
+    auto page = testsupport::RunCurl({"--noproxy", "", "-x", ProxyUrl(adsentry), "-H",
+                                      "Accept-Encoding: gzip, deflate", origin.Url("/page.html")});
     ASSERT_EQ(page.exitCode, 0);
     std::string withSound = kPage;
     withSound.insert(kPage.find("<head>") + 6, "<BGSOUND ID='RQ_beep'>");
-    EXPECT_EQ(page.body, installedScript(adsentry, true) + withSound);
-    EXPECT_EQ(headerValue(page.headers, "Content-Length"), std::to_string(page.body.size()));
-    ASSERT_EQ(origin.requests().size(), 1u);
-    const std::string request = origin.requests()[0];
+    EXPECT_EQ(page.body, InstalledScript(adsentry, true) + withSound);
+    EXPECT_EQ(HeaderValue(page.headers, "Content-Length"), std::to_string(page.body.size()));
+    ASSERT_EQ(origin.Requests().size(), 1u);
+    const std::string request = origin.Requests()[0];
     EXPECT_EQ(request.rfind("GET /page.html HTTP/1.1\r\n", 0), 0u) << request;
     EXPECT_EQ(request.find("gzip"), std::string::npos) << request;
 
     auto image =
-        testsupport::runCurl({"--noproxy", "", "-x", proxyUrl(adsentry), origin.url("/logo.png")});
+        testsupport::RunCurl({"--noproxy", "", "-x", ProxyUrl(adsentry), origin.Url("/logo.png")});
     ASSERT_EQ(image.exitCode, 0);
     EXPECT_EQ(image.body, kImage);
-    EXPECT_EQ(headerValue(image.headers, "Content-Length"), std::to_string(kImage.size()));
+    EXPECT_EQ(HeaderValue(image.headers, "Content-Length"), std::to_string(kImage.size()));
 
     // Ctrl+C: it ends in order, its settings saved.
-    EXPECT_EQ(adsentry.interrupt(), 0);
+    EXPECT_EQ(adsentry.Interrupt(), 0);
     reg::Key key = reg::root(reg::Root::CurrentUser).open(kProductKey);
     EXPECT_EQ(key.getDword("FirstRun", 5), 0u);
     EXPECT_EQ(key.getString("Wizard Message"), "N");  // every browser points at the blocker
-    EXPECT_EQ(platform::profile::readString(settingsFile(), kSettingsSection, "DisplayOnTop", ""),
+    EXPECT_EQ(platform::profile::readString(SettingsFile(), kSettingsSection, "DisplayOnTop", ""),
               "1");
-    EXPECT_EQ(platform::profile::readInt(settingsFile(), kSettingsSection, "PopupPort", 0),
+    EXPECT_EQ(platform::profile::readInt(SettingsFile(), kSettingsSection, "PopupPort", 0),
               adsentry.port);
 }
 
 TEST(AdsentryProcess, TheGatewayTakesEveryRequestWhileEnabled) {
     Origin gateway({{"http://site.invalid/x.html", {"text/html", kPage}}});
     InstalledAdsentry adsentry;
-    adsentry.setSetting("GatewayEnable", "1");
-    adsentry.setSetting("GatewayIP", "127.0.0.1");
-    adsentry.setSetting("GatewayPort", std::to_string(gateway.port()));
-    adsentry.setSetting("PlayWave", "0");
-    adsentry.start();
+    adsentry.SetSetting("GatewayEnable", "1");
+    adsentry.SetSetting("GatewayIP", "127.0.0.1");
+    adsentry.SetSetting("GatewayPort", std::to_string(gateway.Port()));
+    adsentry.SetSetting("PlayWave", "0");
+    adsentry.Start();
 
-    auto page = testsupport::runCurl(
-        {"--noproxy", "", "-x", proxyUrl(adsentry), "http://site.invalid/x.html"});
+    auto page = testsupport::RunCurl(
+        {"--noproxy", "", "-x", ProxyUrl(adsentry), "http://site.invalid/x.html"});
     ASSERT_EQ(page.exitCode, 0);
-    EXPECT_EQ(page.body, installedScript(adsentry, false) + kPage);  // no sound element
-    EXPECT_TRUE(gateway.requested("http://site.invalid/x.html"));
+    EXPECT_EQ(page.body, InstalledScript(adsentry, false) + kPage);  // no sound element
+    EXPECT_TRUE(gateway.Requested("http://site.invalid/x.html"));
 
-    auto tunnel = testsupport::runCurl(
-        {"--noproxy", "", "-p", "-x", proxyUrl(adsentry), "https://site.invalid/"});
+    auto tunnel = testsupport::RunCurl(
+        {"--noproxy", "", "-p", "-x", ProxyUrl(adsentry), "https://site.invalid/"});
     EXPECT_NE(tunnel.exitCode, 0);  // the gateway refuses it
-    EXPECT_TRUE(gateway.requested("site.invalid:443"));
-    EXPECT_EQ(adsentry.interrupt(), 0);
+    EXPECT_TRUE(gateway.Requested("site.invalid:443"));
+    EXPECT_EQ(adsentry.Interrupt(), 0);
 }
 
 TEST(AdsentryProcess, ServesWithItsInputClosedUntilCtrlC) {
     Origin origin({{"/page.html", {"text/html", kPage}}});
     InstalledAdsentry adsentry;
-    adsentry.startWithInputClosed();
-    auto page = testsupport::runCurl(
-        {"--noproxy", "", "-x", proxyUrl(adsentry), origin.url("/page.html")});
+    adsentry.StartWithInputClosed();
+    auto page = testsupport::RunCurl(
+        {"--noproxy", "", "-x", ProxyUrl(adsentry), origin.Url("/page.html")});
     ASSERT_EQ(page.exitCode, 0);
-    EXPECT_EQ(page.body.find(installedScript(adsentry, true)), 0u);
-    EXPECT_EQ(adsentry.output().find("Unknown command"), std::string::npos) << adsentry.output();
-    EXPECT_EQ(adsentry.interrupt(), 0);
+    EXPECT_EQ(page.body.find(InstalledScript(adsentry, true)), 0u);
+    EXPECT_EQ(adsentry.Output().find("Unknown command"), std::string::npos) << adsentry.Output();
+    EXPECT_EQ(adsentry.Interrupt(), 0);
 }
 
 }  // namespace

@@ -40,21 +40,21 @@ const std::string kSetPrefs = "user_pref(\"network.proxy.http\", \"QuorvaneRevar
 class WizardTest : public uitest::UiTest {
   protected:
     WizardTest() {
-        app = std::make_unique<CAdsentryApp>(kFolder + "\\adsentry.exe");
-        app->m_path = kFolder;
-        app->m_language = "English";
-        app->m_wizardMessage = "N";
+        app_ = std::make_unique<CAdsentryApp>(kFolder + "\\adsentry.exe");
+        app_->m_path = kFolder;
+        app_->m_language = "English";
+        app_->m_wizardMessage = "N";
         fx::writeInternetSettings(false, "");
         fx::writeConnectionRecord("DefaultConnectionSettings", fx::connectionRecord(1, ""));
     }
 
     // Runs the wizard; each step is what the user does the next time the wizard waits.
-    void run(bool setMode, std::deque<std::function<void()>> steps) {
+    void Run(bool setMode, std::deque<std::function<void()>> steps) {
         fx::ScriptedUser user(std::move(steps));
-        RunProxySettingSheet(*app, nullptr, setMode);
+        RunProxySettingSheet(*app_, nullptr, setMode);
     }
 
-    static CProxySettingSheet& sheet() {
+    static CProxySettingSheet& Sheet() {
         for (ui::Window* w : ui::topLevelWindows()) {
             if (auto* s = dynamic_cast<CProxySettingSheet*>(w)) {
                 return *s;
@@ -62,31 +62,31 @@ class WizardTest : public uitest::UiTest {
         }
         throw std::runtime_error("the wizard is not running");
     }
-    static ui::Window& control(unsigned id) {
-        ui::Window* c = sheet().activePage()->item(id);
+    static ui::Window& Control(unsigned id) {
+        ui::Window* c = Sheet().activePage()->item(id);
         if (c == nullptr) {
             throw std::runtime_error("no control " + std::to_string(id));
         }
         return *c;
     }
-    static void click(unsigned id) { ui::user::click(control(id)); }
-    static void press(unsigned button) { ui::user::click(*sheet().button(button)); }
-    static bool enabled(unsigned button) {
-        ui::Window* b = sheet().button(button);
+    static void Click(unsigned id) { ui::user::click(Control(id)); }
+    static void Press(unsigned button) { ui::user::click(*Sheet().button(button)); }
+    static bool Enabled(unsigned button) {
+        ui::Window* b = Sheet().button(button);
         return b->isShown() && b->isEnabled();
     }
     // Clicks the check box of a row of the page's list.
-    static void tickRow(unsigned listId, int row) {
-        auto& list = static_cast<ui::ListView&>(control(listId));
+    static void TickRow(unsigned listId, int row) {
+        auto& list = static_cast<ui::ListView&>(Control(listId));
         const ui::Rect r = list.itemRect(row);
         ui::user::click(list, {r.left + 5, (r.top + r.bottom) / 2});
     }
-    static bool rowTicked(unsigned listId, int row) {
-        return static_cast<ui::ListView&>(control(listId)).isChecked(row);
+    static bool RowTicked(unsigned listId, int row) {
+        return static_cast<ui::ListView&>(Control(listId)).isChecked(row);
     }
 
-    fx::TempMachine machine;
-    std::unique_ptr<CAdsentryApp> app;
+    fx::TempMachine machine_;
+    std::unique_ptr<CAdsentryApp> app_;
 };
 
 TEST_F(WizardTest, SetPointsTheChosenBrowsersAtTheBlocker) {
@@ -95,278 +95,278 @@ TEST_F(WizardTest, SetPointsTheChosenBrowsersAtTheBlocker) {
     fx::installMozilla();
     fx::addMozillaProfile("default", "a1.slt", "user_pref(\"browser.startup.page\", 1);\r\n");
     fx::addMozillaProfile("work", "w1.slt", "", kSetPrefs);
-    host.answerMessageBox(ui::id::Ok, "Netscape proxy has been set successfully.");
+    host_.answerMessageBox(ui::id::kOk, "Netscape proxy has been set successfully.");
 
-    run(true, {
+    Run(true, {
                   [&] {
-                      EXPECT_EQ(sheet().activeIndex(), 0);
-                      EXPECT_EQ(control(kInstruction).text(),
+                      EXPECT_EQ(Sheet().activeIndex(), 0);
+                      EXPECT_EQ(Control(kInstruction).text(),
                                 "Choose the browsers you want to set their proxy server.");
-                      EXPECT_EQ(control(kChooseIE).text(), "&Internet Explorer or AOL or Both.");
-                      EXPECT_TRUE(control(kChooseIE).isEnabled());
-                      EXPECT_TRUE(control(kChooseNetscape).isEnabled());
-                      EXPECT_FALSE(control(kChooseOpera).isEnabled());
-                      EXPECT_TRUE(control(kDisabledNote).isShown());
-                      EXPECT_FALSE(enabled(ui::id::Next));
-                      EXPECT_FALSE(enabled(ui::id::Back));
-                      EXPECT_EQ(sheet().button(ui::id::Back)->text(), "< Back");
+                      EXPECT_EQ(Control(kChooseIE).text(), "&Internet Explorer or AOL or Both.");
+                      EXPECT_TRUE(Control(kChooseIE).isEnabled());
+                      EXPECT_TRUE(Control(kChooseNetscape).isEnabled());
+                      EXPECT_FALSE(Control(kChooseOpera).isEnabled());
+                      EXPECT_TRUE(Control(kDisabledNote).isShown());
+                      EXPECT_FALSE(Enabled(ui::id::kNext));
+                      EXPECT_FALSE(Enabled(ui::id::kBack));
+                      EXPECT_EQ(Sheet().button(ui::id::kBack)->text(), "< Back");
                       // The page is drawn in the program's skin, and so is the wizard.
-                      auto& skin = dynamic_cast<platform::skin::SkinControl&>(control(kSkin));
+                      auto& skin = dynamic_cast<platform::skin::SkinControl&>(Control(kSkin));
                       EXPECT_EQ(skin.skinFile(), kFolder + "\\Title.skn");
-                      EXPECT_NE(skin.elementOf(sheet().handle()), nullptr);
-                      EXPECT_NE(skin.elementOf(sheet().activePage()->handle()), nullptr);
-                      EXPECT_EQ(skin.GetSkinWindow(sheet().handle())->refreshCount(), 1);
-                      click(kChooseIE);
+                      EXPECT_NE(skin.elementOf(Sheet().handle()), nullptr);
+                      EXPECT_NE(skin.elementOf(Sheet().activePage()->handle()), nullptr);
+                      EXPECT_EQ(skin.GetSkinWindow(Sheet().handle())->refreshCount(), 1);
+                      Click(kChooseIE);
                   },
                   [&] {
-                      EXPECT_TRUE(enabled(ui::id::Next));
-                      click(kChooseNetscape);
+                      EXPECT_TRUE(Enabled(ui::id::kNext));
+                      Click(kChooseNetscape);
                   },
-                  [&] { press(ui::id::Next); },
+                  [&] { Press(ui::id::kNext); },
                   [&] {
-                      ASSERT_EQ(sheet().activeIndex(), 1);
-                      EXPECT_FALSE(control(kOperaGroup).isShown());
-                      EXPECT_TRUE(control(kConnectionList).isShown());
-                      EXPECT_FALSE(control(kConnectionList).isEnabled());
-                      EXPECT_TRUE(control(kGrayNote).isShown());
-                      EXPECT_EQ(control(kGrayNote).text(), "The gray dial up connections were set "
+                      ASSERT_EQ(Sheet().activeIndex(), 1);
+                      EXPECT_FALSE(Control(kOperaGroup).isShown());
+                      EXPECT_TRUE(Control(kConnectionList).isShown());
+                      EXPECT_FALSE(Control(kConnectionList).isEnabled());
+                      EXPECT_TRUE(Control(kGrayNote).isShown());
+                      EXPECT_EQ(Control(kGrayNote).text(), "The gray dial up connections were set "
                                                            "before, so you can't select them.");
-                      EXPECT_FALSE(enabled(ui::id::Next));
-                      EXPECT_TRUE(enabled(ui::id::Back));
-                      click(kChooseDialUp);
+                      EXPECT_FALSE(Enabled(ui::id::kNext));
+                      EXPECT_TRUE(Enabled(ui::id::kBack));
+                      Click(kChooseDialUp);
                   },
                   [&] {
                       // The locked row cannot be ticked; the free one can.
-                      EXPECT_TRUE(control(kConnectionList).isEnabled());
-                      tickRow(kConnectionList, 1);
+                      EXPECT_TRUE(Control(kConnectionList).isEnabled());
+                      TickRow(kConnectionList, 1);
                   },
                   [&] {
-                      EXPECT_FALSE(rowTicked(kConnectionList, 1));
-                      EXPECT_FALSE(enabled(ui::id::Next));
-                      tickRow(kConnectionList, 0);
+                      EXPECT_FALSE(RowTicked(kConnectionList, 1));
+                      EXPECT_FALSE(Enabled(ui::id::kNext));
+                      TickRow(kConnectionList, 0);
                   },
                   [&] {
-                      EXPECT_TRUE(rowTicked(kConnectionList, 0));
-                      EXPECT_TRUE(enabled(ui::id::Next));
-                      click(kChooseLan);
+                      EXPECT_TRUE(RowTicked(kConnectionList, 0));
+                      EXPECT_TRUE(Enabled(ui::id::kNext));
+                      Click(kChooseLan);
                   },
-                  [&] { press(ui::id::Next); },
+                  [&] { Press(ui::id::kNext); },
                   [&] {
-                      ASSERT_EQ(sheet().activeIndex(), 2);
-                      EXPECT_TRUE(control(kProfileNote).isShown());
-                      click(kCheckAll);
-                  },
-                  [&] {
-                      EXPECT_TRUE(rowTicked(kProfileList, 0));
-                      EXPECT_FALSE(rowTicked(kProfileList, 1));
-                      EXPECT_TRUE(enabled(ui::id::Next));
-                      press(ui::id::Next);
+                      ASSERT_EQ(Sheet().activeIndex(), 2);
+                      EXPECT_TRUE(Control(kProfileNote).isShown());
+                      Click(kCheckAll);
                   },
                   [&] {
-                      ASSERT_EQ(sheet().activeIndex(), 3);
-                      EXPECT_TRUE(enabled(ui::id::Finish));
-                      EXPECT_FALSE(sheet().button(ui::id::Next)->isShown());
-                      press(ui::id::Finish);
+                      EXPECT_TRUE(RowTicked(kProfileList, 0));
+                      EXPECT_FALSE(RowTicked(kProfileList, 1));
+                      EXPECT_TRUE(Enabled(ui::id::kNext));
+                      Press(ui::id::kNext);
+                  },
+                  [&] {
+                      ASSERT_EQ(Sheet().activeIndex(), 3);
+                      EXPECT_TRUE(Enabled(ui::id::kFinish));
+                      EXPECT_FALSE(Sheet().button(ui::id::kNext)->isShown());
+                      Press(ui::id::kFinish);
                   },
               });
 
-    EXPECT_EQ(host.pending(), 0u);
+    EXPECT_EQ(host_.pending(), 0u);
     EXPECT_TRUE(ui::topLevelWindows().empty());
     EXPECT_EQ(inet::connectionOptions("")->proxyServer, kIEProxyServer);
     EXPECT_EQ(inet::connectionOptions("My ISP")->flags, 3u);
-    EXPECT_EQ(machine.readFile(kMozilla + "Profiles\\default\\a1.slt\\user.js"), kSetPrefs);
-    const BrowserProxyState& s = app->m_proxyState;
+    EXPECT_EQ(machine_.readFile(kMozilla + "Profiles\\default\\a1.slt\\user.js"), kSetPrefs);
+    const BrowserProxyState& s = app_->m_proxyState;
     EXPECT_EQ(s.LanConfigured + s.DialUpConfigured + s.NetscapeConfigured, 3);
-    EXPECT_EQ(registryFlag(kLanConfiguredValue), 1);
-    EXPECT_EQ(registryFlag(kNetscapeConfiguredValue), 1);
-    EXPECT_EQ(app->m_wizardMessage, "N");
+    EXPECT_EQ(RegistryFlag(kLanConfiguredValue), 1);
+    EXPECT_EQ(RegistryFlag(kNetscapeConfiguredValue), 1);
+    EXPECT_EQ(app_->m_wizardMessage, "N");
 }
 
 TEST_F(WizardTest, NothingToSetLeavesNextDisabledAndCancelAsksAgainAtStart) {
     fx::writeInternetSettings(true, std::string(kIEProxyServer));
-    app->m_proxyState.IEProxySet = 1;
-    run(true, {
+    app_->m_proxyState.IEProxySet = 1;
+    Run(true, {
                   [&] {
-                      EXPECT_FALSE(control(kChooseIE).isEnabled());
-                      EXPECT_FALSE(control(kChooseNetscape).isEnabled());
-                      EXPECT_FALSE(control(kChooseOpera).isEnabled());
-                      EXPECT_TRUE(control(kDisabledNote).isShown());
-                      EXPECT_FALSE(enabled(ui::id::Next));
-                      press(ui::id::Cancel);
+                      EXPECT_FALSE(Control(kChooseIE).isEnabled());
+                      EXPECT_FALSE(Control(kChooseNetscape).isEnabled());
+                      EXPECT_FALSE(Control(kChooseOpera).isEnabled());
+                      EXPECT_TRUE(Control(kDisabledNote).isShown());
+                      EXPECT_FALSE(Enabled(ui::id::kNext));
+                      Press(ui::id::kCancel);
                   },
               });
-    EXPECT_EQ(app->m_wizardMessage, "A");
+    EXPECT_EQ(app_->m_wizardMessage, "A");
     EXPECT_TRUE(ui::topLevelWindows().empty());
 }
 
 TEST_F(WizardTest, ResetWithNothingConfiguredOffersFinishAloneAndChangesNothing) {
-    run(false, {
+    Run(false, {
                    [&] {
-                       EXPECT_EQ(control(kInstruction).text(),
+                       EXPECT_EQ(Control(kInstruction).text(),
                                  "You haven't any configured browser to reset it.");
-                       EXPECT_EQ(control(kDisabledNote).text(),
+                       EXPECT_EQ(Control(kDisabledNote).text(),
                                  "The disabled browsers are either not installed in your system "
                                  "or their proxy settings aren't set.");
-                       EXPECT_TRUE(enabled(ui::id::Finish));
-                       EXPECT_FALSE(sheet().button(ui::id::Next)->isShown());
-                       press(ui::id::Finish);
+                       EXPECT_TRUE(Enabled(ui::id::kFinish));
+                       EXPECT_FALSE(Sheet().button(ui::id::kNext)->isShown());
+                       Press(ui::id::kFinish);
                    },
                });
     EXPECT_TRUE(ui::topLevelWindows().empty());
-    EXPECT_EQ(registryFlag(kLanConfiguredValue), -1);
-    EXPECT_EQ(app->m_wizardMessage, "N");
+    EXPECT_EQ(RegistryFlag(kLanConfiguredValue), -1);
+    EXPECT_EQ(app_->m_wizardMessage, "N");
 }
 
 TEST_F(WizardTest, NetscapeAloneGoesStraightToTheProfiles) {
     fx::installMozilla();
     fx::addMozillaProfile("plain", "p1.slt", "");
-    run(true, {
-                  [&] { click(kChooseNetscape); },
-                  [&] { press(ui::id::Next); },
+    Run(true, {
+                  [&] { Click(kChooseNetscape); },
+                  [&] { Press(ui::id::kNext); },
                   [&] {
-                      EXPECT_EQ(sheet().activeIndex(), 2);
-                      EXPECT_FALSE(control(kProfileNote).isShown());
-                      press(ui::id::Back);
+                      EXPECT_EQ(Sheet().activeIndex(), 2);
+                      EXPECT_FALSE(Control(kProfileNote).isShown());
+                      Press(ui::id::kBack);
                   },
                   [&] {
-                      EXPECT_EQ(sheet().activeIndex(), 0);
-                      EXPECT_FALSE(enabled(ui::id::Back));
-                      press(ui::id::Next);
+                      EXPECT_EQ(Sheet().activeIndex(), 0);
+                      EXPECT_FALSE(Enabled(ui::id::kBack));
+                      Press(ui::id::kNext);
                   },
-                  [&] { tickRow(kProfileList, 0); },
+                  [&] { TickRow(kProfileList, 0); },
                   [&] {
-                      EXPECT_TRUE(enabled(ui::id::Next));
-                      press(ui::id::Next);
-                  },
-                  [&] {
-                      EXPECT_EQ(sheet().activeIndex(), 3);
-                      press(ui::id::Back);
+                      EXPECT_TRUE(Enabled(ui::id::kNext));
+                      Press(ui::id::kNext);
                   },
                   [&] {
-                      EXPECT_EQ(sheet().activeIndex(), 2);
-                      EXPECT_TRUE(rowTicked(kProfileList, 0));
-                      ui::user::chooseSystemCommand(sheet(), ui::syscmd::Close);
+                      EXPECT_EQ(Sheet().activeIndex(), 3);
+                      Press(ui::id::kBack);
+                  },
+                  [&] {
+                      EXPECT_EQ(Sheet().activeIndex(), 2);
+                      EXPECT_TRUE(RowTicked(kProfileList, 0));
+                      ui::user::chooseSystemCommand(Sheet(), ui::syscmd::kClose);
                   },
               });
     EXPECT_TRUE(ui::topLevelWindows().empty());
-    EXPECT_EQ(app->m_wizardMessage, "A");
-    EXPECT_EQ(machine.readFile(kMozilla + "Profiles\\plain\\p1.slt\\user.js"), "");
+    EXPECT_EQ(app_->m_wizardMessage, "A");
+    EXPECT_EQ(machine_.readFile(kMozilla + "Profiles\\plain\\p1.slt\\user.js"), "");
 }
 
 TEST_F(WizardTest, EveryProfileAlreadySetOffersFinishThatAppliesNothing) {
     fx::installMozilla();
     fx::addMozillaProfile("default", "a1.slt", "", kSetPrefs);
-    app->m_proxyState.NetscapeConfigured = 0;
-    run(true, {
-                  [&] { click(kChooseIE); },
-                  [&] { click(kChooseNetscape); },
-                  [&] { press(ui::id::Next); },
-                  [&] { click(kChooseLan); },
-                  [&] { press(ui::id::Next); },
+    app_->m_proxyState.NetscapeConfigured = 0;
+    Run(true, {
+                  [&] { Click(kChooseIE); },
+                  [&] { Click(kChooseNetscape); },
+                  [&] { Press(ui::id::kNext); },
+                  [&] { Click(kChooseLan); },
+                  [&] { Press(ui::id::kNext); },
                   [&] {
-                      ASSERT_EQ(sheet().activeIndex(), 2);
-                      EXPECT_TRUE(enabled(ui::id::Finish));
-                      EXPECT_FALSE(sheet().button(ui::id::Next)->isShown());
-                      press(ui::id::Finish);
+                      ASSERT_EQ(Sheet().activeIndex(), 2);
+                      EXPECT_TRUE(Enabled(ui::id::kFinish));
+                      EXPECT_FALSE(Sheet().button(ui::id::kNext)->isShown());
+                      Press(ui::id::kFinish);
                   },
               });
     EXPECT_EQ(inet::connectionOptions("")->flags, 1u);
-    EXPECT_EQ(registryFlag(kLanConfiguredValue), -1);
-    EXPECT_EQ(app->m_proxyState.LanConfigured, 0);
+    EXPECT_EQ(RegistryFlag(kLanConfiguredValue), -1);
+    EXPECT_EQ(app_->m_proxyState.LanConfigured, 0);
 }
 
 TEST_F(WizardTest, ResettingOneOfTwoProfilesKeepsTheNetscapeFlag) {
     fx::installMozilla();
     fx::addMozillaProfile("default", "a1.slt", "", kSetPrefs);
     fx::addMozillaProfile("work", "w1.slt", "", kSetPrefs);
-    setRegistryFlag(kNetscapeConfiguredValue, 1);
-    app->m_proxyState.NetscapeConfigured = 1;
-    host.answerMessageBox(ui::id::Ok, "Netscape settings will take effect from the second launch");
-    run(false, {
+    SetRegistryFlag(kNetscapeConfiguredValue, 1);
+    app_->m_proxyState.NetscapeConfigured = 1;
+    host_.answerMessageBox(ui::id::kOk, "Netscape settings will take effect from the second launch");
+    Run(false, {
                    [&] {
-                       EXPECT_EQ(control(kInstruction).text(),
+                       EXPECT_EQ(Control(kInstruction).text(),
                                  "Choose the browsers you want to reset their proxy server.");
-                       EXPECT_FALSE(control(kChooseIE).isEnabled());
-                       click(kChooseNetscape);
+                       EXPECT_FALSE(Control(kChooseIE).isEnabled());
+                       Click(kChooseNetscape);
                    },
-                   [&] { press(ui::id::Next); },
+                   [&] { Press(ui::id::kNext); },
                    [&] {
-                       EXPECT_EQ(control(kProfileNote).text(),
+                       EXPECT_EQ(Control(kProfileNote).text(),
                                  "The gray Profiles aren't set, so you can't select them.");
-                       EXPECT_FALSE(control(kProfileNote).isShown());
-                       tickRow(kProfileList, 1);
+                       EXPECT_FALSE(Control(kProfileNote).isShown());
+                       TickRow(kProfileList, 1);
                    },
-                   [&] { press(ui::id::Next); },
-                   [&] { press(ui::id::Finish); },
+                   [&] { Press(ui::id::kNext); },
+                   [&] { Press(ui::id::kFinish); },
                });
-    EXPECT_EQ(host.pending(), 0u);
-    ASSERT_FALSE(host.calls().empty());
-    EXPECT_EQ(host.calls().back().caption, "Reset Netscape Proxy Settings");
-    EXPECT_EQ(host.calls().back().style, 0u);
-    EXPECT_EQ(machine.readFile(kMozilla + "Profiles\\work\\w1.slt\\user.js"),
+    EXPECT_EQ(host_.pending(), 0u);
+    ASSERT_FALSE(host_.calls().empty());
+    EXPECT_EQ(host_.calls().back().caption, "Reset Netscape Proxy Settings");
+    EXPECT_EQ(host_.calls().back().style, 0u);
+    EXPECT_EQ(machine_.readFile(kMozilla + "Profiles\\work\\w1.slt\\user.js"),
               "user_pref(\"network.proxy.http\", \"\");\r\n"
               "user_pref(\"network.proxy.http_port\", 0);\r\n"
               "user_pref(\"network.proxy.type\", 0);");
-    EXPECT_EQ(machine.readFile(kMozilla + "Profiles\\default\\a1.slt\\user.js"), kSetPrefs);
-    EXPECT_EQ(registryFlag(kNetscapeConfiguredValue), 1);
-    EXPECT_EQ(app->m_proxyState.NetscapeConfigured, 1);
+    EXPECT_EQ(machine_.readFile(kMozilla + "Profiles\\default\\a1.slt\\user.js"), kSetPrefs);
+    EXPECT_EQ(RegistryFlag(kNetscapeConfiguredValue), 1);
+    EXPECT_EQ(app_->m_proxyState.NetscapeConfigured, 1);
 }
 
 TEST_F(WizardTest, OperaIsChosenByVersion) {
     const std::string ini = fx::installOpera6("C:\\Program Files\\Opera6", "[Proxy]\r\nUse HTTP=0\r\n");
-    run(true, {
+    Run(true, {
                   [&] {
-                      EXPECT_TRUE(control(kChooseOpera).isEnabled());
-                      click(kChooseOpera);
+                      EXPECT_TRUE(Control(kChooseOpera).isEnabled());
+                      Click(kChooseOpera);
                   },
-                  [&] { press(ui::id::Next); },
+                  [&] { Press(ui::id::kNext); },
                   [&] {
-                      EXPECT_TRUE(control(kOperaGroup).isShown());
-                      EXPECT_TRUE(control(kChooseOpera6).isEnabled());
-                      EXPECT_FALSE(control(kChooseOpera7).isEnabled());
-                      EXPECT_FALSE(control(kConnectionList).isShown());
-                      EXPECT_TRUE(control(kDisabledNote).isShown());
-                      EXPECT_FALSE(enabled(ui::id::Next));
-                      click(kChooseOpera6);
+                      EXPECT_TRUE(Control(kOperaGroup).isShown());
+                      EXPECT_TRUE(Control(kChooseOpera6).isEnabled());
+                      EXPECT_FALSE(Control(kChooseOpera7).isEnabled());
+                      EXPECT_FALSE(Control(kConnectionList).isShown());
+                      EXPECT_TRUE(Control(kDisabledNote).isShown());
+                      EXPECT_FALSE(Enabled(ui::id::kNext));
+                      Click(kChooseOpera6);
                   },
-                  [&] { press(ui::id::Next); },
+                  [&] { Press(ui::id::kNext); },
                   [&] {
-                      EXPECT_EQ(sheet().activeIndex(), 3);
-                      press(ui::id::Finish);
+                      EXPECT_EQ(Sheet().activeIndex(), 3);
+                      Press(ui::id::kFinish);
                   },
               });
-    EXPECT_EQ(machine.readFile(ini),
+    EXPECT_EQ(machine_.readFile(ini),
               "[Proxy]\r\nUse HTTP=1\r\n");
-    EXPECT_EQ(app->m_proxyState.Opera6Configured, 1);
-    EXPECT_EQ(registryFlag(kOpera6ConfiguredValue), 1);
+    EXPECT_EQ(app_->m_proxyState.Opera6Configured, 1);
+    EXPECT_EQ(RegistryFlag(kOpera6ConfiguredValue), 1);
 }
 
 TEST_F(WizardTest, TitlesButtonsAndHelpComeFromTheLanguageFile) {
-    machine.writeFile(kFolder + "\\Language\\English.ini",
+    machine_.writeFile(kFolder + "\\Language\\English.ini",
                       "[QuorvaneRevarIzivar]\r\n2900=Error\r\n3000=Step two#of four\r\n"
                       "2604=Onward\r\n");
-    host.answerHtmlHelp(false);
-    host.answerMessageBox(ui::id::Ok, "Cannot locate HTML Help file QVHelp.chm");
-    host.answerHtmlHelp(true);
-    run(true, {
+    host_.answerHtmlHelp(false);
+    host_.answerMessageBox(ui::id::kOk, "Cannot locate HTML Help file QVHelp.chm");
+    host_.answerHtmlHelp(true);
+    Run(true, {
                   [&] {
-                      EXPECT_EQ(sheet().text(), "Proxy Settings Wizard");
-                      EXPECT_EQ(sheet().button(ui::id::Next)->text(), "Onward");
-                      click(kChooseIE);
+                      EXPECT_EQ(Sheet().text(), "Proxy Settings Wizard");
+                      EXPECT_EQ(Sheet().button(ui::id::kNext)->text(), "Onward");
+                      Click(kChooseIE);
                   },
-                  [&] { press(ui::id::Help); },
-                  [&] { ui::user::pressKey(ui::key::F1); },
-                  [&] { press(ui::id::Next); },
+                  [&] { Press(ui::id::kHelp); },
+                  [&] { ui::user::pressKey(ui::key::kF1); },
+                  [&] { Press(ui::id::kNext); },
                   [&] {
-                      EXPECT_EQ(sheet().text(), "Step two\nof four");
-                      press(ui::id::Cancel);
+                      EXPECT_EQ(Sheet().text(), "Step two\nof four");
+                      Press(ui::id::kCancel);
                   },
               });
-    EXPECT_EQ(host.pending(), 0u);
-    const auto help = host.callsOf(ui::HostCall::Kind::HtmlHelp);
+    EXPECT_EQ(host_.pending(), 0u);
+    const auto help = host_.callsOf(ui::HostCall::Kind::HtmlHelp);
     ASSERT_EQ(help.size(), 2u);
     EXPECT_EQ(help[0].text, kFolder + "\\Help\\QVHelp.chm");
-    EXPECT_EQ(help[0].style, ui::helpcmd::DisplayTableOfContents);
+    EXPECT_EQ(help[0].style, ui::helpcmd::kDisplayTableOfContents);
 }
 
 }  // namespace

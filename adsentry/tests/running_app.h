@@ -27,67 +27,67 @@ class RunningApp : public AppTest {
   protected:
     void SetUp() override {
         AppTest::SetUp();
-        machine.writeFile(file("QVINI.ini"), "[QuorvaneRevarIzivar]\r\nPopupPort=" +
-                                                 std::to_string(listenPortForTest()) +
+        machine_.writeFile(File("QVINI.ini"), "[QuorvaneRevarIzivar]\r\nPopupPort=" +
+                                                 std::to_string(ListenPortForTest()) +
                                                  "\r\n");
-        machine.writeFile(file("QVBlk.js"), "<script>%s</script>");
+        machine_.writeFile(File("QVBlk.js"), "<script>%s</script>");
         std::string english;
         std::error_code error;
         EXPECT_TRUE(platform::readFile(QV_GENERATED_DATA_DIR "/adsentry/Language/English.ini",
                                        english, error));
-        machine.writeFile(file("Language\\English.ini"), english);
-        machine.writeFile("C:\\WINDOWS\\system32\\drivers\\etc\\hosts",
+        machine_.writeFile(File("Language\\English.ini"), english);
+        machine_.writeFile("C:\\WINDOWS\\system32\\drivers\\etc\\hosts",
                           "127.0.0.1 localhost\r\n");
-        productKey().setString("Wizard Message", "N");
-        productKey().setDword("ShowAtStart", 0);
-        pointInternetExplorerAtBlocker();
+        ProductKey().setString("Wizard Message", "N");
+        ProductKey().setDword("ShowAtStart", 0);
+        PointInternetExplorerAtBlocker();
         platform::purgelib::clearCalls();
     }
 
     // Runs the program with these steps; the last one must end it.
-    void run(std::deque<std::function<void()>> steps) {
+    void Run(std::deque<std::function<void()>> steps) {
         platform::testing::ScriptedUser user(std::move(steps));
-        EXPECT_FALSE(app->InitInstance());
-        exitCode = app->ExitInstance();
+        EXPECT_FALSE(app_->InitInstance());
+        exitCode_ = app_->ExitInstance();
     }
 
-    CMainPage& sheet() { return *app->MainSheet(); }
-    CPopupDlg& popups() { return sheet().PopupsPage(); }
+    CMainPage& Sheet() { return *app_->MainSheet(); }
+    CPopupDlg& Popups() { return Sheet().PopupsPage(); }
 
     // The tray icon of the sheet.
-    std::optional<platform::ui::tray::Entry> trayIcon() {
-        return platform::ui::tray::find(sheet().handle(), kTrayIconId);
+    std::optional<platform::ui::tray::Entry> TrayIcon() {
+        return platform::ui::tray::find(Sheet().handle(), kTrayIconId);
     }
     // The user picks `command` from the tray icon's menu, then answers the message box it
     // shows with `button` when one is given.
-    void chooseFromTray(unsigned command, std::optional<int> button = std::nullopt,
+    void ChooseFromTray(unsigned command, std::optional<int> button = std::nullopt,
                         const std::string& boxText = {}) {
-        host.answerMenu(command);
+        host_.answerMenu(command);
         if (button) {
-            host.answerMessageBox(*button, boxText);
+            host_.answerMessageBox(*button, boxText);
         }
-        platform::ui::tray::click(sheet().handle(), kTrayIconId, platform::ui::msg::RightButtonUp);
+        platform::ui::tray::click(Sheet().handle(), kTrayIconId, platform::ui::msg::kRightButtonUp);
         platform::ui::pumpMessages();
     }
     // The last browser ended: the helper posts to the hidden window, found by its title.
-    void browsersClosed() {
+    void BrowsersClosed() {
         platform::ui::Window* hidden = platform::ui::findWindow(kInstanceNameDefault);
         ASSERT_NE(hidden, nullptr);
         hidden->post(WM_BROWSERS_CLOSED);
     }
     // A window standing for a browser window whose page put markers into its title.
-    platform::ui::Window& browserWindow(const std::string& title) {
+    platform::ui::Window& BrowserWindow(const std::string& title) {
         auto window = std::make_unique<platform::ui::Window>();
         platform::ui::CreateParams params;
         params.className = "IEFrame";
         params.text = title;
         window->create(params);
-        browsers.push_back(std::move(window));
-        return *browsers.back();
+        browsers_.push_back(std::move(window));
+        return *browsers_.back();
     }
 
-    int exitCode = -1;
-    std::vector<std::unique_ptr<platform::ui::Window>> browsers;
+    int exitCode_ = -1;
+    std::vector<std::unique_ptr<platform::ui::Window>> browsers_;
 };
 
 }  // namespace adsentry::testing

@@ -35,65 +35,65 @@ constexpr const char* kEveryKey =
     "ConnectionTimeOut=30\r\n"
     "UseDefaultTimeOut=0\r\n";
 
-std::string runValue() {
+std::string RunValue() {
     return reg::root(reg::Root::CurrentUser)
         .open("Software\\Microsoft\\Windows\\CurrentVersion\\Run")
         .getString("Quorvane Popup Killer", "(missing)");
 }
 
 TEST_F(AppTest, LoadsTheRegistryValuesEachWithItsOwnBuffer) {
-    reg::Key key = productKey();
+    reg::Key key = ProductKey();
     key.setString("Path", "C:\\P");
     key.setString("Blocked Popups", "123456789012345");  // longer than Path
     key.setDword("Close To Tray", 1);
-    ASSERT_EQ(app->LoadRegistrySettings(), 0);
-    EXPECT_EQ(app->m_path, "C:\\P");
-    EXPECT_EQ(app->m_blockedPopups, "123456789012345");
-    EXPECT_EQ(app->m_language, "English");
-    EXPECT_EQ(app->m_userWavPath, file("PopUp.wav"));
-    EXPECT_EQ(app->m_wizardMessage, "A");  // missing
-    EXPECT_EQ(app->m_closeToTray, 1u);
-    EXPECT_TRUE(messages().empty());
+    ASSERT_EQ(app_->LoadRegistrySettings(), 0);
+    EXPECT_EQ(app_->m_path, "C:\\P");
+    EXPECT_EQ(app_->m_blockedPopups, "123456789012345");
+    EXPECT_EQ(app_->m_language, "English");
+    EXPECT_EQ(app_->m_userWavPath, File("PopUp.wav"));
+    EXPECT_EQ(app_->m_wizardMessage, "A");  // missing
+    EXPECT_EQ(app_->m_closeToTray, 1u);
+    EXPECT_TRUE(Messages().empty());
 
     key.setString("Wizard Message", "N");
-    ASSERT_EQ(app->LoadRegistrySettings(), 0);
-    EXPECT_EQ(app->m_wizardMessage, "N");
+    ASSERT_EQ(app_->LoadRegistrySettings(), 0);
+    EXPECT_EQ(app_->m_wizardMessage, "N");
 }
 
 TEST_F(AppTest, AMissingRequiredValueShowsMessage6001) {
-    host.alwaysAnswer(platform::ui::HostCall::Kind::MessageBox,
-                      static_cast<int>(platform::ui::id::Ok));
+    host_.alwaysAnswer(platform::ui::HostCall::Kind::MessageBox,
+                      static_cast<int>(platform::ui::id::kOk));
     // The chosen language would say it otherwise; the path to it is not formed on failure.
-    writeLanguage("6001=Anders\r\n");
+    WriteLanguage("6001=Anders\r\n");
     const char* required[] = {"Language", "Path", "Blocked Popups", "User Wav Path"};
     for (const char* name : required) {
         SetUp();
-        const std::size_t before = messages().size();
-        productKey().deleteValue(name);
-        EXPECT_EQ(app->LoadRegistrySettings(), -1) << name;
-        ASSERT_EQ(messages().size(), before + 1) << name;
-        EXPECT_EQ(messages().back().text, texts::kSettingsMissing.text);
-        EXPECT_EQ(messages().back().caption, "adsentry.exe");
-        EXPECT_EQ(messages().back().style, platform::ui::mb::Ok);
-        EXPECT_EQ(app->m_path, "") << name;
+        const std::size_t before = Messages().size();
+        ProductKey().deleteValue(name);
+        EXPECT_EQ(app_->LoadRegistrySettings(), -1) << name;
+        ASSERT_EQ(Messages().size(), before + 1) << name;
+        EXPECT_EQ(Messages().back().text, texts::kSettingsMissing.text);
+        EXPECT_EQ(Messages().back().caption, "adsentry.exe");
+        EXPECT_EQ(Messages().back().style, platform::ui::mb::kOk);
+        EXPECT_EQ(app_->m_path, "") << name;
     }
 
     // A value of the wrong type, a value too long for its buffer, and no key at all.
     SetUp();
-    productKey().setDword("Path", 1);
-    const std::size_t before = messages().size();
-    EXPECT_EQ(app->LoadRegistrySettings(), -1);
-    productKey().setString("Path", std::string(300, 'x'));
-    EXPECT_EQ(app->LoadRegistrySettings(), -1);
+    ProductKey().setDword("Path", 1);
+    const std::size_t before = Messages().size();
+    EXPECT_EQ(app_->LoadRegistrySettings(), -1);
+    ProductKey().setString("Path", std::string(300, 'x'));
+    EXPECT_EQ(app_->LoadRegistrySettings(), -1);
     reg::root(reg::Root::CurrentUser).deleteTree(kProductKey);
-    EXPECT_EQ(app->LoadRegistrySettings(), -1);
-    EXPECT_EQ(messages().size(), before + 3);
+    EXPECT_EQ(app_->LoadRegistrySettings(), -1);
+    EXPECT_EQ(Messages().size(), before + 3);
 }
 
 TEST_F(AppTest, EveryIniKeyRoundTripsInTheWrittenOrder) {
-    machine.writeFile(file("QVINI.ini"), kEveryKey);
-    app->LoadIniSettings();
-    const IniSettings& s = app->m_settings;
+    machine_.writeFile(File("QVINI.ini"), kEveryKey);
+    app_->LoadIniSettings();
+    const IniSettings& s = app_->m_settings;
     EXPECT_EQ(s.PopupIP, "OtherAlias");
     EXPECT_EQ(s.proxy.PopupPort, 8123);
     EXPECT_EQ(s.proxy.GatewayIP, "10.0.0.1");
@@ -116,10 +116,10 @@ TEST_F(AppTest, EveryIniKeyRoundTripsInTheWrittenOrder) {
     EXPECT_EQ(s.proxy.UseDefaultTimeOut, 0);
 
     // Written anew: every key but EventMask, in the program's order, numbers unsigned.
-    std::filesystem::remove(machine.host(file("QVINI.ini")));
-    app->m_settings.proxy.GatewayPort = -1;
-    ASSERT_TRUE(app->SaveIniSettings());
-    EXPECT_EQ(machine.readFile(file("QVINI.ini")),
+    std::filesystem::remove(machine_.host(File("QVINI.ini")));
+    app_->m_settings.proxy.GatewayPort = -1;
+    ASSERT_TRUE(app_->SaveIniSettings());
+    EXPECT_EQ(machine_.readFile(File("QVINI.ini")),
               "[QuorvaneRevarIzivar]\r\n"
               "PopupIP=OtherAlias\r\n"
               "PopupPort=8123\r\n"
@@ -140,17 +140,17 @@ TEST_F(AppTest, EveryIniKeyRoundTripsInTheWrittenOrder) {
               "PlayWave=0\r\n"
               "ConnectionTimeOut=30\r\n"
               "UseDefaultTimeOut=0\r\n");
-    EXPECT_TRUE(traces.empty());
+    EXPECT_TRUE(traces_.empty());
 }
 
 TEST_F(AppTest, MissingKeysTakeTheirDefaultsAndThePortIs8100) {
     for (const char* text : {"", "[QuorvaneRevarIzivar]\r\nPopupPort=0\r\n"}) {
-        traces.clear();
+        traces_.clear();
         if (*text != '\0') {
-            machine.writeFile(file("QVINI.ini"), text);
+            machine_.writeFile(File("QVINI.ini"), text);
         }
-        app->LoadIniSettings();
-        const IniSettings& s = app->m_settings;
+        app_->LoadIniSettings();
+        const IniSettings& s = app_->m_settings;
         const IniSettings defaults;
         EXPECT_EQ(s.proxy.PopupPort, 8100) << text;
         EXPECT_EQ(s.PopupIP, "QuorvaneRevarIzivar");
@@ -168,18 +168,18 @@ TEST_F(AppTest, MissingKeysTakeTheirDefaultsAndThePortIs8100) {
         EXPECT_EQ(s.proxy.PlayWave, 1);
         EXPECT_EQ(s.proxy.ConnectionTimeOut, 60);
         EXPECT_EQ(s.proxy.UseDefaultTimeOut, 1);
-        ASSERT_EQ(traces.size(), 1u);
-        EXPECT_NE(traces[0].find("PopupPort"), std::string::npos);
-        EXPECT_NE(traces[0].find("8100"), std::string::npos);
+        ASSERT_EQ(traces_.size(), 1u);
+        EXPECT_NE(traces_[0].find("PopupPort"), std::string::npos);
+        EXPECT_NE(traces_[0].find("8100"), std::string::npos);
     }
 }
 
 TEST_F(AppTest, SavesTheRegistryValuesAndTheAutostartValue) {
-    ASSERT_EQ(app->LoadRegistrySettings(), 0);
-    app->m_blockedPopups = "42";
-    app->m_language = "Deutsch";
-    app->m_installationDate = "17.12.2026";
-    app->m_closeToTray = 1;
+    ASSERT_EQ(app_->LoadRegistrySettings(), 0);
+    app_->m_blockedPopups = "42";
+    app_->m_language = "Deutsch";
+    app_->m_installationDate = "17.12.2026";
+    app_->m_closeToTray = 1;
     struct Case {
         int startup;
         const char* run;
@@ -187,44 +187,44 @@ TEST_F(AppTest, SavesTheRegistryValuesAndTheAutostartValue) {
     const Case cases[] = {
         {2, "\"C:\\Program Files\\Quorvane\\Popup Killer\\adsentry.exe\""}, {1, ""}, {0, ""}};
     for (const Case& c : cases) {
-        app->m_settings.Startup = c.startup;
-        ASSERT_TRUE(app->SaveRegistrySettings());
-        EXPECT_EQ(runValue(), c.run) << c.startup;
+        app_->m_settings.Startup = c.startup;
+        ASSERT_TRUE(app_->SaveRegistrySettings());
+        EXPECT_EQ(RunValue(), c.run) << c.startup;
     }
-    reg::Key key = productKey();
+    reg::Key key = ProductKey();
     EXPECT_EQ(key.getString("Blocked Popups"), "42");
     EXPECT_EQ(key.getString("Wizard Message"), "A");
     EXPECT_EQ(key.getDword("Close To Tray"), 1u);
     // Language and the date only once they were changed during this run.
     EXPECT_EQ(key.getString("Language"), "English");
     EXPECT_FALSE(key.readString("Installation Date"));
-    app->m_languageChanged = true;
-    app->m_counterCleared = true;
-    ASSERT_TRUE(app->SaveRegistrySettings());
+    app_->m_languageChanged = true;
+    app_->m_counterCleared = true;
+    ASSERT_TRUE(app_->SaveRegistrySettings());
     EXPECT_EQ(key.getString("Language"), "Deutsch");
     EXPECT_EQ(key.getString("Installation Date"), "17.12.2026");
 
     // A registry the user may not change: reported as a failure.
     reg::current().setReadOnly(reg::Root::CurrentUser, true);
-    EXPECT_FALSE(app->SaveRegistrySettings());
+    EXPECT_FALSE(app_->SaveRegistrySettings());
     reg::current().setReadOnly(reg::Root::CurrentUser, false);
-    EXPECT_FALSE(traces.empty());
+    EXPECT_FALSE(traces_.empty());
 }
 
 TEST_F(AppTest, CatchingOffIsKeptThroughLoadAndSave) {
-    machine.writeFile(file("QVINI.ini"), "[QuorvaneRevarIzivar]\r\nPopupCheckDisabled=1\r\n");
-    app->LoadIniSettings();
-    EXPECT_EQ(app->m_settings.proxy.CatchingEnabled, 0);
-    ASSERT_TRUE(app->SaveIniSettings());
+    machine_.writeFile(File("QVINI.ini"), "[QuorvaneRevarIzivar]\r\nPopupCheckDisabled=1\r\n");
+    app_->LoadIniSettings();
+    EXPECT_EQ(app_->m_settings.proxy.CatchingEnabled, 0);
+    ASSERT_TRUE(app_->SaveIniSettings());
     EXPECT_EQ(
-        platform::profile::readInt(file("QVINI.ini"), kSettingsSection, "PopupCheckDisabled", -5),
+        platform::profile::readInt(File("QVINI.ini"), kSettingsSection, "PopupCheckDisabled", -5),
         1);
 }
 
 TEST_F(AppTest, ApplyWritesTheRegistryThenQvIniThenRebuildsTheScript) {
-    machine.writeFile(file("QVBlk.js"), "<script>%s</script>");
-    ASSERT_EQ(app->LoadRegistrySettings(), 0);
-    app->ReloadIniSettings();
+    machine_.writeFile(File("QVBlk.js"), "<script>%s</script>");
+    ASSERT_EQ(app_->LoadRegistrySettings(), 0);
+    app_->ReloadIniSettings();
 
     std::vector<std::string> order;
     auto note = [&order](const char* what) {
@@ -251,7 +251,7 @@ TEST_F(AppTest, ApplyWritesTheRegistryThenQvIniThenRebuildsTheScript) {
             }
             return platform::fs::Error::None;
         });
-        EXPECT_TRUE(app->ApplySettings());
+        EXPECT_TRUE(app_->ApplySettings());
     }
     platform::setReplaceFault(nullptr);
     reg::current().setFault(nullptr);
@@ -259,35 +259,35 @@ TEST_F(AppTest, ApplyWritesTheRegistryThenQvIniThenRebuildsTheScript) {
 }
 
 TEST_F(AppTest, AFailedSettingsWriteIsReportedAndTheOtherWritesStillHappen) {
-    machine.writeFile(file("QVINI.ini"), kEveryKey);
-    machine.writeFile(file("QVBlk.js"), "<script>%s</script>");
-    ASSERT_EQ(app->LoadRegistrySettings(), 0);
-    app->ReloadIniSettings();
+    machine_.writeFile(File("QVINI.ini"), kEveryKey);
+    machine_.writeFile(File("QVBlk.js"), "<script>%s</script>");
+    ASSERT_EQ(app_->LoadRegistrySettings(), 0);
+    app_->ReloadIniSettings();
     ASSERT_EQ(
-        platform::fs::setAttributes(file("QVINI.ini"), platform::machine::attributes::readOnly),
+        platform::fs::setAttributes(File("QVINI.ini"), platform::machine::attributes::kReadOnly),
         platform::fs::Error::None);
-    app->m_blockedPopups = "7";
-    app->m_settings.proxy.PlayWave = 1;
-    EXPECT_FALSE(app->ApplySettings());
-    ASSERT_GE(traces.size(), 1u);
-    EXPECT_EQ(traces[0], "Error writing to file:\n" + file("QVINI.ini"));
-    EXPECT_EQ(machine.readFile(file("QVINI.ini")), kEveryKey);  // nothing lost
-    EXPECT_EQ(productKey().getString("Blocked Popups"), "7");
-    EXPECT_NE(app->PopupGuardScript().find("RQ_beep"), std::string::npos);
+    app_->m_blockedPopups = "7";
+    app_->m_settings.proxy.PlayWave = 1;
+    EXPECT_FALSE(app_->ApplySettings());
+    ASSERT_GE(traces_.size(), 1u);
+    EXPECT_EQ(traces_[0], "Error writing to file:\n" + File("QVINI.ini"));
+    EXPECT_EQ(machine_.readFile(File("QVINI.ini")), kEveryKey);  // nothing lost
+    EXPECT_EQ(ProductKey().getString("Blocked Popups"), "7");
+    EXPECT_NE(app_->PopupGuardScript().find("RQ_beep"), std::string::npos);
 }
 
 TEST_F(AppTest, ReloadReadsTheFileAgainAndRebuildsTheScript) {
-    machine.writeFile(file("QVINI.ini"), "[QuorvaneRevarIzivar]\r\nPlayWave=1\r\n");
-    machine.writeFile(file("QVBlk.js"), "A%sB");
-    app->ReloadIniSettings();
-    EXPECT_NE(app->PopupGuardScript().find("RQ_beep"), std::string::npos);
-    app->m_settings.Startup = 0;  // changed in memory, not applied
-    machine.writeFile(file("QVINI.ini"),
+    machine_.writeFile(File("QVINI.ini"), "[QuorvaneRevarIzivar]\r\nPlayWave=1\r\n");
+    machine_.writeFile(File("QVBlk.js"), "A%sB");
+    app_->ReloadIniSettings();
+    EXPECT_NE(app_->PopupGuardScript().find("RQ_beep"), std::string::npos);
+    app_->m_settings.Startup = 0;  // changed in memory, not applied
+    machine_.writeFile(File("QVINI.ini"),
                       "[QuorvaneRevarIzivar]\r\nPlayWave=0\r\nGatewayEnable=1\r\n");
-    app->ReloadIniSettings();
-    EXPECT_EQ(app->m_settings.Startup, 2);
-    EXPECT_EQ(app->m_settings.proxy.GatewayEnable, 1);
-    EXPECT_EQ(app->PopupGuardScript(), "A  B");
+    app_->ReloadIniSettings();
+    EXPECT_EQ(app_->m_settings.Startup, 2);
+    EXPECT_EQ(app_->m_settings.proxy.GatewayEnable, 1);
+    EXPECT_EQ(app_->PopupGuardScript(), "A  B");
 }
 
 }  // namespace

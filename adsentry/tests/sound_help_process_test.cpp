@@ -39,7 +39,7 @@ TEST(AdsentrySoundAndHelp, TestPlaysTheAlertAndHelpSaysTheFileIsMissing) {
     const std::string kept = previous != nullptr ? previous : "";
     ::setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
     // The first run shows the sheet; its Help button is 9 (the word "help" lists the commands).
-    adsentry.start(
+    adsentry.Start(
         "9\n"
         "OK\n"
         "tab Options\n"
@@ -55,10 +55,10 @@ TEST(AdsentrySoundAndHelp, TestPlaysTheAlertAndHelpSaysTheFileIsMissing) {
     const std::string samples(wave->samples.begin(), wave->samples.end());
     EXPECT_TRUE(WaitFor([&] { return ReadHostFile(sink) == samples; }))
         << ReadHostFile(sink).size() << " bytes of " << samples.size() << "\n"
-        << adsentry.output();
-    const std::string console = adsentry.output();
+        << adsentry.Output();
+    const std::string console = adsentry.Output();
     EXPECT_NE(console.find("Cannot locate HTML Help file QVHelp.chm"), std::string::npos) << console;
-    EXPECT_EQ(adsentry.interrupt(), 0);
+    EXPECT_EQ(adsentry.Interrupt(), 0);
 }
 
 }  // namespace

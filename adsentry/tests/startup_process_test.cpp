@@ -23,17 +23,17 @@ namespace reg = platform::registry;
 
 constexpr const char* kNtHosts = "C:\\WINDOWS\\system32\\drivers\\etc\\hosts";
 
-reg::Key productKey() {
+reg::Key ProductKey() {
     return reg::root(reg::Root::CurrentUser).open(kProductKey);
 }
 
-std::string installed(const std::string& name) {
+std::string Installed(const std::string& name) {
     return std::string(kInstalledFolder) + "\\" + name;
 }
 
 // The helper programs' way of ending the blocker: a post to its hidden window.
-void browsersClosed(const InstalledAdsentry& adsentry) {
-    const auto hidden = adsentry.hiddenWindow();
+void BrowsersClosed(const InstalledAdsentry& adsentry) {
+    const auto hidden = adsentry.HiddenWindow();
     ASSERT_TRUE(hidden);
     EXPECT_TRUE(platform::bus::postMessage(*hidden, WM_BROWSERS_CLOSED, 0, 0,
                                            adsentry.machine.root()));
@@ -49,9 +49,9 @@ TEST(AdsentryStartup, TheFirstRunBacksUpAsksAndAddsTheAlias) {
         .create("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Zones\\3")
         .setDword("1200", 3);
 
-    adsentry.start("no\nok\n");
+    adsentry.Start("no\nok\n");
     // Asked about Internet Explorer, which does not point at the blocker, in these words.
-    const std::string console = adsentry.output();
+    const std::string console = adsentry.Output();
     EXPECT_NE(console.find("[Quorvane Popup Killer] (information)\n"
                            "You have Internet Explorer browser installed,but you haven't "
                            "configured the proxy settings\n"
@@ -70,27 +70,27 @@ TEST(AdsentryStartup, TheFirstRunBacksUpAsksAndAddsTheAlias) {
         << console;
 
     // The backups the uninstall helper restores, then the alias in the hosts file.
-    EXPECT_EQ(productKey().getDword("FirstRun", 7), 0u);
-    EXPECT_EQ(adsentry.machine.readFile(installed("mHosts")), hostsBefore);
-    EXPECT_EQ(platform::profile::readInt(installed("acRs.ini"), "Internet", "1200", -1), 3);
+    EXPECT_EQ(ProductKey().getDword("FirstRun", 7), 0u);
+    EXPECT_EQ(adsentry.machine.readFile(Installed("mHosts")), hostsBefore);
+    EXPECT_EQ(platform::profile::readInt(Installed("acRs.ini"), "Internet", "1200", -1), 3);
     const std::string hosts = adsentry.machine.readFile(kNtHosts);
     EXPECT_NE(hosts.find("127.0.0.1\tQuorvaneRevarIzivar\r\n"), std::string::npos) << hosts;
     std::uint32_t bits = 0;
     ASSERT_EQ(platform::fs::attributes(kNtHosts, bits), platform::fs::Error::None);
-    EXPECT_EQ(bits & attributes::settable,
-              attributes::archive | attributes::system | attributes::hidden | attributes::readOnly);
+    EXPECT_EQ(bits & attributes::kSettable,
+              attributes::kArchive | attributes::kSystem | attributes::kHidden | attributes::kReadOnly);
 
     // Found by its title from this process, as the helpers find it; it ends without asking.
-    browsersClosed(adsentry);
-    EXPECT_EQ(adsentry.waitForExit(), 0);
-    EXPECT_EQ(productKey().getString("Wizard Message"), "N");
-    EXPECT_FALSE(adsentry.hiddenWindow());
+    BrowsersClosed(adsentry);
+    EXPECT_EQ(adsentry.WaitForExit(), 0);
+    EXPECT_EQ(ProductKey().getString("Wizard Message"), "N");
+    EXPECT_FALSE(adsentry.HiddenWindow());
 }
 
 TEST(AdsentryStartup, ASecondStartEndsSilently) {
     InstalledAdsentry adsentry;
-    adsentry.start();
-    const InstalledAdsentry::Run second = adsentry.startAgain();
+    adsentry.Start();
+    const InstalledAdsentry::Run second = adsentry.StartAgain();
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(second.output, "");
     int hiddenWindows = 0;
@@ -98,16 +98,16 @@ TEST(AdsentryStartup, ASecondStartEndsSilently) {
         hiddenWindows += window.title == kInstanceNameDefault ? 1 : 0;
     }
     EXPECT_EQ(hiddenWindows, 1);
-    EXPECT_EQ(adsentry.interrupt(), 0);
+    EXPECT_EQ(adsentry.Interrupt(), 0);
 }
 
 TEST(AdsentryStartup, AMissingHostsFileIsMadeWithTheCommentLine) {
     InstalledAdsentry adsentry;
     std::filesystem::remove(adsentry.machine.host(kNtHosts));
-    adsentry.start();
+    adsentry.Start();
     EXPECT_EQ(adsentry.machine.readFile(kNtHosts),
               "// Created By Quorvane Popup Killer.\r\n127.0.0.1\tQuorvaneRevarIzivar\r\n");
-    EXPECT_EQ(adsentry.interrupt(), 0);
+    EXPECT_EQ(adsentry.Interrupt(), 0);
 }
 
 TEST(AdsentryStartup, AMissingHostsFileOf9xIsMadeFromTheSample) {
@@ -116,14 +116,14 @@ TEST(AdsentryStartup, AMissingHostsFileOf9xIsMadeFromTheSample) {
     InstalledAdsentry adsentry(win98);
     const std::string sample = adsentry.machine.readFile("C:\\WINDOWS\\hosts.sam");
     ASSERT_FALSE(sample.empty());
-    adsentry.start();
+    adsentry.Start();
     std::string expected = sample;
     if (expected.back() != '\n') {
         expected += "\r\n";
     }
     EXPECT_EQ(adsentry.machine.readFile("C:\\WINDOWS\\hosts"),
               expected + "127.0.0.1\tQuorvaneRevarIzivar\r\n");
-    EXPECT_EQ(adsentry.interrupt(), 0);
+    EXPECT_EQ(adsentry.Interrupt(), 0);
 }
 
 // A first run whose FirstRun could not be cleared (a full or read-only registry) comes again
@@ -137,29 +137,29 @@ TEST(AdsentryStartup, ALaterFirstRunKeepsTheBackupsOfTheFirst) {
     reg::root(reg::Root::CurrentUser)
         .create("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Zones\\3")
         .setDword("1200", 3);
-    adsentry.start("no\nok\ntray 1 menu\nBlock Ads\n");
+    adsentry.Start("no\nok\ntray 1 menu\nBlock Ads\n");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (adsentry.machine.readFile(kNtHosts) != adsentry.machine.readFile(installed("hostse")) &&
+    while (adsentry.machine.readFile(kNtHosts) != adsentry.machine.readFile(Installed("hostse")) &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    ASSERT_EQ(adsentry.machine.readFile(kNtHosts), adsentry.machine.readFile(installed("hostse")))
-        << adsentry.output();
-    EXPECT_EQ(adsentry.interrupt(), 0);
-    ASSERT_EQ(adsentry.machine.readFile(installed("mHosts")), hostsBefore);
+    ASSERT_EQ(adsentry.machine.readFile(kNtHosts), adsentry.machine.readFile(Installed("hostse")))
+        << adsentry.Output();
+    EXPECT_EQ(adsentry.Interrupt(), 0);
+    ASSERT_EQ(adsentry.machine.readFile(Installed("mHosts")), hostsBefore);
 
     reg::root(reg::Root::CurrentUser).create(kProductKey).setDword("FirstRun", 1);
     reg::root(reg::Root::CurrentUser)
         .create("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Zones\\3")
         .setDword("1200", 0);
-    adsentry.start();
-    EXPECT_EQ(adsentry.interrupt(), 0);
-    EXPECT_EQ(adsentry.machine.readFile(installed("mHosts")), hostsBefore);
-    EXPECT_EQ(platform::profile::readInt(installed("acRs.ini"), "Internet", "1200", -1), 3);
+    adsentry.Start();
+    EXPECT_EQ(adsentry.Interrupt(), 0);
+    EXPECT_EQ(adsentry.machine.readFile(Installed("mHosts")), hostsBefore);
+    EXPECT_EQ(platform::profile::readInt(Installed("acRs.ini"), "Internet", "1200", -1), 3);
 }
 
 // The bytes the files of a folder tree hold.
-std::uintmax_t bytesUnder(const std::filesystem::path& folder) {
+std::uintmax_t BytesUnder(const std::filesystem::path& folder) {
     std::uintmax_t bytes = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
         if (entry.is_regular_file() && !entry.is_symlink()) {
@@ -173,10 +173,10 @@ std::uintmax_t bytesUnder(const std::filesystem::path& folder) {
 // tray menu, the setting and the hosts file stay as they were.
 TEST(AdsentryStartup, BlockAdsThatCannotReplaceTheHostsFileIsToldAndChangesNothing) {
     InstalledAdsentry adsentry;
-    adsentry.start();
-    EXPECT_EQ(adsentry.interrupt(), 0);  // the first run's backups and the alias are made
+    adsentry.Start();
+    EXPECT_EQ(adsentry.Interrupt(), 0);  // the first run's backups and the alias are made
     const std::string hosts = adsentry.machine.readFile(kNtHosts);
-    ASSERT_LT(hosts.size() + 100, adsentry.machine.readFile(installed("hostse")).size());
+    ASSERT_LT(hosts.size() + 100, adsentry.machine.readFile(Installed("hostse")).size());
     // What drive C: may still take: a hundred bytes.
     const std::filesystem::path ini = adsentry.machine.root() / "machine.ini";
     std::string text;
@@ -185,15 +185,15 @@ TEST(AdsentryStartup, BlockAdsThatCannotReplaceTheHostsFileIsToldAndChangesNothi
     const std::size_t drive = text.find("[Drive C]\n");
     ASSERT_NE(drive, std::string::npos) << text;
     text.insert(drive + 10, "Quota = " +
-                                std::to_string(bytesUnder(adsentry.machine.host("C:\\")) + 100) +
+                                std::to_string(BytesUnder(adsentry.machine.host("C:\\")) + 100) +
                                 "\n");
     ASSERT_FALSE(platform::replaceFile(ini, text));
     platform::machine::reset();
 
     // The tray notice of a later start first, then Block Ads from the tray menu.
-    adsentry.start("OK\ntray 1 menu\nBlock Ads\nok\ntray 1 menu\n");
+    adsentry.Start("OK\ntray 1 menu\nBlock Ads\nok\ntray 1 menu\n");
     const auto menus = [&] {
-        const std::string out = adsentry.output();
+        const std::string out = adsentry.Output();
         std::size_t count = 0;
         for (std::size_t at = out.find("[Menu]\n"); at != std::string::npos;
              at = out.find("[Menu]\n", at + 1)) {
@@ -205,8 +205,8 @@ TEST(AdsentryStartup, BlockAdsThatCannotReplaceTheHostsFileIsToldAndChangesNothi
     while (menus() < 2 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_EQ(adsentry.interrupt(), 0);
-    const std::string out = adsentry.output();
+    EXPECT_EQ(adsentry.Interrupt(), 0);
+    const std::string out = adsentry.Output();
     const std::size_t told = out.find(
         "(error)\nBanner blocking could not be switched: the hosts file could not be replaced.\n" +
         std::string(kNtHosts) + ": ");
@@ -216,7 +216,7 @@ TEST(AdsentryStartup, BlockAdsThatCannotReplaceTheHostsFileIsToldAndChangesNothi
     EXPECT_NE(out.find("  Block Ads\n", menu), std::string::npos) << out;
     EXPECT_EQ(out.find("Block Ads (checked)", menu), std::string::npos) << out;
     EXPECT_EQ(adsentry.machine.readFile(kNtHosts), hosts);
-    EXPECT_EQ(platform::profile::readString(installed("QVINI.ini"), kSettingsSection, "BannerBlock",
+    EXPECT_EQ(platform::profile::readString(Installed("QVINI.ini"), kSettingsSection, "BannerBlock",
                                             "(missing)"),
               "0");
 }

@@ -18,13 +18,13 @@ using Kind = ui::HostCall::Kind;
 
 class Startup : public RunningApp {
   public:
-    using RunningApp::file;
+    using RunningApp::File;
     // The program ends as soon as its main sheet runs.
-    void runToTheSheet() {
-        run({[&] { browsersClosed(); }});
+    void RunToTheSheet() {
+        Run({[&] { BrowsersClosed(); }});
     }
-    void installOpera6(bool configured) {
-        machine.writeFile("C:\\Program Files\\Opera\\Opera.exe", "");
+    void InstallOpera6(bool configured) {
+        machine_.writeFile("C:\\Program Files\\Opera\\Opera.exe", "");
         reg::root(reg::Root::CurrentUser)
             .create("Software\\Opera Software")
             .setString("Last CommandLine", "C:\\Program Files\\Opera\\Opera.exe");
@@ -32,13 +32,13 @@ class Startup : public RunningApp {
             .create(kProxySettingKey)
             .setDword("Opera6 Is Configured", configured ? 1 : 0);
     }
-    void installOpera7() {
-        machine.writeFile("C:\\Program Files\\Opera7\\Opera.exe", "");
+    void InstallOpera7() {
+        machine_.writeFile("C:\\Program Files\\Opera7\\Opera.exe", "");
         reg::root(reg::Root::CurrentUser)
             .create("Software\\Opera Software")
             .setString("Last Directory2", "C:\\Program Files\\Opera7");
     }
-    void unconfigureInternetExplorer() {
+    void UnconfigureInternetExplorer() {
         platform::testing::writeInternetSettings(false, kIEProxyServer);
     }
 };
@@ -54,35 +54,35 @@ TEST_F(Startup, TheQuestionNamesTheUnconfiguredBrowsers) {
         "\nNOTE: The program will not work properly unless you configure the proxy settings"
         "\nClick Yes to start the wizard\nNo to hide this message box forever.";
     const Case cases[] = {
-        {"internet explorer", [](Startup& t) { t.unconfigureInternetExplorer(); },
+        {"internet explorer", [](Startup& t) { t.UnconfigureInternetExplorer(); },
          "You have Internet Explorer browser installed,but you haven't configured the proxy "
          "settings" + configure},
         {"opera 6 configured",
          [](Startup& t) {
-             t.unconfigureInternetExplorer();
-             t.installOpera6(true);
+             t.UnconfigureInternetExplorer();
+             t.InstallOpera6(true);
          },
          "You have Internet Explorer browser installed,but you haven't configured the proxy "
          "settings" + configure},
         {"three browsers",
          [](Startup& t) {
-             t.unconfigureInternetExplorer();
-             t.installOpera6(false);
-             t.installOpera7();
+             t.UnconfigureInternetExplorer();
+             t.InstallOpera6(false);
+             t.InstallOpera7();
          },
          "You have Internet Explorer, Opera 6 and Opera 7 browsers installed, but you haven't "
          "configured the proxy settings for any of them" + configure},
         {"three browsers, worded by the language file's own key",
          [](Startup& t) {
-             t.unconfigureInternetExplorer();
-             t.installOpera6(false);
-             t.installOpera7();
+             t.UnconfigureInternetExplorer();
+             t.InstallOpera6(false);
+             t.InstallOpera7();
              // The shipped file gives 19018 to the uninstall helper's message.
-             platform::profile::writeString(t.file("Language\\English.ini"), kSettingsSection,
+             platform::profile::writeString(t.File("Language\\English.ini"), kSettingsSection,
                                             "19020", "Drei Browser#Jetzt einrichten?");
          },
          "Drei Browser" + std::string("\nJetzt einrichten?")},
-        {"opera 7 alone", [](Startup& t) { t.installOpera7(); },
+        {"opera 7 alone", [](Startup& t) { t.InstallOpera7(); },
          "You have Opera 7 browser installed, but you haven't configured the proxy settings"},
         {"all configured", [](Startup&) {}, ""},
     };
@@ -92,46 +92,46 @@ TEST_F(Startup, TheQuestionNamesTheUnconfiguredBrowsers) {
             reg::root(reg::Root::CurrentUser).deleteTree(key);
         }
         SetUp();
-        productKey().setString("Wizard Message", "A");
+        ProductKey().setString("Wizard Message", "A");
         c.arrange(*this);
         if (!c.question.empty()) {
-            host.answerMessageBox(ui::id::No, c.question + tail);
-            host.answerMessageBox(ui::id::Ok, "WARNING\nProxy is not configured");
+            host_.answerMessageBox(ui::id::kNo, c.question + tail);
+            host_.answerMessageBox(ui::id::kOk, "WARNING\nProxy is not configured");
         }
-        const std::size_t before = messages().size();
-        makeApp();
-        runToTheSheet();
-        ASSERT_EQ(messages().size(), before + (c.question.empty() ? 0 : 2));
+        const std::size_t before = Messages().size();
+        MakeApp();
+        RunToTheSheet();
+        ASSERT_EQ(Messages().size(), before + (c.question.empty() ? 0 : 2));
         if (!c.question.empty()) {
-            EXPECT_EQ(messages()[before].text, c.question + tail);
-            EXPECT_EQ(messages()[before].caption, "Quorvane Popup Killer");
-            EXPECT_EQ(messages()[before].style, ui::mb::YesNo | ui::mb::IconInformation);
-            EXPECT_EQ(messages()[before + 1].style, ui::mb::Ok | ui::mb::IconWarning);
+            EXPECT_EQ(Messages()[before].text, c.question + tail);
+            EXPECT_EQ(Messages()[before].caption, "Quorvane Popup Killer");
+            EXPECT_EQ(Messages()[before].style, ui::mb::kYesNo | ui::mb::kIconInformation);
+            EXPECT_EQ(Messages()[before + 1].style, ui::mb::kOk | ui::mb::kIconWarning);
         }
-        EXPECT_EQ(productKey().getString("Wizard Message"), "N");
-        EXPECT_FALSE(app->m_wizardRequested);
+        EXPECT_EQ(ProductKey().getString("Wizard Message"), "N");
+        EXPECT_FALSE(app_->m_wizardRequested);
     }
 }
 
 TEST_F(Startup, YesOpensTheWizardAndALowerCaseAAsksNothing) {
-    unconfigureInternetExplorer();
-    productKey().setString("Wizard Message", "A");
-    host.answerMessageBox(ui::id::Yes, "Click Yes to start the wizard");
+    UnconfigureInternetExplorer();
+    ProductKey().setString("Wizard Message", "A");
+    host_.answerMessageBox(ui::id::kYes, "Click Yes to start the wizard");
     int wizards = 0;
-    app->SetProxyWizard([&](ui::Window* owner, bool setMode) {
+    app_->SetProxyWizard([&](ui::Window* owner, bool setMode) {
         EXPECT_TRUE(setMode);
-        EXPECT_EQ(owner, app->MainSheet());
+        EXPECT_EQ(owner, app_->MainSheet());
         ++wizards;
     });
-    runToTheSheet();
+    RunToTheSheet();
     EXPECT_EQ(wizards, 1);
-    EXPECT_TRUE(app->m_wizardRequested);
+    EXPECT_TRUE(app_->m_wizardRequested);
 
-    productKey().setString("Wizard Message", "a");
-    makeApp();
-    runToTheSheet();
-    EXPECT_EQ(productKey().getString("Wizard Message"), "a");
-    EXPECT_EQ(host.pending(), 0u);
+    ProductKey().setString("Wizard Message", "a");
+    MakeApp();
+    RunToTheSheet();
+    EXPECT_EQ(ProductKey().getString("Wizard Message"), "a");
+    EXPECT_EQ(host_.pending(), 0u);
 }
 
 TEST_F(Startup, ASecondStartEndsWithoutAWord) {
@@ -140,17 +140,17 @@ TEST_F(Startup, ASecondStartEndsWithoutAWord) {
     platform::sync::NamedMutex first =
         platform::sync::NamedMutex::create(kInstanceNameDefault, true, &existed, error);
     ASSERT_FALSE(existed);
-    EXPECT_FALSE(app->InitInstance());
-    EXPECT_EQ(app->ExitInstance(), 0);
-    EXPECT_TRUE(host.calls().empty());
-    EXPECT_EQ(app->MainSheet(), nullptr);
-    EXPECT_FALSE(app->OwnsInstanceGuard());
+    EXPECT_FALSE(app_->InitInstance());
+    EXPECT_EQ(app_->ExitInstance(), 0);
+    EXPECT_TRUE(host_.calls().empty());
+    EXPECT_EQ(app_->MainSheet(), nullptr);
+    EXPECT_FALSE(app_->OwnsInstanceGuard());
 }
 
 TEST_F(Startup, TheGuardKeepsItsNameAndTheHiddenWindowTakesTheLanguages) {
-    machine.writeFile(file("Language\\English.ini"),
+    machine_.writeFile(File("Language\\English.ini"),
                       "[QuorvaneRevarIzivar]\r\n9999=Anders\r\n");
-    run({[&] {
+    Run({[&] {
              EXPECT_NE(ui::findWindow("Anders", kHiddenWindowClass), nullptr);
              bool existed = false;
              std::error_code error;
@@ -158,92 +158,92 @@ TEST_F(Startup, TheGuardKeepsItsNameAndTheHiddenWindowTakesTheLanguages) {
              EXPECT_TRUE(existed);
              ui::findWindow("Anders")->post(WM_UNINSTALL_NOTIFY);  // no action
              ui::pumpMessages();
-             EXPECT_TRUE(sheet().exists());
+             EXPECT_TRUE(Sheet().exists());
              ui::findWindow("Anders")->post(WM_BROWSERS_CLOSED);
          }});
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(exitCode_, 0);
 }
 
 TEST_F(Startup, TheFirstRunMakesTheBackupsAndShowsTheSheet) {
-    productKey().setDword("FirstRun", 1);
-    productKey().setDword("ShowAtStart", 1);
-    machine.writeFile("C:\\WINDOWS\\system32\\drivers\\etc\\hosts", "127.0.0.1 localhost\r\n");
+    ProductKey().setDword("FirstRun", 1);
+    ProductKey().setDword("ShowAtStart", 1);
+    machine_.writeFile("C:\\WINDOWS\\system32\\drivers\\etc\\hosts", "127.0.0.1 localhost\r\n");
     reg::root(reg::Root::CurrentUser)
         .create("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Zones\\3")
         .setDword("1001", 1);
-    run({[&] {
-             EXPECT_TRUE(sheet().isShown());  // no tray notice on a first run
-             EXPECT_TRUE(sheet().IsShownToUser());
-             browsersClosed();
+    Run({[&] {
+             EXPECT_TRUE(Sheet().isShown());  // no tray notice on a first run
+             EXPECT_TRUE(Sheet().IsShownToUser());
+             BrowsersClosed();
          }});
-    EXPECT_EQ(productKey().getDword("FirstRun", 7), 0u);
-    EXPECT_EQ(machine.readFile(file("mHosts")), "127.0.0.1 localhost\r\n");
-    EXPECT_NE(machine.readFile(file("acRs.ini")).find("[Internet]\r\n1001=1\r\n"),
+    EXPECT_EQ(ProductKey().getDword("FirstRun", 7), 0u);
+    EXPECT_EQ(machine_.readFile(File("mHosts")), "127.0.0.1 localhost\r\n");
+    EXPECT_NE(machine_.readFile(File("acRs.ini")).find("[Internet]\r\n1001=1\r\n"),
               std::string::npos);
-    EXPECT_EQ(machine.readFile("C:\\WINDOWS\\system32\\drivers\\etc\\hosts"),
+    EXPECT_EQ(machine_.readFile("C:\\WINDOWS\\system32\\drivers\\etc\\hosts"),
               "127.0.0.1 localhost\r\n127.0.0.1\tQuorvaneRevarIzivar\r\n");
 }
 
 TEST_F(Startup, AFailedBackupIsToldAndMadeAgainAtTheNextStart) {
-    productKey().setDword("FirstRun", 1);
-    machine.writeFile("C:\\WINDOWS\\system32\\drivers\\etc\\hosts", "127.0.0.1 localhost\r\n");
-    host.answerMessageBox(ui::id::Ok, "could not be made");
+    ProductKey().setDword("FirstRun", 1);
+    machine_.writeFile("C:\\WINDOWS\\system32\\drivers\\etc\\hosts", "127.0.0.1 localhost\r\n");
+    host_.answerMessageBox(ui::id::kOk, "could not be made");
     {
         platform::fs::ScopedFault full([](platform::fs::Operation op, std::string_view path) {
             return op == platform::fs::Operation::Copy && path.ends_with("mHosts")
                        ? platform::fs::Error::DiskFull
                        : platform::fs::Error::None;
         });
-        runToTheSheet();
+        RunToTheSheet();
     }
-    EXPECT_EQ(productKey().getDword("FirstRun", 7), 1u);
-    makeApp();
-    runToTheSheet();
-    EXPECT_EQ(productKey().getDword("FirstRun", 7), 0u);
-    EXPECT_FALSE(machine.readFile(file("mHosts")).empty());
-    EXPECT_EQ(host.pending(), 0u);
+    EXPECT_EQ(ProductKey().getDword("FirstRun", 7), 1u);
+    MakeApp();
+    RunToTheSheet();
+    EXPECT_EQ(ProductKey().getDword("FirstRun", 7), 0u);
+    EXPECT_FALSE(machine_.readFile(File("mHosts")).empty());
+    EXPECT_EQ(host_.pending(), 0u);
 }
 
 TEST_F(Startup, TheTrayNoticeCanBeTurnedOff) {
-    productKey().setDword("ShowAtStart", 1);
-    run({[&] {
+    ProductKey().setDword("ShowAtStart", 1);
+    Run({[&] {
              ui::Window* notice = ui::findWindow("Quorvane Popup Killer");
              ASSERT_NE(notice, nullptr);
-             EXPECT_EQ(app->MainSheet(), nullptr);
+             EXPECT_EQ(app_->MainSheet(), nullptr);
              EXPECT_EQ(notice->item(IDC_NOTICE_TEXT)->text().substr(0, 42),
                        "Quorvane Popup Killer will be minimized to");
              ui::user::click(*notice->item(IDC_DONT_SHOW_AGAIN));
-             ui::user::click(*notice->item(ui::id::Ok));
+             ui::user::click(*notice->item(ui::id::kOk));
          },
-         [&] { browsersClosed(); }});
-    EXPECT_EQ(productKey().getDword("ShowAtStart", 7), 0u);
+         [&] { BrowsersClosed(); }});
+    EXPECT_EQ(ProductKey().getDword("ShowAtStart", 7), 0u);
 }
 
 TEST_F(Startup, MissingSettingsEndTheProgramWithMessage6001) {
-    productKey().deleteValue("Blocked Popups");
-    host.answerMessageBox(ui::id::Ok, "Sorry, but some files have been corrupted");
-    EXPECT_FALSE(app->InitInstance());
-    EXPECT_EQ(app->ExitInstance(), 1);
-    EXPECT_EQ(messages().back().caption, "adsentry.exe");
+    ProductKey().deleteValue("Blocked Popups");
+    host_.answerMessageBox(ui::id::kOk, "Sorry, but some files have been corrupted");
+    EXPECT_FALSE(app_->InitInstance());
+    EXPECT_EQ(app_->ExitInstance(), 1);
+    EXPECT_EQ(Messages().back().caption, "adsentry.exe");
 }
 
 // No socket can be made at all (the process is out of descriptors, or sockets are refused
 // to it): the proxy cannot work, so the program says so and ends before it shows anything.
 TEST_F(Startup, WithoutSocketsTheProgramShowsMessage103AndEnds) {
     platform::net::setFault(platform::net::Operation::Create, [] { return EMFILE; });
-    host.answerMessageBox(ui::id::Ok, "Windows sockets initialization failed.");
-    EXPECT_FALSE(app->InitInstance());
+    host_.answerMessageBox(ui::id::kOk, "Windows sockets initialization failed.");
+    EXPECT_FALSE(app_->InitInstance());
     platform::net::clearFaults();
-    EXPECT_EQ(app->ExitInstance(), 1);
-    EXPECT_EQ(messages().back().caption, "adsentry.exe");
-    EXPECT_EQ(messages().back().style, ui::mb::Ok);
-    EXPECT_EQ(app->MainSheet(), nullptr);
-    EXPECT_EQ(ui::findWindow(app->InstanceName()), nullptr) << "no hidden window either";
+    EXPECT_EQ(app_->ExitInstance(), 1);
+    EXPECT_EQ(Messages().back().caption, "adsentry.exe");
+    EXPECT_EQ(Messages().back().style, ui::mb::kOk);
+    EXPECT_EQ(app_->MainSheet(), nullptr);
+    EXPECT_EQ(ui::findWindow(app_->InstanceName()), nullptr) << "no hidden window either";
 }
 
 TEST_F(Startup, TheAboutBoxShowsTheVersionAndOpensTheMakersSite) {
-    run({[&] {
-             ui::user::chooseSystemCommand(sheet(), IDM_ABOUTBOX);
+    Run({[&] {
+             ui::user::chooseSystemCommand(Sheet(), IDM_ABOUTBOX);
          },
          [&] {
              ui::Window* about = ui::findWindow("About Quorvane Popup Killer");
@@ -252,26 +252,26 @@ TEST_F(Startup, TheAboutBoxShowsTheVersionAndOpensTheMakersSite) {
              EXPECT_EQ(about->item(IDC_FILE_VERSION)->text(), "1, 0, 0, 1");
              // Without Internet Explorer's App Paths key the button does nothing.
              ui::user::click(*about->item(IDC_WEB_SITE));
-             EXPECT_TRUE(host.callsOf(Kind::ShellExecute).empty());
+             EXPECT_TRUE(host_.callsOf(Kind::ShellExecute).empty());
              reg::root(reg::Root::LocalMachine)
                  .create("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE")
                  .setString("", "C:\\Program Files\\Internet Explorer\\IEXPLORE.EXE");
-             host.answerShellExecute(42);
+             host_.answerShellExecute(42);
              ui::user::click(*about->item(IDC_WEB_SITE));
-             const auto calls = host.callsOf(Kind::ShellExecute);
+             const auto calls = host_.callsOf(Kind::ShellExecute);
              ASSERT_EQ(calls.size(), 1u);
              EXPECT_EQ(calls[0].text, "IEXPLORE.EXE");
              EXPECT_EQ(calls[0].caption, "Open");
              EXPECT_EQ(calls[0].extra, std::string(kMakerWebSite));
-             ui::user::click(*about->item(ui::id::Ok));
+             ui::user::click(*about->item(ui::id::kOk));
          },
-         [&] { browsersClosed(); }});
+         [&] { BrowsersClosed(); }});
 }
 
 TEST_F(AppTest, AnAboutBoxWithoutItsTitleKeyHasNoTitle) {
-    writeLanguage("12001=Fassung:\r\n");
-    ASSERT_EQ(app->LoadRegistrySettings(), 0);
-    CAboutDlg about(*app);
+    WriteLanguage("12001=Fassung:\r\n");
+    ASSERT_EQ(app_->LoadRegistrySettings(), 0);
+    CAboutDlg about(*app_);
     ASSERT_TRUE(about.createModeless());
     EXPECT_EQ(about.text(), "");
     EXPECT_EQ(about.itemText(IDC_VERSION_LABEL), "Fassung:");

@@ -20,12 +20,12 @@ TEST(AdsentryUnderAWindowManager, ItsIconifySavesAndHidesTheSheetToTheTray) {
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
     }
     InstalledAdsentry adsentry;
-    adsentry.setSetting("DisplayOnTop", "01");  // read as 1, written back as "1" when saved
+    adsentry.SetSetting("DisplayOnTop", "01");  // read as 1, written back as "1" when saved
     pt::ProgramOnDisplay blocker(server, std::string(kInstalledFolder) + "\\adsentry.exe");
-    for (int i = 0; i < 600 && !adsentry.serving(); ++i) {
+    for (int i = 0; i < 600 && !adsentry.Serving(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    ASSERT_TRUE(adsentry.serving());
+    ASSERT_TRUE(adsentry.Serving());
     // The first run shows the main sheet.
     const std::uint32_t sheet = blocker.window("Quorvane Popup Killer");
     ASSERT_NE(sheet, 0u);
@@ -41,7 +41,7 @@ TEST(AdsentryUnderAWindowManager, ItsIconifySavesAndHidesTheSheetToTheTray) {
     EXPECT_EQ(platform::profile::readString(std::string(kInstalledFolder) + "\\QVINI.ini",
                                             kSettingsSection, "DisplayOnTop", ""),
               "1");
-    EXPECT_EQ(interruptProgram(blocker.process()), 0);
+    EXPECT_EQ(InterruptProgram(blocker.process()), 0);
 }
 
 }  // namespace

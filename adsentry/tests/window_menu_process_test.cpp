@@ -12,9 +12,9 @@ namespace adsentry::testing {
 namespace {
 
 // Waits until the program's console output holds `text`.
-bool waitForOutput(const InstalledAdsentry& adsentry, const std::string& text) {
+bool WaitForOutput(const InstalledAdsentry& adsentry, const std::string& text) {
     for (int i = 0; i < 300; ++i) {
-        if (adsentry.output().find(text) != std::string::npos) {
+        if (adsentry.Output().find(text) != std::string::npos) {
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -24,9 +24,9 @@ bool waitForOutput(const InstalledAdsentry& adsentry, const std::string& text) {
 
 TEST(AdsentryWindowMenu, AboutAndMinimizeAnswerAndTheChoiceSavesTheSettings) {
     InstalledAdsentry adsentry;
-    adsentry.setSetting("DisplayOnTop", "01");  // read as 1, written back as "1" when saved
+    adsentry.SetSetting("DisplayOnTop", "01");  // read as 1, written back as "1" when saved
     // The first run shows the sheet.
-    adsentry.start(
+    adsentry.Start(
         "window\n"
         "About Quorvane Popup Killer\n"
         "OK\n"
@@ -34,11 +34,11 @@ TEST(AdsentryWindowMenu, AboutAndMinimizeAnswerAndTheChoiceSavesTheSettings) {
         "tray menu\n"
         "\n");
     // The tray menu once the sheet hid again offers to show it.
-    ASSERT_TRUE(waitForOutput(adsentry, "[Menu]\n 32771  Show Quorvane Popup Killer (default)\n"
+    ASSERT_TRUE(WaitForOutput(adsentry, "[Menu]\n 32771  Show Quorvane Popup Killer (default)\n"
                                         "        ----\n"
                                         " 32772  Disable Quorvane Popup Killer\n"))
-        << adsentry.output();
-    const std::string console = adsentry.output();
+        << adsentry.Output();
+    const std::string console = adsentry.Output();
     EXPECT_NE(console.find("[Menu]\n"
                            " 61728  Restore (disabled)\n"
                            " 61456  Move\n"
@@ -57,7 +57,7 @@ TEST(AdsentryWindowMenu, AboutAndMinimizeAnswerAndTheChoiceSavesTheSettings) {
     EXPECT_EQ(platform::profile::readString(std::string(kInstalledFolder) + "\\QVINI.ini",
                                             kSettingsSection, "DisplayOnTop", ""),
               "1");
-    EXPECT_EQ(adsentry.interrupt(), 0);
+    EXPECT_EQ(adsentry.Interrupt(), 0);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 namespace reg = platform::registry;
 namespace ui = platform::ui;
 
-reg::Key zoneKey(int zone) {
+reg::Key ZoneKey(int zone) {
     return reg::root(reg::Root::CurrentUser).create(ZoneKeyPath(zone));
 }
 
@@ -21,20 +21,20 @@ class ZonePage : public AppTest {
   protected:
     void SetUp() override {
         AppTest::SetUp();
-        ASSERT_EQ(app->LoadRegistrySettings(), 0);
-        pagePointer = std::make_unique<CActiveXPage>(*app);
-        sheet.addPage(page());
-        ASSERT_TRUE(sheet.createModeless(nullptr, false));
+        ASSERT_EQ(app_->LoadRegistrySettings(), 0);
+        pagePointer_ = std::make_unique<CActiveXPage>(*app_);
+        sheet_.addPage(Page());
+        ASSERT_TRUE(sheet_.createModeless(nullptr, false));
     }
-    void TearDown() override { sheet.destroy(); }
+    void TearDown() override { sheet_.destroy(); }
 
     // The checked radio of each policy group, in the order 1001, 1004, 1201, 1405, 1200.
-    std::vector<unsigned> checked() {
+    std::vector<unsigned> Checked() {
         std::vector<unsigned> ids;
         for (const PolicyRadios& group : kPolicyRadios) {
             unsigned on = 0;
             for (unsigned id : {group.enable, group.disable, group.prompt, group.approved}) {
-                if (id != 0 && page().isButtonChecked(id) == 1) {
+                if (id != 0 && Page().isButtonChecked(id) == 1) {
                     on = id;
                 }
             }
@@ -42,13 +42,13 @@ class ZonePage : public AppTest {
         }
         return ids;
     }
-    void chooseZone(int index) {
-        ui::user::chooseItem(*page().item(1023), index);
+    void ChooseZone(int index) {
+        ui::user::chooseItem(*Page().item(1023), index);
     }
 
-    CActiveXPage& page() { return *pagePointer; }
-    std::unique_ptr<CActiveXPage> pagePointer;
-    ui::PropertySheet sheet{"Sheet"};
+    CActiveXPage& Page() { return *pagePointer_; }
+    std::unique_ptr<CActiveXPage> pagePointer_;
+    ui::PropertySheet sheet_{"Sheet"};
 };
 
 TEST_F(ZonePage, EachValueChecksItsRadioButton) {
@@ -63,65 +63,65 @@ TEST_F(ZonePage, EachValueChecksItsRadioButton) {
     for (const Case& c : cases) {
         // Every value read as 0 first, so a value the groups do not know leaves them so.
         for (const char* name : {"1001", "1004", "1201", "1405", "1200"}) {
-            zoneKey(1).setDword(name, 0);
+            ZoneKey(1).setDword(name, 0);
         }
-        page().ShowZoneValues();
-        zoneKey(1).setDword("1001", c.value);
-        zoneKey(1).setDword("1200", c.value);
-        page().ShowZoneValues();
-        const std::vector<unsigned> ids = checked();
+        Page().ShowZoneValues();
+        ZoneKey(1).setDword("1001", c.value);
+        ZoneKey(1).setDword("1200", c.value);
+        Page().ShowZoneValues();
+        const std::vector<unsigned> ids = Checked();
         EXPECT_EQ(ids[0], c.signedActiveX == 0 ? 1024u : c.signedActiveX) << c.value;
         EXPECT_EQ(ids[4], c.runControls) << c.value;
     }
 }
 
 TEST_F(ZonePage, ApplyWritesTheShownZoneAndAdministratorApprovedIs65536) {
-    zoneKey(3).setDword("1200", 2);
-    chooseZone(2);  // Internet
-    EXPECT_EQ(page().SelectedZone(), 3);
-    EXPECT_EQ(checked()[4], 1046u);
-    ui::user::click(*page().item(1025));  // Signed ActiveX: Disable
-    EXPECT_TRUE(page().isModified());
-    page().ApplyZoneValues();
-    EXPECT_EQ(zoneKey(3).getDword("1200", 7), 0x10000u);
-    EXPECT_EQ(zoneKey(3).getDword("1001", 7), 3u);
-    EXPECT_FALSE(zoneKey(1).readDword("1001"));  // other zones untouched
+    ZoneKey(3).setDword("1200", 2);
+    ChooseZone(2);  // Internet
+    EXPECT_EQ(Page().SelectedZone(), 3);
+    EXPECT_EQ(Checked()[4], 1046u);
+    ui::user::click(*Page().item(1025));  // Signed ActiveX: Disable
+    EXPECT_TRUE(Page().isModified());
+    Page().ApplyZoneValues();
+    EXPECT_EQ(ZoneKey(3).getDword("1200", 7), 0x10000u);
+    EXPECT_EQ(ZoneKey(3).getDword("1001", 7), 3u);
+    EXPECT_FALSE(ZoneKey(1).readDword("1001"));  // other zones untouched
 }
 
 TEST_F(ZonePage, SwitchingZonesShowsTheRegistryAgain) {
-    zoneKey(2).setDword("1004", 1);
-    zoneKey(3).setDword("1004", 1);
-    chooseZone(2);
-    ui::user::click(*page().item(1030));  // Unsigned ActiveX: Enable, not applied
-    EXPECT_EQ(checked()[1], 1030u);
-    chooseZone(1);
-    chooseZone(2);
-    EXPECT_EQ(checked()[1], 1032u);  // Prompt, as stored
+    ZoneKey(2).setDword("1004", 1);
+    ZoneKey(3).setDword("1004", 1);
+    ChooseZone(2);
+    ui::user::click(*Page().item(1030));  // Unsigned ActiveX: Enable, not applied
+    EXPECT_EQ(Checked()[1], 1030u);
+    ChooseZone(1);
+    ChooseZone(2);
+    EXPECT_EQ(Checked()[1], 1032u);  // Prompt, as stored
 }
 
 TEST_F(ZonePage, TheNoteBlinksOnceASecond) {
-    EXPECT_TRUE(page().IsNoteShown());
+    EXPECT_TRUE(Page().IsNoteShown());
     ui::runFor(ui::Duration(1000));
-    EXPECT_FALSE(page().IsNoteShown());
+    EXPECT_FALSE(Page().IsNoteShown());
     ui::runFor(ui::Duration(1000));
-    EXPECT_TRUE(page().IsNoteShown());
+    EXPECT_TRUE(Page().IsNoteShown());
 }
 
 TEST_F(AppTest, TheZoneBackupLeavesOutWhatCannotBeRead) {
     for (int zone = 1; zone <= 4; ++zone) {
-        zoneKey(zone).setDword("1001", static_cast<std::uint32_t>(zone));
-        zoneKey(zone).setDword("1200", 0x10000);
-        zoneKey(zone).setDword("1405", 0xFFFFFFFF);
+        ZoneKey(zone).setDword("1001", static_cast<std::uint32_t>(zone));
+        ZoneKey(zone).setDword("1200", 0x10000);
+        ZoneKey(zone).setDword("1405", 0xFFFFFFFF);
     }
-    zoneKey(4).setDword("1004", 3);
-    ASSERT_EQ(BackupZoneSettings(file("acRs.ini")), "");
-    EXPECT_EQ(machine.readFile(file("acRs.ini")),
+    ZoneKey(4).setDword("1004", 3);
+    ASSERT_EQ(BackupZoneSettings(File("acRs.ini")), "");
+    EXPECT_EQ(machine_.readFile(File("acRs.ini")),
               "[Local Intranet]\r\n1001=1\r\n1200=65536\r\n1405=-1\r\n"
               "[Trusted Sites]\r\n1001=2\r\n1200=65536\r\n1405=-1\r\n"
               "[Internet]\r\n1001=3\r\n1200=65536\r\n1405=-1\r\n"
               "[Restricted Sites]\r\n1001=4\r\n1004=3\r\n1200=65536\r\n1405=-1\r\n");
     // The uninstall helper reads it back with the profile reader.
-    EXPECT_EQ(platform::profile::readInt(file("acRs.ini"), "Restricted Sites", "1004", -5), 3);
+    EXPECT_EQ(platform::profile::readInt(File("acRs.ini"), "Restricted Sites", "1004", -5), 3);
 }
 
 }  // namespace

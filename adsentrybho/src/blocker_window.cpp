@@ -13,7 +13,7 @@ namespace reg = platform::registry;
 namespace {
 
 // A text value read into a buffer of 260 bytes; empty when it cannot be read.
-std::string readText(const reg::Key& key, std::string_view name) {
+std::string ReadText(const reg::Key& key, std::string_view name) {
     char buffer[260];
     std::uint32_t size = sizeof buffer;
     if (!key || key.queryValue(name, nullptr, buffer, &size) != reg::Status::Success) {
@@ -24,7 +24,7 @@ std::string readText(const reg::Key& key, std::string_view name) {
 }
 
 // A language name that names a file in the Language folder and nothing else.
-bool plainFileName(const std::string& name) {
+bool PlainFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of("\\/:") == std::string::npos;
 }
@@ -33,11 +33,11 @@ bool plainFileName(const std::string& name) {
 
 std::string BlockerWindowTitle() {
     const reg::Key key = reg::root(reg::Root::CurrentUser).open(adsentry::kProductKey);
-    const std::string path = readText(key, "Path");
-    const std::string language = readText(key, "Language");
+    const std::string path = ReadText(key, "Path");
+    const std::string language = ReadText(key, "Language");
     const std::string file = path + "\\Language\\" + language + ".ini";
     // A path that does not fit the system's buffer names no language file.
-    if (path.empty() || !plainFileName(language) || file.size() >= 256) {
+    if (path.empty() || !PlainFileName(language) || file.size() >= 256) {
         return std::string(adsentry::kInstanceNameDefault);
     }
     return platform::profile::readString(file, adsentry::kSettingsSection, "9999",

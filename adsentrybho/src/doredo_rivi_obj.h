@@ -37,7 +37,7 @@ class CDoredoRiviObj : public com::Implements<webhost::ObjectWithSite, IDoredoRi
                         std::uint32_t* argError) override;
 
   private:
-    com::Ptr<webhost::ConnectionPoint> eventPoint() const;
+    com::Ptr<webhost::ConnectionPoint> EventPoint() const;
 
     com::Ptr<com::Unknown> m_spUnkSite;
     com::Ptr<webhost::WebBrowser> m_spWebBrowser2;

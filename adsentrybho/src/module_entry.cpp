@@ -24,7 +24,7 @@ sync::SharedCounter g_browserCount;
 bool g_counted = false;
 
 // The host process's own file name, lower-cased.
-std::string hostFileName() {
+std::string HostFileName() {
     std::string path = platform::process::modulePath();
     if (path.empty()) {
         path = platform::process::hostModulePath().filename().string();
@@ -37,7 +37,7 @@ std::string hostFileName() {
 }
 
 // Lowers the counter, never below zero; returns the value it holds after.
-std::int32_t leaveCount(sync::SharedCounter& counter) {
+std::int32_t LeaveCount(sync::SharedCounter& counter) {
     std::int32_t value = counter.load();
     while (value > 0) {
         const std::int32_t seen = counter.compareExchange(value - 1, value);
@@ -49,7 +49,7 @@ std::int32_t leaveCount(sync::SharedCounter& counter) {
     return value;
 }
 
-bool attachBrowser() {
+bool AttachBrowser() {
     std::error_code error;
     sync::SharedCounter counter = sync::SharedCounter::openNamed(kBrowserCounterName, error);
     if (FindBlockerWindow()) {
@@ -75,12 +75,12 @@ bool attachBrowser() {
     return true;
 }
 
-void detachBrowser() {
+void DetachBrowser() {
     // Only a process that was counted leaves the count.
     if (!std::exchange(g_counted, false)) {
         return;
     }
-    if (leaveCount(g_browserCount) < 1) {
+    if (LeaveCount(g_browserCount) < 1) {
         if (const auto window = FindBlockerWindow()) {
             platform::bus::postMessage(*window, WM_BROWSERS_CLOSED, 0, 0);
         }
@@ -90,19 +90,19 @@ void detachBrowser() {
 
 // Whether the library takes the process it is loaded into (Attach); what it does when the
 // process lets it go (Detach).
-bool onModuleEvent(platform::com::ModuleEvent event) {
+bool OnModuleEvent(platform::com::ModuleEvent event) {
     using platform::com::ModuleEvent;
     try {
-        const std::string host = hostFileName();
+        const std::string host = HostFileName();
         const bool browser = host.find("iexplore.exe") != std::string::npos;
         if (event == ModuleEvent::Attach) {
             if (host.find("explorer.exe") != std::string::npos) {
                 return false;
             }
-            return !browser || attachBrowser();
+            return !browser || AttachBrowser();
         }
         if (browser) {
-            detachBrowser();
+            DetachBrowser();
         }
     } catch (const std::exception&) {
         // The machine cannot be read: nothing is counted or told.
@@ -115,7 +115,7 @@ bool onModuleEvent(platform::com::ModuleEvent event) {
 }  // namespace adsentrybho
 
 QV_COM_EXPORT bool DllMain(platform::com::ModuleEvent event) {
-    const bool taken = adsentrybho::onModuleEvent(event);
+    const bool taken = adsentrybho::OnModuleEvent(event);
     if (taken && event == platform::com::ModuleEvent::Attach) {
         // The library stays in the process: its boxes show on the display the host chose, or
         // on the one it chooses now for a host that did not.

@@ -19,15 +19,15 @@ namespace reg = platform::registry;
 // The marshaller of automation interfaces, which every dual interface names.
 constexpr std::string_view kAutomationMarshaller = "{00020424-0000-0000-C000-000000000046}";
 
-std::string classKey() {
+std::string ClassKey() {
     return "CLSID\\" + com::toString(kClassId);
 }
-std::string helperKey() {
+std::string HelperKey() {
     return std::string(platform::webhost::kHelperObjectsKey) + "\\" + com::toString(kClassId);
 }
 
 // Creates a key with its default value (none for an empty text) and its named values.
-bool writeKey(reg::Root root, const std::string& path, std::string_view value,
+bool WriteKey(reg::Root root, const std::string& path, std::string_view value,
               std::initializer_list<std::pair<std::string_view, std::string_view>> named = {}) {
     const reg::Key key = reg::root(root).create(path);
     if (!key || (!value.empty() && key.setString("", value) != reg::Status::Success)) {
@@ -42,60 +42,60 @@ bool writeKey(reg::Root root, const std::string& path, std::string_view value,
 }
 
 
-bool registerTypeLibrary(const std::string& library, const std::string& folder) {
+bool RegisterTypeLibrary(const std::string& library, const std::string& folder) {
     const std::string version =
         "TypeLib\\" + com::toString(kLibraryId) + "\\" + std::string(kLibraryVersion);
     const std::string interface = "Interface\\" + com::toString(kInterfaceId);
-    return writeKey(reg::Root::ClassesRoot, version, kLibraryName) &&
-           writeKey(reg::Root::ClassesRoot, version + "\\0\\win32", library) &&
-           writeKey(reg::Root::ClassesRoot, version + "\\FLAGS", "0") &&
-           writeKey(reg::Root::ClassesRoot, version + "\\HELPDIR", folder) &&
-           writeKey(reg::Root::ClassesRoot, interface, kInterfaceName) &&
-           writeKey(reg::Root::ClassesRoot, interface + "\\ProxyStubClsid", kAutomationMarshaller) &&
-           writeKey(reg::Root::ClassesRoot, interface + "\\ProxyStubClsid32",
+    return WriteKey(reg::Root::ClassesRoot, version, kLibraryName) &&
+           WriteKey(reg::Root::ClassesRoot, version + "\\0\\win32", library) &&
+           WriteKey(reg::Root::ClassesRoot, version + "\\FLAGS", "0") &&
+           WriteKey(reg::Root::ClassesRoot, version + "\\HELPDIR", folder) &&
+           WriteKey(reg::Root::ClassesRoot, interface, kInterfaceName) &&
+           WriteKey(reg::Root::ClassesRoot, interface + "\\ProxyStubClsid", kAutomationMarshaller) &&
+           WriteKey(reg::Root::ClassesRoot, interface + "\\ProxyStubClsid32",
                     kAutomationMarshaller) &&
-           writeKey(reg::Root::ClassesRoot, interface + "\\TypeLib", com::toString(kLibraryId),
+           WriteKey(reg::Root::ClassesRoot, interface + "\\TypeLib", com::toString(kLibraryId),
                     {{"Version", kLibraryVersion}});
 }
 
 // The registration script: both ProgIDs, the class key and the browser's helper-object key.
-bool registerClass(const std::string& library) {
+bool RegisterClass(const std::string& library) {
     const std::string clsid = com::toString(kClassId);
     const std::string progId(kProgId);
     const std::string independent(kVersionIndependentProgId);
-    return writeKey(reg::Root::ClassesRoot, progId, kClassName) &&
-           writeKey(reg::Root::ClassesRoot, progId + "\\CLSID", clsid) &&
-           writeKey(reg::Root::ClassesRoot, independent, kClassName) &&
-           writeKey(reg::Root::ClassesRoot, independent + "\\CLSID", clsid) &&
-           writeKey(reg::Root::ClassesRoot, independent + "\\CurVer", kProgId) &&
-           writeKey(reg::Root::ClassesRoot, classKey(), kClassName) &&
-           writeKey(reg::Root::ClassesRoot, classKey() + "\\ProgID", kProgId) &&
-           writeKey(reg::Root::ClassesRoot, classKey() + "\\VersionIndependentProgID",
+    return WriteKey(reg::Root::ClassesRoot, progId, kClassName) &&
+           WriteKey(reg::Root::ClassesRoot, progId + "\\CLSID", clsid) &&
+           WriteKey(reg::Root::ClassesRoot, independent, kClassName) &&
+           WriteKey(reg::Root::ClassesRoot, independent + "\\CLSID", clsid) &&
+           WriteKey(reg::Root::ClassesRoot, independent + "\\CurVer", kProgId) &&
+           WriteKey(reg::Root::ClassesRoot, ClassKey(), kClassName) &&
+           WriteKey(reg::Root::ClassesRoot, ClassKey() + "\\ProgID", kProgId) &&
+           WriteKey(reg::Root::ClassesRoot, ClassKey() + "\\VersionIndependentProgID",
                     kVersionIndependentProgId) &&
-           writeKey(reg::Root::ClassesRoot, classKey() + "\\Programmable", "") &&
-           writeKey(reg::Root::ClassesRoot, classKey() + "\\InprocServer32", library,
+           WriteKey(reg::Root::ClassesRoot, ClassKey() + "\\Programmable", "") &&
+           WriteKey(reg::Root::ClassesRoot, ClassKey() + "\\InprocServer32", library,
                     {{"ThreadingModel", "Apartment"}}) &&
-           writeKey(reg::Root::ClassesRoot, classKey() + "\\TypeLib", com::toString(kLibraryId)) &&
-           writeKey(reg::Root::LocalMachine, helperKey(), "");
+           WriteKey(reg::Root::ClassesRoot, ClassKey() + "\\TypeLib", com::toString(kLibraryId)) &&
+           WriteKey(reg::Root::LocalMachine, HelperKey(), "");
 }
 
 // Removes what the registration script wrote; the type library stays registered.
-void unregisterClass() {
+void UnregisterClass() {
     reg::root(reg::Root::ClassesRoot).deleteTree(kProgId);
     reg::root(reg::Root::ClassesRoot).deleteTree(kVersionIndependentProgId);
-    reg::root(reg::Root::ClassesRoot).deleteTree(classKey());
-    reg::root(reg::Root::LocalMachine).deleteTree(helperKey());
+    reg::root(reg::Root::ClassesRoot).deleteTree(ClassKey());
+    reg::root(reg::Root::LocalMachine).deleteTree(HelperKey());
 }
 
 // What the uninstaller asks for first: the browser's settings back, and the autostart value
 // gone.
-void undoInstallation() {
+void UndoInstallation() {
     RestoreSavedSettings();
     reg::Key run = reg::root(reg::Root::LocalMachine).open(kRunKey, reg::Access::All);
     if (run) {
         run.deleteValue(kRunValue);
     }
-    unregisterClass();
+    UnregisterClass();
 }
 
 }  // namespace
@@ -109,26 +109,26 @@ QV_COM_EXPORT com::HResult DllRegisterServer() {
         const std::string library = platform::process::modulePathOf(
             reinterpret_cast<const void*>(&DllRegisterServer));
         if (library.empty()) {
-            return com::hr::registerClass;
+            return com::hr::kRegisterClass;
         }
         const std::string folder = library.substr(0, library.rfind('\\'));
-        if (!adsentrybho::registerClass(library)) {
-            return com::hr::registerClass;
+        if (!adsentrybho::RegisterClass(library)) {
+            return com::hr::kRegisterClass;
         }
-        return adsentrybho::registerTypeLibrary(library, folder) ? com::hr::ok
-                                                                 : com::hr::registerTypeLibrary;
+        return adsentrybho::RegisterTypeLibrary(library, folder) ? com::hr::kOk
+                                                                 : com::hr::kRegisterTypeLibrary;
     } catch (const std::exception&) {
-        return com::hr::registerClass;
+        return com::hr::kRegisterClass;
     }
 }
 
 QV_COM_EXPORT com::HResult DllUnregisterServer() {
     try {
-        adsentrybho::undoInstallation();
+        adsentrybho::UndoInstallation();
     } catch (const std::exception&) {
         // Whatever could not be removed stays; the uninstaller goes on.
     }
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 // The uninstaller's first call: the steps of DllUnregisterServer, then DllUnregisterServer

@@ -15,15 +15,15 @@ class CDoredoRiviFactory : public com::Implements<com::ClassFactory> {
     com::HResult createInstance(com::Unknown* outer, const com::Guid& wanted,
                                 void** object) override {
         if (object == nullptr) {
-            return com::hr::invalidPointer;
+            return com::hr::kInvalidPointer;
         }
         *object = nullptr;
         if (outer != nullptr) {
-            return com::hr::noAggregation;
+            return com::hr::kNoAggregation;
         }
         auto* made = new (std::nothrow) CDoredoRiviObj();
         if (made == nullptr) {
-            return com::hr::outOfMemory;
+            return com::hr::kOutOfMemory;
         }
         const com::HResult r = made->queryInterface(wanted, object);
         made->release();
@@ -35,7 +35,7 @@ class CDoredoRiviFactory : public com::Implements<com::ClassFactory> {
         } else {
             g_lockCount.fetch_sub(1);
         }
-        return com::hr::ok;
+        return com::hr::kOk;
     }
 };
 
@@ -48,15 +48,15 @@ namespace com = platform::com;
 QV_COM_EXPORT com::HResult DllGetClassObject(const com::Guid* clsid, const com::Guid* iid,
                                              void** object) {
     if (object == nullptr || clsid == nullptr || iid == nullptr) {
-        return com::hr::invalidPointer;
+        return com::hr::kInvalidPointer;
     }
     *object = nullptr;
     if (*clsid != adsentrybho::kClassId) {
-        return com::hr::classNotAvailable;
+        return com::hr::kClassNotAvailable;
     }
     return com::make<adsentrybho::CDoredoRiviFactory>()->queryInterface(*iid, object);
 }
 
 QV_COM_EXPORT com::HResult DllCanUnloadNow() {
-    return adsentrybho::g_lockCount.load() == 0 ? com::hr::ok : com::hr::okFalse;
+    return adsentrybho::g_lockCount.load() == 0 ? com::hr::kOk : com::hr::kOkFalse;
 }

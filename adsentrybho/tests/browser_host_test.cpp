@@ -31,24 +31,24 @@ const std::string kBrowser = "C:\\Program Files\\Internet Explorer\\iexplore.exe
 const std::string kShell = "C:\\WINDOWS\\explorer.exe";
 const std::string kBlocker = "C:\\Program Files\\Quorvane\\Popup Killer\\adsentry.exe";
 
-std::string helperLine(const std::string& what) {
+std::string HelperLine(const std::string& what) {
     return "helper " + platform::com::toString(adsentrybho::kClassId) + ": " + what;
 }
-const std::string kLoaded = helperLine("loaded");
+const std::string kLoaded = HelperLine("loaded");
 const std::string kRefused =
-    helperLine("not loaded: A dynamic link library (DLL) initialization routine failed.");
+    HelperLine("not loaded: A dynamic link library (DLL) initialization routine failed.");
 
 class BrowserHostTest : public ::testing::Test {
   protected:
     void SetUp() override {
         std::error_code error;
-        counter = platform::sync::SharedCounter::openNamed(adsentrybho::kBrowserCounterName, error);
-        ASSERT_TRUE(counter) << error.message();
+        counter_ = platform::sync::SharedCounter::openNamed(adsentrybho::kBrowserCounterName, error);
+        ASSERT_TRUE(counter_) << error.message();
     }
     // The blocker processes running on this machine, started by the helper object.
-    std::vector<int> blockerProcesses() const {
+    std::vector<int> BlockerProcesses() const {
         std::vector<int> found;
-        const auto program = std::filesystem::weakly_canonical(installed.machine.host(kBlocker));
+        const auto program = std::filesystem::weakly_canonical(installed_.machine.host(kBlocker));
         for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
             std::error_code error;
             const auto exe = std::filesystem::read_symlink(entry.path() / "exe", error);
@@ -61,63 +61,63 @@ class BrowserHostTest : public ::testing::Test {
 
     // The programs are waited for in real time (the proxy engine's test support scales the
     // test process's clock).
-    platform::clock::ScopedSource realTime{platform::clock::makeSystemSource(1.0)};
-    InstalledAdsentry installed;
-    platform::sync::SharedCounter counter;
+    platform::clock::ScopedSource realTime_{platform::clock::makeSystemSource(1.0)};
+    InstalledAdsentry installed_;
+    platform::sync::SharedCounter counter_;
 };
 
 TEST_F(BrowserHostTest, BrowsersAreCountedAcrossProcessesAndTheShellIsRefused) {
     BlockerWindow blocker;  // the blocker started with Windows
-    HostProcess shell(installed.machine, kShell, "shell");
+    HostProcess shell(installed_.machine, kShell, "shell");
     ASSERT_TRUE(shell.waitFor("shell ready")) << shell.output();
     EXPECT_NE(shell.output().find(kRefused), std::string::npos) << shell.output();
-    EXPECT_EQ(counter.load(), 0);
+    EXPECT_EQ(counter_.load(), 0);
 
-    HostProcess first(installed.machine, kBrowser, "first");
+    HostProcess first(installed_.machine, kBrowser, "first");
     ASSERT_TRUE(first.waitFor("browser ready")) << first.output();
     EXPECT_NE(first.output().find(kLoaded), std::string::npos) << first.output();
     // A blocker that ran before the first browser is never told to quit.
-    EXPECT_EQ(counter.load(), 2);
-    HostProcess second(installed.machine, kBrowser, "second");
+    EXPECT_EQ(counter_.load(), 2);
+    HostProcess second(installed_.machine, kBrowser, "second");
     ASSERT_TRUE(second.waitFor("browser ready")) << second.output();
-    EXPECT_EQ(counter.load(), 3);
+    EXPECT_EQ(counter_.load(), 3);
 
     // The refused load leaves the count alone when the shell ends.
     EXPECT_EQ(shell.close(), 0);
-    EXPECT_EQ(counter.load(), 3);
+    EXPECT_EQ(counter_.load(), 3);
     EXPECT_EQ(first.close(), 0);
     EXPECT_NE(first.output().find("browser closed"), std::string::npos);
-    EXPECT_EQ(counter.load(), 2);
+    EXPECT_EQ(counter_.load(), 2);
     EXPECT_EQ(second.close(), 0);
-    EXPECT_EQ(counter.load(), 1);
-    blocker.runUntil(adsentrybho::WM_BROWSERS_CLOSED, 500ms);
-    EXPECT_EQ(blocker.received(adsentrybho::WM_BROWSERS_CLOSED), 0);
-    EXPECT_TRUE(blockerProcesses().empty());
+    EXPECT_EQ(counter_.load(), 1);
+    blocker.RunUntil(adsentrybho::WM_BROWSERS_CLOSED, 500ms);
+    EXPECT_EQ(blocker.Received(adsentrybho::WM_BROWSERS_CLOSED), 0);
+    EXPECT_TRUE(BlockerProcesses().empty());
 }
 
 TEST_F(BrowserHostTest, WithoutTheBlockerAndNotStartedWithTheBrowserTheLoadIsRefused) {
-    installed.setSetting("Startup", "2");
-    HostProcess browser(installed.machine, kBrowser, "browser");
+    installed_.SetSetting("Startup", "2");
+    HostProcess browser(installed_.machine, kBrowser, "browser");
     ASSERT_TRUE(browser.waitFor("browser ready")) << browser.output();
     EXPECT_NE(browser.output().find(kRefused), std::string::npos) << browser.output();
     EXPECT_EQ(browser.close(), 0);
-    EXPECT_EQ(counter.load(), 0);
-    EXPECT_TRUE(blockerProcesses().empty());
+    EXPECT_EQ(counter_.load(), 0);
+    EXPECT_TRUE(BlockerProcesses().empty());
 }
 
 TEST_F(BrowserHostTest, TheBrowserStartsTheBlockerAndTellsItWhenItEnds) {
-    installed.setSetting("Startup", "1");
-    HostProcess browser(installed.machine, kBrowser, "browser");
+    installed_.SetSetting("Startup", "1");
+    HostProcess browser(installed_.machine, kBrowser, "browser");
     ASSERT_TRUE(browser.waitFor("browser ready")) << browser.output();
     EXPECT_NE(browser.output().find(kLoaded), std::string::npos) << browser.output();
-    EXPECT_EQ(counter.load(), 1);
+    EXPECT_EQ(counter_.load(), 1);
     // The blocker the helper object started serves its proxy.
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!testsupport::connectTo(installed.port).valid() &&
+    while (!testsupport::ConnectTo(installed_.port).valid() &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(50ms);
     }
-    const std::vector<int> started = blockerProcesses();
+    const std::vector<int> started = BlockerProcesses();
     ASSERT_EQ(started.size(), 1u);
     // Started without arguments.
     std::ifstream cmdline("/proc/" + std::to_string(started[0]) + "/cmdline");
@@ -127,12 +127,12 @@ TEST_F(BrowserHostTest, TheBrowserStartsTheBlockerAndTellsItWhenItEnds) {
     // The last browser ends: its message reaches the blocker's hidden window, and the
     // blocker ends without asking.
     EXPECT_EQ(browser.close(), 0);
-    EXPECT_EQ(counter.load(), 0);
+    EXPECT_EQ(counter_.load(), 0);
     const auto gone = std::chrono::steady_clock::now() + 60s;
-    while (!blockerProcesses().empty() && std::chrono::steady_clock::now() < gone) {
+    while (!BlockerProcesses().empty() && std::chrono::steady_clock::now() < gone) {
         std::this_thread::sleep_for(50ms);
     }
-    if (!blockerProcesses().empty()) {
+    if (!BlockerProcesses().empty()) {
         ADD_FAILURE() << "the blocker did not end when the last browser did";
         ::kill(started[0], SIGINT);
     }

@@ -28,80 +28,80 @@ constexpr std::string_view kInternetSettings =
 class LibraryTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::filesystem::create_directories(machine.host(kFolder));
-        std::filesystem::copy_file(ADSENTRYBHO_LIBRARY, machine.host(kLibrary));
-        com::HResult loaded = com::hr::fail;
-        library = com::Library::load(machine.host(kLibrary), loaded);
-        ASSERT_TRUE(library) << com::describe(loaded);
+        std::filesystem::create_directories(machine_.host(kFolder));
+        std::filesystem::copy_file(ADSENTRYBHO_LIBRARY, machine_.host(kLibrary));
+        com::HResult loaded = com::hr::kFail;
+        library_ = com::Library::load(machine_.host(kLibrary), loaded);
+        ASSERT_TRUE(library_) << com::describe(loaded);
     }
 
     template <class Fn>
-    Fn entry(const char* name) {
-        Fn fn = library->entryPoint<Fn>(name);
+    Fn Entry(const char* name) {
+        Fn fn = library_->entryPoint<Fn>(name);
         EXPECT_NE(fn, nullptr) << name;
         return fn;
     }
-    com::HResult registerServer() {
-        return entry<com::entry::RegisterServer>(com::entry::registerServer)();
+    com::HResult RegisterServer() {
+        return Entry<com::entry::RegisterServer>(com::entry::kRegisterServer)();
     }
-    static reg::Key classes(const std::string& path) {
+    static reg::Key Classes(const std::string& path) {
         return reg::root(reg::Root::ClassesRoot).open(path);
     }
-    static void saveSettings(const std::string& proxy, const std::string& enable) {
+    static void SaveSettings(const std::string& proxy, const std::string& enable) {
         for (auto [key, value] : {std::pair{"Saved", std::string("1")}, std::pair{"Proxy", proxy},
                                   std::pair{"ProxyEnable", enable}}) {
             ASSERT_TRUE(platform::profile::writeString(kBrowserIniFile, "IE Settings", key, value));
         }
     }
-    static reg::Value settingsValue(std::string_view name) {
+    static reg::Value SettingsValue(std::string_view name) {
         reg::Value value;
         reg::root(reg::Root::CurrentUser).open(kInternetSettings).readValue(name, value);
         return value;
     }
 
-    platform::testing::TempMachine machine;
-    std::shared_ptr<com::Library> library;
+    platform::testing::TempMachine machine_;
+    std::shared_ptr<com::Library> library_;
 };
 
 TEST_F(LibraryTest, RegistersAsABrowserHelperObjectAndConnectsToTheBrowsersEvents) {
-    ASSERT_EQ(registerServer(), com::hr::ok);
+    ASSERT_EQ(RegisterServer(), com::hr::kOk);
     const std::string clsid = com::toString(kClassId);
-    EXPECT_EQ(classes("DoredoRiviObj.DoredoRiviObj.1").getString(""), "DoredoRiviObj Class");
-    EXPECT_EQ(classes("DoredoRiviObj.DoredoRiviObj.1\\CLSID").getString(""), clsid);
-    EXPECT_EQ(classes("DoredoRiviObj.DoredoRiviObj\\CurVer").getString(""),
+    EXPECT_EQ(Classes("DoredoRiviObj.DoredoRiviObj.1").getString(""), "DoredoRiviObj Class");
+    EXPECT_EQ(Classes("DoredoRiviObj.DoredoRiviObj.1\\CLSID").getString(""), clsid);
+    EXPECT_EQ(Classes("DoredoRiviObj.DoredoRiviObj\\CurVer").getString(""),
               "DoredoRiviObj.DoredoRiviObj.1");
-    reg::Key server = classes("CLSID\\" + clsid + "\\InprocServer32");
+    reg::Key server = Classes("CLSID\\" + clsid + "\\InprocServer32");
     EXPECT_EQ(server.getString(""), kLibrary);
     EXPECT_EQ(server.getString("ThreadingModel"), "Apartment");
-    EXPECT_TRUE(classes("CLSID\\" + clsid + "\\Programmable"));
-    EXPECT_EQ(classes("CLSID\\" + clsid + "\\VersionIndependentProgID").getString(""),
+    EXPECT_TRUE(Classes("CLSID\\" + clsid + "\\Programmable"));
+    EXPECT_EQ(Classes("CLSID\\" + clsid + "\\VersionIndependentProgID").getString(""),
               "DoredoRiviObj.DoredoRiviObj");
-    EXPECT_EQ(classes("TypeLib\\" + com::toString(kLibraryId) + "\\1.0").getString(""),
+    EXPECT_EQ(Classes("TypeLib\\" + com::toString(kLibraryId) + "\\1.0").getString(""),
               "DoredoRivi 1.0 Type Library");
     EXPECT_TRUE(reg::root(reg::Root::LocalMachine)
                     .open(std::string(webhost::kHelperObjectsKey) + "\\" + clsid));
 
-    auto canUnload = entry<com::entry::CanUnloadNow>(com::entry::canUnloadNow);
-    EXPECT_EQ(canUnload(), com::hr::ok);
+    auto canUnload = Entry<com::entry::CanUnloadNow>(com::entry::kCanUnloadNow);
+    EXPECT_EQ(canUnload(), com::hr::kOk);
     com::Ptr<webhost::ObjectWithSite> object;
-    ASSERT_EQ(com::createInstance("DoredoRiviObj.DoredoRiviObj", object), com::hr::ok);
-    EXPECT_EQ(canUnload(), com::hr::okFalse);
+    ASSERT_EQ(com::createInstance("DoredoRiviObj.DoredoRiviObj", object), com::hr::kOk);
+    EXPECT_EQ(canUnload(), com::hr::kOkFalse);
 
     auto browser = com::make<webhost::Browser>();
-    EXPECT_EQ(object->setSite(nullptr), com::hr::ok);
+    EXPECT_EQ(object->setSite(nullptr), com::hr::kOk);
     EXPECT_EQ(browser->connectionCount(), 0u);
-    EXPECT_EQ(object->setSite(static_cast<webhost::WebBrowser*>(browser.get())), com::hr::ok);
+    EXPECT_EQ(object->setSite(static_cast<webhost::WebBrowser*>(browser.get())), com::hr::kOk);
     EXPECT_EQ(browser->connectionCount(), 1u);
     com::Ptr<webhost::WebBrowser> site;
-    EXPECT_EQ(object->getSite(webhost::WebBrowser::iid, site.putVoid()), com::hr::ok);
+    EXPECT_EQ(object->getSite(webhost::WebBrowser::iid, site.putVoid()), com::hr::kOk);
     com::Ptr<com::Dispatch> sink = object.as<com::Dispatch>();
     ASSERT_TRUE(sink);
-    EXPECT_EQ(sink->invoke(webhost::event::onQuit, com::invokeKind::method, nullptr, nullptr,
+    EXPECT_EQ(sink->invoke(webhost::event::kOnQuit, com::invoke_kind::kMethod, nullptr, nullptr,
                            nullptr, nullptr),
-              com::hr::invalidArgument);
+              com::hr::kInvalidArgument);
     com::DispParams none;
-    EXPECT_EQ(sink->invoke(259, com::invokeKind::method, &none, nullptr, nullptr, nullptr),
-              com::hr::ok);
+    EXPECT_EQ(sink->invoke(259, com::invoke_kind::kMethod, &none, nullptr, nullptr, nullptr),
+              com::hr::kOk);
     EXPECT_EQ(browser->connectionCount(), 1u);
     browser->fireQuit();
     EXPECT_EQ(browser->connectionCount(), 0u);
@@ -110,28 +110,28 @@ TEST_F(LibraryTest, RegistersAsABrowserHelperObjectAndConnectsToTheBrowsersEvent
     object.reset();
     site.reset();
     sink.reset();
-    EXPECT_EQ(canUnload(), com::hr::ok);
+    EXPECT_EQ(canUnload(), com::hr::kOk);
 
     com::Ptr<com::ClassFactory> factory;
-    ASSERT_EQ(com::classObjectOf(*library, kClassId, factory), com::hr::ok);
+    ASSERT_EQ(com::classObjectOf(*library_, kClassId, factory), com::hr::kOk);
     com::Ptr<com::Unknown> aggregated;
     EXPECT_EQ(factory->createInstance(static_cast<webhost::WebBrowser*>(browser.get()), com::Unknown::iid, aggregated.putVoid()),
-              com::hr::noAggregation);
+              com::hr::kNoAggregation);
     factory->lockServer(true);
-    EXPECT_EQ(canUnload(), com::hr::okFalse);
+    EXPECT_EQ(canUnload(), com::hr::kOkFalse);
     factory->lockServer(false);
-    EXPECT_EQ(canUnload(), com::hr::ok);
+    EXPECT_EQ(canUnload(), com::hr::kOk);
 }
 
 TEST_F(LibraryTest, RestoresTheSavedSettingsOnce) {
-    auto restore = entry<entry::RestoreIE>(entry::restoreIE);
+    auto restore = Entry<entry::RestoreIE>(entry::kRestoreIe);
     EXPECT_EQ(restore(), 0);  // nothing saved
 
     reg::root(reg::Root::CurrentUser).create(kInternetSettings).setDword("ProxyEnable", 1);
-    saveSettings("cache.isp:3128", "01,00,00,00");
+    SaveSettings("cache.isp:3128", "01,00,00,00");
     EXPECT_EQ(restore(), 1);
-    EXPECT_EQ(settingsValue("ProxyServer").text(), "cache.isp:3128");
-    reg::Value enable = settingsValue("ProxyEnable");
+    EXPECT_EQ(SettingsValue("ProxyServer").text(), "cache.isp:3128");
+    reg::Value enable = SettingsValue("ProxyEnable");
     EXPECT_EQ(enable.type, reg::ValueType::Binary);
     EXPECT_EQ(enable.data, std::string("\x01\0\0\0", 4));
     EXPECT_EQ(platform::profile::readString(kBrowserIniFile, "IE Settings", "Restored", ""), "1");
@@ -140,43 +140,43 @@ TEST_F(LibraryTest, RestoresTheSavedSettingsOnce) {
     reg::root(reg::Root::CurrentUser).open(kInternetSettings, reg::Access::All)
         .setString("ProxyServer", "http=QuorvaneRevarIzivar:8100");
     EXPECT_EQ(restore(), 1);
-    EXPECT_EQ(settingsValue("ProxyServer").text(), "http=QuorvaneRevarIzivar:8100");
+    EXPECT_EQ(SettingsValue("ProxyServer").text(), "http=QuorvaneRevarIzivar:8100");
 }
 
 TEST_F(LibraryTest, SettingsThatCannotBeWrittenAreNotMarkedRestored) {
     reg::root(reg::Root::CurrentUser).create(kInternetSettings);
-    saveSettings("cache.isp:3128", "01");
+    SaveSettings("cache.isp:3128", "01");
     reg::current().setReadOnly(reg::Root::CurrentUser, true);
-    EXPECT_EQ(entry<entry::RestoreIE>(entry::restoreIE)(), 0);
+    EXPECT_EQ(Entry<entry::RestoreIE>(entry::kRestoreIe)(), 0);
     reg::current().setReadOnly(reg::Root::CurrentUser, false);
     EXPECT_EQ(platform::profile::readString(kBrowserIniFile, "IE Settings", "Restored", ""), "");
 }
 
 TEST_F(LibraryTest, TheUninstallerTakesBackRegistrationAutostartAndSettings) {
-    ASSERT_EQ(registerServer(), com::hr::ok);
+    ASSERT_EQ(RegisterServer(), com::hr::kOk);
     reg::root(reg::Root::LocalMachine).create(kRunKey).setString(kRunValue, "C:\\x.exe");
     reg::root(reg::Root::LocalMachine).create(kRunKey).setString("Other", "C:\\y.exe");
     reg::root(reg::Root::CurrentUser).create(kInternetSettings);
-    saveSettings("", "00,00,00,00");
+    SaveSettings("", "00,00,00,00");
 
-    EXPECT_EQ(entry<entry::UninstInitialize>(entry::uninstInitialize)(1, 2, 3), 0);
-    EXPECT_EQ(entry<entry::UninstUnInitialize>(entry::uninstUnInitialize)(), 0);
+    EXPECT_EQ(Entry<entry::UninstInitialize>(entry::kUninstInitialize)(1, 2, 3), 0);
+    EXPECT_EQ(Entry<entry::UninstUnInitialize>(entry::kUninstUnInitialize)(), 0);
     const std::string clsid = com::toString(kClassId);
     for (const std::string& key : {std::string("DoredoRiviObj.DoredoRiviObj.1"),
                                    std::string("DoredoRiviObj.DoredoRiviObj"), "CLSID\\" + clsid}) {
-        EXPECT_FALSE(classes(key)) << key;
+        EXPECT_FALSE(Classes(key)) << key;
     }
     EXPECT_FALSE(reg::root(reg::Root::LocalMachine)
                      .open(std::string(webhost::kHelperObjectsKey) + "\\" + clsid));
     // The type library stays registered.
-    EXPECT_TRUE(classes("TypeLib\\" + com::toString(kLibraryId)));
+    EXPECT_TRUE(Classes("TypeLib\\" + com::toString(kLibraryId)));
     reg::Key run = reg::root(reg::Root::LocalMachine).open(kRunKey);
     EXPECT_FALSE(run.readString(kRunValue));
     EXPECT_TRUE(run.readString("Other"));
-    EXPECT_EQ(settingsValue("ProxyEnable").data, std::string(4, '\0'));
+    EXPECT_EQ(SettingsValue("ProxyEnable").data, std::string(4, '\0'));
 
     // Nothing left to remove is no failure.
-    EXPECT_EQ(entry<com::entry::UnregisterServer>(com::entry::unregisterServer)(), com::hr::ok);
+    EXPECT_EQ(Entry<com::entry::UnregisterServer>(com::entry::kUnregisterServer)(), com::hr::kOk);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace {
 constexpr std::size_t kTextBuffer = 2000;
 
 // A language name that names a file in the Lang folder and nothing else.
-bool plainFileName(const std::string& name) {
+bool PlainFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of("\\/:") == std::string::npos;
 }
@@ -31,7 +31,7 @@ CUninstallApp::CUninstallApp() : m_connections(*this) {}
 std::string CUninstallApp::GetLangString(std::string_view key,
                                          std::string_view defaultText) const {
     std::string text(defaultText);
-    if (!m_path.empty() && plainFileName(m_language)) {
+    if (!m_path.empty() && PlainFileName(m_language)) {
         text = platform::profile::readString(m_path + "\\Lang\\" + m_language + ".ini",
                                              adsentry::kSettingsSection, key, defaultText,
                                              kTextBuffer);
@@ -75,7 +75,7 @@ bool CUninstallApp::InitInstance() {
         ShowMessage(GetLangString("19017",
                                   "HOSTS file not found in your operating system, please contact "
                                   "our customr support telling us your operating system version"),
-                    GetLangString("99990", "Quorvane Popup Killer"), ui::mb::Ok, nullptr);
+                    GetLangString("99990", "Quorvane Popup Killer"), ui::mb::kOk, nullptr);
     }
 
     if (m_proxyState.NetscapeConfigured) {
@@ -83,7 +83,7 @@ bool CUninstallApp::InitInstance() {
                                   adsentry::text::kNetscapeResetDone.text),
                     GetLangString(adsentry::text::kNetscapeResetCaption.key,
                                   adsentry::text::kNetscapeResetCaption.text),
-                    ui::mb::Ok, nullptr);
+                    ui::mb::kOk, nullptr);
     }
     return false;
 }

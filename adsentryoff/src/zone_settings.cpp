@@ -16,7 +16,7 @@ namespace profile = platform::profile;
 namespace {
 
 // The whole decimal text as a 32-bit value; a text that is no number gives 0.
-std::uint32_t decimal(const std::string& text) {
+std::uint32_t Decimal(const std::string& text) {
     return static_cast<std::uint32_t>(std::strtoll(text.c_str(), nullptr, 10));
 }
 
@@ -30,7 +30,7 @@ void CUninstallApp::RestoreZoneSettings() {
                                   "ActiveX restore settings file can't be found\r\nActiveX "
                                   "Settings will not be restored"),
                     GetLangString("99990", "Pelko Popup Killer & Ads Filter & Ads Filter"),
-                    platform::ui::mb::Ok, nullptr);
+                    platform::ui::mb::kOk, nullptr);
         return;
     }
     bool restored = true;
@@ -43,12 +43,12 @@ void CUninstallApp::RestoreZoneSettings() {
             const std::string text =
                 ini.value(adsentry::kZoneSections[static_cast<std::size_t>(zone - 1)], name)
                     .value_or("0");
-            restored = key && key.setDword(name, decimal(text)) == reg::Status::Success && restored;
+            restored = key && key.setDword(name, Decimal(text)) == reg::Status::Success && restored;
         }
     }
     if (!restored) {
         ShowMessage(GetLangString("19019", "ActiveX Settings could not be restored"),
-                    GetLangString("99990", "Quorvane Popup Killer"), platform::ui::mb::Ok,
+                    GetLangString("99990", "Quorvane Popup Killer"), platform::ui::mb::kOk,
                     nullptr);
     }
 }

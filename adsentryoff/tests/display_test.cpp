@@ -19,25 +19,25 @@ using AdsentryoffOnDisplay = platform::testing::ProgramDisplayTest;
 
 TEST_F(AdsentryoffOnDisplay, MissingZoneBackupIsToldAndOkGoesOnToRestoreTheHostsFile) {
     // The blocker's first start saved the hosts file, then it added its alias line.
-    const std::string hosts = machine.readFile(kHosts);
-    machine.writeFile(kFolder + "\\mHosts", hosts);
-    machine.writeFile(kHosts, hosts + "127.0.0.1\tQuorvaneRevarIzivar\r\n");
+    const std::string hosts = machine_.readFile(kHosts);
+    machine_.writeFile(kFolder + "\\mHosts", hosts);
+    machine_.writeFile(kHosts, hosts + "127.0.0.1\tQuorvaneRevarIzivar\r\n");
 
-    platform::testing::ProgramOnDisplay helper(server, kFolder + "\\adsentryoff.exe");
+    platform::testing::ProgramOnDisplay helper(server_, kFolder + "\\adsentryoff.exe");
     const std::uint32_t box = helper.window(kTitle);
     ASSERT_NE(box, 0u);
     helper.expectLooksLike(box, QV_PICTURES "/missing_zone_backup.bmp");
     EXPECT_TRUE(helper.process().running());
-    EXPECT_NE(machine.readFile(kHosts), hosts) << "the hosts file was restored before OK";
+    EXPECT_NE(machine_.readFile(kHosts), hosts) << "the hosts file was restored before OK";
 
     const std::optional<platform::draw::Bitmap> picture =
-        platform::testing::grabWindow(server.name(), box);
+        platform::testing::grabWindow(server_.name(), box);
     ASSERT_TRUE(picture);
     // OK, the one button, centred in the bottom row.
     helper.click(box, picture->width() / 2, picture->height() - 12 - 11);
     EXPECT_EQ(helper.process().waitFor(std::chrono::seconds(60)).value_or(-1), 0);
-    EXPECT_EQ(machine.readFile(kHosts), hosts);
-    EXPECT_FALSE(std::filesystem::exists(machine.host(kFolder + "\\mHosts")));
+    EXPECT_EQ(machine_.readFile(kHosts), hosts);
+    EXPECT_FALSE(std::filesystem::exists(machine_.host(kFolder + "\\mHosts")));
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ const char* const kZoneValues[] = {"1001", "1004", "1201", "1200", "1405"};
 
 using Zones = std::map<std::string, std::uint32_t>;
 
-Zones readZones() {
+Zones ReadZones() {
     Zones zones;
     for (int zone = 1; zone <= 4; ++zone) {
         reg::Key key = reg::root(reg::Root::CurrentUser).open(kZones + std::to_string(zone));
@@ -86,29 +86,29 @@ class UninstallTest : public ::testing::Test {
         fx::writeConnectionRecord("My ISP", fx::connectionRecord(1, "cache.isp:3128"));
         fx::installMozilla();
         fx::addMozillaProfile("default", "a1.slt", "user_pref(\"browser.startup.page\", 1);\r\n");
-        opera6 = fx::installOpera6("C:\\Program Files\\Opera", "[Proxy]\r\nUse HTTP=0\r\nHTTP Server\r\n");
-        zonesBefore = readZones();
-        hostsBefore = installed.machine.readFile(kHosts);
-        operaBefore = installed.machine.readFile(opera6);
+        opera6_ = fx::installOpera6("C:\\Program Files\\Opera", "[Proxy]\r\nUse HTTP=0\r\nHTTP Server\r\n");
+        zonesBefore_ = ReadZones();
+        hostsBefore_ = installed_.machine.readFile(kHosts);
+        operaBefore_ = installed_.machine.readFile(opera6_);
     }
 
     // The blocker's first start saves the hosts file and the zones; then the blocker adds its
     // alias line, changes the zones and the user points every browser at it.
-    void blockerRan() {
+    void BlockerRan() {
         ASSERT_EQ(platform::fs::copyFile(kHosts, kFolder + "\\mHosts", false),
                   platform::fs::Error::None);
         for (int zone = 1; zone <= 4; ++zone) {
             for (const char* name : kZoneValues) {
-                const std::uint32_t value = zonesBefore[std::to_string(zone) + "/" + name];
+                const std::uint32_t value = zonesBefore_[std::to_string(zone) + "/" + name];
                 ASSERT_TRUE(platform::profile::writeString(
                     kFolder + "\\acRs.ini", kZoneSections[zone - 1], name,
                     std::to_string(static_cast<std::int32_t>(value))));
             }
             reg::root(reg::Root::CurrentUser).create(kZones + std::to_string(zone)).setDword("1200", 3);
         }
-        installed.machine.writeFile(kHosts, hostsBefore + "127.0.0.1\tQuorvaneRevarIzivar\r\n");
-        ASSERT_EQ(platform::fs::setAttributes(kHosts, attributes::readOnly | attributes::hidden |
-                                                          attributes::system | attributes::archive),
+        installed_.machine.writeFile(kHosts, hostsBefore_ + "127.0.0.1\tQuorvaneRevarIzivar\r\n");
+        ASSERT_EQ(platform::fs::setAttributes(kHosts, attributes::kReadOnly | attributes::kHidden |
+                                                          attributes::kSystem | attributes::kArchive),
                   platform::fs::Error::None);
 
         BrowserApp app;
@@ -125,34 +125,34 @@ class UninstallTest : public ::testing::Test {
         ASSERT_TRUE(adsentry::CIEConnectionList(app).IsIEProxySet());
     }
 
-    consoletest::Outcome runUninstall() {
-        return consoletest::runOnConsole(installed.machine, kProgram, "", "");
+    consoletest::Outcome RunUninstall() {
+        return consoletest::runOnConsole(installed_.machine, kProgram, "", "");
     }
 
     // The programs are waited for in real time (the proxy engine's test support scales the
     // test process's clock).
-    platform::clock::ScopedSource realTime{platform::clock::makeSystemSource(1.0)};
-    InstalledAdsentry installed;
-    Zones zonesBefore;
-    std::string hostsBefore;
-    std::string opera6;
-    std::string operaBefore;
+    platform::clock::ScopedSource realTime_{platform::clock::makeSystemSource(1.0)};
+    InstalledAdsentry installed_;
+    Zones zonesBefore_;
+    std::string hostsBefore_;
+    std::string opera6_;
+    std::string operaBefore_;
 };
 
 TEST_F(UninstallTest, TheMachineIsAsItWasBeforeTheBlocker) {
-    blockerRan();
+    BlockerRan();
     BlockerWindow blocker;
-    const consoletest::Outcome run = runUninstall();
+    const consoletest::Outcome run = RunUninstall();
     EXPECT_EQ(run.exitCode, 0) << run.output;
 
-    EXPECT_EQ(readZones(), zonesBefore);
-    EXPECT_EQ(installed.machine.readFile(kHosts), hostsBefore);
+    EXPECT_EQ(ReadZones(), zonesBefore_);
+    EXPECT_EQ(installed_.machine.readFile(kHosts), hostsBefore_);
     std::uint32_t bits = 0;
     ASSERT_EQ(platform::fs::attributes(kHosts, bits), platform::fs::Error::None);
-    EXPECT_EQ(bits, attributes::readOnly | attributes::hidden | attributes::system |
-                        attributes::archive);
-    EXPECT_FALSE(std::filesystem::exists(installed.machine.host(kFolder + "\\mHosts")));
-    EXPECT_TRUE(std::filesystem::exists(installed.machine.host(kFolder + "\\acRs.ini")));
+    EXPECT_EQ(bits, attributes::kReadOnly | attributes::kHidden | attributes::kSystem |
+                        attributes::kArchive);
+    EXPECT_FALSE(std::filesystem::exists(installed_.machine.host(kFolder + "\\mHosts")));
+    EXPECT_TRUE(std::filesystem::exists(installed_.machine.host(kFolder + "\\acRs.ini")));
 
     // The browsers go direct again, as they did before.
     reg::Key settings = reg::root(reg::Root::CurrentUser).open(inet::kInternetSettingsKey);
@@ -161,14 +161,14 @@ TEST_F(UninstallTest, TheMachineIsAsItWasBeforeTheBlocker) {
     EXPECT_EQ(inet::connectionOptions("My ISP")->flags, 1u);
     BrowserApp app;
     EXPECT_FALSE(adsentry::CIEConnectionList(app).IsIEProxySet());
-    const std::string userJs = installed.machine.readFile(kMozilla + "Profiles\\default\\a1.slt\\user.js");
-    EXPECT_FALSE(adsentry::ProfilePointsAtBlocker(installed.machine.readFile(kPrefs), userJs));
+    const std::string userJs = installed_.machine.readFile(kMozilla + "Profiles\\default\\a1.slt\\user.js");
+    EXPECT_FALSE(adsentry::ProfilePointsAtBlocker(installed_.machine.readFile(kPrefs), userJs));
     EXPECT_NE(userJs.find("user_pref(\"network.proxy.type\", 0);"), std::string::npos);
-    EXPECT_EQ(installed.machine.readFile(opera6), operaBefore);
+    EXPECT_EQ(installed_.machine.readFile(opera6_), operaBefore_);
 
     // Told the blocker it runs, and the user that Netscape follows at its next start.
-    blocker.runUntil(WM_UNINSTALL_NOTIFY, 10s);
-    EXPECT_EQ(blocker.received(WM_UNINSTALL_NOTIFY), 1);
+    blocker.RunUntil(WM_UNINSTALL_NOTIFY, 10s);
+    EXPECT_EQ(blocker.Received(WM_UNINSTALL_NOTIFY), 1);
     EXPECT_NE(run.output.find("[Reset Netscape Proxy Settings]\nNetscape settings will take "
                               "effect from the second launch"),
               std::string::npos)
@@ -176,23 +176,23 @@ TEST_F(UninstallTest, TheMachineIsAsItWasBeforeTheBlocker) {
 }
 
 TEST_F(UninstallTest, WithoutTheBlockersKeyNothingIsTouched) {
-    blockerRan();
+    BlockerRan();
     reg::root(reg::Root::CurrentUser).deleteTree("Software\\Quorvane Popup Killer");
-    const consoletest::Outcome run = runUninstall();
+    const consoletest::Outcome run = RunUninstall();
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output, "");
-    EXPECT_NE(readZones(), zonesBefore);
-    EXPECT_NE(installed.machine.readFile(kHosts), hostsBefore);
+    EXPECT_NE(ReadZones(), zonesBefore_);
+    EXPECT_NE(installed_.machine.readFile(kHosts), hostsBefore_);
     BrowserApp app;
     EXPECT_TRUE(adsentry::CIEConnectionList(app).IsIEProxySet());
 }
 
 TEST_F(UninstallTest, MissingBackupsAreToldAndTheBrowsersNeedTheBlockersRecord) {
-    blockerRan();
-    std::filesystem::remove(installed.machine.host(kFolder + "\\acRs.ini"));
+    BlockerRan();
+    std::filesystem::remove(installed_.machine.host(kFolder + "\\acRs.ini"));
     reg::root(reg::Root::CurrentUser).deleteTree("Software\\Quorvane Popup Killer\\Proxy Setting");
-    std::filesystem::remove(installed.machine.host(kHosts));
-    const consoletest::Outcome run = runUninstall();
+    std::filesystem::remove(installed_.machine.host(kHosts));
+    const consoletest::Outcome run = RunUninstall();
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.output.find("[Pelko Popup Killer & Ads Filter & Ads Filter]\nActiveX restore "
                               "settings file can't be found\r\nActiveX Settings will not be "
@@ -206,7 +206,7 @@ TEST_F(UninstallTest, MissingBackupsAreToldAndTheBrowsersNeedTheBlockersRecord) 
     // Without the blocker's record the browsers keep what they have.
     BrowserApp app;
     EXPECT_TRUE(adsentry::CIEConnectionList(app).IsIEProxySet());
-    EXPECT_TRUE(std::filesystem::exists(installed.machine.host(kFolder + "\\mHosts")));
+    EXPECT_TRUE(std::filesystem::exists(installed_.machine.host(kFolder + "\\mHosts")));
 }
 
 }  // namespace

@@ -58,12 +58,12 @@ class PeakSampler {
             thread_.join();
         }
     }
-    double peakMiB() const { return static_cast<double>(peak_.load()) / (1024.0 * 1024.0); }
-    double growthMiB() const {
+    double PeakMiB() const { return static_cast<double>(peak_.load()) / (1024.0 * 1024.0); }
+    double GrowthMiB() const {
         return static_cast<double>(peak_.load() - std::min(peak_.load(), base_)) /
                (1024.0 * 1024.0);
     }
-    int threads() const { return threads_.load(); }
+    int Threads() const { return threads_.load(); }
 
   private:
     std::uint64_t base_;
@@ -73,7 +73,7 @@ class PeakSampler {
     std::thread thread_;
 };
 
-bool sendAll(net::Socket& s, std::string_view bytes) {
+bool SendAll(net::Socket& s, std::string_view bytes) {
     while (!bytes.empty()) {
         long n = s.send(bytes.data(), bytes.size(), nullptr);
         if (n <= 0) {
@@ -84,7 +84,7 @@ bool sendAll(net::Socket& s, std::string_view bytes) {
     return true;
 }
 
-std::size_t drain(net::Socket& s) {
+std::size_t Drain(net::Socket& s) {
     std::vector<char> buffer(1 << 16);
     std::size_t total = 0;
     for (long n; (n = s.receive(buffer.data(), buffer.size())) > 0;) {
@@ -94,7 +94,7 @@ std::size_t drain(net::Socket& s) {
 }
 
 // One origin connection per download: read the request, send the reply, close.
-std::uint16_t startOrigin(const std::string& reply, int downloads, std::thread& thread) {
+std::uint16_t StartOrigin(const std::string& reply, int downloads, std::thread& thread) {
     auto listen = std::make_shared<net::Socket>(net::Socket::createTcp());
     listen->bind({net::kLoopbackAddress, 0});
     listen->listen(16);
@@ -104,45 +104,45 @@ std::uint16_t startOrigin(const std::string& reply, int downloads, std::thread& 
             net::Socket s = listen->accept(nullptr);
             char buffer[4096];
             s.receive(buffer, sizeof buffer);
-            sendAll(s, reply);
+            SendAll(s, reply);
         }
     });
     return port;
 }
 
-double download(std::uint16_t connectPort, const std::string& request, std::size_t& bytes) {
+double Download(std::uint16_t connectPort, const std::string& request, std::size_t& bytes) {
     auto start = std::chrono::steady_clock::now();
     net::Socket s = net::Socket::createTcp();
     s.connect({net::kLoopbackAddress, connectPort}, nullptr);
-    sendAll(s, request);
-    bytes = drain(s);
+    SendAll(s, request);
+    bytes = Drain(s);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void measure(const char* name, const std::string& reply, std::uint16_t proxyPort, int rounds) {
+void Measure(const char* name, const std::string& reply, std::uint16_t proxyPort, int rounds) {
     std::thread origin;
-    std::uint16_t port = startOrigin(reply, 2 * rounds, origin);
+    std::uint16_t port = StartOrigin(reply, 2 * rounds, origin);
     const std::string target = "http://127.0.0.1:" + std::to_string(port) + "/";
     double direct = 0, proxied = 0;
     std::size_t bytes = 0;
     PeakSampler sampler;
     for (int i = 0; i < rounds; ++i) {
-        direct += download(port, "GET / HTTP/1.0\r\n\r\n", bytes);
-        proxied += download(proxyPort, "GET " + target + " HTTP/1.0\r\n\r\n", bytes);
+        direct += Download(port, "GET / HTTP/1.0\r\n\r\n", bytes);
+        proxied += Download(proxyPort, "GET " + target + " HTTP/1.0\r\n\r\n", bytes);
     }
     origin.join();
     sampler.Stop();
     double mb = static_cast<double>(bytes) * rounds / (1024.0 * 1024.0);
     std::printf("%-24s %8.1f MiB/s direct %8.1f MiB/s proxied  %5.2f of direct  peak %6.1f MiB, "
                 "%d threads\n",
-                name, mb / direct, mb / proxied, direct / proxied, sampler.peakMiB(),
-                sampler.threads());
+                name, mb / direct, mb / proxied, direct / proxied, sampler.PeakMiB(),
+                sampler.Threads());
 }
 
 // A response header of about 60 KiB fed to the codec byte by byte, against the same header
 // in one piece: the header is searched only where bytes arrived, so the ratio stays near 1
 // (it grew with the header's size while every piece made the search start over).
-void trickledHeader() {
+void TrickledHeader() {
     class Discard : public ResponseSink {
       public:
         bool BrowserOpen() const override { return true; }
@@ -176,7 +176,7 @@ void trickledHeader() {
 // Eight pages of 7.5 MiB of <pre> tags through the proxy at once: the peak memory they cost
 // against their size (before, every tag the scan recorded was a string of its own: about 13
 // times the page's size each).
-void pagesOfTags(std::uint16_t proxyPort) {
+void PagesOfTags(std::uint16_t proxyPort) {
     std::string page = "<html><body>";
     while (page.size() < 7680 * 1024) {
         page += "<pre>";
@@ -185,7 +185,7 @@ void pagesOfTags(std::uint16_t proxyPort) {
                               std::to_string(page.size()) + "\r\n\r\n" + page;
     constexpr int kPages = 8;
     std::thread origin;
-    std::uint16_t port = startOrigin(reply, kPages, origin);
+    std::uint16_t port = StartOrigin(reply, kPages, origin);
     const std::string request = "GET http://127.0.0.1:" + std::to_string(port) + "/ HTTP/1.0\r\n\r\n";
     PeakSampler sampler;
     std::vector<std::thread> clients;
@@ -193,7 +193,7 @@ void pagesOfTags(std::uint16_t proxyPort) {
     for (int i = 0; i < kPages; ++i) {
         clients.emplace_back([&] {
             std::size_t bytes = 0;
-            download(proxyPort, request, bytes);
+            Download(proxyPort, request, bytes);
             received += bytes;
         });
     }
@@ -205,11 +205,11 @@ void pagesOfTags(std::uint16_t proxyPort) {
     const double pagesMiB = kPages * static_cast<double>(page.size()) / (1024.0 * 1024.0);
     std::printf("%-24s %8.1f MiB of pages  peak growth %6.1f MiB  %5.2fx their size  "
                 "(%zu bytes received)\n",
-                "8 pages of <pre> tags", pagesMiB, sampler.growthMiB(),
-                sampler.growthMiB() / pagesMiB, received.load());
+                "8 pages of <pre> tags", pagesMiB, sampler.GrowthMiB(),
+                sampler.GrowthMiB() / pagesMiB, received.load());
 }
 
-std::string chunked(const std::string& body, std::size_t piece) {
+std::string Chunked(const std::string& body, std::size_t piece) {
     std::string out;
     for (std::size_t at = 0; at < body.size(); at += piece) {
         out += FormatChunk(std::string_view(body).substr(at, piece));
@@ -233,20 +233,20 @@ int main() {
     }
     const std::string binary(64 * 1024 * 1024, '\x7f');
     const std::string page = "<html><body>" + std::string(4 * 1024 * 1024, 'p') + "</body></html>";
-    measure("streamed binary, 64 MiB",
+    Measure("streamed binary, 64 MiB",
             "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
                 std::to_string(binary.size()) + "\r\n\r\n" + binary,
             listener.BoundPort(), 5);
-    measure("held html, 4 MiB",
+    Measure("held html, 4 MiB",
             "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
                 std::to_string(page.size()) + "\r\n\r\n" + page,
             listener.BoundPort(), 10);
-    measure("chunked html, 4 MiB",
+    Measure("chunked html, 4 MiB",
             "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n" +
-                chunked(page, 8192),
+                Chunked(page, 8192),
             listener.BoundPort(), 10);
-    trickledHeader();
-    pagesOfTags(listener.BoundPort());
+    TrickledHeader();
+    PagesOfTags(listener.BoundPort());
     listener.Stop();
     return 0;
 }

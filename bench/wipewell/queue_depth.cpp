@@ -45,7 +45,7 @@ bool MakeFiles(const Options& o) {
     for (int i = 0; i < o.files; ++i) {
         fs::File file;
         fs::OpenOptions options;
-        options.access = fs::access::read | fs::access::write;
+        options.access = fs::access::kRead | fs::access::kWrite;
         options.disposition = fs::Disposition::CreateAlways;
         if (file.open(FileName(o, i), options) != fs::Error::None) {
             return false;
@@ -73,8 +73,8 @@ double Shred(const Options& o, int depth, const char* buffer) {
     for (int i = 0; i < o.files; ++i) {
         fs::File file;
         fs::OpenOptions options;
-        options.access = fs::access::read | fs::access::write;
-        options.share = fs::share::read | fs::share::write;
+        options.access = fs::access::kRead | fs::access::kWrite;
+        options.share = fs::share::kRead | fs::share::kWrite;
         options.writeThrough = true;
         options.unbuffered = true;
         if (file.open(FileName(o, i), options) != fs::Error::None) {

@@ -96,7 +96,7 @@ bool frmAbout::StartSystemInformation() {
 
 void frmAbout::OnSysInfo() {
     if (!StartSystemInformation()) {
-        ui::messageBox(this, main_.MessageText(410), kAppTitle, ui::mb::Ok);
+        ui::messageBox(this, main_.MessageText(410), kAppTitle, ui::mb::kOk);
     }
 }
 

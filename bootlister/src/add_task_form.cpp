@@ -64,11 +64,11 @@ void frmAddTask::OnAdd() {
                              itemText(txtLocation), &problem);
     switch (added) {
         case AddTaskResult::Incomplete:
-            ui::messageBox(this, main_.MessageText(411), kAppTitle, ui::mb::Ok);
+            ui::messageBox(this, main_.MessageText(411), kAppTitle, ui::mb::kOk);
             break;
         case AddTaskResult::Refused:
             ui::messageBox(this, "The task cannot be added: " + problem + ".", kAppTitle,
-                           ui::mb::Ok | ui::mb::IconError);
+                           ui::mb::kOk | ui::mb::kIconError);
             break;
         case AddTaskResult::Added:
             main_.RefreshList();

@@ -26,7 +26,7 @@ std::vector<std::string> FilesOf(const std::string& folder) {
     fs::FindData data;
     for (fs::Error e = finder.first(folder + "*.*", data); e == fs::Error::None;
          e = finder.next(data)) {
-        if ((data.attributes & platform::machine::attributes::directory) == 0) {
+        if ((data.attributes & platform::machine::attributes::kDirectory) == 0) {
             names.push_back(data.name);
         }
     }
@@ -76,7 +76,7 @@ bool frmMain::FillLanguageCombo() {
             ++position;
         }
     } catch (const platform::machine::MachineError& e) {
-        ui::messageBox(this, e.what(), kAppTitle, ui::mb::Ok);
+        ui::messageBox(this, e.what(), kAppTitle, ui::mb::kOk);
     }
     return anyLanguage;
 }

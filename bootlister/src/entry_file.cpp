@@ -74,15 +74,15 @@ FileResult WriteEntryFile(const std::vector<StartupEntry>& entries, std::string_
     }
     std::uint32_t kept = 0;
     if (std::optional<std::uint32_t> bits = machine::hostAttributes(*host)) {
-        if (*bits & (attr::readOnly | attr::directory)) {
+        if (*bits & (attr::kReadOnly | attr::kDirectory)) {
             return Failure(path, fs::errorText(fs::Error::AccessDenied));
         }
-        kept = *bits & attr::settable;
+        kept = *bits & attr::kSettable;
     }
     if (std::error_code written = platform::replaceFile(*host, EntryFileText(entries, count))) {
         return Failure(path, "cannot be written: " + written.message());
     }
-    machine::setHostAttributes(*host, kept | attr::archive);
+    machine::setHostAttributes(*host, kept | attr::kArchive);
     return {};
 }
 
@@ -116,8 +116,8 @@ FileResult DeleteEntryFile(std::string_view path) {
     if (e == fs::Error::FileNotFound || e == fs::Error::PathNotFound) {
         return {};
     }
-    if (e == fs::Error::None && (bits & attr::readOnly)) {
-        e = fs::setAttributes(path, bits & ~attr::readOnly & attr::settable);
+    if (e == fs::Error::None && (bits & attr::kReadOnly)) {
+        e = fs::setAttributes(path, bits & ~attr::kReadOnly & attr::kSettable);
     }
     if (e == fs::Error::None) {
         e = fs::deleteFile(path);

@@ -12,16 +12,16 @@ session::Status clsExitWindows::ExitWindows(int aOption) {
     std::uint32_t flags = 0;
     switch (aOption) {
         case kLogOff:
-            flags = session::flags::logOff | session::flags::force;
+            flags = session::flags::kLogOff | session::flags::kForce;
             break;
         case kShutdown:
-            flags = session::flags::shutdown | session::flags::force;
+            flags = session::flags::kShutdown | session::flags::kForce;
             break;
         case kRestart:
-            flags = session::flags::shutdown | session::flags::reboot | session::flags::force;
+            flags = session::flags::kShutdown | session::flags::kReboot | session::flags::kForce;
             break;
         case kPowerOff:
-            flags = session::flags::powerOff | session::flags::force;
+            flags = session::flags::kPowerOff | session::flags::kForce;
             break;
         default:
             return session::Status::InvalidParameter;

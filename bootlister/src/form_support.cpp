@@ -18,7 +18,7 @@ constexpr std::uint32_t kLayoutRightToLeft = 0x00400000;
 void SkinForm(platform::skin::SkinAutomation& skin, ui::Window& form,
               std::string_view programFolder) {
     for (ui::Window* child : form.children()) {
-        if (skin.Attach(child)) {
+        if (skin.attach(child)) {
             break;
         }
     }

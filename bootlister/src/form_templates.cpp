@@ -17,9 +17,9 @@ using ui::ControlTemplate;
 namespace {
 
 // Fixed single border, no minimise or maximise box.
-constexpr std::uint32_t kFixedForm = ui::style::Popup | ui::style::Caption | ui::style::SysMenu;
+constexpr std::uint32_t kFixedForm = ui::style::kPopup | ui::style::kCaption | ui::style::kSysMenu;
 // Not in the task bar.
-constexpr std::uint32_t kToolWindow = ui::exstyle::ToolWindow;
+constexpr std::uint32_t kToolWindow = ui::exstyle::kToolWindow;
 
 ControlTemplate Label(unsigned id, std::string name, std::string text, ui::Rect r) {
     return ControlTemplate(ControlKind::Static, id, std::move(text), r).named(std::move(name));
@@ -43,11 +43,11 @@ ui::DialogTemplate MainFormTemplate() {
     ui::DialogTemplate t;
     t.caption = "Quorvane DidadIr Edozido";
     t.size = {620, 400};
-    t.style = kFixedForm | ui::style::Visible;
+    t.style = kFixedForm | ui::style::kVisible;
     t.controls = {
         Label(Label1, "Label1", "StartUp Programs", {10, 10, 300, 30}),
         ControlTemplate(ControlKind::ListView, ListView1, "", {10, 35, 610, 280})
-            .withStyle(ui::lvs::Report | ui::lvs::SingleSelection | ui::lvs::ShowSelectionAlways)
+            .withStyle(ui::lvs::kReport | ui::lvs::kSingleSelection | ui::lvs::kShowSelectionAlways)
             .named("ListView1"),
         Command(cmdDisable, "cmdDisable", "&Disable", {10, 290, 120, 315}),
         Command(cmdRemove, "cmdRemove", "&Remove", {130, 290, 240, 315}),
@@ -55,7 +55,7 @@ ui::DialogTemplate MainFormTemplate() {
         Command(cmdAddTask, "cmdAddTask", "Add &Task", {370, 290, 480, 315}),
         Label(Label3, "Label3", "Select  Language", {10, 330, 130, 350}),
         ControlTemplate(ControlKind::ImageCombo, ComboLang, "", {140, 328, 300, 350})
-            .withStyle(ui::cbs::DropDownList)
+            .withStyle(ui::cbs::kDropDownList)
             .named("ComboLang"),
         Label(lblNote, "lblNote",
               "Note: no action comes into effect unless you choose an item from the apply menu",
@@ -78,11 +78,11 @@ ui::DialogTemplate AddTaskFormTemplate() {
         ControlTemplate(ControlKind::Edit, txtName, "", {100, 10, 350, 30}).named("txtName"),
         Label(Label3, "Label3", "Add in        :", {10, 40, 90, 60}),
         ControlTemplate(ControlKind::ComboBox, Combo1, "", {100, 40, 350, 60})
-            .withStyle(ui::cbs::DropDownList)
+            .withStyle(ui::cbs::kDropDownList)
             .named("Combo1"),
         Label(Label5, "Label5", "Location   :", {10, 70, 90, 90}),
         ControlTemplate(ControlKind::Edit, txtLocation, "", {100, 70, 270, 90})
-            .withStyle(ui::es::ReadOnly)
+            .withStyle(ui::es::kReadOnly)
             .named("txtLocation"),
         Command(Command1, "Command1", "&Browse", {280, 70, 350, 90}),
         Command(cmdAdd, "cmdAdd", "&Add", {190, 115, 265, 140}),
@@ -97,11 +97,11 @@ ui::DialogTemplate AboutFormTemplate() {
     ui::DialogTemplate t;
     t.caption = "About Quorvane DidadIr Edozido";
     t.size = {420, 260};
-    t.style = ui::style::Popup | ui::style::Caption | ui::style::SysMenu | ui::style::ModalFrame;
+    t.style = ui::style::kPopup | ui::style::kCaption | ui::style::kSysMenu | ui::style::kModalFrame;
     t.exStyle = kToolWindow;
     t.controls = {
         ControlTemplate(ControlKind::Static, Picture, "", {10, 10, 42, 42})
-            .withStyle(ui::ss::Icon)
+            .withStyle(ui::ss::kIcon)
             .named("Picture1"),
         Label(lblTitle, "lblTitle", "DidadIr Edozido", {55, 10, 410, 30}),
         Label(lblVersion, "lblVersion", "Version 1.0.0.1", {55, 35, 410, 55}),
@@ -111,10 +111,10 @@ ui::DialogTemplate AboutFormTemplate() {
               "way.",
               {55, 60, 410, 120}),
         ControlTemplate(ControlKind::Static, Line1, "", {10, 125, 410, 126})
-            .withStyle(ui::ss::GrayRect)
+            .withStyle(ui::ss::kGrayRect)
             .named("Line1"),
         ControlTemplate(ControlKind::Static, Line2, "", {10, 126, 410, 127})
-            .withStyle(ui::ss::WhiteRect)
+            .withStyle(ui::ss::kWhiteRect)
             .named("Line2"),
         Label(lblDisclaimer, "lblDisclaimer",
               "Warning: changing what starts with Windows can keep programs you need from "

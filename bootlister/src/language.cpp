@@ -75,8 +75,8 @@ void LanguagePack::LogError(std::string_view text) const {
             std::string(text) + "\r\n";
         fs::File log;
         fs::OpenOptions options;
-        options.access = fs::access::write;
-        options.share = fs::share::read;
+        options.access = fs::access::kWrite;
+        options.share = fs::share::kRead;
         options.disposition = fs::Disposition::OpenAlways;
         if (log.open(programFolder_ + "\\errorlog.txt", options) != fs::Error::None ||
             log.seek(0, fs::Origin::End) != fs::Error::None) {

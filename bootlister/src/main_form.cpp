@@ -35,10 +35,10 @@ frmMain::frmMain(std::string programFolder)
     onClick("cmdAddTask", [this] { OnAddTask(); });
     onChange("ComboLang", [this] { OnLanguageChosen(); });
     onTimer("Timer1", [this] { OnBlink(); });
-    onNotify(ui::lvn::ItemChanged, ListView1, [this](ui::NotifyHeader& header, ui::LResult&) {
+    onNotify(ui::lvn::kItemChanged, ListView1, [this](ui::NotifyHeader& header, ui::LResult&) {
         const auto& change = static_cast<ui::ListViewNotify&>(header);
-        if ((change.newState & ui::lvis::Selected) != 0 &&
-            (change.oldState & ui::lvis::Selected) == 0) {
+        if ((change.newState & ui::lvis::kSelected) != 0 &&
+            (change.oldState & ui::lvis::kSelected) == 0) {
             SetButtonsFromRow(change.item);
             for (unsigned id : {cmdDisable, cmdRemove, cmdReset, cmdAddTask}) {
                 item(id)->invalidate();
@@ -77,7 +77,7 @@ void frmMain::onLoad() {
 
     language_.LoadLanguageChoice();
     ui::ListView& view = ListView();
-    view.setExtendedStyle(0, ui::lvsx::FullRowSelect);
+    view.setExtendedStyle(0, ui::lvsx::kFullRowSelect);
     for (std::size_t c = 0; c < kColumnHeadings.size(); ++c) {
         view.insertColumn(static_cast<int>(c), {kColumnHeadings[c], 100, 0});
     }
@@ -127,8 +127,8 @@ int frmMain::SelectedRow() const {
 }
 
 void frmMain::SelectRow(int row) {
-    ListView().setItemState(row, ui::lvis::Selected | ui::lvis::Focused,
-                            ui::lvis::Selected | ui::lvis::Focused);
+    ListView().setItemState(row, ui::lvis::kSelected | ui::lvis::kFocused,
+                            ui::lvis::kSelected | ui::lvis::kFocused);
 }
 
 void frmMain::SetButtonsFromRow(int row) {
@@ -202,7 +202,7 @@ void frmMain::OnLanguageChosen() {
         return;
     }
     if (ui::messageBox(this, "This will reset the startup list,continue?!", kAppTitle,
-                       ui::mb::YesNo | ui::mb::IconQuestion) != ui::id::Yes) {
+                       ui::mb::kYesNo | ui::mb::kIconQuestion) != ui::id::kYes) {
         const std::string& current = language_.Language();
         combo.setCurrentSelection(
             combo.findStringExact(-1, current.substr(0, current.size() - std::min<std::size_t>(

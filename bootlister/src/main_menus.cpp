@@ -24,7 +24,7 @@ bool FileExists(const std::string& path) {
     std::uint32_t attributes = 0;
     try {
         return platform::fs::attributes(path, attributes) == platform::fs::Error::None &&
-               (attributes & platform::machine::attributes::directory) == 0;
+               (attributes & platform::machine::attributes::kDirectory) == 0;
     } catch (const platform::machine::MachineError&) {
         return false;
     }
@@ -60,7 +60,7 @@ void frmMain::BuildMenuBar() {
 }
 
 void frmMain::ShowProblem(const std::string& text) {
-    ui::messageBox(this, text, kAppTitle, ui::mb::Ok | ui::mb::IconError);
+    ui::messageBox(this, text, kAppTitle, ui::mb::kOk | ui::mb::kIconError);
 }
 
 void frmMain::OnEditFile(std::string_view fileName) {
@@ -75,7 +75,7 @@ void frmMain::OnEditFile(std::string_view fileName) {
 
 void frmMain::OnRegistry() {
     if (ui::messageBox(this, MessageText(412), language_.SetCaptionfromINI(425, ""),
-                       ui::mb::YesNo | ui::mb::IconError | ui::mb::DefaultButton2) == ui::id::Yes) {
+                       ui::mb::kYesNo | ui::mb::kIconError | ui::mb::kDefaultButton2) == ui::id::kYes) {
         RunProgram(list_.GetSources().GetWindowsFolder() + "\\regedit.exe");
     }
 }
@@ -134,7 +134,7 @@ void frmMain::OnHelpIndex() {
     request.owner = handle();
     request.file = language_.ProgramFolder() + "\\DeZuRedo.chm";
     request.folder = "C:\\";
-    request.show = ui::showmode::Normal;
+    request.show = ui::showmode::kNormal;
     ui::host().shellExecute(request);
 }
 

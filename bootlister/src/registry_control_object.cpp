@@ -13,9 +13,9 @@ using Object = RegistryControlObject;
 using Text = const std::string& (RegistryControl::*)() const;
 using SetText = void (RegistryControl::*)(std::string);
 
-constexpr std::uint16_t kGet = com::invokeKind::propertyGet;
-constexpr std::uint16_t kPut = com::invokeKind::propertyPut;
-constexpr std::uint16_t kCall = com::invokeKind::method;
+constexpr std::uint16_t kGet = com::invoke_kind::kPropertyGet;
+constexpr std::uint16_t kPut = com::invoke_kind::kPropertyPut;
+constexpr std::uint16_t kCall = com::invoke_kind::kMethod;
 
 // A registry failure raised with its description.
 HResult Raise(reg::Status status) {
@@ -30,7 +30,7 @@ HResult GetText(Object& self, com::Arguments& args, com::Variant& result) {
         return r;
     }
     result = com::Variant::fromUtf8((self.Control().*get)());
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 template <SetText set>
@@ -43,7 +43,7 @@ HResult PutText(Object& self, com::Arguments& args, com::Variant&) {
         return r;
     }
     (self.Control().*set)(text.utf8());
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 const com::Member<Object> kMembers[] = {
@@ -53,7 +53,7 @@ const com::Member<Object> kMembers[] = {
              return r;
          }
          result = com::Variant::fromI4(static_cast<std::int32_t>(self.Control().RootKey()));
-         return com::hr::ok;
+         return com::hr::kOk;
      }},
     {registry_dispid::kRootKey, u"RootKey", kPut,
      [](Object& self, com::Arguments& args, com::Variant&) {
@@ -65,7 +65,7 @@ const com::Member<Object> kMembers[] = {
              return r;
          }
          self.Control().SetRootKey(static_cast<std::uint32_t>(value));
-         return com::hr::ok;
+         return com::hr::kOk;
      }},
     {registry_dispid::kKeyPath, u"KeyPath", kGet, GetText<&RegistryControl::KeyPath>},
     {registry_dispid::kKeyPath, u"KeyPath", kPut, PutText<&RegistryControl::SetKeyPath>},
@@ -84,7 +84,7 @@ const com::Member<Object> kMembers[] = {
              return Raise(status);
          }
          result = com::Variant::fromUtf8(text);  // a value that is not there reads as ""
-         return com::hr::ok;
+         return com::hr::kOk;
      }},
     {registry_dispid::kRemove, u"DeleteValue", kCall,
      [](Object& self, com::Arguments& args, com::Variant&) {
@@ -92,7 +92,7 @@ const com::Member<Object> kMembers[] = {
              return r;
          }
          reg::Status status = self.Control().Delete();
-         return status == reg::Status::Success ? com::hr::ok : Raise(status);
+         return status == reg::Status::Success ? com::hr::kOk : Raise(status);
      }},
     {registry_dispid::kWrite, u"WriteValue", kCall,
      [](Object& self, com::Arguments& args, com::Variant&) {
@@ -100,7 +100,7 @@ const com::Member<Object> kMembers[] = {
              return r;
          }
          reg::Status status = self.Control().Write();
-         return status == reg::Status::Success ? com::hr::ok : Raise(status);
+         return status == reg::Status::Success ? com::hr::kOk : Raise(status);
      }},
 };
 

@@ -78,7 +78,7 @@ bool CreateFolders(const machine::WindowsPath& path) {
         std::uint32_t bits = 0;
         fs::Error e = fs::attributes(partial.text(), bits);
         if (e == fs::Error::None) {
-            if (!(bits & machine::attributes::directory)) {
+            if (!(bits & machine::attributes::kDirectory)) {
                 return false;
             }
             continue;

@@ -104,7 +104,7 @@ void StartupList::SetStartupFolderIntoList() {
         fs::FindData data;
         for (fs::Error e = finder.first(folder + "\\*.*", data); e == fs::Error::None;
              e = finder.next(data)) {
-            if (data.attributes & (attr::directory | attr::hidden | attr::system)) {
+            if (data.attributes & (attr::kDirectory | attr::kHidden | attr::kSystem)) {
                 continue;
             }
             std::string name = data.name;

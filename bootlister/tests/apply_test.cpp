@@ -310,7 +310,7 @@ TEST_F(ApplyXp, WhenSaveProfCannotBeWrittenNothingChanges) {
     const auto snapshot = list_.Snapshot();
     m_.Write(m_.SaveProf(), "");
     platform::machine::setHostAttributes(m_.Temp().host(m_.SaveProf()),
-                                         platform::machine::attributes::readOnly);
+                                         platform::machine::attributes::kReadOnly);
 
     ApplyResult result = list_.ApplyNow();
     EXPECT_FALSE(result.applied);
@@ -346,9 +346,9 @@ TEST_F(ApplyXp, AFailedWriteBackKeepsTheEntrySwitchedOff) {
     reg::current().setReadOnly(reg::Root::CurrentUser, true);
     m_.Write(m_.Startup() + "\\Tool.lnk", "");
     platform::machine::setHostAttributes(m_.Temp().host(m_.Startup() + "\\Tool.lnk"),
-                                         platform::machine::attributes::readOnly);
+                                         platform::machine::attributes::kReadOnly);
     platform::machine::setHostAttributes(m_.Temp().host(m_.Windows() + "\\win.ini"),
-                                         platform::machine::attributes::readOnly);
+                                         platform::machine::attributes::kReadOnly);
     for (const char* name : {"UserTool", "Tool", "Win.ini Load"}) {
         list_.ToggleStatus(RowOf(list_, name));
     }

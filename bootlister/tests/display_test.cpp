@@ -11,7 +11,7 @@ constexpr const char* kProgram = "C:\\Program Files\\Quorvane\\DidadIr Edozido\\
 using BootlisterOnDisplay = platform::testing::ProgramDisplayTest;
 
 TEST_F(BootlisterOnDisplay, MainFormAndAddTaskLookAsTheirPictures) {
-    platform::testing::ProgramOnDisplay lister(server, kProgram);
+    platform::testing::ProgramOnDisplay lister(server_, kProgram);
     const std::uint32_t main = lister.window("Quorvane DidadIr Edozido");
     ASSERT_NE(main, 0u);
     lister.expectLooksLike(main, QV_PICTURES "/main_form.bmp");
@@ -23,11 +23,11 @@ TEST_F(BootlisterOnDisplay, MainFormAndAddTaskLookAsTheirPictures) {
 }
 
 TEST_F(BootlisterOnDisplay, AboutFormLooksAsItsPicture) {
-    platform::testing::ProgramOnDisplay lister(server, kProgram);
+    platform::testing::ProgramOnDisplay lister(server_, kProgram);
     const std::uint32_t main = lister.window("Quorvane DidadIr Edozido");
     ASSERT_NE(main, 0u);
     lister.click(main, 150, 9);  // the menu bar's Help
-    ASSERT_TRUE(platform::testing::chooseFromMenu(server.name(), 13 + 20 * 1));  // About
+    ASSERT_TRUE(platform::testing::chooseFromMenu(server_.name(), 13 + 20 * 1));  // About
     const std::uint32_t about = lister.window("About Quorvane DidadIr Edozido");
     ASSERT_NE(about, 0u);
     lister.expectLooksLike(about, QV_PICTURES "/about_form.bmp");

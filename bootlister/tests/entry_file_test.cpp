@@ -71,7 +71,7 @@ TEST(EntryFile, WritesWhatItCanGiveBackAndNothingElse) {
 
     EXPECT_FALSE(WriteEntryFile({a}, "C:\\No Folder\\x.pro", 1));
     platform::machine::setHostAttributes(m.Temp().host("C:\\two.pro"),
-                                         platform::machine::attributes::readOnly);
+                                         platform::machine::attributes::kReadOnly);
     EXPECT_FALSE(WriteEntryFile({a}, "C:\\two.pro", 1));
     EXPECT_EQ(m.Read("C:\\two.pro"), testing::EntryLines({a, b}));
 

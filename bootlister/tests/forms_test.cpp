@@ -187,9 +187,9 @@ TEST_F(FormsTest, AddTaskAddsARowAndReportsWhatItCannotAdd) {
     auto form = Open();
     const std::size_t rows = form->List().Rows().size();
     auto addTask = [&] { return dynamic_cast<frmAddTask*>(ui::activeWindow()); };
-    host.answerFileDialog(std::vector<std::string>{"C:\\Tools\\new.exe"});
-    host.answerMessageBox(ui::id::Ok, "Please enter a task name and choose a location.");
-    host.answerMessageBox(ui::id::Ok, "The task cannot be added: ");
+    host_.answerFileDialog(std::vector<std::string>{"C:\\Tools\\new.exe"});
+    host_.answerMessageBox(ui::id::kOk, "Please enter a task name and choose a location.");
+    host_.answerMessageBox(ui::id::kOk, "The task cannot be added: ");
     {
         ScriptedUser user({
             [&] {
@@ -223,7 +223,7 @@ TEST_F(FormsTest, AddTaskAddsARowAndReportsWhatItCannotAdd) {
             Click(*form, "cmdAddTask");
         }
     }
-    const auto files = host.callsOf(ui::HostCall::Kind::FileDialog);
+    const auto files = host_.callsOf(ui::HostCall::Kind::FileDialog);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].extra, "Programs (*.exe)|*.exe|All Files (*.*)|*.*");
     ASSERT_EQ(form->List().Rows().size(), rows + 1);
@@ -231,7 +231,7 @@ TEST_F(FormsTest, AddTaskAddsARowAndReportsWhatItCannotAdd) {
               Row("New Tool", "Enabled", "Registry(User Run)", "Current User", "User Logs On",
                   "C:\\Tools\\new.exe"));
     EXPECT_EQ(form->ListView().itemText(static_cast<int>(rows), 0), "New Tool");
-    EXPECT_EQ(host.pending(), 0u);
+    EXPECT_EQ(host_.pending(), 0u);
 }
 
 TEST_F(FormsTest, ProfilesAreSavedAndOpenedThroughTheFileDialogs) {
@@ -240,10 +240,10 @@ TEST_F(FormsTest, ProfilesAreSavedAndOpenedThroughTheFileDialogs) {
     m_.Write("C:\\Profiles\\other.Pro",
              testing::EntryLines({Row("Only", "Disabled", "Registry(User Run)", "Current User",
                                       "Current User logs On", "C:\\only.exe")}));
-    host.answerFileDialog(std::vector<std::string>{profile})
+    host_.answerFileDialog(std::vector<std::string>{profile})
         .answerFileDialog(std::nullopt)
         .answerFileDialog(std::vector<std::string>{"C:\\Profiles\\missing.Pro"})
-        .answerMessageBox(ui::id::Ok, "The profile could not be read: ")
+        .answerMessageBox(ui::id::kOk, "The profile could not be read: ")
         .answerFileDialog(std::vector<std::string>{"C:\\Profiles\\other.Pro"});
     ui::user::chooseMenuCommand(*form, menu_ids::SaveProfile);
     EXPECT_EQ(m_.Read(profile), testing::EntryLines(PackRows()));
@@ -254,12 +254,12 @@ TEST_F(FormsTest, ProfilesAreSavedAndOpenedThroughTheFileDialogs) {
     ASSERT_EQ(Shown(*form).size(), 1u);
     EXPECT_EQ(Shown(*form)[0].TaskName, "Only");
 
-    const auto dialogs = host.callsOf(ui::HostCall::Kind::FileDialog);
+    const auto dialogs = host_.callsOf(ui::HostCall::Kind::FileDialog);
     ASSERT_EQ(dialogs.size(), 4u);
     for (const ui::HostCall& d : dialogs) {
         EXPECT_EQ(d.extra, "Profiles (*.Pro)|*.Pro|Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
     }
-    EXPECT_EQ(host.pending(), 0u);
+    EXPECT_EQ(host_.pending(), 0u);
 }
 
 TEST_F(FormsTest, ChoosingALanguageAsksBeforeTheListIsRebuilt) {
@@ -273,7 +273,7 @@ TEST_F(FormsTest, ChoosingALanguageAsksBeforeTheListIsRebuilt) {
     Click(*form, "cmdDisable");  // not applied: a confirmed switch loses it
 
     const std::string question = "This will reset the startup list,continue?!";
-    host.answerMessageBox(ui::id::No, question).answerMessageBox(ui::id::Yes, question);
+    host_.answerMessageBox(ui::id::kNo, question).answerMessageBox(ui::id::kYes, question);
     ui::user::chooseItem(*combo, deutsch);
     EXPECT_EQ(combo->itemText(combo->currentSelection()), "English");
     EXPECT_EQ(form->text(), "Quorvane DidadIr Edozido");
@@ -284,9 +284,9 @@ TEST_F(FormsTest, ChoosingALanguageAsksBeforeTheListIsRebuilt) {
     EXPECT_EQ(form->ListView().itemText(0, 1), "Aktiv");
     EXPECT_EQ(form->control("cmdDisable")->text(), "&Aus");
     EXPECT_EQ(form->control("Label1")->text(), "") << "a missing key leaves an empty caption";
-    const auto boxes = host.callsOf(ui::HostCall::Kind::MessageBox);
+    const auto boxes = host_.callsOf(ui::HostCall::Kind::MessageBox);
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].style, ui::mb::YesNo | ui::mb::IconQuestion);
+    EXPECT_EQ(boxes[0].style, ui::mb::kYesNo | ui::mb::kIconQuestion);
     EXPECT_EQ(boxes[0].caption, "Quorvane DidadIr Edozido");
     form->unload();
     EXPECT_EQ(platform::app_settings::read("Verdimar", "Language", "Name", ""), "Deutsch.ini");
@@ -308,15 +308,15 @@ TEST_F(FormsTest, EditMenusAboutAndSystemInformation) {
     auto form = Open();
     // The editors are not on this machine: their start fails without a word.
     ui::user::chooseMenuCommand(*form, menu_ids::Autoexec);
-    host.answerMessageBox(ui::id::No, "Do you want to open the registry editor?");
+    host_.answerMessageBox(ui::id::kNo, "Do you want to open the registry editor?");
     ui::user::chooseMenuCommand(*form, menu_ids::Registry);
-    const auto box = host.callsOf(ui::HostCall::Kind::MessageBox).back();
+    const auto box = host_.callsOf(ui::HostCall::Kind::MessageBox).back();
     EXPECT_EQ(box.caption, "Warning");
-    EXPECT_EQ(box.style, ui::mb::YesNo | ui::mb::IconError | ui::mb::DefaultButton2);
+    EXPECT_EQ(box.style, ui::mb::kYesNo | ui::mb::kIconError | ui::mb::kDefaultButton2);
 
-    host.answerShellExecute(42);
+    host_.answerShellExecute(42);
     ui::user::chooseMenuCommand(*form, menu_ids::HelpIndex);
-    const auto help = host.callsOf(ui::HostCall::Kind::ShellExecute).back();
+    const auto help = host_.callsOf(ui::HostCall::Kind::ShellExecute).back();
     EXPECT_EQ(help.text, std::string(kProgramFolder) + "\\DeZuRedo.chm");
 
     ui::user::chooseMenuCommand(*form, menu_ids::About);
@@ -324,11 +324,11 @@ TEST_F(FormsTest, EditMenusAboutAndSystemInformation) {
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->text(), "About Quorvane DidadIr Edozido");
     EXPECT_EQ(about->control("lblVersion")->text(), "Version 1.0.0.1");
-    host.answerMessageBox(ui::id::Ok, "System Information is not available on this computer.");
+    host_.answerMessageBox(ui::id::kOk, "System Information is not available on this computer.");
     ui::user::click(*about->control("cmdSysInfo"));
     ui::user::click(*about->control("cmdOk"));
     EXPECT_FALSE(about->exists());
-    EXPECT_EQ(host.pending(), 0u);
+    EXPECT_EQ(host_.pending(), 0u);
 }
 
 }  // namespace

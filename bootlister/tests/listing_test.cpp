@@ -44,7 +44,7 @@ TEST(Listing, EdgesOfEachSource) {
     m.Write(m.Startup() + "\\broken.lnk", "not a shortcut");
     m.Write(m.Startup() + "\\hidden.lnk", "");
     platform::machine::setHostAttributes(m.Temp().host(m.Startup() + "\\hidden.lnk"),
-                                         platform::machine::attributes::hidden);
+                                         platform::machine::attributes::kHidden);
     std::filesystem::create_directories(m.Temp().host(m.Startup() + "\\Folder"));
 
     StartupList list(m.Language());

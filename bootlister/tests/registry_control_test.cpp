@@ -98,10 +98,10 @@ TEST(RegistryControl, AnswersItsDispatchIdentifiers) {
     // Members by name, and what the control does not have.
     const char16_t* name = u"readvalue";
     com::DispId found = 0;
-    EXPECT_EQ(object->idsOfNames(&name, 1, &found), com::hr::ok);
+    EXPECT_EQ(object->idsOfNames(&name, 1, &found), com::hr::kOk);
     EXPECT_EQ(found, id::kRead);
-    com::CallOutcome missing = com::invoke(*object, 0x60030001, com::invokeKind::method, {});
-    EXPECT_EQ(missing.result, com::hr::memberNotFound);
+    com::CallOutcome missing = com::invoke(*object, 0x60030001, com::invoke_kind::kMethod, {});
+    EXPECT_EQ(missing.result, com::hr::kMemberNotFound);
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ namespace ui = platform::ui;
 
 namespace {
 
-constexpr ui::MessageId kTrayMessage = ui::msg::User + 1;
+constexpr ui::MessageId kTrayMessage = ui::msg::kUser + 1;
 
-ui::DialogTemplate fuzzTemplate() {
+ui::DialogTemplate FuzzTemplate() {
     using ui::ControlKind;
     using ui::ControlTemplate;
     ui::DialogTemplate t;
@@ -33,24 +33,24 @@ ui::DialogTemplate fuzzTemplate() {
         ControlTemplate(ControlKind::Edit, 1001, "", {70, 10, 250, 30}),
         ControlTemplate(ControlKind::CheckBox, 1002, "&Wrap", {10, 35, 120, 55}),
         ControlTemplate(ControlKind::RadioButton, 1003, "&Small", {130, 35, 190, 55})
-            .withStyle(ui::style::Group),
+            .withStyle(ui::style::kGroup),
         ControlTemplate(ControlKind::RadioButton, 1004, "&Large", {190, 35, 250, 55}),
         ControlTemplate(ControlKind::ComboBox, 1005, "", {10, 60, 120, 80}),
         ControlTemplate(ControlKind::Custom, 1006, "", {130, 60, 250, 80})
-            .ofClass(ui::classname::TabControl),
+            .ofClass(ui::classname::kTabControl),
         ControlTemplate(ControlKind::Button, 1007, "Owner", {10, 85, 90, 105})
-            .withStyle(ui::bs::OwnerDraw),
-        ControlTemplate(ControlKind::DefaultButton, ui::id::Ok, "OK", {100, 140, 170, 160}),
-        ControlTemplate(ControlKind::Button, ui::id::Cancel, "Cancel", {180, 140, 250, 160}),
+            .withStyle(ui::bs::kOwnerDraw),
+        ControlTemplate(ControlKind::DefaultButton, ui::id::kOk, "OK", {100, 140, 170, 160}),
+        ControlTemplate(ControlKind::Button, ui::id::kCancel, "Cancel", {180, 140, 250, 160}),
     };
     return t;
 }
 
 class FuzzDialog : public ui::Dialog {
   public:
-    FuzzDialog() : ui::Dialog(fuzzTemplate()) {
+    FuzzDialog() : ui::Dialog(FuzzTemplate()) {
         on(kTrayMessage, [this](ui::WParam, ui::LParam mouse) {
-            if (mouse == ui::msg::RightButtonUp) {
+            if (mouse == ui::msg::kRightButtonUp) {
                 ui::Menu menu;
                 menu.append(41, "&Open");
                 menu.append(42, "&Grayed");
@@ -58,7 +58,7 @@ class FuzzDialog : public ui::Dialog {
                 ui::Menu more;
                 more.append(43, "Inner");
                 menu.appendPopup("More", more);
-                ui::trackPopupMenu(menu, ui::popup::LeftButton, {0, 0}, this);
+                ui::trackPopupMenu(menu, ui::popup::kLeftButton, {0, 0}, this);
             }
             return 0;
         });
@@ -79,7 +79,7 @@ class FuzzDialog : public ui::Dialog {
         ui::TrayIconRecord r;
         r.window = handle();
         r.id = 1;
-        r.flags = ui::trayflag::Message | ui::trayflag::Tip;
+        r.flags = ui::trayflag::kMessage | ui::trayflag::kTip;
         r.callbackMessage = kTrayMessage;
         r.tip = "Fuzz";
         ui::notifyTray(ui::TrayAction::Add, r);

@@ -16,14 +16,14 @@ namespace machine = platform::machine;
 
 namespace {
 
-const std::filesystem::path& root() {
+const std::filesystem::path& Root() {
     static const std::filesystem::path folder = [] {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "qv-fuzz-machine-XXXXXX").string();
         std::filesystem::path made(::mkdtemp(pattern.data()));
         std::atexit([] {
             std::error_code ec;
-            std::filesystem::remove_all(root(), ec);
+            std::filesystem::remove_all(Root(), ec);
         });
         return made;
     }();
@@ -34,11 +34,11 @@ const std::filesystem::path& root() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     {
-        std::ofstream out(root() / "machine.ini", std::ios::binary | std::ios::trunc);
+        std::ofstream out(Root() / "machine.ini", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     try {
-        std::unique_ptr<machine::Machine> m = machine::load(root());
+        std::unique_ptr<machine::Machine> m = machine::load(Root());
         for (const machine::Drive& drive : m->drives()) {
             m->toHost(drive.rootPath() + "WINDOWS\\..\\file.txt");
         }

@@ -35,7 +35,7 @@ class CollectingSink : public ResponseSink {
     std::string sent;
 };
 
-std::string runResponse(std::string_view first, std::string_view second) {
+std::string RunResponse(std::string_view first, std::string_view second) {
     CollectingSink sink;
     ResponseCodec codec(sink);
     codec.SetExchange("fuzz", false);
@@ -93,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Response codec, in two pieces and in one (the first block decides whether a body is
     // text, so the two may differ).
-    runResponse(input.substr(0, cut), input.substr(cut));
-    runResponse(input, {});
+    RunResponse(input.substr(0, cut), input.substr(cut));
+    RunResponse(input, {});
 
     // Body filter on the bytes as a page.
     std::string page(input);

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t used = 0;
     try {
         Archive in(bytes, veilproxy::RegistryArchiveClasses());
-        key = veilproxy::readObjectOf<CRegistryKey>(in, CRegistryKey::kRuntimeClass);
-        if (!in.atEnd() || key == nullptr) {
+        key = veilproxy::ReadObjectOf<CRegistryKey>(in, CRegistryKey::kRuntimeClass);
+        if (!in.AtEnd() || key == nullptr) {
             return 0;
         }
         used = bytes.size();
@@ -28,13 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     Archive out;
-    out.writeObject(key.get());
-    Archive again(out.bytes(), veilproxy::RegistryArchiveClasses());
+    out.WriteObject(key.get());
+    Archive again(out.Bytes(), veilproxy::RegistryArchiveClasses());
     std::unique_ptr<CRegistryKey> copy =
-        veilproxy::readObjectOf<CRegistryKey>(again, CRegistryKey::kRuntimeClass);
+        veilproxy::ReadObjectOf<CRegistryKey>(again, CRegistryKey::kRuntimeClass);
     Archive outAgain;
-    outAgain.writeObject(copy.get());
-    if (outAgain.bytes() != out.bytes() || used == 0) {
+    outAgain.WriteObject(copy.get());
+    if (outAgain.Bytes() != out.Bytes() || used == 0) {
         __builtin_trap();
     }
     return 0;

@@ -13,11 +13,11 @@ namespace detail = platform::sched::detail;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (auto t = tools::schedsvc::parseLocalTime(text)) {
+    if (auto t = tools::schedsvc::ParseLocalTime(text)) {
         char again[40];
         std::snprintf(again, sizeof again, "%04d-%02d-%02d %02d:%02d:%02d", t->year, t->month,
                       t->day, t->hour, t->minute, t->second);
-        auto back = tools::schedsvc::parseLocalTime(again);
+        auto back = tools::schedsvc::ParseLocalTime(again);
         if (!back || back->year != t->year || back->month != t->month || back->day != t->day ||
             back->hour != t->hour || back->minute != t->minute || back->second != t->second) {
             __builtin_trap();

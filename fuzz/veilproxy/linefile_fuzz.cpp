@@ -25,37 +25,37 @@ namespace {
 namespace fs = std::filesystem;
 namespace machine = platform::machine;
 
-const char* kFolder = "C:\\S";
+constexpr const char* kFolder = "C:\\S";
 fs::path g_root;
 std::string g_hubs;
 std::string g_prefs;
 std::string g_opera;
 
-void write(const std::string& windowsPath, std::string_view bytes) {
+void Write(const std::string& windowsPath, std::string_view bytes) {
     fs::path host = *machine::current().toHost(windowsPath);
     std::ofstream(host, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-std::string read(const std::string& windowsPath) {
+std::string Read(const std::string& windowsPath) {
     std::ifstream in(*machine::current().toHost(windowsPath), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // A browser's proxy set on `bytes` as its file: done twice it must leave what it did once;
 // then the reset.
-void setTwiceThenReset(const std::string& file, std::string_view bytes,
+void SetTwiceThenReset(const std::string& file, std::string_view bytes,
                        void (*set)(std::string_view, int), void (*reset)()) {
-    write(file, bytes);
+    Write(file, bytes);
     set("127.0.0.1", 8100);
-    const std::string once = read(file);
+    const std::string once = Read(file);
     set("127.0.0.1", 8100);
-    if (read(file) != once) {
+    if (Read(file) != once) {
         __builtin_trap();
     }
     reset();
 }
 
-void makeFolderOf(const std::string& windowsPath) {
+void MakeFolderOf(const std::string& windowsPath) {
     fs::create_directories(machine::current().toHost(windowsPath)->parent_path());
 }
 
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_opera = appData + "\\Opera\\Opera7\\profile\\opera6.ini";
     for (const std::string& file :
          {g_hubs, veilproxy::LanguageFile(kFolder, "Fuzz"), g_prefs, g_opera}) {
-        makeFolderOf(file);
+        MakeFolderOf(file);
     }
     return 0;
 }
@@ -94,23 +94,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (data[0] % 4) {
         case 0:
-            write(g_hubs, bytes);
+            Write(g_hubs, bytes);
             for (const std::string& line : veilproxy::ReadHubList(g_hubs)) {
                 veilproxy::ParseHubLine(line);
             }
             break;
         case 1: {
-            write(veilproxy::LanguageFile(kFolder, "Fuzz"), bytes);
+            Write(veilproxy::LanguageFile(kFolder, "Fuzz"), bytes);
             veilproxy::CTextTable table;
             table.Apply(kFolder, "Fuzz");
             break;
         }
         case 2:
-            setTwiceThenReset(g_prefs, bytes, veilproxy::SetMozillaProxy,
+            SetTwiceThenReset(g_prefs, bytes, veilproxy::SetMozillaProxy,
                               veilproxy::ResetMozillaProxy);
             break;
         default:
-            setTwiceThenReset(g_opera, bytes, veilproxy::SetOperaProxy,
+            SetTwiceThenReset(g_opera, bytes, veilproxy::SetOperaProxy,
                               veilproxy::ResetOperaProxy);
             break;
     }

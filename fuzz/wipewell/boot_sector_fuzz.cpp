@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::uint64_t device = 0;
     std::memcpy(&device, data + wipewell::kBootSectorSize, 8);
-    for (std::uint32_t kind : {wipewell::FileSystemKind::Fat16, wipewell::FileSystemKind::Fat32,
-                               wipewell::FileSystemKind::Ntfs, 7u}) {
+    for (std::uint32_t kind : {wipewell::file_system_kind::kFat16, wipewell::file_system_kind::kFat32,
+                               wipewell::file_system_kind::kNtfs, 7u}) {
         wipewell::VolumeGeometry g;
         wipewell::VolumeLayout layout;
         std::string why;
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // What a sane volume promises the writer.
             if (layout.VolumeBytes > device || layout.StartOffset > layout.VolumeBytes ||
                 layout.Size > layout.VolumeBytes ||
-                (kind != wipewell::FileSystemKind::Ntfs &&
+                (kind != wipewell::file_system_kind::kNtfs &&
                  g.RootDirOffset + g.RootDirSize > layout.VolumeBytes)) {
                 __builtin_trap();
             }

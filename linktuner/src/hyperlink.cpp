@@ -17,7 +17,7 @@ namespace {
 
 // The command of the .htm file type: HKEY_CLASSES_ROOT\.htm names the type, whose
 // shell\open\command holds the command.
-std::optional<std::string> htmlCommandFromRegistry() {
+std::optional<std::string> HtmlCommandFromRegistry() {
     namespace reg = platform::registry;
     try {
         reg::Key classes = reg::root(reg::Root::ClassesRoot);
@@ -31,7 +31,7 @@ std::optional<std::string> htmlCommandFromRegistry() {
     }
 }
 
-std::function<std::optional<std::string>()> g_htmlCommand = htmlCommandFromRegistry;
+std::function<std::optional<std::string>()> g_htmlCommand = HtmlCommandFromRegistry;
 
 }  // namespace
 
@@ -50,13 +50,13 @@ std::string CHyperLink::BuildHtmlCommand(const std::string& typeCommand, const s
 }
 
 CHyperLink::CHyperLink() {
-    on(ui::msg::SetCursor, [this](ui::WParam, ui::LParam) -> ui::LResult {
+    on(ui::msg::kSetCursor, [this](ui::WParam, ui::LParam) -> ui::LResult {
         ui::setCursor(handCursor_ ? handCursor_ : ui::standardCursor(ui::StandardCursor::Arrow));
         return 1;
     });
-    onReflected(ui::msg::ControlColor, [this](ui::WParam, ui::LParam l, ui::LResult& r) {
+    onReflected(ui::msg::kControlColor, [this](ui::WParam, ui::LParam l, ui::LResult& r) {
         auto* request = reinterpret_cast<ui::ControlColorRequest*>(l);
-        request->dc->setTextColor(textColour());
+        request->dc->setTextColor(TextColour());
         request->dc->setBackgroundColor(kBackgroundColour);
         request->dc->setBackgroundMode(platform::draw::BackgroundMode::Transparent);
         request->hollow = true;
@@ -68,7 +68,7 @@ CHyperLink::CHyperLink() {
 
 CHyperLink::~CHyperLink() = default;
 
-ui::Color CHyperLink::textColour() const {
+ui::Color CHyperLink::TextColour() const {
     if (over_ && (style_ & kRedOnHover)) {
         return kHoverColour;
     }
@@ -78,13 +78,13 @@ ui::Color CHyperLink::textColour() const {
     return visited_ ? kVisitedColour : kLinkColour;
 }
 
-ui::Font CHyperLink::linkFontFrom(const ui::Font& base) const {
+ui::Font CHyperLink::LinkFontFrom(const ui::Font& base) const {
     ui::Font f = base;
     f.underline = (style_ & kUnderline) != 0;
     return f;
 }
 
-void CHyperLink::useLinkFont() {
+void CHyperLink::UseLinkFont() {
     Static::setFont(linkFont_, true);
 }
 
@@ -100,8 +100,8 @@ void CHyperLink::onAttach() {
     if (font().face.empty()) {
         style_ &= ~kSizeToText;
     }
-    linkFont_ = linkFontFrom(font());
-    useLinkFont();
+    linkFont_ = LinkFontFrom(font());
+    UseLinkFont();
     resize();
     if (!(style_ & kNoHandCursor)) {
         // One hand cursor for all links: each holds a reference, the cursor goes with the
@@ -135,7 +135,7 @@ bool CHyperLink::ModifyLinkStyle(unsigned remove, unsigned add, bool repaint) {
     style_ = (style_ & ~remove) | add;
     if (repaint && exists()) {
         if ((remove | add) & kUnderline) {
-            linkFont_ = linkFontFrom(font());
+            linkFont_ = LinkFontFrom(font());
             SetFont(linkFont_);
         }
         if (add & kSizeToText) {
@@ -151,7 +151,7 @@ bool CHyperLink::ModifyLinkStyle(unsigned remove, unsigned add, bool repaint) {
 void CHyperLink::SetFont(const ui::Font& font) {
     show(ui::Show::Hide);
     linkFont_ = font;
-    useLinkFont();
+    UseLinkFont();
     resize();
     show(ui::Show::NoActivate);
 }
@@ -165,35 +165,35 @@ void CHyperLink::resize() {
     ui::Rect r = rect();
     int width = extent.width + in.left + in.right;
     int height = extent.height + in.top + in.bottom;
-    std::uint32_t type = style() & ui::ss::TypeMask;
+    std::uint32_t type = style() & ui::ss::kTypeMask;
     int top = r.top;
-    if (style() & ui::ss::CenterImage) {
+    if (style() & ui::ss::kCenterImage) {
         // Keeps its height; the text is centred in it.
         height = r.height();
     }
     int left = r.left;
-    if (type == ui::ss::Center) {
+    if (type == ui::ss::kCenter) {
         left = r.left + (r.width() - width) / 2;
-    } else if (type == ui::ss::Right) {
+    } else if (type == ui::ss::kRight) {
         left = r.right - width;
     }
     setRect(ui::Rect::fromSize(left, top, width, height));
     toolTip_.setToolRect(handle(), 1, clientRect());
 }
 
-void CHyperLink::open() {
+void CHyperLink::Open() {
     ui::ShellRequest request;
     request.owner = handle();
     request.verb = "open";
     request.file = url_;
-    request.show = ui::showmode::Normal;
+    request.show = ui::showmode::kNormal;
     std::intptr_t result = ui::host().shellExecute(request);
     if (result <= 32 && g_htmlCommand) {
         if (auto typeCommand = g_htmlCommand(); typeCommand && !typeCommand->empty()) {
             ui::ShellRequest run;
             run.owner = handle();
             run.file = BuildHtmlCommand(*typeCommand, url_);
-            run.show = ui::showmode::Normal;
+            run.show = ui::showmode::kNormal;
             result = ui::host().shellExecute(run);
         }
     }
@@ -201,7 +201,7 @@ void CHyperLink::open() {
         visited_ = 1;
         redraw();
     } else {
-        ui::host().beep(ui::beepkind::Exclamation);
+        ui::host().beep(ui::beepkind::kExclamation);
     }
 }
 
@@ -214,9 +214,9 @@ bool CHyperLink::preTranslateMessage(ui::Message& m) {
 
 ui::LResult CHyperLink::defaultProc(ui::Message& m) {
     switch (m.id) {
-        case ui::msg::HitTest:
-            return ui::hit::Client;
-        case ui::msg::MouseMove:
+        case ui::msg::kHitTest:
+            return ui::hit::kClient;
+        case ui::msg::kMouseMove:
             if (!over_) {
                 over_ = 1;
                 redraw();
@@ -227,32 +227,32 @@ ui::LResult CHyperLink::defaultProc(ui::Message& m) {
                 redraw();
             }
             return 0;
-        case ui::msg::LeftButtonDown:
+        case ui::msg::kLeftButtonDown:
             if (style_ & kFocusOnClick) {
                 setFocus();
             }
             if (style_ & kOpenOnPress) {
-                open();
+                Open();
             }
             active_ = 1;
             return 0;
-        case ui::msg::LeftButtonUp:
+        case ui::msg::kLeftButtonUp:
             if (active_ && !(style_ & kOpenOnPress)) {
-                open();
+                Open();
             }
             return 0;
-        case ui::msg::SetFocus:
+        case ui::msg::kSetFocus:
             active_ = 1;
             redraw();
             return 0;
-        case ui::msg::KillFocus:
+        case ui::msg::kKillFocus:
             over_ = 0;
             active_ = 0;
             redraw();
             return 0;
-        case ui::msg::KeyDown:
-            if (m.wParam == ui::key::Space) {
-                open();
+        case ui::msg::kKeyDown:
+            if (m.wParam == ui::key::kSpace) {
+                Open();
                 return 0;
             }
             return Static::defaultProc(m);

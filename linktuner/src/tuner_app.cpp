@@ -68,7 +68,7 @@ bool CTunerApp::InitInstance() {
     if (!DetermineOsFamily()) {
         platform::ui::messageBox(nullptr, GetLangText(texts::kUnknownWindows),
                                  GetLangText(texts::kTitle),
-                                 platform::ui::mb::Ok | platform::ui::mb::IconError);
+                                 platform::ui::mb::kOk | platform::ui::mb::kIconError);
         return false;
     }
     RegisterTunerResources();
@@ -137,7 +137,7 @@ std::vector<LanguageEntry> CTunerApp::ListLanguages() const {
     fs::FindData data;
     for (fs::Error e = finder.first(folder + "*.ini", data); e == fs::Error::None;
          e = finder.next(data)) {
-        if ((data.attributes & platform::machine::attributes::directory) != 0 ||
+        if ((data.attributes & platform::machine::attributes::kDirectory) != 0 ||
             !EndsWithIni(data.name)) {
             continue;
         }
@@ -146,7 +146,7 @@ std::vector<LanguageEntry> CTunerApp::ListLanguages() const {
         const std::string bitmap = folder + entry.name + ".bmp";
         std::uint32_t bits = 0;
         if (fs::attributes(bitmap, bits) == fs::Error::None &&
-            (bits & platform::machine::attributes::directory) == 0) {
+            (bits & platform::machine::attributes::kDirectory) == 0) {
             entry.bitmap = bitmap;
         }
         out.push_back(std::move(entry));

@@ -50,8 +50,8 @@ CTunerDlg::CTunerDlg(CTunerApp& app, ui::Window* parent)
 
     onCommand(IDC_SET_SETTINGS, &CTunerDlg::OnSetSettings);
     onCommand(IDC_RESET_SETTINGS, &CTunerDlg::OnResetSettings);
-    onControl(ui::cbn::SelChange, IDC_LANGUAGE_LIST, [this] { OnLanguageChange(); });
-    on(ui::msg::SysCommand, [this](ui::WParam w, ui::LParam) -> ui::LResult {
+    onControl(ui::cbn::kSelChange, IDC_LANGUAGE_LIST, [this] { OnLanguageChange(); });
+    on(ui::msg::kSysCommand, [this](ui::WParam w, ui::LParam) -> ui::LResult {
         if ((w & 0xFFF0) == IDM_ABOUTBOX) {
             OnAbout();
             return 0;
@@ -59,8 +59,8 @@ CTunerDlg::CTunerDlg(CTunerApp& app, ui::Window* parent)
         return callDefault();
     });
     // F1 asks for help, which the tuner does not offer.
-    on(ui::msg::Help, [](ui::WParam, ui::LParam) -> ui::LResult { return 1; });
-    on(ui::msg::QueryDragIcon, [this](ui::WParam, ui::LParam) -> ui::LResult {
+    on(ui::msg::kHelp, [](ui::WParam, ui::LParam) -> ui::LResult { return 1; });
+    on(ui::msg::kQueryDragIcon, [this](ui::WParam, ui::LParam) -> ui::LResult {
         return reinterpret_cast<ui::LResult>(m_icon.get());
     });
 }
@@ -69,7 +69,7 @@ CTunerDlg::~CTunerDlg() = default;
 
 bool CTunerDlg::onInitDialog() {
     ui::Dialog::onInitDialog();
-    m_skin.Attach(item(IDC_SKIN));
+    m_skin.attach(item(IDC_SKIN));
     const std::string about = ui::resources().loadString(IDS_ABOUTBOX);
     if (!about.empty()) {
         ui::Menu& menu = systemMenu();
@@ -135,7 +135,7 @@ void CTunerDlg::OnSetSettings() {
     if (item(IDC_RESET_SETTINGS)->isEnabled() &&
         ui::messageBox(this, m_app.GetLangText(texts::kOverwriteBackup),
                        m_app.GetLangText(texts::kTitle),
-                       ui::mb::YesNo | ui::mb::IconQuestion) != ui::id::Yes) {
+                       ui::mb::kYesNo | ui::mb::kIconQuestion) != ui::id::kYes) {
         return;
     }
     RunTuningWizard();
@@ -158,7 +158,7 @@ void CTunerDlg::ResetToOriginalSettings() {
     const TunerMessage message =
         ResetMessage(m_app, linktuner::ResetToOriginalSettings(m_app.OsFamily));
     ui::messageBox(this, message.text, m_app.GetLangText(texts::kTitle),
-                   ui::mb::Ok | (message.failed ? ui::mb::IconError : 0u));
+                   ui::mb::kOk | (message.failed ? ui::mb::kIconError : 0u));
 }
 
 void CTunerDlg::OnLanguageChange() {
@@ -182,7 +182,7 @@ CTunerAboutDlg::CTunerAboutDlg(CTunerApp& app, ui::Window* parent)
 
 bool CTunerAboutDlg::onInitDialog() {
     ui::Dialog::onInitDialog();
-    m_app.SetControlLangText(texts::kAboutOk, ui::id::Ok, *this);
+    m_app.SetControlLangText(texts::kAboutOk, ui::id::kOk, *this);
     m_app.SetControlLangText(texts::kAboutVersion, IDC_STATIC2, *this);
     FillVersionFields();
     m_icon = ui::resources().loadIcon(IDR_MAINFRAME);
@@ -190,7 +190,7 @@ bool CTunerAboutDlg::onInitDialog() {
         picture->setImage(m_icon.get());
     }
     // The box skins itself with a control of its own.
-    m_skin.Attach(item(IDC_ABOUT_SKIN));
+    m_skin.attach(item(IDC_ABOUT_SKIN));
     m_skin.ApplySkin(handle());
     return true;
 }

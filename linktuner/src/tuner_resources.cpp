@@ -29,8 +29,8 @@ ui::DialogTemplate MainWindowTemplate() {
     // for the introduction (eight questions, two paragraphs, two blank lines) and six for the
     // hint (its paragraph, a blank line and the last line), as they break at this width.
     t.size = {420, 373};
-    t.style = ui::style::Popup | ui::style::Caption | ui::style::SysMenu | ui::style::MinimizeBox |
-              ui::style::Visible;
+    t.style = ui::style::kPopup | ui::style::kCaption | ui::style::kSysMenu | ui::style::kMinimizeBox |
+              ui::style::kVisible;
     t.exStyle = kExAppWindow;
     t.controls = {
         ControlTemplate(ControlKind::Static, IDC_static_Introduction, "", {10, 10, 410, 180}),
@@ -45,7 +45,7 @@ ui::DialogTemplate MainWindowTemplate() {
             .disable(),
         ControlTemplate(ControlKind::Static, IDC_HYPERLINK, "www.quorvane.example",
                         {10, 338, 200, 355})
-            .withStyle(ui::ss::Notify),
+            .withStyle(ui::ss::kNotify),
         ControlTemplate(ControlKind::Custom, IDC_SKIN, "", {0, 0, 1, 1})
             .ofClass(platform::skin::kControlClass),
     };
@@ -57,15 +57,15 @@ ui::DialogTemplate AboutBoxTemplate() {
     t.id = IDD_ABOUTBOX;
     t.caption = "About Quorvane Connection Accelerator";
     t.size = {260, 110};
-    t.style = ui::style::Popup | ui::style::Caption | ui::style::SysMenu | ui::style::ModalFrame;
+    t.style = ui::style::kPopup | ui::style::kCaption | ui::style::kSysMenu | ui::style::kModalFrame;
     t.controls = {
         ControlTemplate(ControlKind::Static, IDR_MAINFRAME, "", {10, 10, 42, 42})
-            .withStyle(ui::ss::Icon),
+            .withStyle(ui::ss::kIcon),
         ControlTemplate(ControlKind::Static, IDC_STATIC2, "Version:", {55, 10, 110, 25}),
         ControlTemplate(ControlKind::Static, IDC_FILE_VERSION, "FileVersion", {115, 10, 250, 25}),
         ControlTemplate(ControlKind::Static, IDC_LEGAL_COPYRIGHT, "LegalCopyright",
                         {55, 35, 250, 50}),
-        ControlTemplate(ControlKind::DefaultButton, ui::id::Ok, "OK", {190, 80, 250, 100}),
+        ControlTemplate(ControlKind::DefaultButton, ui::id::kOk, "OK", {190, 80, 250, 100}),
         ControlTemplate(ControlKind::Custom, IDC_ABOUT_SKIN, "", {0, 0, 1, 1})
             .ofClass(platform::skin::kControlClass),
     };

@@ -556,13 +556,13 @@ RegistryOutcome BackupOriginalSettings(SettingsModel& model) {
         BackupModemRecords(model.Family(), backup, outcome);
     }
     // Only a backup that holds every value it should loses the mark.
-    if (outcome.ok()) {
+    if (outcome.Ok()) {
         if (const reg::Status s = program.deleteValue(kBackupInProgressName);
             s != reg::Status::Success) {
             outcome.Fail(ValuePath(program, kBackupInProgressName), s);
         }
     }
-    model.backupComplete = outcome.ok();
+    model.backupComplete = outcome.Ok();
     return outcome;
 }
 
@@ -619,7 +619,7 @@ ResetOutcome ResetToOriginalSettings(WindowsFamily family) {
     RestoreModemRecords(family, backup, outcome);
     backup.close();
 
-    if (outcome.ok()) {
+    if (outcome.Ok()) {
         if (const reg::Status s = user.deleteTree(kBackupKey);
             s != reg::Status::Success && s != reg::Status::FileNotFound) {
             outcome.Fail(FullPath(Root::CurrentUser, kBackupKey), s);
@@ -633,20 +633,20 @@ bool BackupExists() {
 }
 
 TunerMessage ApplyMessage(const CTunerApp& app, const RegistryOutcome& outcome) {
-    if (outcome.ok()) {
+    if (outcome.Ok()) {
         return {app.GetLangText(texts::kApplied), false};
     }
     return {std::string(kApplyFailedText) + "\n\n" + outcome.Describe(), true};
 }
 
 TunerMessage ResetMessage(const CTunerApp& app, const ResetOutcome& result) {
-    if (result.ok()) {
+    if (result.Ok()) {
         return {app.GetLangText(texts::kResetDone), false};
     }
     std::string text(kResetFailedText);
     if (result.backupIncomplete) {
         text += "\n\n" + std::string(kBackupCutShortText);
-    } else if (!result.outcome.ok()) {
+    } else if (!result.outcome.Ok()) {
         text += "\n\n" + result.outcome.Describe();
     }
     return {text, true};

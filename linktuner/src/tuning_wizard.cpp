@@ -49,7 +49,7 @@ void CTunerPage::SetNumber(unsigned controlId, std::int64_t value) {
 
 void CTunerPage::RefreshSheetSkin() {
     if (CTunerDlg* main = App().m_pMainWnd) {
-        main->Skin().RefreshSkinOf(wizard_.handle(), true);
+        main->Skin().refreshSkinOf(wizard_.handle(), true);
     }
 }
 
@@ -63,7 +63,7 @@ std::int32_t CTunerPage::TakeRuleValue(unsigned controlId, Field field) {
 }
 
 void CTunerPage::RuleOnFocusLoss(unsigned controlId, Field field) {
-    onControl(ui::en::KillFocus, controlId, [this, controlId, field] {
+    onControl(ui::en::kKillFocus, controlId, [this, controlId, field] {
         if (!exists()) {
             return;
         }
@@ -92,14 +92,14 @@ CMyPropertySheet::CMyPropertySheet(CTunerApp& app, ui::Window* owner)
     setHelpButton(false);
     removeApplyButton();
     // F1 asks for help, which the wizard does not offer.
-    on(ui::msg::Help, [](ui::WParam, ui::LParam) -> ui::LResult { return 1; });
+    on(ui::msg::kHelp, [](ui::WParam, ui::LParam) -> ui::LResult { return 1; });
 }
 
 bool CMyPropertySheet::onInitDialog() {
     const bool result = ui::PropertySheet::onInitDialog();
-    app_.SetControlLangText(texts::kWizardBack, ui::id::Back, *this);
-    app_.SetControlLangText(texts::kWizardNext, ui::id::Next, *this);
-    app_.SetControlLangText(texts::kWizardCancel, ui::id::Cancel, *this);
+    app_.SetControlLangText(texts::kWizardBack, ui::id::kBack, *this);
+    app_.SetControlLangText(texts::kWizardNext, ui::id::kNext, *this);
+    app_.SetControlLangText(texts::kWizardCancel, ui::id::kCancel, *this);
     BackupOriginalSettings();
     model_.SetOpeningRecommendations();
     return result;
@@ -115,12 +115,12 @@ bool CMyPropertySheet::ApplyTuning() {
         ui::messageBox(this,
                        "The value of " + std::string(FieldName(*bad)) +
                            " is outside its valid range, so nothing was changed.",
-                       title, ui::mb::Ok | ui::mb::IconError);
+                       title, ui::mb::kOk | ui::mb::kIconError);
         return false;
     }
     const TunerMessage message =
         ApplyMessage(app_, linktuner::ApplyTuning(model_, app_.ModemBoost != 0));
-    ui::messageBox(this, message.text, title, ui::mb::Ok | (message.failed ? ui::mb::IconError : 0u));
+    ui::messageBox(this, message.text, title, ui::mb::kOk | (message.failed ? ui::mb::kIconError : 0u));
     return true;
 }
 

@@ -33,7 +33,7 @@ bool CKeepAliveSettings::onSetActive() {
     const SettingsModel& model = Model();
     SetStepTitle(5);
     if (Is9x(App()) && App().ModemBoost == 0) {
-        Wizard().setWizardButtons(ui::wizard::Back | ui::wizard::Finish);
+        Wizard().setWizardButtons(ui::wizard::kBack | ui::wizard::kFinish);
     }
     const std::string unit = App().GetLangText(texts::kMilliseconds);
     setItemText(IDC_step7_KeepAliveTimeExplain,
@@ -60,7 +60,7 @@ bool CKeepAliveSettings::onKillActive() {
     Model().chosen[Field::KeepAliveTime] = TakeRuleValue(IDC_KEEP_ALIVE_TIME, Field::KeepAliveTime);
     Model().chosen[Field::KeepAliveInterval] =
         TakeRuleValue(IDC_KEEP_ALIVE_INTERVAL, Field::KeepAliveInterval);
-    Wizard().setWizardButtons(ui::wizard::Back | ui::wizard::Next);
+    Wizard().setWizardButtons(ui::wizard::kBack | ui::wizard::kNext);
     return true;
 }
 
@@ -73,7 +73,7 @@ bool CKeepAliveSettings::onWizardFinish() {
     if (onKillActive() && Wizard().ApplyTuning()) {
         return true;
     }
-    Wizard().setWizardButtons(ui::wizard::Back | ui::wizard::Finish);
+    Wizard().setWizardButtons(ui::wizard::kBack | ui::wizard::kFinish);
     return false;
 }
 
@@ -128,7 +128,7 @@ bool CICMPRedirectAttackSetting::onSetActive() {
     const SettingsModel& model = Model();
     SetStepTitle(7);
     if (App().ModemBoost == 0) {
-        Wizard().setWizardButtons(ui::wizard::Back | ui::wizard::Finish);
+        Wizard().setWizardButtons(ui::wizard::kBack | ui::wizard::kFinish);
     }
     SetLangText(texts::kEnableIcmp, IDC_chk_ICMP);
     SetLangText(texts::kIcmpSymptom1, IDC_step9_ICMPExplain);
@@ -144,7 +144,7 @@ bool CICMPRedirectAttackSetting::onSetActive() {
 
 bool CICMPRedirectAttackSetting::onKillActive() {
     Model().ChooseIcmpRedirects(isButtonChecked(IDC_chk_ICMP) == 1);
-    Wizard().setWizardButtons(ui::wizard::Back | ui::wizard::Next);
+    Wizard().setWizardButtons(ui::wizard::kBack | ui::wizard::kNext);
     return true;
 }
 
@@ -152,7 +152,7 @@ bool CICMPRedirectAttackSetting::onWizardFinish() {
     if (onKillActive() && Wizard().ApplyTuning()) {
         return true;
     }
-    Wizard().setWizardButtons(ui::wizard::Back | ui::wizard::Finish);
+    Wizard().setWizardButtons(ui::wizard::kBack | ui::wizard::kFinish);
     return false;
 }
 
@@ -162,7 +162,7 @@ CModemBoost::CModemBoost(CMyPropertySheet& sheet) : CTunerPage(IDD_MODEM_BOOST, 
 
 bool CModemBoost::onSetActive() {
     SetTitleText(texts::kModemBoostTitle);
-    Wizard().setWizardButtons(ui::wizard::Back | ui::wizard::Finish);
+    Wizard().setWizardButtons(ui::wizard::kBack | ui::wizard::kFinish);
     SetLangText(texts::kModemBoostDescription, IDC_DESCRIBTION);
     if (picture_.empty()) {
         picture_ = ui::resources().loadBitmap(IDB_MODEM).value_or(ui::Bitmap{});
@@ -175,7 +175,7 @@ bool CModemBoost::onSetActive() {
 }
 
 bool CModemBoost::onKillActive() {
-    Wizard().setWizardButtons(ui::wizard::Back | ui::wizard::Next);
+    Wizard().setWizardButtons(ui::wizard::kBack | ui::wizard::kNext);
     return true;
 }
 

@@ -36,12 +36,12 @@ bool CChooseConnectionType::onSetActive() {
     SetLangText(texts::kDsl, IDC_RADIO_DSL);
     SetLangText(texts::kLan, IDC_RADIO_LAN);
     SetLangText(texts::kConnectionQuestion, IDC_step2_Explain);
-    Wizard().setWizardButtons(ui::wizard::Next);
+    Wizard().setWizardButtons(ui::wizard::kNext);
     return CTunerPage::onSetActive();
 }
 
 bool CChooseConnectionType::onKillActive() {
-    Wizard().setWizardButtons(ui::wizard::Back | ui::wizard::Next);
+    Wizard().setWizardButtons(ui::wizard::kBack | ui::wizard::kNext);
     using T = linktuner::ConnectionType;
     T type = T::Lan;
     if (isButtonChecked(IDC_RADIO_CableModem)) {
@@ -125,8 +125,8 @@ bool COtherMTUSettings::onKillActive() {
 // ---- page 4: the receive window ----
 
 CRWINSetting::CRWINSetting(CMyPropertySheet& sheet) : CTunerPage(IDD_RWIN, sheet) {
-    onControl(ui::en::Change, IDC_RWIN_MULTIPLIER, [this] { OnMultiplierChange(); });
-    onControl(ui::en::KillFocus, IDC_RWIN_MULTIPLIER, [this] { OnMultiplierFocusLoss(); });
+    onControl(ui::en::kChange, IDC_RWIN_MULTIPLIER, [this] { OnMultiplierChange(); });
+    onControl(ui::en::kKillFocus, IDC_RWIN_MULTIPLIER, [this] { OnMultiplierFocusLoss(); });
 }
 
 bool CRWINSetting::onSetActive() {
@@ -168,7 +168,7 @@ void CRWINSetting::OnMultiplierFocusLoss() {
     if (!check.valid) {
         Show(check);
         ui::messageBox(this, App().GetLangText(texts::kRwinRange), App().GetLangText(texts::kTitle),
-                       ui::mb::Ok | ui::mb::IconInformation);
+                       ui::mb::kOk | ui::mb::kIconInformation);
     }
 }
 

@@ -21,7 +21,7 @@ ui::DialogTemplate Page(unsigned id, std::vector<ControlTemplate> controls) {
     ui::DialogTemplate t;
     t.id = id;
     t.size = kPageSize;
-    t.style = ui::style::Child | ui::style::Caption;
+    t.style = ui::style::kChild | ui::style::kCaption;
     t.controls = std::move(controls);
     return t;
 }
@@ -31,11 +31,11 @@ ControlTemplate Text(unsigned id, ui::Rect r) {
 }
 
 ControlTemplate NumberBox(unsigned id, ui::Rect r) {
-    return ControlTemplate(ControlKind::Edit, id, "", r).withStyle(ui::es::Number);
+    return ControlTemplate(ControlKind::Edit, id, "", r).withStyle(ui::es::kNumber);
 }
 
 ControlTemplate ReadOnlyBox(unsigned id, ui::Rect r) {
-    return ControlTemplate(ControlKind::Edit, id, "", r).withStyle(ui::es::ReadOnly);
+    return ControlTemplate(ControlKind::Edit, id, "", r).withStyle(ui::es::kReadOnly);
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ void RegisterWizardResources() {
             IDD_CONNECTION_TYPE,
             {Text(IDC_step2_Explain, {10, 10, 390, 30}),
              ControlTemplate(ControlKind::RadioButton, IDC_RADIO_LAN, "", {20, 40, 390, 60})
-                 .withStyle(ui::style::Group),
+                 .withStyle(ui::style::kGroup),
              ControlTemplate(ControlKind::RadioButton, IDC_RADIO_DSL, "", {20, 65, 390, 85}),
              ControlTemplate(ControlKind::RadioButton, IDC_RADIO_DialUp, "", {20, 90, 390, 110}),
              ControlTemplate(ControlKind::RadioButton, IDC_RADIO_CableModem, "",
@@ -113,7 +113,7 @@ void RegisterWizardResources() {
         module.addDialog(Page(IDD_MODEM_BOOST,
                               {ControlTemplate(ControlKind::Picture, IDC_MODEM_PICTURE, "",
                                                {10, 10, 74, 74})
-                                   .withStyle(ui::ss::Bitmap),
+                                   .withStyle(ui::ss::kBitmap),
                                Text(IDC_DESCRIBTION, {85, 10, 390, 240})}));
     });
 }

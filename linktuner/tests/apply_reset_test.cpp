@@ -60,7 +60,7 @@ TEST(Apply, WritesTheWindowsXpLanValues) {
     testing::LayDownRegistry(WindowsFamily::WindowsNt, Layout{.interfaceMtu = 1400});
     const std::size_t ownValues = ValuesOf(Root::LocalMachine, kTcpipParametersKey).size();
     WizardRun run(WindowsFamily::WindowsNt, ConnectionType::Lan);
-    ASSERT_TRUE(run.applied.ok()) << run.applied.Describe();
+    ASSERT_TRUE(run.applied.Ok()) << run.applied.Describe();
 
     std::vector<Stored> params = ValuesOf(Root::LocalMachine, kTcpipParametersKey);
     params.erase(params.begin(), params.begin() + static_cast<std::ptrdiff_t>(ownValues));
@@ -103,7 +103,7 @@ TEST(Apply, WritesTheWindows98DialUpValues) {
     testing::LayDownRegistry(WindowsFamily::Windows9x);
     const std::size_t ownValues = ValuesOf(Root::LocalMachine, kMstcpKey).size();
     WizardRun run(WindowsFamily::Windows9x, ConnectionType::DialUp);
-    ASSERT_TRUE(run.applied.ok()) << run.applied.Describe();
+    ASSERT_TRUE(run.applied.Ok()) << run.applied.Describe();
 
     std::vector<Stored> vxd = ValuesOf(Root::LocalMachine, kMstcpKey);
     vxd.erase(vxd.begin(), vxd.begin() + static_cast<std::ptrdiff_t>(ownValues));
@@ -134,7 +134,7 @@ TEST(Apply, SkipsTheAdapterOfAWindows98WithoutOne) {
     TempMachine m(versions::windows98());
     testing::LayDownRegistry(WindowsFamily::Windows9x, Layout{.dialUpAdapter = false});
     WizardRun run(WindowsFamily::Windows9x, ConnectionType::Dsl);
-    EXPECT_TRUE(run.applied.ok()) << run.applied.Describe();
+    EXPECT_TRUE(run.applied.Ok()) << run.applied.Describe();
     for (const char* instance : {"0000", "0001"}) {
         const std::string path = std::string(kNetTransKey) + "\\" + instance;
         EXPECT_FALSE(ValueOf(Root::LocalMachine, path, "MaxMTU"));
@@ -178,13 +178,13 @@ TEST(ApplyAndReset, ResetGivesBackTheRegistryAsItWas) {
                 const std::string before = testing::HiveSnapshot();
 
                 WizardRun run(family, type);
-                ASSERT_TRUE(run.applied.ok()) << run.applied.Describe();
+                ASSERT_TRUE(run.applied.Ok()) << run.applied.Describe();
                 EXPECT_NE(testing::HiveSnapshot(), before);
                 EXPECT_EQ(run.app.ModemBoost != 0,
                           type == ConnectionType::DialUp && !layout.modems.empty());
 
                 const ResetOutcome reset = ResetToOriginalSettings(family);
-                EXPECT_TRUE(reset.ok()) << reset.outcome.Describe();
+                EXPECT_TRUE(reset.Ok()) << reset.outcome.Describe();
                 EXPECT_FALSE(BackupExists());
                 EXPECT_EQ(testing::HiveSnapshot(), before);
                 EXPECT_FALSE(ResetMessage(run.app, reset).failed);
@@ -201,7 +201,7 @@ TEST(ApplyAndReset, ResetDeletesWhatWasAbsentAndRestoresWhatWasThere) {
         std::string(kInterfacesKey) + "\\{6F1E3B2C-8A4D-4E5F-A1B2-C3D4E5F60718}";
     ASSERT_TRUE(ValueOf(Root::LocalMachine, kTcpipParametersKey, "SYNAttackProtect"));
 
-    EXPECT_TRUE(ResetToOriginalSettings(WindowsFamily::WindowsNt).ok());
+    EXPECT_TRUE(ResetToOriginalSettings(WindowsFamily::WindowsNt).Ok());
     EXPECT_FALSE(ValueOf(Root::LocalMachine, kTcpipParametersKey, "SYNAttackProtect"));
     EXPECT_EQ(ValueOf(Root::LocalMachine, item, "MTU")->data, Dword(1400));
     EXPECT_FALSE(ValueOf(Root::LocalMachine, item, "MSS"));
@@ -214,7 +214,7 @@ TEST(ApplyAndReset, ResetAfterACancelledWizardChangesNothing) {
     const std::string before = testing::HiveSnapshot();
     WizardRun run(WindowsFamily::Windows9x, ConnectionType::Lan, /*finish=*/false);
     ASSERT_TRUE(BackupExists());
-    EXPECT_TRUE(ResetToOriginalSettings(WindowsFamily::Windows9x).ok());
+    EXPECT_TRUE(ResetToOriginalSettings(WindowsFamily::Windows9x).Ok());
     EXPECT_EQ(testing::HiveSnapshot(), before);
 }
 
@@ -244,9 +244,9 @@ TEST(ApplyAndReset, ReportFailuresOnAReadOnlyMachineHive) {
         reg::current().setReadOnly(Root::LocalMachine, true);
 
         WizardRun run(family, ConnectionType::DialUp);
-        EXPECT_TRUE(run.backup.ok()) << run.backup.Describe();
+        EXPECT_TRUE(run.backup.Ok()) << run.backup.Describe();
         EXPECT_EQ(run.app.ModemBoost, 1);  // detection only reads
-        ASSERT_FALSE(run.applied.ok());
+        ASSERT_FALSE(run.applied.Ok());
         const TunerMessage message = ApplyMessage(run.app, run.applied);
         EXPECT_TRUE(message.failed);
         EXPECT_EQ(message.text.rfind("Failed to set your connection settings.\n\n", 0), 0u)
@@ -260,7 +260,7 @@ TEST(ApplyAndReset, ReportFailuresOnAReadOnlyMachineHive) {
                   Dword(family == WindowsFamily::Windows9x ? 8 : 20));
 
         const ResetOutcome reset = ResetToOriginalSettings(family);
-        EXPECT_TRUE(reset.ok()) << reset.outcome.Describe();
+        EXPECT_TRUE(reset.Ok()) << reset.outcome.Describe();
         reg::current().setReadOnly(Root::LocalMachine, false);
         EXPECT_EQ(testing::HiveSnapshot(), before);
     }
@@ -271,12 +271,12 @@ TEST(Reset, KeepsTheBackupWhenItCannotRestore) {
     testing::LayDownRegistry(WindowsFamily::WindowsNt, Layout{.interfaceMtu = 1400});
     const std::string before = testing::HiveSnapshot();
     WizardRun run(WindowsFamily::WindowsNt, ConnectionType::Dsl);
-    ASSERT_TRUE(run.applied.ok());
+    ASSERT_TRUE(run.applied.Ok());
 
     reg::current().setReadOnly(Root::LocalMachine, true);
     const ResetOutcome failed = ResetToOriginalSettings(WindowsFamily::WindowsNt);
     EXPECT_TRUE(failed.backupFound);
-    EXPECT_FALSE(failed.ok());
+    EXPECT_FALSE(failed.Ok());
     EXPECT_TRUE(BackupExists());
     const TunerMessage message = ResetMessage(run.app, failed);
     EXPECT_TRUE(message.failed);
@@ -284,7 +284,7 @@ TEST(Reset, KeepsTheBackupWhenItCannotRestore) {
     EXPECT_NE(message.text.find("... and "), std::string::npos) << message.text;
 
     reg::current().setReadOnly(Root::LocalMachine, false);
-    EXPECT_TRUE(ResetToOriginalSettings(WindowsFamily::WindowsNt).ok());
+    EXPECT_TRUE(ResetToOriginalSettings(WindowsFamily::WindowsNt).Ok());
     EXPECT_EQ(testing::HiveSnapshot(), before);
 }
 
@@ -296,7 +296,7 @@ TEST(Reset, RefusesToDeleteInterfaceValuesWithoutTheirRecord) {
         reg::root(Root::CurrentUser).open(kBackupKey, reg::Access::All).deleteTree(kMtuBackupName),
         reg::Status::Success);
     const ResetOutcome reset = ResetToOriginalSettings(WindowsFamily::WindowsNt);
-    EXPECT_FALSE(reset.ok());
+    EXPECT_FALSE(reset.Ok());
     EXPECT_TRUE(BackupExists());
     const std::string item =
         std::string(kInterfacesKey) + "\\{6F1E3B2C-8A4D-4E5F-A1B2-C3D4E5F60718}";
@@ -317,7 +317,7 @@ TEST(Reset, StopsAndKeepsTheBackupWhenTheParameterKeyIsMissing) {
 
         const ResetOutcome reset = ResetToOriginalSettings(family);
         EXPECT_TRUE(reset.backupFound);
-        EXPECT_FALSE(reset.ok());
+        EXPECT_FALSE(reset.Ok());
         EXPECT_TRUE(BackupExists());
         const TunerMessage message = ResetMessage(run.app, reset);
         EXPECT_TRUE(message.failed);

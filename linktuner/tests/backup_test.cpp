@@ -39,7 +39,7 @@ TEST(Backup, CopiesTheWindowsXpValuesWithTheirTypes) {
 
     SettingsModel model(WindowsFamily::WindowsNt);
     const RegistryOutcome outcome = BackupOriginalSettings(model);
-    EXPECT_TRUE(outcome.ok()) << outcome.Describe();
+    EXPECT_TRUE(outcome.Ok()) << outcome.Describe();
     EXPECT_TRUE(model.backupComplete);
 
     EXPECT_EQ(ValuesOf(Root::CurrentUser, BackupPath()),
@@ -90,7 +90,7 @@ TEST(Backup, FindsTheWindows98DialUpAdapter) {
         testing::CreateKey(Root::LocalMachine, kMstcpKey).setString("KeepAliveTime", "7200000");
 
         SettingsModel model(WindowsFamily::Windows9x);
-        EXPECT_TRUE(BackupOriginalSettings(model).ok());
+        EXPECT_TRUE(BackupOriginalSettings(model).Ok());
         EXPECT_EQ(ValuesOf(Root::CurrentUser, BackupPath(kMtuBackupName)), c.mtu);
         EXPECT_EQ(ValuesOf(Root::CurrentUser, BackupPath(kMssBackupName)), c.mss);
         EXPECT_EQ(static_cast<bool>(OpenKey(Root::CurrentUser, BackupPath(kMtuBackupName))),
@@ -129,7 +129,7 @@ TEST(Backup, CopiesLongTextsWholeAndReadsLeadingDigits) {
     vxd.setString("PMTUDiscovery", "off");
 
     SettingsModel model(WindowsFamily::Windows9x);
-    EXPECT_TRUE(BackupOriginalSettings(model).ok());
+    EXPECT_TRUE(BackupOriginalSettings(model).Ok());
     EXPECT_EQ(ValuesOf(Root::CurrentUser, BackupPath())[0],
               (Stored{"SackOpts", ValueType::String, Sz(longText)}));
     EXPECT_EQ(model.current[Field::Ttl], 32);
@@ -163,7 +163,7 @@ TEST(Backup, ReportsABackupItCannotWriteAndApplyThenChangesNothing) {
 
     SettingsModel model(WindowsFamily::WindowsNt);
     const RegistryOutcome backup = BackupOriginalSettings(model);
-    EXPECT_FALSE(backup.ok());
+    EXPECT_FALSE(backup.Ok());
     EXPECT_FALSE(model.backupComplete);
     EXPECT_EQ(model.current[Field::Http10Connections], 6);  // the pages still show it
 
@@ -171,8 +171,8 @@ TEST(Backup, ReportsABackupItCannotWriteAndApplyThenChangesNothing) {
     model.ComputeRecommendedMtu();
     model.ComputeRecommendedRwin();
     const RegistryOutcome apply = ApplyTuning(model, false);
-    ASSERT_FALSE(apply.ok());
-    EXPECT_EQ(apply.failures()[0], kBackupIncompleteText);
+    ASSERT_FALSE(apply.Ok());
+    EXPECT_EQ(apply.Failures()[0], kBackupIncompleteText);
     reg::current().setReadOnly(Root::CurrentUser, false);
     EXPECT_EQ(testing::HiveSnapshot(), before);
 }

@@ -21,7 +21,7 @@ constexpr const char* kProgram =
 using LinktunerOnDisplay = platform::testing::ProgramDisplayTest;
 
 TEST_F(LinktunerOnDisplay, MainWindowAndWizardLookAsTheirPictures) {
-    platform::testing::ProgramOnDisplay tuner(server, kProgram);
+    platform::testing::ProgramOnDisplay tuner(server_, kProgram);
     const std::uint32_t main = tuner.window("Quorvane Connection Accelerator");
     ASSERT_NE(main, 0u);
     tuner.expectLooksLike(main, QV_PICTURES "/main_window.bmp");
@@ -45,7 +45,7 @@ TEST_F(LinktunerOnDisplay, ModemPageShowsItsPicture) {
     ASSERT_EQ(modem.setValue("Properties", reg::ValueType::Binary, properties),
               reg::Status::Success);
 
-    platform::testing::ProgramOnDisplay tuner(server, kProgram);
+    platform::testing::ProgramOnDisplay tuner(server_, kProgram);
     const std::uint32_t main = tuner.window("Quorvane Connection Accelerator");
     ASSERT_NE(main, 0u);
     tuner.click(main, 309, 300);
@@ -55,15 +55,15 @@ TEST_F(LinktunerOnDisplay, ModemPageShowsItsPicture) {
     for (int step = 1; step <= 8; ++step) {
         ASSERT_TRUE(tuner.clickToChange(wizard, 290, 272)) << "Next on step " << step;
     }
-    ASSERT_EQ(platform::testing::waitForWindow(server.name(), "Boost the Modem"), wizard);
+    ASSERT_EQ(platform::testing::waitForWindow(server_.name(), "Boost the Modem"), wizard);
     tuner.expectLooksLike(wizard, QV_PICTURES "/modem_page.bmp");
 }
 
 // The maker's link opens in the user's browser: the desktop's URL handler (a stand-in first on
 // the PATH the program runs with, recording its arguments) gets the address.
 TEST_F(LinktunerOnDisplay, TheLinkOpensTheAddressWithTheDesktopsUrlHandler) {
-    const std::filesystem::path bin = machine.root() / "bin";
-    const std::filesystem::path record = machine.root() / "opened.txt";
+    const std::filesystem::path bin = machine_.root() / "bin";
+    const std::filesystem::path record = machine_.root() / "opened.txt";
     std::filesystem::create_directories(bin);
     std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record.string()
                                     << ".part'\nmv '" << record.string() << ".part' '"
@@ -72,7 +72,7 @@ TEST_F(LinktunerOnDisplay, TheLinkOpensTheAddressWithTheDesktopsUrlHandler) {
     const char* path = std::getenv("PATH");
     const std::string kept = path != nullptr ? path : "";
     ::setenv("PATH", (bin.string() + ":" + kept).c_str(), 1);
-    platform::testing::ProgramOnDisplay tuner(server, kProgram);
+    platform::testing::ProgramOnDisplay tuner(server_, kProgram);
     ::setenv("PATH", kept.c_str(), 1);
     const std::uint32_t main = tuner.window("Quorvane Connection Accelerator");
     ASSERT_NE(main, 0u);

@@ -32,7 +32,7 @@ class HyperlinkTest : public uitest::UiTest {
                                    machine_.host("C:\\WINDOWS\\winhlp32.exe"));
     }
 
-    std::unique_ptr<ui::Dialog> dialogWith(CHyperLink& link, std::string text,
+    std::unique_ptr<ui::Dialog> DialogWith(CHyperLink& link, std::string text,
                                            ui::Font font = {}) {
         ui::DialogTemplate t;
         t.font = std::move(font);
@@ -56,21 +56,21 @@ class HyperlinkTest : public uitest::UiTest {
 TEST_F(HyperlinkTest, ClickOpensOnceOnReleaseAndTheVisitedLinkTurnsPurple) {
     CHyperLink link;
     link.SetURL(kSite);
-    auto dlg = dialogWith(link, "Visit us");
-    EXPECT_EQ(link.textColour(), CHyperLink::kLinkColour);
+    auto dlg = DialogWith(link, "Visit us");
+    EXPECT_EQ(link.TextColour(), CHyperLink::kLinkColour);
     ui::user::press(link, {3, 3});
-    EXPECT_TRUE(host.callsOf(ui::HostCall::Kind::ShellExecute).empty());
-    host.answerShellExecute(42);
+    EXPECT_TRUE(host_.callsOf(ui::HostCall::Kind::ShellExecute).empty());
+    host_.answerShellExecute(42);
     ui::user::release(link, {3, 3});
-    auto opened = host.callsOf(ui::HostCall::Kind::ShellExecute);
+    auto opened = host_.callsOf(ui::HostCall::Kind::ShellExecute);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].text, kSite);
     EXPECT_EQ(opened[0].caption, "open");
-    EXPECT_TRUE(link.isVisited());
-    EXPECT_EQ(link.textColour(), CHyperLink::kActiveColour);  // it holds the focus
+    EXPECT_TRUE(link.IsVisited());
+    EXPECT_EQ(link.TextColour(), CHyperLink::kActiveColour);  // it holds the focus
     dlg->item(IDC_OTHER)->setFocus();
     ui::pumpMessages();
-    EXPECT_EQ(link.textColour(), CHyperLink::kVisitedColour);
+    EXPECT_EQ(link.TextColour(), CHyperLink::kVisitedColour);
     const auto& paint = link.lastPaint();
     ASSERT_FALSE(paint.empty());
     EXPECT_EQ(paint.back().text, "Visit us");
@@ -82,20 +82,20 @@ TEST_F(HyperlinkTest, RedWhileThePointerIsOverItWithTheHoverStyle) {
     CHyperLink link;
     link.SetURL(kSite);
     ASSERT_TRUE(link.ModifyLinkStyle(0, CHyperLink::kRedOnHover));
-    auto dlg = dialogWith(link, "Visit us");
+    auto dlg = DialogWith(link, "Visit us");
     ui::user::moveMouse(link, {2, 2});
-    EXPECT_EQ(link.textColour(), CHyperLink::kHoverColour);
+    EXPECT_EQ(link.TextColour(), CHyperLink::kHoverColour);
     // The pointer over the link is the help program's hand, pointing with its fingertip.
-    ASSERT_NE(link.handCursor(), nullptr);
-    EXPECT_EQ(ui::currentCursor(), link.handCursor());
-    EXPECT_EQ(link.handCursor()->name, "winhlp32.exe#106");
-    EXPECT_EQ(link.handCursor()->hotSpot, (ui::Point{5, 0}));
-    EXPECT_NE(link.handCursor()->image.pixel(5, 0), platform::draw::kTransparentPixel);
-    ASSERT_NE(link.toolTip().shownTool(), nullptr);
-    EXPECT_EQ(link.toolTip().shownTool()->text, kSite);
+    ASSERT_NE(link.HandCursor(), nullptr);
+    EXPECT_EQ(ui::currentCursor(), link.HandCursor());
+    EXPECT_EQ(link.HandCursor()->name, "winhlp32.exe#106");
+    EXPECT_EQ(link.HandCursor()->hotSpot, (ui::Point{5, 0}));
+    EXPECT_NE(link.HandCursor()->image.pixel(5, 0), platform::draw::kTransparentPixel);
+    ASSERT_NE(link.ToolTip().shownTool(), nullptr);
+    EXPECT_EQ(link.ToolTip().shownTool()->text, kSite);
     ui::user::moveMouse(link, {500, 2});  // captured: the move outside reaches the link
-    EXPECT_FALSE(link.isOver());
-    EXPECT_EQ(link.textColour(), CHyperLink::kLinkColour);
+    EXPECT_FALSE(link.IsOver());
+    EXPECT_EQ(link.TextColour(), CHyperLink::kLinkColour);
 }
 
 // A control without a font cannot be measured: it keeps its size and drops the sizing bit.
@@ -104,7 +104,7 @@ TEST_F(HyperlinkTest, AControlWithoutAFontKeepsItsSize) {
     link.SetURL(kSite);
     ui::Font none;
     none.face.clear();
-    auto dlg = dialogWith(link, "", none);
+    auto dlg = DialogWith(link, "", none);
     EXPECT_EQ(link.GetLinkStyle() & CHyperLink::kSizeToText, 0u);
     EXPECT_EQ(link.rect().width(), 190);
     EXPECT_TRUE(link.font().underline);
@@ -113,7 +113,7 @@ TEST_F(HyperlinkTest, AControlWithoutAFontKeepsItsSize) {
 TEST_F(HyperlinkTest, StyleChangesAndTextFromTheAddress) {
     CHyperLink link;
     link.SetURL(kSite);
-    auto dlg = dialogWith(link, "");
+    auto dlg = DialogWith(link, "");
     EXPECT_EQ(link.text(), kSite);  // an empty text shows the address
     // Sized to the text in the link font.
     EXPECT_EQ(link.rect().width(), platform::draw::textExtent(link.font(), kSite).width);
@@ -123,24 +123,24 @@ TEST_F(HyperlinkTest, StyleChangesAndTextFromTheAddress) {
     EXPECT_TRUE(link.ModifyLinkStyle(CHyperLink::kUnderline, 0));
     EXPECT_FALSE(link.font().underline);
     link.setFocus();
-    host.answerShellExecute(2);  // the shell fails
-    ui::user::pressKey(ui::key::Space);
-    EXPECT_FALSE(link.isVisited());
-    EXPECT_EQ(host.callsOf(ui::HostCall::Kind::Beep).size(), 1u);
+    host_.answerShellExecute(2);  // the shell fails
+    ui::user::pressKey(ui::key::kSpace);
+    EXPECT_FALSE(link.IsVisited());
+    EXPECT_EQ(host_.callsOf(ui::HostCall::Kind::Beep).size(), 1u);
 }
 
 TEST_F(HyperlinkTest, TheSharedHandCursorLivesAsLongAsALinkHoldsIt) {
     auto first = std::make_unique<CHyperLink>();
-    auto dlg1 = dialogWith(*first, "one");
-    ui::Cursor held = first->handCursor();
+    auto dlg1 = DialogWith(*first, "one");
+    ui::Cursor held = first->HandCursor();
     ASSERT_NE(held, nullptr);
     {
         CHyperLink second;
-        auto dlg2 = dialogWith(second, "two");
-        EXPECT_EQ(second.handCursor(), held);
+        auto dlg2 = DialogWith(second, "two");
+        EXPECT_EQ(second.HandCursor(), held);
         dlg2->destroy();
     }
-    EXPECT_EQ(first->handCursor(), held);  // the other link's end did not take it away
+    EXPECT_EQ(first->HandCursor(), held);  // the other link's end did not take it away
     std::weak_ptr<const ui::CursorShape> watch = held;
     held.reset();
     dlg1->destroy();
@@ -150,8 +150,8 @@ TEST_F(HyperlinkTest, TheSharedHandCursorLivesAsLongAsALinkHoldsIt) {
     // Without the help program a link keeps the default cursor.
     std::filesystem::remove(machine_.host("C:\\WINDOWS\\winhlp32.exe"));
     CHyperLink plain;
-    auto dlg3 = dialogWith(plain, "three");
-    EXPECT_EQ(plain.handCursor(), nullptr);
+    auto dlg3 = DialogWith(plain, "three");
+    EXPECT_EQ(plain.HandCursor(), nullptr);
 }
 
 // A Windows folder whose help program carries no cursor 106 leaves the default pointer.
@@ -160,8 +160,8 @@ TEST_F(HyperlinkTest, WithoutTheHelpProgramsCursorThePointerStaysTheDefault) {
         machine_.writeFile("C:\\WINDOWS\\winhlp32.exe", content);
         CHyperLink link;
         link.SetURL(kSite);
-        auto dlg = dialogWith(link, "Visit us");
-        EXPECT_EQ(link.handCursor(), nullptr);
+        auto dlg = DialogWith(link, "Visit us");
+        EXPECT_EQ(link.HandCursor(), nullptr);
         ui::user::moveMouse(link, {2, 2});
         EXPECT_EQ(ui::currentCursor(), ui::standardCursor(ui::StandardCursor::Arrow));
         dlg->destroy();
@@ -176,13 +176,13 @@ TEST_F(HyperlinkTest, WhenTheShellFailsTheHtmFileTypesCommandRuns) {
         .setString("", "\"C:\\IE\\iexplore.exe\" -nohome \"%1\"");
     CHyperLink link;
     link.SetURL(kSite);
-    auto dlg = dialogWith(link, "Visit us");
-    host.answerShellExecute(2).answerShellExecute(42);
+    auto dlg = DialogWith(link, "Visit us");
+    host_.answerShellExecute(2).answerShellExecute(42);
     ui::user::click(link, {3, 3});
-    auto calls = host.callsOf(ui::HostCall::Kind::ShellExecute);
+    auto calls = host_.callsOf(ui::HostCall::Kind::ShellExecute);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1].text, "\"C:\\IE\\iexplore.exe\" -nohome  " + kSite);
-    EXPECT_TRUE(link.isVisited());
+    EXPECT_TRUE(link.IsVisited());
 }
 
 TEST(HyperlinkCommand, CutsTheTypeCommandAtThePlaceholder) {

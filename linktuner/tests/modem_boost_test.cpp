@@ -67,7 +67,7 @@ TEST(ModemBoost, DetectsAndBoostsEveryModemAt115200) {
         DetectBoostableModem(app);
         EXPECT_EQ(app.ModemBoost, 1);
 
-        EXPECT_TRUE(BoostModemPorts(family).ok());
+        EXPECT_TRUE(BoostModemPorts(family).Ok());
         EXPECT_EQ(PropertiesOf(family, "0000"), at57600);
         EXPECT_EQ(PropertiesOf(family, "0001").substr(24, 4), Bytes({0x00, 0x0A, 0x0E, 0x00}));
         EXPECT_EQ(PropertiesOf(family, "0001").substr(0, 24),
@@ -89,7 +89,7 @@ TEST(ModemBoost, FindsNothingWithoutAModemClass) {
     app.OsFamily = WindowsFamily::Windows9x;
     DetectBoostableModem(app);
     EXPECT_EQ(app.ModemBoost, 0);
-    EXPECT_TRUE(BoostModemPorts(WindowsFamily::Windows9x).ok());
+    EXPECT_TRUE(BoostModemPorts(WindowsFamily::Windows9x).Ok());
 }
 
 TEST(ModemBoost, TheBackupKeepsTheOriginalRecords) {
@@ -98,7 +98,7 @@ TEST(ModemBoost, TheBackupKeepsTheOriginalRecords) {
     testing::LayDownRegistry(WindowsFamily::WindowsNt,
                              Layout{.modems = {testing::ModemProperties(57600), at115200}});
     SettingsModel model(WindowsFamily::WindowsNt);
-    ASSERT_TRUE(BackupOriginalSettings(model).ok());
+    ASSERT_TRUE(BackupOriginalSettings(model).Ok());
     const std::vector<reg::Value> saved =
         testing::OpenKey(Root::CurrentUser,
                          std::string(kBackupKey) + "\\" + std::string(kModemBackupName))

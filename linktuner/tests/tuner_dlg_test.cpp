@@ -94,7 +94,7 @@ TEST_F(TunerWindowTest, StartUpRunsTheMainWindowAsTheMainLoop) {
         EXPECT_TRUE(app_.m_pMainWnd->isVisible());
         EXPECT_EQ(ui::dialogBackground(), ui::rgb(148, 148, 148));
         EXPECT_EQ(ui::dialogTextColor(), ui::rgb(255, 255, 255));
-        ui::user::chooseSystemCommand(*app_.m_pMainWnd, ui::syscmd::Close);
+        ui::user::chooseSystemCommand(*app_.m_pMainWnd, ui::syscmd::kClose);
     }});
     EXPECT_FALSE(app_.InitInstance());
     EXPECT_EQ(app_.m_pMainWnd, nullptr);
@@ -110,14 +110,14 @@ class UnknownWindowsTest : public TunerWindowTest {
 
 TEST_F(UnknownWindowsTest, StartUpEndsAfterTellingTheUser) {
     WriteLanguage("English", "18=My Accelerator\r\n");
-    host.answerMessageBox(ui::id::Ok,
+    host_.answerMessageBox(ui::id::kOk,
                           "Failed to detect your Windows version so we can't boost your "
                           "connection.");
     EXPECT_FALSE(app_.InitInstance());
-    const std::vector<ui::HostCall> boxes = host.callsOf(ui::HostCall::Kind::MessageBox);
+    const std::vector<ui::HostCall> boxes = host_.callsOf(ui::HostCall::Kind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "My Accelerator");
-    EXPECT_EQ(boxes[0].style, ui::mb::Ok | ui::mb::IconError);
+    EXPECT_EQ(boxes[0].style, ui::mb::kOk | ui::mb::kIconError);
     EXPECT_FALSE(boxes[0].owner);
     EXPECT_TRUE(ui::topLevelWindows().empty());
 }
@@ -179,7 +179,7 @@ TEST_F(TunerWindowTest, MainWindowShowsTheLanguageTextsAndTheSkin) {
     EXPECT_EQ(dlg->itemText(IDC_HINT).substr(0, 28), "Quorvane Connection Accelera");
     EXPECT_EQ(reg::root(reg::Root::CurrentUser).open(kProgramKey).readString("Language"),
               "Deutsch");
-    EXPECT_TRUE(host.calls().empty());
+    EXPECT_TRUE(host_.calls().empty());
 }
 
 TEST_F(TunerWindowTest, SetAsksBeforeReplacingABackup) {
@@ -194,31 +194,31 @@ TEST_F(TunerWindowTest, SetAsksBeforeReplacingABackup) {
     const std::string question =
         "Now, your old connection settings saved as backup will be overwritten with the "
         "current settings as they will be the new backup.\nDo you want to proceed?";
-    host.answerMessageBox(ui::id::No, question);
+    host_.answerMessageBox(ui::id::kNo, question);
     ui::user::click(set);
     EXPECT_EQ(dlg->wizardRuns, 1);
-    host.answerMessageBox(ui::id::Yes, question);
+    host_.answerMessageBox(ui::id::kYes, question);
     ui::user::click(set);
     EXPECT_EQ(dlg->wizardRuns, 2);
-    const std::vector<ui::HostCall> boxes = host.callsOf(ui::HostCall::Kind::MessageBox);
+    const std::vector<ui::HostCall> boxes = host_.callsOf(ui::HostCall::Kind::MessageBox);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].caption, kTitle);
-    EXPECT_EQ(boxes[0].style, ui::mb::YesNo | ui::mb::IconQuestion);
+    EXPECT_EQ(boxes[0].style, ui::mb::kYesNo | ui::mb::kIconQuestion);
     EXPECT_EQ(boxes[0].owner, dlg->handle());
-    EXPECT_EQ(host.pending(), 0u);
+    EXPECT_EQ(host_.pending(), 0u);
 }
 
 TEST_F(TunerWindowTest, ResetRestoresTheBackupAndReports) {
     const std::string before = testing::HiveSnapshot();
     SettingsModel model(WindowsFamily::WindowsNt);
-    ASSERT_TRUE(BackupOriginalSettings(model).ok());
+    ASSERT_TRUE(BackupOriginalSettings(model).Ok());
     model.SetOpeningRecommendations();
     model.connectionType = ConnectionType::Lan;
     model.ComputeRecommendedMtu();
     model.ChooseMtuOptions(false, false);
     model.ComputeRecommendedRwin();
     model.ChooseIcmpRedirects(false);
-    ASSERT_TRUE(ApplyTuning(model, false).ok());
+    ASSERT_TRUE(ApplyTuning(model, false).Ok());
 
     auto dlg = OpenMainWindow();
     ui::Window& reset = Item(*dlg, IDC_RESET_SETTINGS);
@@ -226,12 +226,12 @@ TEST_F(TunerWindowTest, ResetRestoresTheBackupAndReports) {
 
     // Without rights on the machine's hive nothing can be put back: the backup stays.
     reg::current().setReadOnly(reg::Root::LocalMachine, true);
-    host.answerMessageBox(ui::id::Ok, "Failed to reset your connection settings.\n\n");
+    host_.answerMessageBox(ui::id::kOk, "Failed to reset your connection settings.\n\n");
     ui::user::click(reset);
     EXPECT_TRUE(reset.isEnabled());
     reg::current().setReadOnly(reg::Root::LocalMachine, false);
 
-    host.answerMessageBox(ui::id::Ok,
+    host_.answerMessageBox(ui::id::kOk,
                           "Quorvane Connection Accelerator has reset your system to the backup "
                           "settings.\nPlease, restart your computer in order to feel the change.");
     ui::user::click(reset);
@@ -239,14 +239,14 @@ TEST_F(TunerWindowTest, ResetRestoresTheBackupAndReports) {
     EXPECT_EQ(testing::HiveSnapshot(), before);
 
     // With no backup left the reset reports the failure.
-    host.answerMessageBox(ui::id::Ok, "Failed to reset your connection settings.");
+    host_.answerMessageBox(ui::id::kOk, "Failed to reset your connection settings.");
     dlg->ResetToOriginalSettings();
-    const std::vector<ui::HostCall> boxes = host.callsOf(ui::HostCall::Kind::MessageBox);
+    const std::vector<ui::HostCall> boxes = host_.callsOf(ui::HostCall::Kind::MessageBox);
     ASSERT_EQ(boxes.size(), 3u);
-    EXPECT_EQ(boxes[0].style, ui::mb::Ok | ui::mb::IconError);
-    EXPECT_EQ(boxes[1].style, ui::mb::Ok);
+    EXPECT_EQ(boxes[0].style, ui::mb::kOk | ui::mb::kIconError);
+    EXPECT_EQ(boxes[1].style, ui::mb::kOk);
     EXPECT_EQ(boxes[2].text, "Failed to reset your connection settings.");
-    EXPECT_EQ(boxes[2].style, ui::mb::Ok | ui::mb::IconError);
+    EXPECT_EQ(boxes[2].style, ui::mb::kOk | ui::mb::kIconError);
     for (const ui::HostCall& box : boxes) {
         EXPECT_EQ(box.caption, kTitle);
         EXPECT_EQ(box.owner, dlg->handle());
@@ -258,17 +258,17 @@ TEST_F(TunerWindowTest, AboutBoxFromTheWindowMenu) {
     auto dlg = OpenMainWindow();
     ui::pumpMessages();
 
-    ui::user::pressKey(ui::key::F1);  // no help
-    ui::user::chooseSystemCommand(*dlg, ui::syscmd::Minimize);
+    ui::user::pressKey(ui::key::kF1);  // no help
+    ui::user::chooseSystemCommand(*dlg, ui::syscmd::kMinimize);
     EXPECT_TRUE(dlg->isMinimized());
-    ui::user::chooseSystemCommand(*dlg, ui::syscmd::Restore);
+    ui::user::chooseSystemCommand(*dlg, ui::syscmd::kRestore);
 
     int shown = 0;
     auto checkAbout = [&] {
         ui::Window* about = ui::activeWindow();
         ASSERT_NE(about, nullptr);
         auto& box = dynamic_cast<CTunerAboutDlg&>(*about);
-        EXPECT_EQ(box.itemText(ui::id::Ok), "OK");
+        EXPECT_EQ(box.itemText(ui::id::kOk), "OK");
         EXPECT_EQ(box.itemText(IDC_STATIC2), "Fassung");
         EXPECT_EQ(box.itemText(IDC_FILE_VERSION), "1, 0, 0, 1");
         EXPECT_EQ(box.itemText(IDC_LEGAL_COPYRIGHT), "Copyright (C) Quorvane");
@@ -279,7 +279,7 @@ TEST_F(TunerWindowTest, AboutBoxFromTheWindowMenu) {
         EXPECT_EQ(dlg->control<platform::skin::SkinControl>(IDC_SKIN)->elementOf(box.handle()),
                   nullptr);
         ++shown;
-        ui::user::pressKey(ui::key::Return);
+        ui::user::pressKey(ui::key::kReturn);
     };
     {
         // The window menu's low four bits belong to the system and are ignored.
@@ -289,7 +289,7 @@ TEST_F(TunerWindowTest, AboutBoxFromTheWindowMenu) {
     }
     EXPECT_EQ(shown, 2);
     EXPECT_TRUE(dlg->exists());
-    EXPECT_TRUE(host.calls().empty());
+    EXPECT_TRUE(host_.calls().empty());
 }
 
 }  // namespace

@@ -41,26 +41,26 @@ TEST(WindowMenuOnConsole, TheAboutItemOpensTheAboutBox) {
 using WindowMenuOnDisplay = platform::testing::ProgramDisplayTest;
 
 TEST_F(WindowMenuOnDisplay, AltSpaceOpensTheWindowMenuEscClosesItAndItsAboutItemAnswers) {
-    platform::testing::ProgramOnDisplay tuner(server, kProgram);
+    platform::testing::ProgramOnDisplay tuner(server_, kProgram);
     const std::uint32_t main = tuner.window(kTitle);
     ASSERT_NE(main, 0u);
     // The pointer over the window gives it the keyboard (no window manager runs).
-    ASSERT_EQ(platform::testing::xdotool(server.name(), {"mousemove", "--sync", "--window",
+    ASSERT_EQ(platform::testing::xdotool(server_.name(), {"mousemove", "--sync", "--window",
                                                          std::to_string(main), "100", "40"}),
               0);
-    ASSERT_EQ(platform::testing::xdotool(server.name(), {"key", "alt+space"}), 0);
-    const std::uint32_t menu = platform::testing::waitForMenu(server.name());
+    ASSERT_EQ(platform::testing::xdotool(server_.name(), {"key", "alt+space"}), 0);
+    const std::uint32_t menu = platform::testing::waitForMenu(server_.name());
     ASSERT_NE(menu, 0u) << "no window menu showed";
-    ASSERT_EQ(platform::testing::xdotool(server.name(), {"key", "Escape"}), 0);
-    for (int i = 0; i < 100 && platform::testing::isViewable(server.name(), menu); ++i) {
+    ASSERT_EQ(platform::testing::xdotool(server_.name(), {"key", "Escape"}), 0);
+    for (int i = 0; i < 100 && platform::testing::isViewable(server_.name(), menu); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    ASSERT_FALSE(platform::testing::isViewable(server.name(), menu)) << "Esc left the menu open";
+    ASSERT_FALSE(platform::testing::isViewable(server_.name(), menu)) << "Esc left the menu open";
 
     // Again, and Up lights the last item, the About item, which Return chooses.
-    ASSERT_EQ(platform::testing::xdotool(server.name(), {"key", "alt+space"}), 0);
-    ASSERT_NE(platform::testing::waitForMenu(server.name()), 0u) << "no window menu showed";
-    ASSERT_EQ(platform::testing::xdotool(server.name(), {"key", "Up", "Return"}), 0);
+    ASSERT_EQ(platform::testing::xdotool(server_.name(), {"key", "alt+space"}), 0);
+    ASSERT_NE(platform::testing::waitForMenu(server_.name()), 0u) << "no window menu showed";
+    ASSERT_EQ(platform::testing::xdotool(server_.name(), {"key", "Up", "Return"}), 0);
     EXPECT_NE(tuner.window(kAboutTitle), 0u);
 }
 

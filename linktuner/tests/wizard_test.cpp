@@ -77,7 +77,7 @@ class WizardTest : public uitest::UiTest {
         ui::Window* box = Page().item(controlId);
         box->setFocus();
         box->setText(text);
-        Wizard().button(ui::id::Cancel)->setFocus();
+        Wizard().button(ui::id::kCancel)->setFocus();
         ui::pumpMessages();
     }
 
@@ -98,13 +98,13 @@ TEST_F(XpWizardTest, EightStepsThenFinishWritesTheValuesAndResetGivesThemBack) {
     std::vector<std::string> titles;
     auto next = [&] {
         titles.push_back(Title());
-        Press(ui::id::Next);
+        Press(ui::id::kNext);
     };
-    host.answerMessageBox(ui::id::Ok, kCongratulation);
+    host_.answerMessageBox(ui::id::kOk, kCongratulation);
     RunWizard({
         [&] {
-            EXPECT_FALSE(Offered(ui::id::Back));
-            EXPECT_EQ(Wizard().button(ui::id::Back)->text(), "< &Back");
+            EXPECT_FALSE(Offered(ui::id::kBack));
+            EXPECT_EQ(Wizard().button(ui::id::kBack)->text(), "< &Back");
             EXPECT_EQ(Page().itemText(IDC_RADIO_CableModem), "&Cable Modem.");
             EXPECT_EQ(Page().isButtonChecked(IDC_RADIO_DialUp), 1);
             ui::user::click(*Page().item(IDC_RADIO_CableModem));
@@ -133,10 +133,10 @@ TEST_F(XpWizardTest, EightStepsThenFinishWritesTheValuesAndResetGivesThemBack) {
         },
         [&] {
             titles.push_back(Title());
-            EXPECT_TRUE(Offered(ui::id::Back));
-            EXPECT_TRUE(Offered(ui::id::Finish));
-            EXPECT_FALSE(Wizard().button(ui::id::Next)->isShown());
-            Press(ui::id::Finish);
+            EXPECT_TRUE(Offered(ui::id::kBack));
+            EXPECT_TRUE(Offered(ui::id::kFinish));
+            EXPECT_FALSE(Wizard().button(ui::id::kNext)->isShown());
+            Press(ui::id::kFinish);
         },
     });
     EXPECT_EQ(titles, (std::vector<std::string>{
@@ -167,10 +167,10 @@ TEST_F(XpWizardTest, EightStepsThenFinishWritesTheValuesAndResetGivesThemBack) {
 
     ui::Window& reset = *dlg_->item(IDC_RESET_SETTINGS);
     ASSERT_TRUE(reset.isEnabled());
-    host.answerMessageBox(ui::id::Ok, "has reset your system to the backup settings.");
+    host_.answerMessageBox(ui::id::kOk, "has reset your system to the backup settings.");
     ui::user::click(reset);
     EXPECT_EQ(testing::HiveSnapshot(), before);
-    EXPECT_EQ(host.pending(), 0u);
+    EXPECT_EQ(host_.pending(), 0u);
 }
 
 // Back, Cancel and what is typed: Cancel writes nothing but the backup; entries follow the
@@ -178,27 +178,27 @@ TEST_F(XpWizardTest, EightStepsThenFinishWritesTheValuesAndResetGivesThemBack) {
 TEST_F(XpWizardTest, EntriesFollowTheRulesAndCancelWritesNothing) {
     const std::vector<Stored> params = ValuesOf(Root::LocalMachine, kTcpipParametersKey);
     const std::vector<Stored> ie = ValuesOf(Root::CurrentUser, kInternetSettingsKey);
-    host.answerMessageBox(ui::id::Ok, "Valid range of RWIN is from MSS to 1073741823.")
-        .answerMessageBox(ui::id::Ok, "Please enter an integer between 0 and 255.")
-        .answerMessageBox(ui::id::Ok, "Please enter an integer.")
-        .answerMessageBox(ui::id::Ok, "Please enter an integer between 0 and 2.");
+    host_.answerMessageBox(ui::id::kOk, "Valid range of RWIN is from MSS to 1073741823.")
+        .answerMessageBox(ui::id::kOk, "Please enter an integer between 0 and 255.")
+        .answerMessageBox(ui::id::kOk, "Please enter an integer.")
+        .answerMessageBox(ui::id::kOk, "Please enter an integer between 0 and 2.");
     RunWizard({
         [&] {
             ui::user::click(*Page().item(IDC_RADIO_LAN));
-            Press(ui::id::Next);
+            Press(ui::id::kNext);
         },
         [&] {
             Enter(IDC_MTU, "abc");
             EXPECT_EQ(Page().itemText(IDC_MTU), "1500");
             Enter(IDC_MSS, "1400");
-            Press(ui::id::Next);
+            Press(ui::id::kNext);
         },
         [&] {
             // Back to the MTU page: the recommendation again, not the edit.
-            Press(ui::id::Back);
+            Press(ui::id::kBack);
             EXPECT_EQ(Page().itemText(IDC_MSS), "1460");
-            Press(ui::id::Next);
-            Press(ui::id::Next);
+            Press(ui::id::kNext);
+            Press(ui::id::kNext);
         },
         [&] {
             Enter(IDC_RWIN_MULTIPLIER, "183859");
@@ -206,7 +206,7 @@ TEST_F(XpWizardTest, EntriesFollowTheRulesAndCancelWritesNothing) {
             Enter(IDC_RWIN_MULTIPLIER, "735440");  // would wrap at 32 bits: refused
             EXPECT_EQ(Page().itemText(IDC_RWIN_MULTIPLIER), "44");
             EXPECT_EQ(Page().itemText(IDC_RWIN), "256960");
-            Press(ui::id::Next);
+            Press(ui::id::kNext);
         },
         [&] {
             Enter(IDC_HTTP_1_0, "3");
@@ -214,29 +214,29 @@ TEST_F(XpWizardTest, EntriesFollowTheRulesAndCancelWritesNothing) {
             Enter(IDC_TTL, "0");
             EXPECT_EQ(Page().itemText(IDC_TTL), "64");
             Enter(IDC_TTL, "300");
-            Press(ui::id::Next);
+            Press(ui::id::kNext);
             EXPECT_EQ(Title(), "Step 5 of 8 : TTL && Internet Explorer Optimization");
             Enter(IDC_TTL, "128");
-            Press(ui::id::Next);
-            Press(ui::id::Next);
+            Press(ui::id::kNext);
+            Press(ui::id::kNext);
         },
         [&] {
             Page().setItemText(IDC_SYN, "x");
-            Press(ui::id::Next);
+            Press(ui::id::kNext);
             Page().setItemText(IDC_SYN, "5");
-            Press(ui::id::Next);
+            Press(ui::id::kNext);
             EXPECT_EQ(Title(), "Step 7 of 8 : SYN Flood Attack Setting");
             Page().setItemText(IDC_SYN, "1");
-            Press(ui::id::Next);
+            Press(ui::id::kNext);
             EXPECT_EQ(Title(), "Step 8 of 8 : ICMP Redirect Attack Setting");
-            Press(ui::id::Cancel);
+            Press(ui::id::kCancel);
         },
     });
     EXPECT_EQ(ValuesOf(Root::LocalMachine, kTcpipParametersKey), params);
     EXPECT_EQ(ValuesOf(Root::CurrentUser, kInternetSettingsKey), ie);
     EXPECT_TRUE(BackupExists());
     EXPECT_TRUE(dlg_->item(IDC_RESET_SETTINGS)->isEnabled());
-    EXPECT_EQ(host.pending(), 0u);
+    EXPECT_EQ(host_.pending(), 0u);
 }
 
 class Win98WizardTest : public WizardTest {
@@ -250,11 +250,11 @@ class Win98WizardTest : public WizardTest {
 // Windows 98, dial-up with a 115200 modem: six steps, then the modem page; Back from there
 // returns to step 6; Finish applies with the boost.
 TEST_F(Win98WizardTest, DialUpWithAModemEndsOnTheModemPage) {
-    host.answerMessageBox(ui::id::Ok, kCongratulation);
+    host_.answerMessageBox(ui::id::kOk, kCongratulation);
     std::vector<std::string> titles;
     auto next = [&] {
         titles.push_back(Title());
-        Press(ui::id::Next);
+        Press(ui::id::kNext);
     };
     RunWizard({
         next, next, next,
@@ -264,17 +264,17 @@ TEST_F(Win98WizardTest, DialUpWithAModemEndsOnTheModemPage) {
         },
         next,
         [&] {
-            EXPECT_TRUE(Offered(ui::id::Next)) << "a modem follows";
+            EXPECT_TRUE(Offered(ui::id::kNext)) << "a modem follows";
             next();
         },
         [&] {
             titles.push_back(Title());
-            EXPECT_TRUE(Offered(ui::id::Finish));
+            EXPECT_TRUE(Offered(ui::id::kFinish));
             EXPECT_NE(Page().itemText(IDC_DESCRIBTION).find("921600 bps"), std::string::npos);
-            Press(ui::id::Back);
+            Press(ui::id::kBack);
             titles.push_back(Title());
-            Press(ui::id::Next);
-            Press(ui::id::Finish);
+            Press(ui::id::kNext);
+            Press(ui::id::kFinish);
         },
     });
     EXPECT_EQ(titles, (std::vector<std::string>{
@@ -296,27 +296,27 @@ TEST_F(Win98WizardTest, DialUpWithAModemEndsOnTheModemPage) {
                                         "Properties")
                                     ->data;
     EXPECT_EQ(boosted.substr(24, 4), std::string("\x00\x0A\x0E\x00", 4));
-    EXPECT_EQ(host.pending(), 0u);
+    EXPECT_EQ(host_.pending(), 0u);
 }
 
 // Windows 98 on a LAN: Finish is offered on step 6, and pages 7 to 9 never show.
 TEST_F(Win98WizardTest, LanFinishesOnStepSix) {
-    host.answerMessageBox(ui::id::Ok, kCongratulation);
+    host_.answerMessageBox(ui::id::kOk, kCongratulation);
     RunWizard({
         [&] {
             ui::user::click(*Page().item(IDC_RADIO_LAN));
             for (int i = 0; i < 5; ++i) {
-                Press(ui::id::Next);
+                Press(ui::id::kNext);
             }
             EXPECT_EQ(Title(), "Step 6 of 6 : Keep Alive Settings");
-            EXPECT_TRUE(Offered(ui::id::Finish));
-            EXPECT_FALSE(Wizard().button(ui::id::Next)->isShown());
-            Press(ui::id::Finish);
+            EXPECT_TRUE(Offered(ui::id::kFinish));
+            EXPECT_FALSE(Wizard().button(ui::id::kNext)->isShown());
+            Press(ui::id::kFinish);
         },
     });
     EXPECT_EQ(app_.ModemBoost, 0);
     EXPECT_EQ(ValueOf(Root::LocalMachine, kMstcpKey, "DefaultRcvWindow")->data, Sz("256960"));
-    EXPECT_EQ(host.pending(), 0u);
+    EXPECT_EQ(host_.pending(), 0u);
 }
 
 }  // namespace

@@ -251,7 +251,7 @@ bool ProxyConnection::RelayLargeBody() {
         requestState_ = RequestState::Header;
     }
     const long n =
-        relay_->Move(siteSocket_, browserSocket_,
+        relay_->move(siteSocket_, browserSocket_,
                      static_cast<std::size_t>(std::min<std::uint64_t>(passable, kRelayPipeBytes)),
                      &listener_->Wake());
     if (n > 0) {

@@ -16,7 +16,7 @@ using namespace testsupport;
 
 namespace {
 
-std::string get(std::uint16_t port, const std::string& path = "/", const char* host = "127.0.0.1",
+std::string Get(std::uint16_t port, const std::string& path = "/", const char* host = "127.0.0.1",
                 const std::string& extra = "") {
     return "GET http://" + std::string(host) + ":" + std::to_string(port) + path + " HTTP/1.1\r\n" +
            extra + "\r\n";
@@ -25,8 +25,8 @@ std::string get(std::uint16_t port, const std::string& path = "/", const char* h
 const std::string kHtml200 = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: ";
 
 // Reads one response whose header names its Content-Length.
-std::string readResponse(net::Socket& socket) {
-    return readUntil(socket, [](const std::string& bytes) {
+std::string ReadResponse(net::Socket& socket) {
+    return ReadUntil(socket, [](const std::string& bytes) {
         std::size_t end = FindHeaderEnd(bytes);
         if (end == std::string::npos) {
             return false;
@@ -44,20 +44,20 @@ std::string readResponse(net::Socket& socket) {
 class ConnectionTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine = recordingEngine(EngineBehaviour{}, hooks, diagnostics);
-        engine->Filter().SetPopupGuardScript("JS");
+        engine_ = RecordingEngine(EngineBehaviour{}, hooks_, diagnostics_);
+        engine_->Filter().SetPopupGuardScript("JS");
     }
-    void TearDown() override { EXPECT_TRUE(waitForNoConnections(*engine)); }
+    void TearDown() override { EXPECT_TRUE(WaitForNoConnections(*engine_)); }
 
-    void useSettings(const std::function<void(ProxySettings&)>& change) {
-        ProxySettings s = engine->Settings();
+    void UseSettings(const std::function<void(ProxySettings&)>& change) {
+        ProxySettings s = engine_->Settings();
         change(s);
-        engine->SetSettings(s);
+        engine_->SetSettings(s);
     }
 
-    std::shared_ptr<RecordingHooks> hooks = std::make_shared<RecordingHooks>();
-    std::shared_ptr<RecordingDiagnostics> diagnostics = std::make_shared<RecordingDiagnostics>();
-    std::shared_ptr<ProxyEngine> engine;
+    std::shared_ptr<RecordingHooks> hooks_ = std::make_shared<RecordingHooks>();
+    std::shared_ptr<RecordingDiagnostics> diagnostics_ = std::make_shared<RecordingDiagnostics>();
+    std::shared_ptr<ProxyEngine> engine_;
 };
 
 }  // namespace
@@ -65,18 +65,18 @@ class ConnectionTest : public ::testing::Test {
 TEST_F(ConnectionTest, WaitsForTheWholeHeaderThenSendsTheRewrittenRequest) {
     const std::string reply =
         "HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\nContent-Length: 3\r\n\r\nGIF";
-    auto origin = scriptedOrigin({reply});
-    ConnectionHarness c(engine);
-    std::string request = "GET http://127.0.0.1:" + std::to_string(origin->port()) +
+    auto origin = ScriptedOrigin({reply});
+    ConnectionHarness c(engine_);
+    std::string request = "GET http://127.0.0.1:" + std::to_string(origin->Port()) +
                           "/a/b?c HTTP/1.0\r\nAccept-Encoding: gzip, deflate\r\nUser-Agent: t\r\n";
-    ASSERT_TRUE(sendAll(c.browser, request));
+    ASSERT_TRUE(SendAll(c.browser, request));
     std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(origin->connections(), 0);
-    ASSERT_TRUE(sendAll(c.browser, "\r\n"));
-    EXPECT_EQ(readToEnd(c.browser), reply);
-    ASSERT_EQ(origin->requests().size(), 1u);
-    EXPECT_EQ(origin->requests()[0], "GET /a/b?c HTTP/1.0\r\nUser-Agent: t\r\n\r\n");
-    auto events = hooks->events();
+    EXPECT_EQ(origin->Connections(), 0);
+    ASSERT_TRUE(SendAll(c.browser, "\r\n"));
+    EXPECT_EQ(ReadToEnd(c.browser), reply);
+    ASSERT_EQ(origin->Requests().size(), 1u);
+    EXPECT_EQ(origin->Requests()[0], "GET /a/b?c HTTP/1.0\r\nUser-Agent: t\r\n\r\n");
+    auto events = hooks_->Events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, ProxyEventType::EVENT_CONNECTED);
 }
@@ -97,134 +97,134 @@ TEST_F(ConnectionTest, AnswersRequestsItCannotServeWithTheInvalidHeaderText) {
           std::string("POST http://host.example/ HTTP/1.1\r\nContent-Length: 2\r\n"
                       "Transfer-Encoding: chunked\r\n\r\n"),
           tooLong, tooLongComplete}) {
-        ConnectionHarness c(engine);
-        sendAll(c.browser, request);
-        EXPECT_EQ(readToEnd(c.browser), kInvalidHeaderReply) << request.substr(0, 60);
+        ConnectionHarness c(engine_);
+        SendAll(c.browser, request);
+        EXPECT_EQ(ReadToEnd(c.browser), kInvalidHeaderReply) << request.substr(0, 60);
         EXPECT_EQ(kInvalidHeaderReply.size(), 51u);
     }
-    EXPECT_TRUE(diagnostics->traced("Invalid HTTP request"));
+    EXPECT_TRUE(diagnostics_->Traced("Invalid HTTP request"));
 }
 
 TEST_F(ConnectionTest, LaterRequestsDoNotBorrowTheHostOfEarlierOnes) {
-    auto origin = scriptedOrigin(
+    auto origin = ScriptedOrigin(
         {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 1\r\n\r\na", "never"});
-    ConnectionHarness c(engine);
-    sendAll(c.browser, get(origin->port(), "/first"));
-    EXPECT_EQ(readResponse(c.browser),
+    ConnectionHarness c(engine_);
+    SendAll(c.browser, Get(origin->Port(), "/first"));
+    EXPECT_EQ(ReadResponse(c.browser),
               "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 1\r\n\r\na");
-    sendAll(c.browser, "GET /index.html HTTP/1.1\r\n\r\n");
-    EXPECT_EQ(readToEnd(c.browser), kInvalidHeaderReply);
-    EXPECT_EQ(origin->requests().size(), 1u);
+    SendAll(c.browser, "GET /index.html HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(ReadToEnd(c.browser), kInvalidHeaderReply);
+    EXPECT_EQ(origin->Requests().size(), 1u);
 }
 
 TEST_F(ConnectionTest, UnreachableSitesGetTheConnectionFailedText) {
-    ConnectionHarness c(engine);
-    sendAll(c.browser, get(closedPort()));
-    EXPECT_EQ(readToEnd(c.browser), kConnectFailedReply);
-    EXPECT_EQ(hooks->upstreamFailures(), 1);
+    ConnectionHarness c(engine_);
+    SendAll(c.browser, Get(ClosedPort()));
+    EXPECT_EQ(ReadToEnd(c.browser), kConnectFailedReply);
+    EXPECT_EQ(hooks_->UpstreamFailures(), 1);
 
-    ConnectionHarness tunnel(engine);
-    sendAll(tunnel.browser,
-            "CONNECT 127.0.0.1:" + std::to_string(closedPort()) + " HTTP/1.0\r\n\r\n");
-    EXPECT_EQ(readToEnd(tunnel.browser), kConnectFailedReply);
+    ConnectionHarness tunnel(engine_);
+    SendAll(tunnel.browser,
+            "CONNECT 127.0.0.1:" + std::to_string(ClosedPort()) + " HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(ReadToEnd(tunnel.browser), kConnectFailedReply);
 }
 
 TEST_F(ConnectionTest, TunnelsConnectAfterReachingTheSiteWithTheBytesSentEarly) {
     LoopbackServer echo([](LoopbackServer&, net::Socket& socket) {
         for (;;) {
-            std::string bytes = readUntil(socket, [](const std::string& b) { return !b.empty(); });
-            if (bytes.empty() || !sendAll(socket, bytes)) {
+            std::string bytes = ReadUntil(socket, [](const std::string& b) { return !b.empty(); });
+            if (bytes.empty() || !SendAll(socket, bytes)) {
                 return;
             }
         }
     });
-    ConnectionHarness c(engine);
-    sendAll(c.browser, "CONNECT 127.0.0.1:" + std::to_string(echo.port()) +
+    ConnectionHarness c(engine_);
+    SendAll(c.browser, "CONNECT 127.0.0.1:" + std::to_string(echo.Port()) +
                            " HTTP/1.0\r\nAccept-Encoding: gzip\r\n\r\nhello");
     std::string expected = std::string(kTunnelOpenedReply) + "hello";
-    EXPECT_EQ(readExactly(c.browser, expected.size()), expected);
+    EXPECT_EQ(ReadExactly(c.browser, expected.size()), expected);
     // Nothing in a tunnel is parsed or filtered.
     std::string raw = "GET http://x/ HTTP/1.1\r\n\r\n<html>";
-    sendAll(c.browser, raw);
-    EXPECT_EQ(readExactly(c.browser, raw.size()), raw);
+    SendAll(c.browser, raw);
+    EXPECT_EQ(ReadExactly(c.browser, raw.size()), raw);
     c.browser.close();
-    c.join();
-    EXPECT_EQ(echo.connections(), 1);
+    c.Join();
+    EXPECT_EQ(echo.Connections(), 1);
 }
 
 TEST_F(ConnectionTest, KeepsTheSiteSocketOnlyForTheSameHostAndPort) {
-    useSettings([](ProxySettings& s) { s.DNSCacheDisable = 0; });
+    UseSettings([](ProxySettings& s) { s.DNSCacheDisable = 0; });
     const std::string reply =
         "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 2\r\n\r\nok";
-    auto origin = scriptedOrigin({reply, reply, reply, reply});
-    ConnectionHarness c(engine);
+    auto origin = ScriptedOrigin({reply, reply, reply, reply});
+    ConnectionHarness c(engine_);
     for (const char* host : {"127.0.0.1", "127.0.0.1", "localhost", "LOCALHOST"}) {
-        sendAll(c.browser, get(origin->port(), "/", host));
-        EXPECT_EQ(readResponse(c.browser), reply) << host;
+        SendAll(c.browser, Get(origin->Port(), "/", host));
+        EXPECT_EQ(ReadResponse(c.browser), reply) << host;
     }
-    EXPECT_EQ(origin->connections(), 3);
-    auto traces = diagnostics->traces();
+    EXPECT_EQ(origin->Connections(), 3);
+    auto traces = diagnostics_->Traces();
     EXPECT_EQ(std::count(traces.begin(), traces.end(), "Reusing socket"), 1);
     // Names are cached as written; dotted addresses never.
-    EXPECT_EQ(engine->Dns().SlotName(0), "localhost");
-    EXPECT_EQ(engine->Dns().SlotName(1), "LOCALHOST");
-    EXPECT_EQ(engine->Dns().SlotName(2), "");
+    EXPECT_EQ(engine_->Dns().SlotName(0), "localhost");
+    EXPECT_EQ(engine_->Dns().SlotName(1), "LOCALHOST");
+    EXPECT_EQ(engine_->Dns().SlotName(2), "");
 }
 
 TEST_F(ConnectionTest, SwitchingProtocolsTurnsTheConnectionIntoATunnel) {
     LoopbackServer origin([](LoopbackServer&, net::Socket& socket) {
-        readHeader(socket);
-        sendAll(socket, "HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\n");
+        ReadHeader(socket);
+        SendAll(socket, "HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\n");
         for (;;) {
-            std::string bytes = readUntil(socket, [](const std::string& b) { return !b.empty(); });
-            if (bytes.empty() || !sendAll(socket, bytes)) {
+            std::string bytes = ReadUntil(socket, [](const std::string& b) { return !b.empty(); });
+            if (bytes.empty() || !SendAll(socket, bytes)) {
                 return;
             }
         }
     });
-    ConnectionHarness c(engine);
-    sendAll(c.browser, get(origin.port(), "/", "127.0.0.1", "Upgrade: x\r\n"));
+    ConnectionHarness c(engine_);
+    SendAll(c.browser, Get(origin.Port(), "/", "127.0.0.1", "Upgrade: x\r\n"));
     const std::string switched = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\n";
-    EXPECT_EQ(readExactly(c.browser, switched.size()), switched);
+    EXPECT_EQ(ReadExactly(c.browser, switched.size()), switched);
     const std::string frames = "GET not a header\r\n\r\n<html>";
-    sendAll(c.browser, frames);
-    EXPECT_EQ(readExactly(c.browser, frames.size()), frames);
+    SendAll(c.browser, frames);
+    EXPECT_EQ(ReadExactly(c.browser, frames.size()), frames);
     c.browser.close();
 }
 
 TEST_F(ConnectionTest, RequestBodiesAreForwardedWholeAndTheNextRequestIsParsed) {
-    auto origin = bodyReadingOrigin();
-    const std::string port = std::to_string(origin->port());
+    auto origin = BodyReadingOrigin();
+    const std::string port = std::to_string(origin->Port());
     const std::string target = "http://127.0.0.1:" + port;
     const std::string ok =
         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok";
-    ConnectionHarness c(engine);
+    ConnectionHarness c(engine_);
 
     // A POST whose body comes in pieces.
-    sendAll(c.browser, "POST " + target + "/form HTTP/1.1\r\nContent-Length: 11\r\n\r\nhel");
+    SendAll(c.browser, "POST " + target + "/form HTTP/1.1\r\nContent-Length: 11\r\n\r\nhel");
     std::this_thread::sleep_for(20ms);
-    sendAll(c.browser, "lo ");
+    SendAll(c.browser, "lo ");
     std::this_thread::sleep_for(20ms);
-    sendAll(c.browser, "world");
-    EXPECT_EQ(readResponse(c.browser), ok);
+    SendAll(c.browser, "world");
+    EXPECT_EQ(ReadResponse(c.browser), ok);
     // A PUT with a body of one byte that arrives with its header, then an extra line end
     // before the next request.
-    sendAll(c.browser, "PUT " + target + "/one HTTP/1.1\r\nContent-Length: 1\r\n\r\nX\r\n");
-    EXPECT_EQ(readResponse(c.browser), ok);
+    SendAll(c.browser, "PUT " + target + "/one HTTP/1.1\r\nContent-Length: 1\r\n\r\nX\r\n");
+    EXPECT_EQ(ReadResponse(c.browser), ok);
     // A chunked body, with the next request right behind it in the same piece.
-    sendAll(c.browser, "POST " + target +
+    SendAll(c.browser, "POST " + target +
                            "/chunks HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
                            "4\r\nGET \r\n3\r\n/x \r\n0\r\n\r\n" +
-                           get(origin->port(), "/after"));
-    EXPECT_EQ(readExactly(c.browser, 2 * ok.size()), ok + ok);
+                           Get(origin->Port(), "/after"));
+    EXPECT_EQ(ReadExactly(c.browser, 2 * ok.size()), ok + ok);
 
-    auto requests = origin->requests();
+    auto requests = origin->Requests();
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[0], "POST /form HTTP/1.1\r\nContent-Length: 11\r\n\r\nhello world");
     EXPECT_EQ(requests[1], "PUT /one HTTP/1.1\r\nContent-Length: 1\r\n\r\nX");
     EXPECT_EQ(requests[2], "POST /chunks HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nGET /x ");
     EXPECT_EQ(requests[3], "GET /after HTTP/1.1\r\n\r\n");
-    EXPECT_EQ(origin->connections(), 1);
+    EXPECT_EQ(origin->Connections(), 1);
 }
 
 TEST_F(ConnectionTest, RelaysAndFiltersResponses) {
@@ -301,10 +301,10 @@ TEST_F(ConnectionTest, RelaysAndFiltersResponses) {
              kHtml200 + "8\r\n\r\nJS<html>"},
     };
     for (const Case& c : cases) {
-        auto origin = scriptedOrigin({c.reply});
-        ConnectionHarness h(engine);
-        sendAll(h.browser, get(origin->port()));
-        EXPECT_EQ(readToEnd(h.browser), c.expected) << c.name;
+        auto origin = ScriptedOrigin({c.reply});
+        ConnectionHarness h(engine_);
+        SendAll(h.browser, Get(origin->Port()));
+        EXPECT_EQ(ReadToEnd(h.browser), c.expected) << c.name;
     }
 }
 
@@ -315,169 +315,169 @@ TEST_F(ConnectionTest, ResponsesWithoutBodyEndAtTheirHeader) {
         "HTTP/1.1 304 Not Modified\r\nContent-Type: text/html\r\nContent-Length: 500\r\n\r\n";
     const std::string noContent = "HTTP/1.1 204 No Content\r\nContent-Type: text/html\r\n\r\n";
     const std::string page = kHtml200 + "6\r\n\r\n<html>";
-    auto origin = scriptedOrigin({head, notModified, noContent, page});
-    ConnectionHarness c(engine);
-    const auto port = origin->port();
-    sendAll(c.browser, "HEAD http://127.0.0.1:" + std::to_string(port) + "/ HTTP/1.1\r\n\r\n");
-    EXPECT_EQ(readUntil(c.browser, [&](const std::string& b) { return b.size() >= head.size(); }),
+    auto origin = ScriptedOrigin({head, notModified, noContent, page});
+    ConnectionHarness c(engine_);
+    const auto port = origin->Port();
+    SendAll(c.browser, "HEAD http://127.0.0.1:" + std::to_string(port) + "/ HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(ReadUntil(c.browser, [&](const std::string& b) { return b.size() >= head.size(); }),
               head);
-    sendAll(c.browser, get(port));
-    EXPECT_EQ(readUntil(c.browser, [&](const std::string& b) { return HasBlankLine(b); }),
+    SendAll(c.browser, Get(port));
+    EXPECT_EQ(ReadUntil(c.browser, [&](const std::string& b) { return HasBlankLine(b); }),
               notModified);
-    sendAll(c.browser, get(port));
-    EXPECT_EQ(readUntil(c.browser, [&](const std::string& b) { return HasBlankLine(b); }),
+    SendAll(c.browser, Get(port));
+    EXPECT_EQ(ReadUntil(c.browser, [&](const std::string& b) { return HasBlankLine(b); }),
               noContent);
-    sendAll(c.browser, get(port));
-    EXPECT_EQ(readToEnd(c.browser), kHtml200 + "8\r\n\r\nJS<html>");
+    SendAll(c.browser, Get(port));
+    EXPECT_EQ(ReadToEnd(c.browser), kHtml200 + "8\r\n\r\nJS<html>");
 }
 
 TEST_F(ConnectionTest, PipelinedResponsesAreSplitAtTheirLengths) {
     LoopbackServer origin([](LoopbackServer&, net::Socket& socket) {
-        std::string both = readUntil(socket, [](const std::string& b) {
+        std::string both = ReadUntil(socket, [](const std::string& b) {
             return b.find("/second") != std::string::npos && b.size() > 2 &&
                    b.substr(b.size() - 4) == "\r\n\r\n";
         });
-        sendAll(socket, kHtml200 +
+        SendAll(socket, kHtml200 +
                             "6\r\n\r\n<html>HTTP/1.1 200 OK\r\nContent-Type: "
                             "text/plain\r\nContent-Length: 3\r\n\r\nabc");
-        readToEnd(socket);
+        ReadToEnd(socket);
     });
-    ConnectionHarness c(engine);
-    sendAll(c.browser, get(origin.port(), "/first") + get(origin.port(), "/second"));
+    ConnectionHarness c(engine_);
+    SendAll(c.browser, Get(origin.Port(), "/first") + Get(origin.Port(), "/second"));
     std::string expected = kHtml200 +
                            "8\r\n\r\nJS<html>HTTP/1.1 200 OK\r\nContent-Type: "
                            "text/plain\r\nContent-Length: 3\r\n\r\nabc";
-    EXPECT_EQ(readExactly(c.browser, expected.size()), expected);
+    EXPECT_EQ(ReadExactly(c.browser, expected.size()), expected);
     c.browser.close();
 }
 
 TEST_F(ConnectionTest, UpstreamProxyGetsAbsoluteUrlsAndConnectAsReceived) {
     auto upstream =
-        scriptedOrigin({"HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\n\r\nGIF",
+        ScriptedOrigin({"HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\n\r\nGIF",
                         "HTTP/1.0 200 Connection established\r\nProxy-agent: Up\r\n\r\n"},
                        false);
-    hooks->setUpstream(UpstreamProxy{"127.0.0.1", upstream->port()});
+    hooks_->SetUpstream(UpstreamProxy{"127.0.0.1", upstream->Port()});
     {
-        ConnectionHarness c(engine);
-        sendAll(c.browser, "GET http://site.example/x HTTP/1.0\r\nAccept-Encoding: gzip\r\n\r\n");
-        EXPECT_EQ(readToEnd(c.browser), "HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\n\r\nGIF");
+        ConnectionHarness c(engine_);
+        SendAll(c.browser, "GET http://site.example/x HTTP/1.0\r\nAccept-Encoding: gzip\r\n\r\n");
+        EXPECT_EQ(ReadToEnd(c.browser), "HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\n\r\nGIF");
     }
     {
-        ConnectionHarness c(engine);
-        sendAll(c.browser, "CONNECT site.example:443 HTTP/1.0\r\nUser-Agent: t\r\n\r\n");
-        EXPECT_EQ(readToEnd(c.browser),
+        ConnectionHarness c(engine_);
+        SendAll(c.browser, "CONNECT site.example:443 HTTP/1.0\r\nUser-Agent: t\r\n\r\n");
+        EXPECT_EQ(ReadToEnd(c.browser),
                   "HTTP/1.0 200 Connection established\r\nProxy-agent: Up\r\n\r\n");
     }
-    auto requests = upstream->requests();
+    auto requests = upstream->Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0], "GET http://site.example/x HTTP/1.0\r\n\r\n");
     EXPECT_EQ(requests[1], "CONNECT site.example:443 HTTP/1.0\r\nUser-Agent: t\r\n\r\n");
-    auto events = hooks->events();
+    auto events = hooks_->Events();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].type, ProxyEventType::EVENT_CONNECTED_HUB);
     EXPECT_EQ(events[0].host, "site.example");
 
-    hooks->setUpstream(UpstreamProxy{"127.0.0.1", closedPort()});
-    ConnectionHarness failed(engine);
-    sendAll(failed.browser, "GET http://site.example/x HTTP/1.0\r\n\r\n");
-    EXPECT_EQ(readToEnd(failed.browser), kConnectFailedReply);
-    EXPECT_EQ(hooks->upstreamFailures(), 1);
+    hooks_->SetUpstream(UpstreamProxy{"127.0.0.1", ClosedPort()});
+    ConnectionHarness failed(engine_);
+    SendAll(failed.browser, "GET http://site.example/x HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(ReadToEnd(failed.browser), kConnectFailedReply);
+    EXPECT_EQ(hooks_->UpstreamFailures(), 1);
 }
 
 TEST_F(ConnectionTest, ClosingTheListenerEndsTheConnectionAndFlushesWhatIsHeld) {
     net::WakeSignal release;
     std::atomic<bool> sent{false};
     LoopbackServer origin([&release, &sent](LoopbackServer&, net::Socket& socket) {
-        readHeader(socket);
-        sendAll(socket, "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html>part");
+        ReadHeader(socket);
+        SendAll(socket, "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html>part");
         sent = true;
         net::waitReadable({}, &release, -1);
     });
-    ConnectionHarness c(engine);
-    sendAll(c.browser, get(origin.port()));
+    ConnectionHarness c(engine_);
+    SendAll(c.browser, Get(origin.Port()));
     // The engine holds the part once it has read it: give it the time after the origin sent.
     for (auto waited = 0ms; !sent && waited < kPatience; waited += 5ms) {
         std::this_thread::sleep_for(5ms);
     }
     std::this_thread::sleep_for(50ms);
-    c.closeListener();
-    EXPECT_EQ(readToEnd(c.browser),
+    c.CloseListener();
+    EXPECT_EQ(ReadToEnd(c.browser),
               "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\nJS<html>part");
-    c.join();
+    c.Join();
     release.raise();
 }
 
 TEST_F(ConnectionTest, IdleConnectionsTimeOutOnlyWhenTheBehaviourSaysSo) {
-    useSettings([](ProxySettings& s) {
+    UseSettings([](ProxySettings& s) {
         s.UseDefaultTimeOut = 0;
         s.ConnectionTimeOut = 1;  // 10 ms at the tests' time scale
     });
     {
-        ConnectionHarness blocker(engine);
-        EXPECT_FALSE(closedWithin(blocker.browser, 200ms));
+        ConnectionHarness blocker(engine_);
+        EXPECT_FALSE(ClosedWithin(blocker.browser, 200ms));
     }
     auto veilDiagnostics = std::make_shared<RecordingDiagnostics>();
     auto veil =
-        recordingEngine(strictBehaviour(), std::make_shared<RecordingHooks>(), veilDiagnostics);
+        RecordingEngine(StrictBehaviour(), std::make_shared<RecordingHooks>(), veilDiagnostics);
     ProxySettings s = veil->Settings();
     s.UseDefaultTimeOut = 0;
     s.ConnectionTimeOut = 1;
     veil->SetSettings(s);
     {
         ConnectionHarness surfer(veil);
-        EXPECT_TRUE(closedWithin(surfer.browser));
-        surfer.join();
+        EXPECT_TRUE(ClosedWithin(surfer.browser));
+        surfer.Join();
     }
-    EXPECT_TRUE(veilDiagnostics->traced("Timeout"));
-    EXPECT_TRUE(waitForNoConnections(*veil));
+    EXPECT_TRUE(veilDiagnostics->Traced("Timeout"));
+    EXPECT_TRUE(WaitForNoConnections(*veil));
 }
 
 TEST_F(ConnectionTest, AnIdleBrowserConnectionEndsButAnAwaitedResponseIsWaitedFor) {
     // Two minutes at the tests' time scale.
     const auto idle = 1200ms;
     {
-        ConnectionHarness quiet(engine);
-        EXPECT_FALSE(closedWithin(quiet.browser, idle / 2));
-        EXPECT_TRUE(closedWithin(quiet.browser, idle * 4));
-        quiet.join();
+        ConnectionHarness quiet(engine_);
+        EXPECT_FALSE(ClosedWithin(quiet.browser, idle / 2));
+        EXPECT_TRUE(ClosedWithin(quiet.browser, idle * 4));
+        quiet.Join();
     }
     LoopbackServer slow([idle](LoopbackServer&, net::Socket& socket) {
-        readHeader(socket);
+        ReadHeader(socket);
         std::this_thread::sleep_for(idle * 2);
-        sendAll(socket, kHtml200 + "6\r\n\r\n<html>");
+        SendAll(socket, kHtml200 + "6\r\n\r\n<html>");
     });
-    ConnectionHarness waiting(engine);
-    sendAll(waiting.browser, get(slow.port()));
-    EXPECT_EQ(readResponse(waiting.browser), kHtml200 + "8\r\n\r\nJS<html>");
+    ConnectionHarness waiting(engine_);
+    SendAll(waiting.browser, Get(slow.Port()));
+    EXPECT_EQ(ReadResponse(waiting.browser), kHtml200 + "8\r\n\r\nJS<html>");
     // Idle again after the response.
-    EXPECT_TRUE(closedWithin(waiting.browser, idle * 4));
+    EXPECT_TRUE(ClosedWithin(waiting.browser, idle * 4));
 }
 
 TEST_F(ConnectionTest, ARequestHeaderMustBeCompleteWithinItsTimeFromItsFirstByte) {
     // Thirty seconds at this time scale; the idle time is four times as long.
     platform::clock::ScopedSource scaled(platform::clock::makeSystemSource(0.05));
     const auto headerTime = 1500ms;
-    auto origin = scriptedOrigin({kHtml200 + "6\r\n\r\n<html>"});
-    const std::string request = get(origin->port());
+    auto origin = ScriptedOrigin({kHtml200 + "6\r\n\r\n<html>"});
+    const std::string request = Get(origin->Port());
     {
         // A byte now and then keeps the idle time from running out, but not the header's.
-        ConnectionHarness trickling(engine);
+        ConnectionHarness trickling(engine_);
         bool closed = false;
         std::size_t sent = 0;
         while (!closed && sent < request.size()) {
-            sendAll(trickling.browser, request.substr(sent++, 1));
-            closed = closedWithin(trickling.browser, headerTime / 15);
+            SendAll(trickling.browser, request.substr(sent++, 1));
+            closed = ClosedWithin(trickling.browser, headerTime / 15);
         }
         EXPECT_TRUE(closed);
         EXPECT_LT(sent, request.size());
-        trickling.join();
+        trickling.Join();
     }
-    EXPECT_TRUE(origin->requests().empty());
+    EXPECT_TRUE(origin->Requests().empty());
     // The time runs from the header's first byte, not from the connection's start.
-    ConnectionHarness waiting(engine);
+    ConnectionHarness waiting(engine_);
     std::this_thread::sleep_for(headerTime * 2);
-    sendAll(waiting.browser, request);
-    EXPECT_EQ(readResponse(waiting.browser), kHtml200 + "8\r\n\r\nJS<html>");
+    SendAll(waiting.browser, request);
+    EXPECT_EQ(ReadResponse(waiting.browser), kHtml200 + "8\r\n\r\nJS<html>");
 }
 
 TEST_F(ConnectionTest, ConnectingToASiteThatDropsPacketsIsBoundedAndOutlastsTheBrowsersEnd) {
@@ -485,35 +485,35 @@ TEST_F(ConnectionTest, ConnectingToASiteThatDropsPacketsIsBoundedAndOutlastsTheB
     net::Socket dropping = net::Socket::createTcp();
     ASSERT_TRUE(dropping.bind({net::kLoopbackAddress, 0}));
     ASSERT_TRUE(dropping.listen(0));
-    net::Socket queued = connectTo(dropping.localEndpoint()->port);
+    net::Socket queued = ConnectTo(dropping.localEndpoint()->port);
     const std::uint16_t port = dropping.localEndpoint()->port;
     {
         // The tests' time scale makes the bound short: the browser gets the failure reply,
         // though it ended its sending side right after its request.
-        ConnectionHarness c(engine);
-        sendAll(c.browser, get(port));
+        ConnectionHarness c(engine_);
+        SendAll(c.browser, Get(port));
         c.browser.shutdownSend();
-        EXPECT_EQ(readToEnd(c.browser), std::string(kConnectFailedReply));
-        c.join();
+        EXPECT_EQ(ReadToEnd(c.browser), std::string(kConnectFailedReply));
+        c.Join();
     }
     // At the real time scale the bound is half a minute. A browser that ends its sending side
     // while the site is slow to take the connection still gets the site's answer once it does.
     platform::clock::ScopedSource realTime(platform::clock::makeSystemSource(1.0));
-    ConnectionHarness c(engine);
-    sendAll(c.browser, get(port));
+    ConnectionHarness c(engine_);
+    SendAll(c.browser, Get(port));
     c.browser.shutdownSend();
     std::this_thread::sleep_for(200ms);
-    ASSERT_EQ(engine->LiveConnections(), 1);
+    ASSERT_EQ(engine_->LiveConnections(), 1);
     // The queue empties: the engine's next attempt gets through.
     net::Socket first = dropping.accept(nullptr);
     const int listening[] = {dropping.handle()};
     ASSERT_TRUE(net::waitReadable(listening, nullptr, 10000).ready[0]);
     net::Socket site = dropping.accept(nullptr);
     ASSERT_TRUE(site.valid());
-    EXPECT_EQ(readHeader(site), "GET / HTTP/1.1\r\n\r\n");
-    sendAll(site, kHtml200 + "6\r\n\r\n<html>");
-    EXPECT_EQ(readToEnd(c.browser), kHtml200 + "8\r\n\r\nJS<html>");
-    c.join();
+    EXPECT_EQ(ReadHeader(site), "GET / HTTP/1.1\r\n\r\n");
+    SendAll(site, kHtml200 + "6\r\n\r\n<html>");
+    EXPECT_EQ(ReadToEnd(c.browser), kHtml200 + "8\r\n\r\nJS<html>");
+    c.Join();
 }
 
 TEST_F(ConnectionTest, LargeStreamedBodiesPassWholeAndTheNextResponseFollows) {
@@ -526,43 +526,43 @@ TEST_F(ConnectionTest, LargeStreamedBodiesPassWholeAndTheNextResponseFollows) {
     const std::string second = kHtml200 + "6\r\n\r\n<html>";
     // Both responses arrive in one stream, so the first body's end must be kept to.
     LoopbackServer origin([&](LoopbackServer&, net::Socket& socket) {
-        readHeader(socket);
-        readHeader(socket);
-        sendAll(socket, first + second);
-        readHeader(socket);
-        sendAll(socket, gif.substr(0, gif.find("Content-Length")) + "\r\n" + image);
+        ReadHeader(socket);
+        ReadHeader(socket);
+        SendAll(socket, first + second);
+        ReadHeader(socket);
+        SendAll(socket, gif.substr(0, gif.find("Content-Length")) + "\r\n" + image);
     });
-    ConnectionHarness c(engine);
-    sendAll(c.browser, get(origin.port(), "/a") + get(origin.port(), "/b"));
+    ConnectionHarness c(engine_);
+    SendAll(c.browser, Get(origin.Port(), "/a") + Get(origin.Port(), "/b"));
     // Compared as a whole, without printing a large body.
     const std::string expected = first + kHtml200 + "8\r\n\r\nJS<html>";
-    const std::string got = readExactly(c.browser, expected.size());
+    const std::string got = ReadExactly(c.browser, expected.size());
     EXPECT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected);
     // A body that ends with the connection.
-    sendAll(c.browser, get(origin.port(), "/c"));
-    const std::string rest = readToEnd(c.browser);
+    SendAll(c.browser, Get(origin.Port(), "/c"));
+    const std::string rest = ReadToEnd(c.browser);
     EXPECT_EQ(rest.size(), gif.find("Content-Length") + 2 + image.size());
     EXPECT_TRUE(rest == gif.substr(0, gif.find("Content-Length")) + "\r\n" + image);
 }
 
 TEST_F(ConnectionTest, DisabledRelaysWithoutRewriting) {
-    useSettings([](ProxySettings& s) { s.Disabled = 1; });
-    auto origin = scriptedOrigin({kHtml200 + "6\r\n\r\n<html>"});
-    ConnectionHarness c(engine);
-    sendAll(c.browser, get(origin->port(), "/", "127.0.0.1", "Accept-Encoding: gzip\r\n"));
-    EXPECT_EQ(readToEnd(c.browser), kHtml200 + "6\r\n\r\n<html>");
-    ASSERT_EQ(origin->requests().size(), 1u);
-    EXPECT_EQ(origin->requests()[0], "GET / HTTP/1.1\r\nAccept-Encoding: gzip\r\n\r\n");
+    UseSettings([](ProxySettings& s) { s.Disabled = 1; });
+    auto origin = ScriptedOrigin({kHtml200 + "6\r\n\r\n<html>"});
+    ConnectionHarness c(engine_);
+    SendAll(c.browser, Get(origin->Port(), "/", "127.0.0.1", "Accept-Encoding: gzip\r\n"));
+    EXPECT_EQ(ReadToEnd(c.browser), kHtml200 + "6\r\n\r\n<html>");
+    ASSERT_EQ(origin->Requests().size(), 1u);
+    EXPECT_EQ(origin->Requests()[0], "GET / HTTP/1.1\r\nAccept-Encoding: gzip\r\n\r\n");
 }
 
 TEST_F(ConnectionTest, NoBufferSpaceLowersTheBufferSize) {
-    useSettings([](ProxySettings& s) {
+    UseSettings([](ProxySettings& s) {
         s.UseDefaultBufferSizes = 0;
         s.BufferSize = 3000;
     });
-    auto origin = scriptedOrigin({});
-    ConnectionHarness c(engine);
+    auto origin = ScriptedOrigin({});
+    ConnectionHarness c(engine_);
     const auto testThread = std::this_thread::get_id();
     auto fired = std::make_shared<std::atomic<bool>>(false);
     net::setFault(net::Operation::Send, [testThread, fired] {
@@ -571,20 +571,20 @@ TEST_F(ConnectionTest, NoBufferSpaceLowersTheBufferSize) {
         }
         return ENOBUFS;
     });
-    sendAll(c.browser, get(origin->port()));
+    SendAll(c.browser, Get(origin->Port()));
     // The failed send is seen first, the size lowered right after.
-    for (int i = 0; i < 500 && (!fired->load() || engine->Settings().BufferSize == 3000); ++i) {
+    for (int i = 0; i < 500 && (!fired->load() || engine_->Settings().BufferSize == 3000); ++i) {
         std::this_thread::sleep_for(2ms);
     }
     net::clearFaults();
     EXPECT_TRUE(fired->load());
-    EXPECT_EQ(engine->Settings().BufferSize, 2048);
+    EXPECT_EQ(engine_->Settings().BufferSize, 2048);
 
     for (auto [before, after] :
          {std::pair{8192, 7168}, std::pair{3072, 2048}, std::pair{2048, 2048}}) {
-        useSettings([before = before](ProxySettings& s) { s.BufferSize = before; });
-        engine->LowerBufferSize();
-        EXPECT_EQ(engine->Settings().BufferSize, after);
+        UseSettings([before = before](ProxySettings& s) { s.BufferSize = before; });
+        engine_->LowerBufferSize();
+        EXPECT_EQ(engine_->Settings().BufferSize, after);
     }
 }
 
@@ -619,42 +619,42 @@ class PolicyHooks : public RecordingHooks {
 
 TEST_F(ConnectionTest, SitePolicyHooksRefuseBlockAndStrip) {
     auto policy = std::make_shared<PolicyHooks>();
-    auto veil = recordingEngine(strictBehaviour(), policy, diagnostics);
+    auto veil = RecordingEngine(StrictBehaviour(), policy, diagnostics_);
     for (const char* refused : {"refused.example", "nowhere.example"}) {
         ConnectionHarness c(veil);
-        sendAll(c.browser, "GET http://" + std::string(refused) + "/ HTTP/1.0\r\n\r\n");
-        EXPECT_EQ(readToEnd(c.browser), "") << refused;
+        SendAll(c.browser, "GET http://" + std::string(refused) + "/ HTTP/1.0\r\n\r\n");
+        EXPECT_EQ(ReadToEnd(c.browser), "") << refused;
     }
     {
         ConnectionHarness c(veil);
-        sendAll(c.browser, "GET http://blocked.example/ad.gif HTTP/1.0\r\n\r\n");
-        EXPECT_EQ(readToEnd(c.browser), "HTTP/1.0 200 OK\nContent-Type: text/html\n\nblocked");
+        SendAll(c.browser, "GET http://blocked.example/ad.gif HTTP/1.0\r\n\r\n");
+        EXPECT_EQ(ReadToEnd(c.browser), "HTTP/1.0 200 OK\nContent-Type: text/html\n\nblocked");
     }
-    EXPECT_TRUE(diagnostics->traced("Site blocked: blocked.example"));
-    auto origin = scriptedOrigin({"HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\n\r\nG"});
+    EXPECT_TRUE(diagnostics_->Traced("Site blocked: blocked.example"));
+    auto origin = ScriptedOrigin({"HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\n\r\nG"});
     {
         ConnectionHarness c(veil);
-        sendAll(c.browser, get(origin->port(), "/", "127.0.0.1", "Cookie: id=1\r\nX: y\r\n"));
-        EXPECT_EQ(readToEnd(c.browser), "HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\n\r\nG");
+        SendAll(c.browser, Get(origin->Port(), "/", "127.0.0.1", "Cookie: id=1\r\nX: y\r\n"));
+        EXPECT_EQ(ReadToEnd(c.browser), "HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\n\r\nG");
     }
-    ASSERT_EQ(origin->requests().size(), 1u);
-    EXPECT_EQ(origin->requests()[0], "GET / HTTP/1.1\r\nX: y\r\n\r\n");
-    EXPECT_TRUE(waitForNoConnections(*veil));
+    ASSERT_EQ(origin->Requests().size(), 1u);
+    EXPECT_EQ(origin->Requests()[0], "GET / HTTP/1.1\r\nX: y\r\n\r\n");
+    EXPECT_TRUE(WaitForNoConnections(*veil));
 }
 
 TEST_F(ConnectionTest, AMissingPageScriptIsTracedOnlyWhenTheBehaviourSaysSo) {
     for (bool strict : {false, true}) {
         auto recording = std::make_shared<RecordingDiagnostics>();
-        auto e = recordingEngine(strict ? strictBehaviour() : EngineBehaviour{},
+        auto e = RecordingEngine(strict ? StrictBehaviour() : EngineBehaviour{},
                                  std::make_shared<RecordingHooks>(), recording);
-        auto origin = scriptedOrigin({kHtml200 + "6\r\n\r\n<html>"});
+        auto origin = ScriptedOrigin({kHtml200 + "6\r\n\r\n<html>"});
         {
             ConnectionHarness c(e);
-            sendAll(c.browser, get(origin->port()));
-            EXPECT_EQ(readToEnd(c.browser), kHtml200 + "6\r\n\r\n<html>");
+            SendAll(c.browser, Get(origin->Port()));
+            EXPECT_EQ(ReadToEnd(c.browser), kHtml200 + "6\r\n\r\n<html>");
         }
-        EXPECT_EQ(recording->traced("Pop-up javascript file not found."), strict);
-        EXPECT_TRUE(waitForNoConnections(*e));
+        EXPECT_EQ(recording->Traced("Pop-up javascript file not found."), strict);
+        EXPECT_TRUE(WaitForNoConnections(*e));
     }
 }
 
@@ -708,26 +708,26 @@ TEST_F(ConnectionTest, TheFilterOptionsAndAPagesOwnSwitchDecideEachPage) {
             return down;
         };
         e->Filter().SetOptions(std::move(options));
-        auto origin = scriptedOrigin({kHtml200 + std::to_string(page.size()) + "\r\n\r\n" + page});
+        auto origin = ScriptedOrigin({kHtml200 + std::to_string(page.size()) + "\r\n\r\n" + page});
         {
             ConnectionHarness h(e);
-            sendAll(h.browser, get(origin->port()));
-            EXPECT_EQ(readToEnd(h.browser),
+            SendAll(h.browser, Get(origin->Port()));
+            EXPECT_EQ(ReadToEnd(h.browser),
                       kHtml200 + std::to_string(c.body.size()) + "\r\n\r\n" + c.body)
                 << c.name;
         }
         // Ctrl is asked about once for each page that would get the script.
         EXPECT_EQ(queries->load(), c.page.value_or(c.guard) ? 1 : 0) << c.name;
-        EXPECT_TRUE(waitForNoConnections(*e));
+        EXPECT_TRUE(WaitForNoConnections(*e));
     }
     // An engine whose program binds nothing relays pages unchanged.
     auto unbound = std::make_shared<ProxyEngine>();
     unbound->Filter().SetPopupGuardScript("JS");
-    auto origin = scriptedOrigin({kHtml200 + "6\r\n\r\n<html>"});
+    auto origin = ScriptedOrigin({kHtml200 + "6\r\n\r\n<html>"});
     {
         ConnectionHarness h(unbound);
-        sendAll(h.browser, get(origin->port()));
-        EXPECT_EQ(readToEnd(h.browser), kHtml200 + "6\r\n\r\n<html>");
+        SendAll(h.browser, Get(origin->Port()));
+        EXPECT_EQ(ReadToEnd(h.browser), kHtml200 + "6\r\n\r\n<html>");
     }
-    EXPECT_TRUE(waitForNoConnections(*unbound));
+    EXPECT_TRUE(WaitForNoConnections(*unbound));
 }

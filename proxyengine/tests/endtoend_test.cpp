@@ -26,36 +26,36 @@ const std::string kGuard = "<script>guard()</script>";
 class EndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine = recordingEngine(EngineBehaviour{}, hooks, diagnostics);
-        engine->Filter().SetPopupGuardScript(kGuard);
-        listener = std::make_unique<ProxyListener>(engine);
-        ASSERT_EQ(listener->Start(), 1);
-        proxy = "http://127.0.0.1:" + std::to_string(listener->BoundPort());
+        engine_ = RecordingEngine(EngineBehaviour{}, hooks_, diagnostics_);
+        engine_->Filter().SetPopupGuardScript(kGuard);
+        listener_ = std::make_unique<ProxyListener>(engine_);
+        ASSERT_EQ(listener_->Start(), 1);
+        proxy_ = "http://127.0.0.1:" + std::to_string(listener_->BoundPort());
     }
     void TearDown() override {
-        listener->Stop();
-        EXPECT_TRUE(waitForNoConnections(*engine));
+        listener_->Stop();
+        EXPECT_TRUE(WaitForNoConnections(*engine_));
     }
 
-    std::string url(const LoopbackServer& origin, const std::string& path = "/") const {
-        return "http://127.0.0.1:" + std::to_string(origin.port()) + path;
+    std::string Url(const LoopbackServer& origin, const std::string& path = "/") const {
+        return "http://127.0.0.1:" + std::to_string(origin.Port()) + path;
     }
-    CurlResult fetch(const std::string& target, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {"-x", proxy};
+    CurlResult Fetch(const std::string& target, std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = {"-x", proxy_};
         args.insert(args.end(), extra.begin(), extra.end());
         args.push_back(target);
-        return runCurl(args);
+        return RunCurl(args);
     }
-    net::Socket client() { return connectTo(listener->BoundPort()); }
+    net::Socket Client() { return ConnectTo(listener_->BoundPort()); }
 
-    std::shared_ptr<RecordingHooks> hooks = std::make_shared<RecordingHooks>();
-    std::shared_ptr<RecordingDiagnostics> diagnostics = std::make_shared<RecordingDiagnostics>();
-    std::shared_ptr<ProxyEngine> engine;
-    std::unique_ptr<ProxyListener> listener;
-    std::string proxy;
+    std::shared_ptr<RecordingHooks> hooks_ = std::make_shared<RecordingHooks>();
+    std::shared_ptr<RecordingDiagnostics> diagnostics_ = std::make_shared<RecordingDiagnostics>();
+    std::shared_ptr<ProxyEngine> engine_;
+    std::unique_ptr<ProxyListener> listener_;
+    std::string proxy_;
 };
 
-std::string randomBytes(std::size_t size) {
+std::string RandomBytes(std::size_t size) {
     std::mt19937 generator(7);
     std::string bytes(size, '\0');
     for (char& c : bytes) {
@@ -64,7 +64,7 @@ std::string randomBytes(std::size_t size) {
     return bytes;
 }
 
-std::string chunked(const std::string& body, std::size_t piece) {
+std::string Chunked(const std::string& body, std::size_t piece) {
     std::string out;
     for (std::size_t at = 0; at < body.size(); at += piece) {
         out += FormatChunk(std::string_view(body).substr(at, piece));
@@ -74,13 +74,13 @@ std::string chunked(const std::string& body, std::size_t piece) {
 
 // An origin that answers with `head`, then sends `block` again and again until the
 // connection is gone.
-std::unique_ptr<LoopbackServer> endlessOrigin(std::string head, std::string block) {
+std::unique_ptr<LoopbackServer> EndlessOrigin(std::string head, std::string block) {
     return std::make_unique<LoopbackServer>([head, block](LoopbackServer&, net::Socket& socket) {
-        readHeader(socket);
-        if (!sendAll(socket, head)) {
+        ReadHeader(socket);
+        if (!SendAll(socket, head)) {
             return;
         }
-        while (sendAll(socket, block)) {
+        while (SendAll(socket, block)) {
         }
     });
 }
@@ -89,10 +89,10 @@ std::unique_ptr<LoopbackServer> endlessOrigin(std::string head, std::string bloc
 
 TEST_F(EndToEndTest, CurlFetchesPagesWithThePageScript) {
     const std::string page = "<html><head><title>t</title></head><body>hello</body></html>";
-    auto origin = scriptedOrigin({"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+    auto origin = ScriptedOrigin({"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
                                   std::to_string(page.size()) + "\r\n\r\n" + page},
                                  false);
-    CurlResult result = fetch(url(*origin, "/page.html"), {"-H", "Accept-Encoding: gzip"});
+    CurlResult result = Fetch(Url(*origin, "/page.html"), {"-H", "Accept-Encoding: gzip"});
     EXPECT_EQ(result.exitCode, 0);
     // The sound switch is on by default: the sound element follows the head tag.
     const std::string expected =
@@ -101,32 +101,32 @@ TEST_F(EndToEndTest, CurlFetchesPagesWithThePageScript) {
     EXPECT_EQ(result.body, expected);
     EXPECT_NE(result.headers.find("Content-Length: " + std::to_string(expected.size())),
               std::string::npos);
-    ASSERT_EQ(origin->requests().size(), 1u);
-    EXPECT_EQ(origin->requests()[0].rfind("GET /page.html HTTP/1.1\r\n", 0), 0u);
-    EXPECT_EQ(platform::text::toLower(origin->requests()[0]).find("accept-encoding"),
+    ASSERT_EQ(origin->Requests().size(), 1u);
+    EXPECT_EQ(origin->Requests()[0].rfind("GET /page.html HTTP/1.1\r\n", 0), 0u);
+    EXPECT_EQ(platform::text::toLower(origin->Requests()[0]).find("accept-encoding"),
               std::string::npos);
 }
 
 TEST_F(EndToEndTest, CurlFetchesBinariesAndChunkedBodiesUnchanged) {
-    const std::string binary = randomBytes(3 * 1024 * 1024 + 17);
+    const std::string binary = RandomBytes(3 * 1024 * 1024 + 17);
     const std::string page = "<html><body>" + std::string(100000, 'p') + "</body></html>";
-    auto origin = scriptedOrigin(
+    auto origin = ScriptedOrigin(
         {"HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
              std::to_string(binary.size()) + "\r\n\r\n" + binary,
          "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nTransfer-Encoding: chunked\r\n\r\n" +
-             chunked(binary, 70000),
+             Chunked(binary, 70000),
          "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
          "Transfer-Encoding: chunked\r\n\r\n" +
-             chunked(page, 4096)},
+             Chunked(page, 4096)},
         false);
-    CurlResult plain = fetch(url(*origin, "/file.bin"));
+    CurlResult plain = Fetch(Url(*origin, "/file.bin"));
     EXPECT_EQ(plain.exitCode, 0);
     EXPECT_TRUE(plain.body == binary);
-    CurlResult image = fetch(url(*origin, "/image.png"));
+    CurlResult image = Fetch(Url(*origin, "/image.png"));
     EXPECT_EQ(image.exitCode, 0);
     EXPECT_TRUE(image.body == binary);
     EXPECT_NE(image.headers.find("Transfer-Encoding: chunked"), std::string::npos);
-    CurlResult html = fetch(url(*origin, "/chunked.html"));
+    CurlResult html = Fetch(Url(*origin, "/chunked.html"));
     EXPECT_EQ(html.exitCode, 0);
     EXPECT_TRUE(html.body == kGuard + page);
     EXPECT_EQ(html.headers.find("Transfer-Encoding"), std::string::npos);
@@ -136,33 +136,33 @@ TEST_F(EndToEndTest, CurlFetchesBinariesAndChunkedBodiesUnchanged) {
 
 TEST_F(EndToEndTest, CurlTunnelsThroughConnect) {
     const std::string page = "<html>tunnelled</html>";
-    auto origin = scriptedOrigin({"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+    auto origin = ScriptedOrigin({"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
                                   std::to_string(page.size()) + "\r\n\r\n" + page},
                                  false);
-    CurlResult result = fetch(url(*origin, "/inside"), {"-p"});
+    CurlResult result = Fetch(Url(*origin, "/inside"), {"-p"});
     EXPECT_EQ(result.exitCode, 0);
     // Nothing inside a tunnel is filtered.
     EXPECT_EQ(result.body, page);
     EXPECT_NE(result.headers.find("HTTP/1.0 200 Connection established"), std::string::npos);
-    ASSERT_EQ(origin->requests().size(), 1u);
-    EXPECT_EQ(origin->requests()[0].rfind("GET /inside HTTP/1.1\r\n", 0), 0u);
+    ASSERT_EQ(origin->Requests().size(), 1u);
+    EXPECT_EQ(origin->Requests()[0].rfind("GET /inside HTTP/1.1\r\n", 0), 0u);
 }
 
 TEST_F(EndToEndTest, CurlPostsBodiesThroughTheProxy) {
-    auto origin = bodyReadingOrigin();
+    auto origin = BodyReadingOrigin();
     const std::string body(300000, 'b');
     std::string pattern = (std::filesystem::temp_directory_path() / "qv-post-XXXXXX").string();
     int fd = ::mkstemp(pattern.data());
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, body.data(), body.size()), static_cast<ssize_t>(body.size()));
     ::close(fd);
-    CurlResult result = fetch(url(*origin, "/upload"), {"--data-binary", std::string("@") + pattern,
+    CurlResult result = Fetch(Url(*origin, "/upload"), {"--data-binary", std::string("@") + pattern,
                                                         "-H", "Expect: 100-continue"});
     ::unlink(pattern.c_str());
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.body, "ok");
-    ASSERT_EQ(origin->requests().size(), 1u);
-    const std::string received = origin->requests()[0];
+    ASSERT_EQ(origin->Requests().size(), 1u);
+    const std::string received = origin->Requests()[0];
     EXPECT_EQ(received.rfind("POST /upload HTTP/1.1\r\n", 0), 0u);
     EXPECT_TRUE(received.size() > body.size() &&
                 received.compare(received.size() - body.size(), body.size(), body) == 0);
@@ -170,12 +170,12 @@ TEST_F(EndToEndTest, CurlPostsBodiesThroughTheProxy) {
 
 TEST_F(EndToEndTest, EndlessHeadersAreRelayedWithoutBeingHeld) {
     auto origin =
-        endlessOrigin("HTTP/1.1 200 OK\r\n", "X-Padding: " + std::string(1000, 'x') + "\r\n");
-    net::Socket socket = client();
-    sendAll(socket, "GET " + url(*origin) + " HTTP/1.1\r\n\r\n");
+        EndlessOrigin("HTTP/1.1 200 OK\r\n", "X-Padding: " + std::string(1000, 'x') + "\r\n");
+    net::Socket socket = Client();
+    SendAll(socket, "GET " + Url(*origin) + " HTTP/1.1\r\n\r\n");
     // Far more than a header may hold arrives while the origin is still sending.
     std::string got =
-        readUntil(socket, [](const std::string& b) { return b.size() > 1024 * 1024; });
+        ReadUntil(socket, [](const std::string& b) { return b.size() > 1024 * 1024; });
     EXPECT_GT(got.size(), 1024u * 1024u);
     EXPECT_EQ(got.rfind("HTTP/1.1 200 OK\r\nX-Padding: xxx", 0), 0u);
     socket.close();
@@ -186,10 +186,10 @@ TEST_F(EndToEndTest, EndlessTextBodiesStreamPastTheHeldLimit) {
     for (const std::string& header :
          {head, std::string("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
                             "1000000000000000\r\n\r\n<html>")}) {
-        auto origin = endlessOrigin(header, std::string(65536, 'a'));
-        net::Socket socket = client();
-        sendAll(socket, "GET " + url(*origin) + " HTTP/1.1\r\n\r\n");
-        std::string got = readUntil(
+        auto origin = EndlessOrigin(header, std::string(65536, 'a'));
+        net::Socket socket = Client();
+        SendAll(socket, "GET " + Url(*origin) + " HTTP/1.1\r\n\r\n");
+        std::string got = ReadUntil(
             socket, [](const std::string& b) { return b.size() > kMaxHeldBodyBytes + 65536; });
         EXPECT_GT(got.size(), kMaxHeldBodyBytes + 65536);
         // The held part went out unfiltered, header first.
@@ -199,13 +199,13 @@ TEST_F(EndToEndTest, EndlessTextBodiesStreamPastTheHeldLimit) {
 }
 
 TEST_F(EndToEndTest, HugeChunksStreamPastTheHeldLimitStillChunked) {
-    auto origin = endlessOrigin(
+    auto origin = EndlessOrigin(
         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n"
         "7fffffffffffffff\r\n<html>",
         std::string(65536, 'a'));
-    net::Socket socket = client();
-    sendAll(socket, "GET " + url(*origin) + " HTTP/1.1\r\n\r\n");
-    std::string got = readUntil(
+    net::Socket socket = Client();
+    SendAll(socket, "GET " + Url(*origin) + " HTTP/1.1\r\n\r\n");
+    std::string got = ReadUntil(
         socket, [](const std::string& b) { return b.size() > kMaxHeldBodyBytes + 65536; });
     EXPECT_GT(got.size(), kMaxHeldBodyBytes + 65536);
     std::size_t end = FindHeaderEnd(got);
@@ -230,21 +230,21 @@ TEST_F(EndToEndTest, BrokenChunkFramingPassesAsTheOriginSentIt) {
           std::string("5\r\nhello\r\n10000000000000000\r\nrest"),
           std::string("5\r\nhello\r\n5;") + std::string(10000, 'e') + "\r\nrest",
           std::string("5\r\nhello\r\n0\r\n") + std::string(70000, 't') + "\r\n\r\n"}) {
-        auto origin = scriptedOrigin({header + body}, false);
-        net::Socket socket = client();
-        sendAll(socket, "GET " + url(*origin) + " HTTP/1.1\r\n\r\n");
-        EXPECT_TRUE(readToEnd(socket) == header + body) << body.substr(0, 40);
+        auto origin = ScriptedOrigin({header + body}, false);
+        net::Socket socket = Client();
+        SendAll(socket, "GET " + Url(*origin) + " HTTP/1.1\r\n\r\n");
+        EXPECT_TRUE(ReadToEnd(socket) == header + body) << body.substr(0, 40);
     }
 }
 
 TEST_F(EndToEndTest, EndlessRequestHeadersGetTheInvalidHeaderText) {
-    net::Socket socket = client();
+    net::Socket socket = Client();
     std::string line = "X-Padding: " + std::string(1000, 'x') + "\r\n";
-    sendAll(socket, "GET http://127.0.0.1:1/ HTTP/1.1\r\n");
+    SendAll(socket, "GET http://127.0.0.1:1/ HTTP/1.1\r\n");
     for (int i = 0; i < 66; ++i) {
-        sendAll(socket, line);
+        SendAll(socket, line);
     }
-    EXPECT_EQ(readToEnd(socket), kInvalidHeaderReply);
+    EXPECT_EQ(ReadToEnd(socket), kInvalidHeaderReply);
 }
 
 namespace {
@@ -254,16 +254,16 @@ const std::string kPlainOk =
 
 // An origin that answers each request a moment after it came, keeping the connection open:
 // the browser's end of its sending side has arrived by then.
-std::unique_ptr<LoopbackServer> slowKeepAliveOrigin() {
+std::unique_ptr<LoopbackServer> SlowKeepAliveOrigin() {
     return std::make_unique<LoopbackServer>([](LoopbackServer& self, net::Socket& socket) {
         for (;;) {
-            std::string header = readHeader(socket);
+            std::string header = ReadHeader(socket);
             if (!HasBlankLine(header)) {
                 return;
             }
-            self.record(header);
+            self.Record(header);
             std::this_thread::sleep_for(50ms);
-            if (!sendAll(socket, kPlainOk)) {
+            if (!SendAll(socket, kPlainOk)) {
                 return;
             }
         }
@@ -272,12 +272,12 @@ std::unique_ptr<LoopbackServer> slowKeepAliveOrigin() {
 
 // An origin that reads until the end of what it is sent, then answers with what came after
 // the request header (all of it when there is none) and closes.
-std::unique_ptr<LoopbackServer> answerAtEndOrigin() {
+std::unique_ptr<LoopbackServer> AnswerAtEndOrigin() {
     return std::make_unique<LoopbackServer>([](LoopbackServer& self, net::Socket& socket) {
-        std::string got = readToEnd(socket);
-        self.record(got);
+        std::string got = ReadToEnd(socket);
+        self.Record(got);
         const std::size_t end = FindHeaderEnd(got);
-        sendAll(socket, "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n" +
+        SendAll(socket, "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n" +
                             (end == std::string::npos ? got : got.substr(end)));
     });
 }
@@ -285,13 +285,13 @@ std::unique_ptr<LoopbackServer> answerAtEndOrigin() {
 }  // namespace
 
 TEST_F(EndToEndTest, ARequestFollowedByTheEndOfTheBrowsersSendingSideGetsItsResponse) {
-    auto origin = slowKeepAliveOrigin();
-    const std::string request = "GET " + url(*origin) + " HTTP/1.1\r\n\r\n";
+    auto origin = SlowKeepAliveOrigin();
+    const std::string request = "GET " + Url(*origin) + " HTTP/1.1\r\n\r\n";
     auto ask = [&] {
-        net::Socket socket = client();
-        sendAll(socket, request);
+        net::Socket socket = Client();
+        SendAll(socket, request);
         socket.shutdownSend();
-        return readToEnd(socket);
+        return ReadToEnd(socket);
     };
     for (int i = 0; i < 50; ++i) {
         ASSERT_EQ(ask(), kPlainOk) << "request " << i;
@@ -304,26 +304,26 @@ TEST_F(EndToEndTest, ARequestFollowedByTheEndOfTheBrowsersSendingSideGetsItsResp
         EXPECT_EQ(answer.get(), kPlainOk);
     }
     // Two requests in one go, then the end: both are answered.
-    net::Socket socket = client();
-    sendAll(socket, request + request);
+    net::Socket socket = Client();
+    SendAll(socket, request + request);
     socket.shutdownSend();
-    EXPECT_EQ(readToEnd(socket), kPlainOk + kPlainOk);
+    EXPECT_EQ(ReadToEnd(socket), kPlainOk + kPlainOk);
     // A request cut short before its header ends is not answered.
-    net::Socket cut = client();
-    sendAll(cut, "GET " + url(*origin) + " HTTP/1.1\r\n");
+    net::Socket cut = Client();
+    SendAll(cut, "GET " + Url(*origin) + " HTTP/1.1\r\n");
     cut.shutdownSend();
-    EXPECT_EQ(readToEnd(cut), "");
+    EXPECT_EQ(ReadToEnd(cut), "");
 
     // netcat's -N ends its sending side once its input is sent.
-    ProgramResult nc = runProgram(
-        {"nc", "-N", "-w", "10", "127.0.0.1", std::to_string(listener->BoundPort())}, request);
+    ProgramResult nc = RunProgram(
+        {"nc", "-N", "-w", "10", "127.0.0.1", std::to_string(listener_->BoundPort())}, request);
     EXPECT_EQ(nc.exitCode, 0);
     EXPECT_EQ(nc.output, kPlainOk);
 }
 
 TEST_F(EndToEndTest, AfterTheBrowsersEndATunnelAndAnOpenEndedBodyStillCarryTheAnswer) {
-    auto origin = answerAtEndOrigin();
-    const std::string target = "127.0.0.1:" + std::to_string(origin->port());
+    auto origin = AnswerAtEndOrigin();
+    const std::string target = "127.0.0.1:" + std::to_string(origin->Port());
     const std::string answerHead = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n";
     struct Case {
         const char* name;
@@ -339,13 +339,13 @@ TEST_F(EndToEndTest, AfterTheBrowsersEndATunnelAndAnOpenEndedBodyStillCarryTheAn
          answerHead + "field=value"},
     };
     for (const Case& c : cases) {
-        net::Socket socket = client();
-        sendAll(socket, c.sent);
+        net::Socket socket = Client();
+        SendAll(socket, c.sent);
         socket.shutdownSend();
-        EXPECT_EQ(readToEnd(socket), c.expected) << c.name;
+        EXPECT_EQ(ReadToEnd(socket), c.expected) << c.name;
     }
     ProgramResult nc =
-        runProgram({"nc", "-N", "-w", "10", "127.0.0.1", std::to_string(listener->BoundPort())},
+        RunProgram({"nc", "-N", "-w", "10", "127.0.0.1", std::to_string(listener_->BoundPort())},
                    cases[0].sent);
     EXPECT_EQ(nc.exitCode, 0);
     EXPECT_EQ(nc.output, cases[0].expected);
@@ -354,16 +354,16 @@ TEST_F(EndToEndTest, AfterTheBrowsersEndATunnelAndAnOpenEndedBodyStillCarryTheAn
 TEST_F(EndToEndTest, HeldBodiesCountUntilTheyLeaveSoBrowsersThatStopReadingStayWithinTheBound) {
     const std::size_t limit = 1024 * 1024;
     const int browsers = 24;
-    engine->HeldBodies().SetLimit(limit);
-    ProxySettings settings = engine->Settings();
+    engine_->HeldBodies().SetLimit(limit);
+    ProxySettings settings = engine_->Settings();
     settings.UseDefaultBufferSizes = 0;
     settings.BufferSize = 4096;
-    engine->SetSettings(settings);
+    engine_->SetSettings(settings);
     const std::string page = "<html>" + std::string(512 * 1024, 'p') + "</html>";
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: ";
     LoopbackServer origin([&](LoopbackServer&, net::Socket& socket) {
-        readHeader(socket);
-        sendAll(socket, head + std::to_string(page.size()) + "\r\n\r\n" + page);
+        ReadHeader(socket);
+        SendAll(socket, head + std::to_string(page.size()) + "\r\n\r\n" + page);
     });
 
     // Browsers that ask for the page and then read nothing.
@@ -371,8 +371,8 @@ TEST_F(EndToEndTest, HeldBodiesCountUntilTheyLeaveSoBrowsersThatStopReadingStayW
     for (int i = 0; i < browsers; ++i) {
         net::Socket socket = net::Socket::createTcp();
         socket.setReceiveBufferSize(4096);
-        ASSERT_TRUE(socket.connect({net::kLoopbackAddress, listener->BoundPort()}, nullptr));
-        sendAll(socket, "GET " + url(origin) + " HTTP/1.1\r\n\r\n");
+        ASSERT_TRUE(socket.connect({net::kLoopbackAddress, listener_->BoundPort()}, nullptr));
+        SendAll(socket, "GET " + Url(origin) + " HTTP/1.1\r\n\r\n");
         stalled.push_back(std::move(socket));
     }
     // Until the engine has taken all it can: what it holds stays the same for half a second.
@@ -380,21 +380,21 @@ TEST_F(EndToEndTest, HeldBodiesCountUntilTheyLeaveSoBrowsersThatStopReadingStayW
     std::size_t last = SIZE_MAX;
     int same = 0;
     for (auto waited = 0ms; same < 50 && waited < kPatience; waited += 10ms) {
-        const std::size_t awaiting = engine->BytesAwaitingBrowsers();
+        const std::size_t awaiting = engine_->BytesAwaitingBrowsers();
         most = std::max(most, awaiting);
-        const std::size_t now = awaiting + engine->HeldBodies().Held();
+        const std::size_t now = awaiting + engine_->HeldBodies().Held();
         same = now == last ? same + 1 : 0;
         last = now;
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_EQ(same, 50);
-    EXPECT_LE(engine->HeldBodies().Held(), limit);
+    EXPECT_LE(engine_->HeldBodies().Held(), limit);
     // The held bodies' bound, and for each browser no more than a piece in flight.
     EXPECT_LE(most, limit + browsers * 16 * 1024);
 
     // Nothing was lost: each browser that reads again gets the whole page, filtered or not.
     for (net::Socket& socket : stalled) {
-        std::string got = readUntil(socket, [&](const std::string& bytes) {
+        std::string got = ReadUntil(socket, [&](const std::string& bytes) {
             const std::size_t end = FindHeaderEnd(bytes);
             return end != std::string::npos && bytes.size() >= end + page.size() &&
                    bytes.compare(bytes.size() - 7, 7, "</html>") == 0;
@@ -405,9 +405,9 @@ TEST_F(EndToEndTest, HeldBodiesCountUntilTheyLeaveSoBrowsersThatStopReadingStayW
         EXPECT_TRUE(body == page || body == kGuard + page) << body.size();
     }
     stalled.clear();
-    EXPECT_TRUE(waitForNoConnections(*engine));
-    EXPECT_EQ(engine->BytesAwaitingBrowsers(), 0u);
-    EXPECT_EQ(engine->HeldBodies().Held(), 0u);
+    EXPECT_TRUE(WaitForNoConnections(*engine_));
+    EXPECT_EQ(engine_->BytesAwaitingBrowsers(), 0u);
+    EXPECT_EQ(engine_->HeldBodies().Held(), 0u);
 }
 
 namespace {
@@ -460,7 +460,7 @@ class LimitedProxy {
             }
         }
     }
-    std::uint16_t port() const { return port_; }
+    std::uint16_t Port() const { return port_; }
 
   private:
     pid_t pid_ = -1;
@@ -473,25 +473,25 @@ class LimitedProxy {
 TEST_F(EndToEndTest, NearItsOpenFileLimitTheProxyStillServesANewBrowser) {
     const std::string page = "<html>served</html>";
     auto origin = std::make_unique<LoopbackServer>([&page](LoopbackServer&, net::Socket& socket) {
-        readHeader(socket);
-        sendAll(socket, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+        ReadHeader(socket);
+        SendAll(socket, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
                             std::to_string(page.size()) + "\r\n\r\n" + page);
     });
     LimitedProxy limited(64);
-    ASSERT_NE(limited.port(), 0);
+    ASSERT_NE(limited.Port(), 0);
     // Far more browsers than the process has descriptors for, each with a request header
     // begun and never ended.
     std::vector<net::Socket> slow;
     for (int i = 0; i < 100; ++i) {
-        slow.push_back(connectTo(limited.port()));
+        slow.push_back(ConnectTo(limited.Port()));
         ASSERT_TRUE(slow.back().valid());
-        sendAll(slow.back(), "GET http://127.0.0.1/");
+        SendAll(slow.back(), "GET http://127.0.0.1/");
     }
     std::this_thread::sleep_for(200ms);
     for (int i = 0; i < 3; ++i) {
         CurlResult result =
-            runCurl({"--max-time", "15", "-x",
-                     "http://127.0.0.1:" + std::to_string(limited.port()), url(*origin)});
+            RunCurl({"--max-time", "15", "-x",
+                     "http://127.0.0.1:" + std::to_string(limited.Port()), Url(*origin)});
         EXPECT_EQ(result.exitCode, 0) << "browser " << i;
         EXPECT_EQ(result.body, page) << "browser " << i;
     }

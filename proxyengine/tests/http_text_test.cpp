@@ -133,7 +133,7 @@ struct DecodeCase {
     ChunkedDecoder::Status status;
 };
 
-std::vector<DecodeCase> decodeCases() {
+std::vector<DecodeCase> DecodeCases() {
     using S = ChunkedDecoder::Status;
     return {
         {"5\r\nhello\r\n0\r\n\r\nNEXT", "hello", 15, S::Done},
@@ -152,7 +152,7 @@ std::vector<DecodeCase> decodeCases() {
 }  // namespace
 
 TEST(ChunkedDecoder, DecodesWholeInputs) {
-    for (const auto& c : decodeCases()) {
+    for (const auto& c : DecodeCases()) {
         ChunkedDecoder decoder;
         std::string data;
         EXPECT_EQ(decoder.Feed(c.input, &data), c.consumed) << c.input;
@@ -162,7 +162,7 @@ TEST(ChunkedDecoder, DecodesWholeInputs) {
 }
 
 TEST(ChunkedDecoder, GivesTheSameResultSplitAtEveryPosition) {
-    for (const auto& c : decodeCases()) {
+    for (const auto& c : DecodeCases()) {
         for (std::size_t cut = 0; cut <= c.input.size(); ++cut) {
             ChunkedDecoder decoder;
             std::string data;

@@ -23,7 +23,7 @@ namespace net = platform::net;
 // sanitizers of a test build need a descriptor the first time they look at an object of each
 // kind (the exchange, its hooks, the body filter), and would take one that is missing for an
 // error.
-void warmUp(std::uint16_t proxyPort) {
+void WarmUp(std::uint16_t proxyPort) {
     net::Socket site = net::Socket::createTcp();
     if (!site.bind({net::kLoopbackAddress, 0}) || !site.listen(1)) {
         return;
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "proxyengine_limited_proxy: the listener did not start\n");
         return 1;
     }
-    warmUp(listener.BoundPort());
+    WarmUp(listener.BoundPort());
     rlimit limit{};
     ::getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = static_cast<rlim_t>(std::atol(argv[1]));

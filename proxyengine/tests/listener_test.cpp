@@ -15,69 +15,69 @@ namespace {
 
 class ListenerTest : public ::testing::Test {
   protected:
-    void SetUp() override { makeEngine(EngineBehaviour{}); }
+    void SetUp() override { MakeEngine(EngineBehaviour{}); }
     void TearDown() override {
         net::clearFaults();
-        EXPECT_TRUE(waitForNoConnections(*engine));
+        EXPECT_TRUE(WaitForNoConnections(*engine_));
     }
 
-    std::shared_ptr<ProxyEngine> makeEngine(EngineBehaviour behaviour, int port = 0) {
-        engine = recordingEngine(behaviour, std::make_shared<RecordingHooks>(), diagnostics);
-        ProxySettings s = engine->Settings();
+    std::shared_ptr<ProxyEngine> MakeEngine(EngineBehaviour behaviour, int port = 0) {
+        engine_ = RecordingEngine(behaviour, std::make_shared<RecordingHooks>(), diagnostics_);
+        ProxySettings s = engine_->Settings();
         s.PopupPort = port;
-        engine->SetSettings(s);
-        return engine;
+        engine_->SetSettings(s);
+        return engine_;
     }
 
-    bool waitForLive(int count) {
-        for (int i = 0; i < 2000 && engine->LiveConnections() != count; ++i) {
+    bool WaitForLive(int count) {
+        for (int i = 0; i < 2000 && engine_->LiveConnections() != count; ++i) {
             std::this_thread::sleep_for(5ms);
         }
-        return engine->LiveConnections() == count;
+        return engine_->LiveConnections() == count;
     }
 
-    std::shared_ptr<RecordingDiagnostics> diagnostics = std::make_shared<RecordingDiagnostics>();
-    std::shared_ptr<ProxyEngine> engine;
+    std::shared_ptr<RecordingDiagnostics> diagnostics_ = std::make_shared<RecordingDiagnostics>();
+    std::shared_ptr<ProxyEngine> engine_;
 };
 
 }  // namespace
 
 TEST_F(ListenerTest, ServesOnLoopbackAndStopEndsEveryConnectionAtOnce) {
     const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\n\r\nGIF";
-    auto origin = scriptedOrigin({reply});
-    ProxyListener listener(engine);
+    auto origin = ScriptedOrigin({reply});
+    ProxyListener listener(engine_);
     ASSERT_EQ(listener.Start(), 1);
     ASSERT_NE(listener.ListenSocket(), -1);
     const auto port = listener.BoundPort();
     ASSERT_NE(port, 0);
-    EXPECT_GT(engine->DefaultReceiveSize(), 0);
-    EXPECT_GT(engine->DefaultSendSize(), 0);
+    EXPECT_GT(engine_->DefaultReceiveSize(), 0);
+    EXPECT_GT(engine_->DefaultSendSize(), 0);
 
-    net::Socket client = connectTo(port);
-    sendAll(client,
-            "GET http://127.0.0.1:" + std::to_string(origin->port()) + "/ HTTP/1.0\r\n\r\n");
-    EXPECT_EQ(readToEnd(client), reply);
+    net::Socket client = ConnectTo(port);
+    SendAll(client,
+            "GET http://127.0.0.1:" + std::to_string(origin->Port()) + "/ HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(ReadToEnd(client), reply);
 
     std::vector<net::Socket> idle;
     for (int i = 0; i < 3; ++i) {
-        idle.push_back(connectTo(port));
+        idle.push_back(ConnectTo(port));
     }
-    ASSERT_TRUE(waitForLive(3));
-    EXPECT_TRUE(engine->ConnectionsAccepted());
+    ASSERT_TRUE(WaitForLive(3));
+    EXPECT_TRUE(engine_->ConnectionsAccepted());
     EXPECT_EQ(listener.Stop(), 1);
     EXPECT_EQ(listener.ListenSocket(), -1);
     for (auto& socket : idle) {
-        EXPECT_TRUE(closedWithin(socket));
+        EXPECT_TRUE(ClosedWithin(socket));
     }
-    EXPECT_TRUE(waitForNoConnections(*engine));
-    EXPECT_FALSE(engine->ConnectionsAccepted());
-    EXPECT_FALSE(connectTo(port).valid());
+    EXPECT_TRUE(WaitForNoConnections(*engine_));
+    EXPECT_FALSE(engine_->ConnectionsAccepted());
+    EXPECT_FALSE(ConnectTo(port).valid());
     // A second Stop has nothing left to do.
     EXPECT_EQ(listener.Stop(), 1);
 }
 
 TEST_F(ListenerTest, StopBeforeStartTouchesNothing) {
-    ProxyListener listener(engine);
+    ProxyListener listener(engine_);
     EXPECT_EQ(listener.Stop(), 1);
     EXPECT_EQ(listener.ListenSocket(), -1);
     EXPECT_EQ(listener.Start(), 1);
@@ -85,17 +85,17 @@ TEST_F(ListenerTest, StopBeforeStartTouchesNothing) {
 }
 
 TEST_F(ListenerTest, StartingAgainClosesTheOldSocketAndItsConnections) {
-    makeEngine(EngineBehaviour{}, closedPort());
-    ProxyListener listener(engine);
+    MakeEngine(EngineBehaviour{}, ClosedPort());
+    ProxyListener listener(engine_);
     ASSERT_EQ(listener.Start(), 1);
-    net::Socket old = connectTo(listener.BoundPort());
-    ASSERT_TRUE(waitForLive(1));
+    net::Socket old = ConnectTo(listener.BoundPort());
+    ASSERT_TRUE(WaitForLive(1));
     // The same port is bound again.
     ASSERT_EQ(listener.Start(), 1);
-    EXPECT_TRUE(closedWithin(old));
-    net::Socket fresh = connectTo(listener.BoundPort());
+    EXPECT_TRUE(ClosedWithin(old));
+    net::Socket fresh = ConnectTo(listener.BoundPort());
     EXPECT_TRUE(fresh.valid());
-    EXPECT_TRUE(waitForLive(1));
+    EXPECT_TRUE(WaitForLive(1));
     listener.Stop();
 }
 
@@ -114,7 +114,7 @@ TEST_F(ListenerTest, FailedStartsReportTheirTextAndWhatFailed) {
         ListenerFailure failure;
     };
     const EngineBehaviour ad;
-    const EngineBehaviour veil = strictBehaviour();
+    const EngineBehaviour veil = StrictBehaviour();
     const auto none = net::Operation::Accept;  // no fault injected for these
     const auto unbound = ListenerFailure::NotListening;
     const std::vector<Case> cases = {
@@ -130,15 +130,15 @@ TEST_F(ListenerTest, FailedStartsReportTheirTextAndWhatFailed) {
          "Error creating listen socket.\n\nerror 10045", unbound},
     };
     for (const Case& c : cases) {
-        diagnostics = std::make_shared<RecordingDiagnostics>();
-        makeEngine(c.behaviour, c.port);
+        diagnostics_ = std::make_shared<RecordingDiagnostics>();
+        MakeEngine(c.behaviour, c.port);
         if (c.err != 0) {
             net::setFault(c.fault, [err = c.err] { return err; });
         }
-        ProxyListener listener(engine);
+        ProxyListener listener(engine_);
         EXPECT_EQ(listener.Start(), 0) << c.name;
         net::clearFaults();
-        auto errors = diagnostics->listenerErrors();
+        auto errors = diagnostics_->ListenerErrors();
         ASSERT_EQ(errors.size(), 1u) << c.name;
         EXPECT_EQ(errors[0].text, c.text) << c.name;
         EXPECT_EQ(errors[0].failure, c.failure) << c.name;
@@ -148,33 +148,33 @@ TEST_F(ListenerTest, FailedStartsReportTheirTextAndWhatFailed) {
 }
 
 TEST_F(ListenerTest, AConnectionWithoutThreadIsRefusedAndTheNextIsServed) {
-    engine->SetThreadStartFault([] { return true; });
-    ProxyListener listener(engine);
+    engine_->SetThreadStartFault([] { return true; });
+    ProxyListener listener(engine_);
     ASSERT_EQ(listener.Start(), 1);
-    net::Socket first = connectTo(listener.BoundPort());
-    EXPECT_TRUE(closedWithin(first));
-    auto errors = diagnostics->listenerErrors();
+    net::Socket first = ConnectTo(listener.BoundPort());
+    EXPECT_TRUE(ClosedWithin(first));
+    auto errors = diagnostics_->ListenerErrors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].text, kThreadStartFailedText);
     EXPECT_EQ(errors[0].failure, ListenerFailure::ThreadNotStarted);
-    engine->SetThreadStartFault(nullptr);
-    net::Socket second = connectTo(listener.BoundPort());
-    sendAll(second, "GET http://127.0.0.1:" + std::to_string(closedPort()) + "/ HTTP/1.0\r\n\r\n");
-    EXPECT_EQ(readToEnd(second), std::string(kConnectFailedReply));
-    EXPECT_TRUE(waitForNoConnections(*engine));
+    engine_->SetThreadStartFault(nullptr);
+    net::Socket second = ConnectTo(listener.BoundPort());
+    SendAll(second, "GET http://127.0.0.1:" + std::to_string(ClosedPort()) + "/ HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(ReadToEnd(second), std::string(kConnectFailedReply));
+    EXPECT_TRUE(WaitForNoConnections(*engine_));
     EXPECT_EQ(listener.Stop(), 1);
 }
 
 TEST_F(ListenerTest, DestroyingTheListenerEndsItsConnections) {
     net::Socket client;
     {
-        ProxyListener listener(engine);
+        ProxyListener listener(engine_);
         ASSERT_EQ(listener.Start(), 1);
-        client = connectTo(listener.BoundPort());
-        ASSERT_TRUE(waitForLive(1));
+        client = ConnectTo(listener.BoundPort());
+        ASSERT_TRUE(WaitForLive(1));
     }
-    EXPECT_TRUE(closedWithin(client));
-    EXPECT_TRUE(waitForNoConnections(*engine));
+    EXPECT_TRUE(ClosedWithin(client));
+    EXPECT_TRUE(WaitForNoConnections(*engine_));
 }
 
 namespace {
@@ -199,16 +199,16 @@ class SlowClosingDiagnostics : public RecordingDiagnostics {
 
 TEST_F(ListenerTest, StopReturnsOnlyAfterTheLastHookAndTheCountDropsAfterIt) {
     auto slow = std::make_shared<SlowClosingDiagnostics>();
-    engine = std::make_shared<ProxyEngine>(EngineBehaviour{}, nullptr, slow);
-    slow->engine = engine.get();
-    ProxyListener listener(engine);
+    engine_ = std::make_shared<ProxyEngine>(EngineBehaviour{}, nullptr, slow);
+    slow->engine = engine_.get();
+    ProxyListener listener(engine_);
     ASSERT_EQ(listener.Start(), 1);
-    net::Socket client = connectTo(listener.BoundPort());
-    ASSERT_TRUE(waitForLive(1));
+    net::Socket client = ConnectTo(listener.BoundPort());
+    ASSERT_TRUE(WaitForLive(1));
     EXPECT_EQ(listener.Stop(), 1);
     EXPECT_TRUE(slow->lastHookDone.load());
     EXPECT_EQ(slow->liveDuringLastHook.load(), 1);
-    EXPECT_EQ(engine->LiveConnections(), 0);
+    EXPECT_EQ(engine_->LiveConnections(), 0);
 }
 
 TEST(HeapTrimmer, RequestsWithinTheDelayShareOneTrim) {

@@ -29,11 +29,11 @@ namespace {
 [[maybe_unused]] const auto* g_scaledClock =
     new platform::clock::ScopedSource(platform::clock::makeSystemSource(0.01));
 
-std::chrono::steady_clock::time_point deadlineAfter(std::chrono::milliseconds limit) {
+std::chrono::steady_clock::time_point DeadlineAfter(std::chrono::milliseconds limit) {
     return std::chrono::steady_clock::now() + limit;
 }
 
-int millisLeft(std::chrono::steady_clock::time_point deadline) {
+int MillisLeft(std::chrono::steady_clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
@@ -41,7 +41,7 @@ int millisLeft(std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
-bool sendAll(net::Socket& socket, std::string_view bytes) {
+bool SendAll(net::Socket& socket, std::string_view bytes) {
     while (!bytes.empty()) {
         long n = socket.send(bytes.data(), bytes.size(), nullptr);
         if (n <= 0) {
@@ -52,14 +52,14 @@ bool sendAll(net::Socket& socket, std::string_view bytes) {
     return true;
 }
 
-std::string readUntil(net::Socket& socket, const std::function<bool(const std::string&)>& done,
+std::string ReadUntil(net::Socket& socket, const std::function<bool(const std::string&)>& done,
                       std::chrono::milliseconds limit) {
     std::string bytes;
-    auto deadline = deadlineAfter(limit);
+    auto deadline = DeadlineAfter(limit);
     char buffer[65536];
     while (!done(bytes)) {
         int handles[] = {socket.handle()};
-        int left = millisLeft(deadline);
+        int left = MillisLeft(deadline);
         if (left == 0) {
             break;
         }
@@ -76,13 +76,13 @@ std::string readUntil(net::Socket& socket, const std::function<bool(const std::s
     return bytes;
 }
 
-std::string readHeader(net::Socket& socket) {
+std::string ReadHeader(net::Socket& socket) {
     std::string bytes;
     char c;
-    auto deadline = deadlineAfter(kPatience);
+    auto deadline = DeadlineAfter(kPatience);
     while (!proxyengine::HasBlankLine(bytes)) {
         int handles[] = {socket.handle()};
-        int left = millisLeft(deadline);
+        int left = MillisLeft(deadline);
         if (left == 0 || !net::waitReadable(handles, nullptr, left).ready[0]) {
             break;
         }
@@ -94,15 +94,15 @@ std::string readHeader(net::Socket& socket) {
     return bytes;
 }
 
-std::string readExactly(net::Socket& socket, std::size_t count) {
-    return readUntil(socket, [count](const std::string& b) { return b.size() >= count; });
+std::string ReadExactly(net::Socket& socket, std::size_t count) {
+    return ReadUntil(socket, [count](const std::string& b) { return b.size() >= count; });
 }
 
-std::string readToEnd(net::Socket& socket) {
-    return readUntil(socket, [](const std::string&) { return false; });
+std::string ReadToEnd(net::Socket& socket) {
+    return ReadUntil(socket, [](const std::string&) { return false; });
 }
 
-bool closedWithin(net::Socket& socket, std::chrono::milliseconds limit) {
+bool ClosedWithin(net::Socket& socket, std::chrono::milliseconds limit) {
     int handles[] = {socket.handle()};
     auto ready = net::waitReadable(handles, nullptr, static_cast<int>(limit.count()));
     if (!ready.ready[0]) {
@@ -112,7 +112,7 @@ bool closedWithin(net::Socket& socket, std::chrono::milliseconds limit) {
     return socket.receive(&c, 1) <= 0;
 }
 
-net::Socket connectTo(std::uint16_t port) {
+net::Socket ConnectTo(std::uint16_t port) {
     net::Socket socket = net::Socket::createTcp();
     if (!socket.connect({net::kLoopbackAddress, port}, nullptr)) {
         return net::Socket();
@@ -120,16 +120,16 @@ net::Socket connectTo(std::uint16_t port) {
     return socket;
 }
 
-std::pair<net::Socket, net::Socket> socketPair() {
+std::pair<net::Socket, net::Socket> SocketPair() {
     net::Socket server = net::Socket::createTcp();
     server.bind({net::kLoopbackAddress, 0});
     server.listen(1);
-    net::Socket near = connectTo(server.localEndpoint()->port);
+    net::Socket near = ConnectTo(server.localEndpoint()->port);
     net::Socket far = server.accept(nullptr);
     return {std::move(near), std::move(far)};
 }
 
-std::uint16_t closedPort() {
+std::uint16_t ClosedPort() {
     net::Socket probe = net::Socket::createTcp();
     probe.bind({net::kLoopbackAddress, 0});
     return probe.localEndpoint()->port;
@@ -155,10 +155,10 @@ LoopbackServer::LoopbackServer(Handler handler) : handler_(std::move(handler)) {
 }
 
 LoopbackServer::~LoopbackServer() {
-    stop();
+    Stop();
 }
 
-void LoopbackServer::stop() {
+void LoopbackServer::Stop() {
     wake_.raise();
     if (acceptor_.joinable()) {
         acceptor_.join();
@@ -173,32 +173,32 @@ void LoopbackServer::stop() {
     }
 }
 
-std::vector<std::string> LoopbackServer::requests() const {
+std::vector<std::string> LoopbackServer::Requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
 }
 
-void LoopbackServer::record(const std::string& request) {
+void LoopbackServer::Record(const std::string& request) {
     std::lock_guard lock(mutex_);
     requests_.push_back(request);
 }
 
-std::unique_ptr<LoopbackServer> scriptedOrigin(std::vector<std::string> replies, bool keepAlive) {
+std::unique_ptr<LoopbackServer> ScriptedOrigin(std::vector<std::string> replies, bool keepAlive) {
     auto next = std::make_shared<std::atomic<std::size_t>>(0);
     auto shared = std::make_shared<std::vector<std::string>>(std::move(replies));
     return std::make_unique<LoopbackServer>(
         [next, shared, keepAlive](LoopbackServer& self, net::Socket& socket) {
             for (;;) {
-                std::string header = readHeader(socket);
+                std::string header = ReadHeader(socket);
                 if (!proxyengine::HasBlankLine(header)) {
                     return;
                 }
-                self.record(header);
+                self.Record(header);
                 std::size_t index = next->fetch_add(1);
                 if (index >= shared->size()) {
                     return;
                 }
-                sendAll(socket, (*shared)[index]);
+                SendAll(socket, (*shared)[index]);
                 if (!keepAlive || index + 1 == shared->size()) {
                     return;
                 }
@@ -206,11 +206,11 @@ std::unique_ptr<LoopbackServer> scriptedOrigin(std::vector<std::string> replies,
         });
 }
 
-std::unique_ptr<LoopbackServer> bodyReadingOrigin() {
+std::unique_ptr<LoopbackServer> BodyReadingOrigin() {
     return std::make_unique<LoopbackServer>([](LoopbackServer& self, net::Socket& socket) {
         std::string pending;
         for (;;) {
-            std::string bytes = pending + readUntil(socket, [&](const std::string& b) {
+            std::string bytes = pending + ReadUntil(socket, [&](const std::string& b) {
                                     return HasBlankLine(pending + b);
                                 });
             std::size_t end = FindHeaderEnd(bytes);
@@ -222,14 +222,14 @@ std::unique_ptr<LoopbackServer> bodyReadingOrigin() {
             std::string lowered = platform::text::toLower(header);
             std::string body;
             if (lowered.find("expect: 100-continue") != std::string::npos) {
-                sendAll(socket, "HTTP/1.1 100 Continue\r\n\r\n");
+                SendAll(socket, "HTTP/1.1 100 Continue\r\n\r\n");
             }
             if (lowered.find("transfer-encoding: chunked") != std::string::npos) {
                 ChunkedDecoder decoder;
                 std::size_t used = decoder.Feed(rest, &body);
                 while (decoder.GetStatus() == ChunkedDecoder::Status::InProgress) {
                     std::string more =
-                        readUntil(socket, [](const std::string& b) { return !b.empty(); });
+                        ReadUntil(socket, [](const std::string& b) { return !b.empty(); });
                     if (more.empty()) {
                         return;
                     }
@@ -242,13 +242,13 @@ std::unique_ptr<LoopbackServer> bodyReadingOrigin() {
                 std::size_t length =
                     at == std::string::npos ? 0 : std::stoul(lowered.substr(at + 15));
                 if (rest.size() < length) {
-                    rest += readExactly(socket, length - rest.size());
+                    rest += ReadExactly(socket, length - rest.size());
                 }
                 body = rest.substr(0, length);
                 pending = rest.substr(std::min(length, rest.size()));
             }
-            self.record(header + body);
-            sendAll(socket,
+            self.Record(header + body);
+            SendAll(socket,
                     "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok");
         }
     });
@@ -268,12 +268,12 @@ void RecordingDiagnostics::GetSocketErrorText(std::string& text) {
     text = "error " + std::to_string(net::lastError());
 }
 
-std::vector<std::string> RecordingDiagnostics::traces() const {
+std::vector<std::string> RecordingDiagnostics::Traces() const {
     std::lock_guard lock(mutex_);
     return traces_;
 }
 
-bool RecordingDiagnostics::traced(const std::string& text) const {
+bool RecordingDiagnostics::Traced(const std::string& text) const {
     std::lock_guard lock(mutex_);
     for (const auto& t : traces_) {
         if (t == text) {
@@ -283,12 +283,12 @@ bool RecordingDiagnostics::traced(const std::string& text) const {
     return false;
 }
 
-std::vector<RecordingDiagnostics::ListenerError> RecordingDiagnostics::listenerErrors() const {
+std::vector<RecordingDiagnostics::ListenerError> RecordingDiagnostics::ListenerErrors() const {
     std::lock_guard lock(mutex_);
     return listenerErrors_;
 }
 
-proxyengine::EngineBehaviour strictBehaviour() {
+proxyengine::EngineBehaviour StrictBehaviour() {
     proxyengine::EngineBehaviour behaviour;
     behaviour.listenBacklog = SOMAXCONN;
     behaviour.bindFailure = proxyengine::BindFailureText::ListenSocket;
@@ -297,7 +297,7 @@ proxyengine::EngineBehaviour strictBehaviour() {
     return behaviour;
 }
 
-std::shared_ptr<ProxyEngine> recordingEngine(EngineBehaviour behaviour,
+std::shared_ptr<ProxyEngine> RecordingEngine(EngineBehaviour behaviour,
                                              std::shared_ptr<RecordingHooks> hooks,
                                              std::shared_ptr<ProxyDiagnostics> diagnostics) {
     auto engine =
@@ -325,20 +325,20 @@ void RecordingHooks::OnUpstreamFailed(proxyengine::ProxyExchange&) {
     upstreamFailures_.fetch_add(1);
 }
 
-std::vector<RecordingHooks::Event> RecordingHooks::events() const {
+std::vector<RecordingHooks::Event> RecordingHooks::Events() const {
     std::lock_guard lock(mutex_);
     return events_;
 }
 
-void RecordingHooks::setUpstream(std::optional<proxyengine::UpstreamProxy> upstream) {
+void RecordingHooks::SetUpstream(std::optional<proxyengine::UpstreamProxy> upstream) {
     std::lock_guard lock(mutex_);
     upstream_ = std::move(upstream);
 }
 
-bool waitForNoConnections(const proxyengine::ProxyEngine& engine) {
-    auto deadline = deadlineAfter(kPatience);
+bool WaitForNoConnections(const proxyengine::ProxyEngine& engine) {
+    auto deadline = DeadlineAfter(kPatience);
     while (engine.LiveConnections() > 0) {
-        if (millisLeft(deadline) == 0) {
+        if (MillisLeft(deadline) == 0) {
             return false;
         }
         std::this_thread::sleep_for(5ms);
@@ -348,17 +348,17 @@ bool waitForNoConnections(const proxyengine::ProxyEngine& engine) {
 
 ConnectionHarness::ConnectionHarness(std::shared_ptr<proxyengine::ProxyEngine> engine)
     : link(std::make_shared<proxyengine::ListenerLink>()), engine_(std::move(engine)) {
-    auto [near, far] = socketPair();
+    auto [near, far] = SocketPair();
     browser = std::move(near);
     thread_ = std::thread(proxyengine::ConnectionThreadProc, engine_, link, std::move(far));
 }
 
 ConnectionHarness::~ConnectionHarness() {
     link->Close();
-    join();
+    Join();
 }
 
-void ConnectionHarness::join() {
+void ConnectionHarness::Join() {
     if (thread_.joinable()) {
         thread_.join();
     }
@@ -366,7 +366,7 @@ void ConnectionHarness::join() {
 
 namespace {
 
-std::string slurp(const std::filesystem::path& p) {
+std::string Slurp(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -376,7 +376,7 @@ std::string slurp(const std::filesystem::path& p) {
 // Starts `args` found on the PATH with only PATH and HOME (= `home`) in its environment,
 // standard input and output from and to the files named (none: inherited); -1 when it could
 // not be started, else its exit code once it ended, or -1 when it was killed after `limit`.
-int spawnAndWait(std::vector<std::string> args, const std::filesystem::path& home,
+int SpawnAndWait(std::vector<std::string> args, const std::filesystem::path& home,
                  const std::filesystem::path& input, const std::filesystem::path& output,
                  std::chrono::milliseconds limit) {
     std::vector<char*> argv;
@@ -409,7 +409,7 @@ int spawnAndWait(std::vector<std::string> args, const std::filesystem::path& hom
     if (!started) {
         return -1;
     }
-    const auto deadline = deadlineAfter(limit);
+    const auto deadline = DeadlineAfter(limit);
     int status = 0;
     for (;;) {
         pid_t done = ::waitpid(pid, &status, WNOHANG);
@@ -419,7 +419,7 @@ int spawnAndWait(std::vector<std::string> args, const std::filesystem::path& hom
         if (done < 0 && errno != EINTR) {
             return -1;
         }
-        if (millisLeft(deadline) == 0) {
+        if (MillisLeft(deadline) == 0) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
             return -1;
@@ -430,19 +430,19 @@ int spawnAndWait(std::vector<std::string> args, const std::filesystem::path& hom
 
 }  // namespace
 
-ProgramResult runProgram(const std::vector<std::string>& arguments, const std::string& input) {
+ProgramResult RunProgram(const std::vector<std::string>& arguments, const std::string& input) {
     namespace fs = std::filesystem;
     std::string pattern = (fs::temp_directory_path() / "qv-program-XXXXXX").string();
     fs::path dir = ::mkdtemp(pattern.data());
     std::ofstream(dir / "input", std::ios::binary) << input;
     ProgramResult result;
-    result.exitCode = spawnAndWait(arguments, dir, dir / "input", dir / "output", kPatience * 3);
-    result.output = slurp(dir / "output");
+    result.exitCode = SpawnAndWait(arguments, dir, dir / "input", dir / "output", kPatience * 3);
+    result.output = Slurp(dir / "output");
     fs::remove_all(dir);
     return result;
 }
 
-CurlResult runCurl(const std::vector<std::string>& arguments) {
+CurlResult RunCurl(const std::vector<std::string>& arguments) {
     namespace fs = std::filesystem;
     std::string pattern = (fs::temp_directory_path() / "qv-curl-XXXXXX").string();
     fs::path dir = ::mkdtemp(pattern.data());
@@ -453,9 +453,9 @@ CurlResult runCurl(const std::vector<std::string>& arguments) {
     args.insert(args.end(), arguments.begin(), arguments.end());
     CurlResult result;
     // curl ends itself after its --max-time.
-    result.exitCode = spawnAndWait(args, dir, {}, {}, 60s);
-    result.body = slurp(body);
-    result.headers = slurp(headers);
+    result.exitCode = SpawnAndWait(args, dir, {}, {}, 60s);
+    result.body = Slurp(body);
+    result.headers = Slurp(headers);
     fs::remove_all(dir);
     return result;
 }

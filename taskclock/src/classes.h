@@ -23,7 +23,7 @@ namespace sched = platform::sched;
 com::AutoString TakeCoTaskString(char16_t* text);
 
 // Hands an automation string to an out parameter.
-HResult handOut(com::AutoString text, com::BStr* out);
+HResult HandOut(com::AutoString text, com::BStr* out);
 
 class Job;
 class Triggers;
@@ -33,14 +33,14 @@ class Trigger;
 inline constexpr com::LibraryDescription kTypeLibrary{
     u"TaskScheduler", kLibraryId, 1, 0, 1033, u"Quorvane Task Scheduler Class v1.1"};
 // Each interface is dual, hidden, non-extensible and fit for automation.
-inline constexpr std::uint16_t kInterfaceFlags = com::typeFlag::hidden | com::typeFlag::dual |
-                                                 com::typeFlag::nonExtensible |
-                                                 com::typeFlag::oleAutomation;
+inline constexpr std::uint16_t kInterfaceFlags = com::type_flag::kHidden | com::type_flag::kDual |
+                                                 com::type_flag::kNonExtensible |
+                                                 com::type_flag::kOleAutomation;
 
 class Schedule : public com::AutomationObject<Schedule, _Schedule> {
   public:
     static constexpr std::u16string_view errorSource = u"TaskScheduler.Schedule";
-    static constexpr com::TypeDescription typeDescription{u"_Schedule", _Schedule::iid,
+    static constexpr com::TypeDescription kTypeDescription{u"_Schedule", _Schedule::iid,
                                                          kInterfaceFlags, &kTypeLibrary};
     static std::span<const com::Member<Schedule>> members();
 
@@ -61,7 +61,7 @@ class Schedule : public com::AutomationObject<Schedule, _Schedule> {
         std::optional<std::u16string> key;  // the work item's name, for jobs listed by Refresh
     };
     // The entry at a position counted from 1; null outside the list.
-    Entry* at(std::int16_t index);
+    Entry* At(std::int16_t index);
 
     com::Ptr<sched::Scheduler> service_;
     std::vector<Entry> jobs_;
@@ -70,7 +70,7 @@ class Schedule : public com::AutomationObject<Schedule, _Schedule> {
 class Job : public com::AutomationObject<Job, _Job> {
   public:
     static constexpr std::u16string_view errorSource = u"TaskScheduler.Job";
-    static constexpr com::TypeDescription typeDescription{u"_Job", _Job::iid,
+    static constexpr com::TypeDescription kTypeDescription{u"_Job", _Job::iid,
                                                          kInterfaceFlags, &kTypeLibrary};
     static std::span<const com::Member<Job>> members();
 
@@ -78,7 +78,7 @@ class Job : public com::AutomationObject<Job, _Job> {
     // the work item attached all the same).
     HResult SetTask(com::Ptr<sched::Task> task);
     void SetName(std::u16string name) { name_ = std::move(name); }
-    const std::u16string& name() const { return name_; }
+    const std::u16string& Name() const { return name_; }
 
     // The members with one call of the work item behind them.
     HResult get_ApplicationName(com::BStr* v) override {
@@ -159,7 +159,7 @@ class Job : public com::AutomationObject<Job, _Job> {
 template <class Raw, class Out, class>
 HResult Job::Forward(HResult (Item::*call)(Raw*), Out* value) const {
     if (value == nullptr) {
-        return com::hr::invalidPointer;
+        return com::hr::kInvalidPointer;
     }
     *value = Out{};
     Item* item = nullptr;
@@ -171,13 +171,13 @@ HResult Job::Forward(HResult (Item::*call)(Raw*), Out* value) const {
         return r;
     }
     if constexpr (std::is_same_v<Raw, char16_t*>) {
-        return handOut(TakeCoTaskString(raw), value);
+        return HandOut(TakeCoTaskString(raw), value);
     } else if constexpr (std::is_same_v<Raw, platform::clock::LocalTime>) {
         *value = com::toAutomationDate(raw).value_or(0.0);
     } else {
         *value = static_cast<Out>(raw);
     }
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 template <class... Params, class... Args>
@@ -187,19 +187,19 @@ HResult Job::Forward(HResult (Item::*call)(Params...), Args... args) const {
         return r;
     }
     HResult r = (item->*call)(static_cast<Params>(args)...);
-    return com::failed(r) ? r : com::hr::ok;
+    return com::failed(r) ? r : com::hr::kOk;
 }
 
 class Triggers : public com::AutomationObject<Triggers, _Triggers> {
   public:
     static constexpr std::u16string_view errorSource = u"TaskScheduler.Triggers";
-    static constexpr com::TypeDescription typeDescription{u"_Triggers", _Triggers::iid,
+    static constexpr com::TypeDescription kTypeDescription{u"_Triggers", _Triggers::iid,
                                                          kInterfaceFlags, &kTypeLibrary};
     static std::span<const com::Member<Triggers>> members();
 
     // Keeps the work item and loads its triggers.
     HResult Init(com::Ptr<sched::Task> task);
-    const std::vector<com::Ptr<Trigger>>& items() const { return items_; }
+    const std::vector<com::Ptr<Trigger>>& Items() const { return items_; }
 
     HResult Add(_Trigger** trigger) override;
     HResult NewEnum(com::Variant* enumerator) override;
@@ -216,14 +216,14 @@ class Triggers : public com::AutomationObject<Triggers, _Triggers> {
 class Trigger : public com::AutomationObject<Trigger, _Trigger> {
   public:
     static constexpr std::u16string_view errorSource = u"TaskScheduler.Trigger";
-    static constexpr com::TypeDescription typeDescription{u"_Trigger", _Trigger::iid,
+    static constexpr com::TypeDescription kTypeDescription{u"_Trigger", _Trigger::iid,
                                                          kInterfaceFlags, &kTypeLibrary};
     static std::span<const com::Member<Trigger>> members();
 
     // Keeps the trigger, its work item and its index there, and reads the trigger.
     HResult Init(com::Ptr<sched::TaskTrigger> trigger, com::Ptr<sched::Task> task,
                  std::uint16_t index);
-    sched::TriggerRecord& cache() { return cache_; }
+    sched::TriggerRecord& Cache() { return cache_; }
 
     HResult get_DaysInterval(std::int16_t* value) override;
     HResult put_DaysInterval(std::int16_t value) override;
@@ -259,7 +259,7 @@ class Trigger : public com::AutomationObject<Trigger, _Trigger> {
 
   private:
     // Fails with "Invalid trigger type" unless the cached type is one of `types`.
-    HResult requireType(std::initializer_list<sched::TriggerType> types) const;
+    HResult RequireType(std::initializer_list<sched::TriggerType> types) const;
 
     com::Ptr<sched::TaskTrigger> trigger_;
     com::Ptr<sched::Task> task_;

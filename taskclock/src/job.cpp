@@ -10,35 +10,35 @@ using namespace members;
 namespace id = dispid::job;
 
 const com::Member<Job> kMembers[] = {
-    {id::applicationName, u"ApplicationName", get,
-     propertyGet<Job, com::BStr, &Job::get_ApplicationName>},
-    {id::applicationName, u"ApplicationName", put,
-     propertyPut<Job, com::BStr, &Job::put_ApplicationName>},
-    {id::commandLine, u"CommandLine", get, propertyGet<Job, com::BStr, &Job::get_CommandLine>},
-    {id::commandLine, u"CommandLine", put, propertyPut<Job, com::BStr, &Job::put_CommandLine>},
-    {id::comment, u"Comment", get, propertyGet<Job, com::BStr, &Job::get_Comment>},
-    {id::comment, u"Comment", put, propertyPut<Job, com::BStr, &Job::put_Comment>},
-    {id::creator, u"Creator", get, propertyGet<Job, com::BStr, &Job::get_Creator>},
-    {id::creator, u"Creator", put, propertyPut<Job, com::BStr, &Job::put_Creator>},
-    {id::errorRetryCount, u"ErrorRetryCount", get,
-     propertyGet<Job, std::int16_t, &Job::get_ErrorRetryCount>},
-    {id::errorRetryCount, u"ErrorRetryCount", put,
-     propertyPut<Job, std::int16_t, &Job::put_ErrorRetryCount>},
-    {id::errorRetryInterval, u"ErrorRetryInterval", get,
-     propertyGet<Job, std::int16_t, &Job::get_ErrorRetryInterval>},
-    {id::errorRetryInterval, u"ErrorRetryInterval", put,
-     propertyPut<Job, std::int16_t, &Job::put_ErrorRetryInterval>},
-    {id::exitCode, u"ExitCode", get, propertyGet<Job, std::int32_t, &Job::get_ExitCode>},
-    {id::flags, u"Flags", get, propertyGet<Job, saTaskFlags, &Job::get_Flags>},
-    {id::flags, u"Flags", put, propertyPut<Job, saTaskFlags, &Job::put_Flags>},
-    {id::idleWait, u"IdleWait", get, propertyGet<Job, std::int16_t, &Job::get_IdleWait>},
-    {id::idleWait, u"IdleWait", put, propertyPut<Job, std::int16_t, &Job::put_IdleWait>},
-    {id::maxRunTime, u"MaxRunTime", get, propertyGet<Job, std::int32_t, &Job::get_MaxRunTime>},
-    {id::maxRunTime, u"MaxRunTime", put, propertyPut<Job, std::int32_t, &Job::put_MaxRunTime>},
-    {id::priority, u"Priority", get, propertyGet<Job, std::int32_t, &Job::get_Priority>},
-    {id::priority, u"Priority", put, propertyPut<Job, std::int32_t, &Job::put_Priority>},
-    {id::status, u"Status", get, propertyGet<Job, std::int32_t, &Job::get_Status>},
-    {id::edit, u"Edit", call,
+    {id::kApplicationName, u"ApplicationName", kGet,
+     PropertyGet<Job, com::BStr, &Job::get_ApplicationName>},
+    {id::kApplicationName, u"ApplicationName", kPut,
+     PropertyPut<Job, com::BStr, &Job::put_ApplicationName>},
+    {id::kCommandLine, u"CommandLine", kGet, PropertyGet<Job, com::BStr, &Job::get_CommandLine>},
+    {id::kCommandLine, u"CommandLine", kPut, PropertyPut<Job, com::BStr, &Job::put_CommandLine>},
+    {id::kComment, u"Comment", kGet, PropertyGet<Job, com::BStr, &Job::get_Comment>},
+    {id::kComment, u"Comment", kPut, PropertyPut<Job, com::BStr, &Job::put_Comment>},
+    {id::kCreator, u"Creator", kGet, PropertyGet<Job, com::BStr, &Job::get_Creator>},
+    {id::kCreator, u"Creator", kPut, PropertyPut<Job, com::BStr, &Job::put_Creator>},
+    {id::kErrorRetryCount, u"ErrorRetryCount", kGet,
+     PropertyGet<Job, std::int16_t, &Job::get_ErrorRetryCount>},
+    {id::kErrorRetryCount, u"ErrorRetryCount", kPut,
+     PropertyPut<Job, std::int16_t, &Job::put_ErrorRetryCount>},
+    {id::kErrorRetryInterval, u"ErrorRetryInterval", kGet,
+     PropertyGet<Job, std::int16_t, &Job::get_ErrorRetryInterval>},
+    {id::kErrorRetryInterval, u"ErrorRetryInterval", kPut,
+     PropertyPut<Job, std::int16_t, &Job::put_ErrorRetryInterval>},
+    {id::kExitCode, u"ExitCode", kGet, PropertyGet<Job, std::int32_t, &Job::get_ExitCode>},
+    {id::kFlags, u"Flags", kGet, PropertyGet<Job, saTaskFlags, &Job::get_Flags>},
+    {id::kFlags, u"Flags", kPut, PropertyPut<Job, saTaskFlags, &Job::put_Flags>},
+    {id::kIdleWait, u"IdleWait", kGet, PropertyGet<Job, std::int16_t, &Job::get_IdleWait>},
+    {id::kIdleWait, u"IdleWait", kPut, PropertyPut<Job, std::int16_t, &Job::put_IdleWait>},
+    {id::kMaxRunTime, u"MaxRunTime", kGet, PropertyGet<Job, std::int32_t, &Job::get_MaxRunTime>},
+    {id::kMaxRunTime, u"MaxRunTime", kPut, PropertyPut<Job, std::int32_t, &Job::put_MaxRunTime>},
+    {id::kPriority, u"Priority", kGet, PropertyGet<Job, std::int32_t, &Job::get_Priority>},
+    {id::kPriority, u"Priority", kPut, PropertyPut<Job, std::int32_t, &Job::put_Priority>},
+    {id::kStatus, u"Status", kGet, PropertyGet<Job, std::int32_t, &Job::get_Status>},
+    {id::kEdit, u"Edit", kCall,
      [](Job& self, com::Arguments& args, com::Variant&) {
          com::Ptr<com::Dispatch> parent;
          if (HResult r = args.expect(1); com::failed(r)) {
@@ -49,13 +49,13 @@ const com::Member<Job> kMembers[] = {
          }
          return self.Edit(parent.get());
      }},
-    {id::run, u"Run", call, members::method<Job, &Job::Run>},
-    {id::terminate, u"Terminate", call, members::method<Job, &Job::Terminate>},
-    {id::lastRunTime, u"LastRunTime", get, propertyGet<Job, double, &Job::get_LastRunTime>},
-    {id::nextRunTime, u"NextRunTime", get, propertyGet<Job, double, &Job::get_NextRunTime>},
-    {id::fileName, u"FileName", get, propertyGet<Job, com::BStr, &Job::get_FileName>},
-    {id::name, u"Name", get, propertyGet<Job, com::BStr, &Job::get_Name>},
-    {id::save, u"Save", call,
+    {id::kRun, u"Run", kCall, members::Method<Job, &Job::Run>},
+    {id::kTerminate, u"Terminate", kCall, members::Method<Job, &Job::Terminate>},
+    {id::kLastRunTime, u"LastRunTime", kGet, PropertyGet<Job, double, &Job::get_LastRunTime>},
+    {id::kNextRunTime, u"NextRunTime", kGet, PropertyGet<Job, double, &Job::get_NextRunTime>},
+    {id::kFileName, u"FileName", kGet, PropertyGet<Job, com::BStr, &Job::get_FileName>},
+    {id::kName, u"Name", kGet, PropertyGet<Job, com::BStr, &Job::get_Name>},
+    {id::kSave, u"Save", kCall,
      [](Job& self, com::Arguments& args, com::Variant&) {
          com::AutoString fileName;
          if (HResult r = args.expect(0, 1); com::failed(r)) {
@@ -68,17 +68,17 @@ const com::Member<Job> kMembers[] = {
          }
          return self.Save(fileName.get());
      }},
-    {id::showProperties, u"ShowProperties", call, members::method<Job, &Job::ShowProperties>},
-    {id::workingDirectory, u"WorkingDirectory", get,
-     propertyGet<Job, com::BStr, &Job::get_WorkingDirectory>},
-    {id::workingDirectory, u"WorkingDirectory", put,
-     propertyPut<Job, com::BStr, &Job::put_WorkingDirectory>},
-    {id::triggers, u"Triggers", get, propertyGet<Job, _Triggers*, &Job::get_Triggers>},
+    {id::kShowProperties, u"ShowProperties", kCall, members::Method<Job, &Job::ShowProperties>},
+    {id::kWorkingDirectory, u"WorkingDirectory", kGet,
+     PropertyGet<Job, com::BStr, &Job::get_WorkingDirectory>},
+    {id::kWorkingDirectory, u"WorkingDirectory", kPut,
+     PropertyPut<Job, com::BStr, &Job::put_WorkingDirectory>},
+    {id::kTriggers, u"Triggers", kGet, PropertyGet<Job, _Triggers*, &Job::get_Triggers>},
 };
 
 template <class T>
-HResult checkOut(T* out) {
-    return out == nullptr ? com::hr::invalidPointer : com::hr::ok;
+HResult CheckOut(T* out) {
+    return out == nullptr ? com::hr::kInvalidPointer : com::hr::kOk;
 }
 
 }  // namespace
@@ -95,11 +95,11 @@ HResult Job::SetTask(com::Ptr<sched::Task> task) {
 
 HResult Job::GetWorkItem(Item*& item) const {
     item = task_.get();
-    return item == nullptr ? kObjectNotSet : com::hr::ok;
+    return item == nullptr ? kObjectNotSet : com::hr::kOk;
 }
 
 HResult Job::get_IdleWait(std::int16_t* minutes) {
-    if (HResult r = checkOut(minutes); com::failed(r)) {
+    if (HResult r = CheckOut(minutes); com::failed(r)) {
         return r;
     }
     *minutes = 0;
@@ -113,7 +113,7 @@ HResult Job::get_IdleWait(std::int16_t* minutes) {
         return r;
     }
     *minutes = static_cast<std::int16_t>(idle);
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 // Sets the idle minutes and keeps the work item's idle deadline.
@@ -128,7 +128,7 @@ HResult Job::put_IdleWait(std::int16_t minutes) {
         return r;
     }
     HResult r = item->setIdleWait(static_cast<std::uint16_t>(minutes), deadline);
-    return com::failed(r) ? r : com::hr::ok;
+    return com::failed(r) ? r : com::hr::kOk;
 }
 
 // Shows the work item's properties as ShowProperties does; the parent is not used.
@@ -137,7 +137,7 @@ HResult Job::Edit(com::Dispatch*) {
 }
 
 HResult Job::get_FileName(com::BStr* value) {
-    if (HResult r = checkOut(value); com::failed(r)) {
+    if (HResult r = CheckOut(value); com::failed(r)) {
         return r;
     }
     *value = nullptr;
@@ -153,14 +153,14 @@ HResult Job::get_FileName(com::BStr* value) {
     if (HResult r = file->currentFile(&text); com::failed(r)) {
         return r;
     }
-    return handOut(TakeCoTaskString(text), value);
+    return HandOut(TakeCoTaskString(text), value);
 }
 
 HResult Job::get_Name(com::BStr* value) {
-    if (HResult r = checkOut(value); com::failed(r)) {
+    if (HResult r = CheckOut(value); com::failed(r)) {
         return r;
     }
-    return handOut(com::AutoString(name_), value);
+    return HandOut(com::AutoString(name_), value);
 }
 
 // Writes every trigger's cached record into the work item, then the work item to its file
@@ -171,7 +171,7 @@ HResult Job::Save(com::BStr fileName) {
         return r;
     }
     if (triggers_) {
-        for (const auto& trigger : triggers_->items()) {
+        for (const auto& trigger : triggers_->Items()) {
             if (HResult r = trigger->Update(); com::failed(r)) {
                 return r;
             }
@@ -183,7 +183,7 @@ HResult Job::Save(com::BStr fileName) {
     }
     bool own = com::stringLength(fileName) == 0;
     HResult r = file->save(own ? nullptr : fileName, false);
-    return com::failed(r) ? r : com::hr::ok;
+    return com::failed(r) ? r : com::hr::kOk;
 }
 
 HResult Job::get_Triggers(_Triggers** triggers) {

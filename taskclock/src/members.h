@@ -16,7 +16,7 @@ using com::Variant;
 // A value of a property as a variant: 16-bit integers as I2, dates as DATE, 32-bit integers
 // and enumerations as I4, strings as BSTR (taken over), objects as DISPATCH.
 template <class V>
-Variant toVariant(V value) {
+Variant ToVariant(V value) {
     if constexpr (std::is_same_v<V, std::int16_t>) {
         return Variant::fromI2(value);
     } else if constexpr (std::is_same_v<V, double>) {
@@ -36,7 +36,7 @@ Variant toVariant(V value) {
 
 // The argument at `index` (the put value for SIZE_MAX) in the type V.
 template <class V>
-HResult fromArgument(Arguments& args, std::size_t index, V& out) {
+HResult FromArgument(Arguments& args, std::size_t index, V& out) {
     std::size_t at = index == SIZE_MAX ? args.count() : index;
     if constexpr (std::is_same_v<V, std::int16_t>) {
         return args.toI2(at, out);
@@ -51,22 +51,22 @@ HResult fromArgument(Arguments& args, std::size_t index, V& out) {
 }
 
 // Short names for the kinds in the member tables.
-inline constexpr auto get = com::invokeKind::propertyGet;
-inline constexpr auto put = com::invokeKind::propertyPut;
-inline constexpr auto call = com::invokeKind::method;
+inline constexpr auto kGet = com::invoke_kind::kPropertyGet;
+inline constexpr auto kPut = com::invoke_kind::kPropertyPut;
+inline constexpr auto kCall = com::invoke_kind::kMethod;
 
 // Hands a collection's enumerator over `objects` to a NewEnum result.
 template <class Interface, class List, class Object>
-HResult handEnumerator(const List& list, Object object, Variant* enumerator) {
+HResult HandEnumerator(const List& list, Object object, Variant* enumerator) {
     if (enumerator == nullptr) {
-        return com::hr::invalidPointer;
+        return com::hr::kInvalidPointer;
     }
     std::vector<Variant> items;
     for (const auto& entry : list) {
         items.push_back(Variant::fromDispatch(static_cast<Interface*>(object(entry))));
     }
     *enumerator = Variant::fromUnknown(com::makeVariantEnum(std::move(items)).get());
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 template <class T, class V>
@@ -76,21 +76,21 @@ using Setter = HResult (T::*)(V);
 
 // A property get without arguments.
 template <class T, class V, Getter<T, V> get>
-HResult propertyGet(T& self, Arguments& args, Variant& result) {
+HResult PropertyGet(T& self, Arguments& args, Variant& result) {
     if (HResult r = args.expect(0); com::failed(r)) {
         return r;
     }
     V value{};
     HResult r = (self.*get)(&value);
     if (com::succeeded(r)) {
-        result = toVariant(value);
+        result = ToVariant(value);
     }
     return r;
 }
 
 // A property get with one 16-bit index.
 template <class T, class V, HResult (T::*get)(std::int16_t, V*)>
-HResult indexedGet(T& self, Arguments& args, Variant& result) {
+HResult IndexedGet(T& self, Arguments& args, Variant& result) {
     std::int16_t index = 0;
     if (HResult r = args.expect(1); com::failed(r)) {
         return r;
@@ -101,13 +101,13 @@ HResult indexedGet(T& self, Arguments& args, Variant& result) {
     V value{};
     HResult r = (self.*get)(index, &value);
     if (com::succeeded(r)) {
-        result = toVariant(value);
+        result = ToVariant(value);
     }
     return r;
 }
 
 template <class T, class V, Setter<T, V> put>
-HResult propertyPut(T& self, Arguments& args, Variant&) {
+HResult PropertyPut(T& self, Arguments& args, Variant&) {
     if (HResult r = args.expect(0); com::failed(r)) {
         return r;
     }
@@ -119,7 +119,7 @@ HResult propertyPut(T& self, Arguments& args, Variant&) {
         return (self.*put)(value.get());
     } else {
         V value{};
-        if (HResult r = fromArgument(args, SIZE_MAX, value); com::failed(r)) {
+        if (HResult r = FromArgument(args, SIZE_MAX, value); com::failed(r)) {
             return r;
         }
         return (self.*put)(value);
@@ -128,7 +128,7 @@ HResult propertyPut(T& self, Arguments& args, Variant&) {
 
 // A method without arguments and without a result.
 template <class T, HResult (T::*call)()>
-HResult method(T& self, Arguments& args, Variant&) {
+HResult Method(T& self, Arguments& args, Variant&) {
     if (HResult r = args.expect(0); com::failed(r)) {
         return r;
     }
@@ -137,7 +137,7 @@ HResult method(T& self, Arguments& args, Variant&) {
 
 // A method with one 16-bit index and without a result.
 template <class T, HResult (T::*call)(std::int16_t)>
-HResult indexedMethod(T& self, Arguments& args, Variant&) {
+HResult IndexedMethod(T& self, Arguments& args, Variant&) {
     std::int16_t index = 0;
     if (HResult r = args.expect(1); com::failed(r)) {
         return r;
@@ -150,7 +150,7 @@ HResult indexedMethod(T& self, Arguments& args, Variant&) {
 
 // The collection enumerator.
 template <class T>
-HResult newEnum(T& self, Arguments& args, Variant& result) {
+HResult NewEnum(T& self, Arguments& args, Variant& result) {
     if (HResult r = args.expect(0); com::failed(r)) {
         return r;
     }

@@ -12,7 +12,7 @@ namespace {
 constexpr std::u16string_view kJobExtension = u".job";
 
 const com::Member<Schedule> kMembers[] = {
-    {dispid::schedule::createTask, u"CreateTask", members::call,
+    {dispid::schedule::kCreateTask, u"CreateTask", members::kCall,
      [](Schedule& self, com::Arguments& args, com::Variant& result) {
          com::AutoString name;
          if (HResult r = args.expect(1); com::failed(r)) {
@@ -24,23 +24,23 @@ const com::Member<Schedule> kMembers[] = {
          _Job* job = nullptr;
          HResult r = self.CreateTask(name.get(), &job);
          if (com::succeeded(r)) {
-             result = members::toVariant(job);
+             result = members::ToVariant(job);
          }
          return r;
      }},
-    {dispid::schedule::newEnum, u"NewEnum", members::call, members::newEnum<Schedule>},
-    {dispid::schedule::refresh, u"Refresh", members::call,
-     members::method<Schedule, &Schedule::Refresh>},
-    {dispid::schedule::deleteJob, u"Delete", members::call,
-     members::indexedMethod<Schedule, &Schedule::Delete>},
-    {dispid::schedule::job, u"Job", members::get,
-     members::indexedGet<Schedule, _Job*, &Schedule::get_Job>},
-    {dispid::schedule::targetComputer, u"TargetComputer", members::get,
-     members::propertyGet<Schedule, com::BStr, &Schedule::get_TargetComputer>},
-    {dispid::schedule::targetComputer, u"TargetComputer", members::put,
-     members::propertyPut<Schedule, com::BStr, &Schedule::put_TargetComputer>},
-    {dispid::schedule::count, u"Count", members::get,
-     members::propertyGet<Schedule, std::int32_t, &Schedule::get_Count>},
+    {dispid::schedule::kNewEnum, u"NewEnum", members::kCall, members::NewEnum<Schedule>},
+    {dispid::schedule::kRefresh, u"Refresh", members::kCall,
+     members::Method<Schedule, &Schedule::Refresh>},
+    {dispid::schedule::kDeleteJob, u"Delete", members::kCall,
+     members::IndexedMethod<Schedule, &Schedule::Delete>},
+    {dispid::schedule::kJob, u"Job", members::kGet,
+     members::IndexedGet<Schedule, _Job*, &Schedule::get_Job>},
+    {dispid::schedule::kTargetComputer, u"TargetComputer", members::kGet,
+     members::PropertyGet<Schedule, com::BStr, &Schedule::get_TargetComputer>},
+    {dispid::schedule::kTargetComputer, u"TargetComputer", members::kPut,
+     members::PropertyPut<Schedule, com::BStr, &Schedule::put_TargetComputer>},
+    {dispid::schedule::kCount, u"Count", members::kGet,
+     members::PropertyGet<Schedule, std::int32_t, &Schedule::get_Count>},
 };
 
 }  // namespace
@@ -49,7 +49,7 @@ std::span<const com::Member<Schedule>> Schedule::members() {
     return kMembers;
 }
 
-Schedule::Entry* Schedule::at(std::int16_t index) {
+Schedule::Entry* Schedule::At(std::int16_t index) {
     if (index < 1 || static_cast<std::size_t>(index) > jobs_.size()) {
         return nullptr;
     }
@@ -58,7 +58,7 @@ Schedule::Entry* Schedule::at(std::int16_t index) {
 
 HResult Schedule::CreateTask(com::BStr name, _Job** result) {
     if (result == nullptr) {
-        return com::hr::invalidPointer;
+        return com::hr::kInvalidPointer;
     }
     *result = nullptr;
     auto job = com::make<Job>();
@@ -81,7 +81,7 @@ HResult Schedule::CreateTask(com::BStr name, _Job** result) {
 }
 
 HResult Schedule::NewEnum(com::Variant* enumerator) {
-    return members::handEnumerator<_Job>(
+    return members::HandEnumerator<_Job>(
         jobs_, [](const Entry& entry) { return entry.job.get(); }, enumerator);
 }
 
@@ -91,12 +91,12 @@ HResult Schedule::Refresh() {
     jobs_.clear();
     com::Ptr<sched::WorkItemEnum> items;
     if (com::failed(service_->enumerate(items.put())) || !items) {
-        return com::hr::ok;
+        return com::hr::kOk;
     }
     for (;;) {
         char16_t** names = nullptr;
         std::uint32_t fetched = 0;
-        if (items->next(1, &names, &fetched) != com::hr::ok) {
+        if (items->next(1, &names, &fetched) != com::hr::kOk) {
             com::taskFree(names);
             break;
         }
@@ -120,28 +120,28 @@ HResult Schedule::Refresh() {
         }
         com::taskFree(names);
     }
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 HResult Schedule::Delete(std::int16_t index) {
-    Entry* entry = at(index);
+    Entry* entry = At(index);
     if (entry == nullptr) {
         return kSubscriptOutOfRange;
     }
-    com::AutoString file(entry->job->name() + std::u16string(kJobExtension));
+    com::AutoString file(entry->job->Name() + std::u16string(kJobExtension));
     if (HResult r = service_->deleteItem(file.get()); com::failed(r)) {
         return r;
     }
     jobs_.erase(jobs_.begin() + (index - 1));
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 HResult Schedule::get_Job(std::int16_t index, _Job** job) {
     if (job == nullptr) {
-        return com::hr::invalidPointer;
+        return com::hr::kInvalidPointer;
     }
     *job = nullptr;
-    Entry* entry = at(index);
+    Entry* entry = At(index);
     if (entry == nullptr) {
         return kSubscriptOutOfRange;
     }
@@ -150,14 +150,14 @@ HResult Schedule::get_Job(std::int16_t index, _Job** job) {
 
 HResult Schedule::get_TargetComputer(com::BStr* name) {
     if (name == nullptr) {
-        return com::hr::invalidPointer;
+        return com::hr::kInvalidPointer;
     }
     *name = nullptr;
     char16_t* text = nullptr;
     if (HResult r = service_->targetComputer(&text); com::failed(r)) {
         return r;
     }
-    return handOut(TakeCoTaskString(text), name);
+    return HandOut(TakeCoTaskString(text), name);
 }
 
 HResult Schedule::put_TargetComputer(com::BStr name) {
@@ -166,10 +166,10 @@ HResult Schedule::put_TargetComputer(com::BStr name) {
 
 HResult Schedule::get_Count(std::int32_t* count) {
     if (count == nullptr) {
-        return com::hr::invalidPointer;
+        return com::hr::kInvalidPointer;
     }
     *count = static_cast<std::int32_t>(jobs_.size());
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 com::AutoString TakeCoTaskString(char16_t* text) {
@@ -179,21 +179,21 @@ com::AutoString TakeCoTaskString(char16_t* text) {
     return copy;
 }
 
-HResult handOut(com::AutoString text, com::BStr* out) {
+HResult HandOut(com::AutoString text, com::BStr* out) {
     if (out == nullptr) {
-        return com::hr::invalidPointer;
+        return com::hr::kInvalidPointer;
     }
     *out = text.release();
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
-HResult createSchedule(com::Ptr<sched::Scheduler> service, com::Ptr<_Schedule>& schedule) {
+HResult CreateSchedule(com::Ptr<sched::Scheduler> service, com::Ptr<_Schedule>& schedule) {
     schedule.reset();
     if (!service) {
-        return com::hr::invalidPointer;
+        return com::hr::kInvalidPointer;
     }
     schedule = com::make<Schedule>(std::move(service));
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 }  // namespace taskclock

@@ -33,19 +33,19 @@ constexpr std::string_view kAutomationMarshaller = "{00020424-0000-0000-C000-000
 constexpr std::string_view kAutomationCategory = "{40FC6ED5-2438-11CF-A3DB-080036F12502}";
 constexpr std::string_view kThreadingModel = "Apartment";
 
-std::string classKey() {
+std::string ClassKey() {
     return "CLSID\\" + com::toString(kScheduleClassId);
 }
-std::string typeLibraryKey() {
+std::string TypeLibraryKey() {
     return "TypeLib\\" + com::toString(kLibraryId);
 }
-std::string interfaceKey(const com::Guid& iid) {
+std::string InterfaceKey(const com::Guid& iid) {
     return "Interface\\" + com::toString(iid);
 }
 
 // Creates a key below HKEY_CLASSES_ROOT with its default value (none for an empty text)
 // and its named values.
-bool writeKey(const std::string& path, std::string_view value,
+bool WriteKey(const std::string& path, std::string_view value,
               std::initializer_list<std::pair<std::string_view, std::string_view>> named = {}) {
     auto key = registry::root(registry::Root::ClassesRoot).create(path, registry::Access::All);
     if (!key || (!value.empty() && key.setString("", value) != registry::Status::Success)) {
@@ -60,63 +60,63 @@ bool writeKey(const std::string& path, std::string_view value,
 }
 
 // Deletes a key with everything below it; a key that is not there is fine.
-bool deleteKey(const std::string& path) {
+bool DeleteKey(const std::string& path) {
     auto status = registry::root(registry::Root::ClassesRoot).deleteTree(path);
     return status == registry::Status::Success || status == registry::Status::FileNotFound;
 }
 
-bool registerTypeLibrary(const std::string& library, const std::string& folder) {
-    std::string version = typeLibraryKey() + "\\" + std::string(kLibraryVersion);
+bool RegisterTypeLibrary(const std::string& library, const std::string& folder) {
+    std::string version = TypeLibraryKey() + "\\" + std::string(kLibraryVersion);
     std::string libraryId = com::toString(kLibraryId);
-    bool ok = writeKey(version, kLibraryHelpString) && writeKey(version + "\\0\\win32", library) &&
-              writeKey(version + "\\FLAGS", "0") && writeKey(version + "\\HELPDIR", folder);
+    bool ok = WriteKey(version, kLibraryHelpString) && WriteKey(version + "\\0\\win32", library) &&
+              WriteKey(version + "\\FLAGS", "0") && WriteKey(version + "\\HELPDIR", folder);
     for (const auto& entry : kInterfaces) {
-        std::string key = interfaceKey(entry.iid);
-        ok = ok && writeKey(key, entry.name) &&
-             writeKey(key + "\\ProxyStubClsid", kAutomationMarshaller) &&
-             writeKey(key + "\\ProxyStubClsid32", kAutomationMarshaller) &&
-             writeKey(key + "\\TypeLib", libraryId, {{"Version", kLibraryVersion}});
+        std::string key = InterfaceKey(entry.iid);
+        ok = ok && WriteKey(key, entry.name) &&
+             WriteKey(key + "\\ProxyStubClsid", kAutomationMarshaller) &&
+             WriteKey(key + "\\ProxyStubClsid32", kAutomationMarshaller) &&
+             WriteKey(key + "\\TypeLib", libraryId, {{"Version", kLibraryVersion}});
     }
     return ok;
 }
 
-bool registerClass(const std::string& library) {
-    std::string key = classKey();
+bool RegisterClass(const std::string& library) {
+    std::string key = ClassKey();
     std::string clsid = com::toString(kScheduleClassId);
-    return writeKey(std::string(kProgId), kProgId) &&
-           writeKey(std::string(kProgId) + "\\CLSID", clsid) && writeKey(key, kProgId) &&
-           writeKey(key + "\\InprocServer32", library, {{"ThreadingModel", kThreadingModel}}) &&
-           writeKey(key + "\\ProgID", kProgId) && writeKey(key + "\\VERSION", kLibraryVersion) &&
-           writeKey(key + "\\TypeLib", com::toString(kLibraryId)) &&
-           writeKey(key + "\\Programmable", "") &&
-           writeKey(key + "\\Implemented Categories\\" + std::string(kAutomationCategory), "");
+    return WriteKey(std::string(kProgId), kProgId) &&
+           WriteKey(std::string(kProgId) + "\\CLSID", clsid) && WriteKey(key, kProgId) &&
+           WriteKey(key + "\\InprocServer32", library, {{"ThreadingModel", kThreadingModel}}) &&
+           WriteKey(key + "\\ProgID", kProgId) && WriteKey(key + "\\VERSION", kLibraryVersion) &&
+           WriteKey(key + "\\TypeLib", com::toString(kLibraryId)) &&
+           WriteKey(key + "\\Programmable", "") &&
+           WriteKey(key + "\\Implemented Categories\\" + std::string(kAutomationCategory), "");
 }
 
 // Removes the library's version of the type library, and the library's key when no other
 // version is left.
-bool unregisterTypeLibrary() {
-    bool ok = deleteKey(typeLibraryKey() + "\\" + std::string(kLibraryVersion));
-    auto rest = registry::root(registry::Root::ClassesRoot).open(typeLibraryKey());
+bool UnregisterTypeLibrary() {
+    bool ok = DeleteKey(TypeLibraryKey() + "\\" + std::string(kLibraryVersion));
+    auto rest = registry::root(registry::Root::ClassesRoot).open(TypeLibraryKey());
     if (rest && rest.subKeyNames().empty()) {
-        ok = deleteKey(typeLibraryKey()) && ok;
+        ok = DeleteKey(TypeLibraryKey()) && ok;
     }
     for (const auto& entry : kInterfaces) {
-        ok = deleteKey(interfaceKey(entry.iid)) && ok;
+        ok = DeleteKey(InterfaceKey(entry.iid)) && ok;
     }
     return ok;
 }
 
-HResult makeSchedule(com::Ptr<com::Unknown>& object) {
+HResult MakeSchedule(com::Ptr<com::Unknown>& object) {
     com::Ptr<sched::Scheduler> service;
     if (HResult r = sched::connectLocal(service); com::failed(r)) {
         return r;
     }
     com::Ptr<_Schedule> schedule;
-    if (HResult r = createSchedule(std::move(service), schedule); com::failed(r)) {
+    if (HResult r = CreateSchedule(std::move(service), schedule); com::failed(r)) {
         return r;
     }
     object = schedule;
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 }  // namespace
@@ -140,13 +140,13 @@ QV_COM_EXPORT bool DllMain(com::ModuleEvent event) {
 QV_COM_EXPORT HResult DllGetClassObject(const com::Guid* clsid, const com::Guid* iid,
                                         void** object) {
     if (object == nullptr || clsid == nullptr || iid == nullptr) {
-        return com::hr::invalidPointer;
+        return com::hr::kInvalidPointer;
     }
     *object = nullptr;
     if (*clsid != taskclock::kScheduleClassId) {
-        return com::hr::classNotAvailable;
+        return com::hr::kClassNotAvailable;
     }
-    auto factory = com::make<com::FunctionClassFactory>(taskclock::makeSchedule);
+    auto factory = com::make<com::FunctionClassFactory>(taskclock::MakeSchedule);
     return factory->queryInterface(*iid, object);
 }
 
@@ -161,30 +161,30 @@ QV_COM_EXPORT HResult DllRegisterServer() {
         std::string library =
             platform::process::modulePathOf(reinterpret_cast<const void*>(&DllRegisterServer));
         if (library.empty()) {
-            return com::hr::registerClass;
+            return com::hr::kRegisterClass;
         }
         std::string folder = library.substr(0, library.rfind('\\'));
-        if (!taskclock::registerTypeLibrary(library, folder)) {
-            return com::hr::registerTypeLibrary;
+        if (!taskclock::RegisterTypeLibrary(library, folder)) {
+            return com::hr::kRegisterTypeLibrary;
         }
-        return taskclock::registerClass(library) ? com::hr::ok : com::hr::registerClass;
+        return taskclock::RegisterClass(library) ? com::hr::kOk : com::hr::kRegisterClass;
     } catch (const std::exception&) {
         // The machine or its registry cannot be read.
-        return com::hr::registerClass;
+        return com::hr::kRegisterClass;
     }
 }
 
 // Removes the class, its ProgID, the interfaces and the type library.
 QV_COM_EXPORT HResult DllUnregisterServer() {
     try {
-        bool ok = taskclock::deleteKey(taskclock::classKey()) &&
-                  taskclock::deleteKey(std::string(taskclock::kProgId));
-        bool library = taskclock::unregisterTypeLibrary();
+        bool ok = taskclock::DeleteKey(taskclock::ClassKey()) &&
+                  taskclock::DeleteKey(std::string(taskclock::kProgId));
+        bool library = taskclock::UnregisterTypeLibrary();
         if (!ok) {
-            return com::hr::registerClass;
+            return com::hr::kRegisterClass;
         }
-        return library ? com::hr::ok : com::hr::registerTypeLibrary;
+        return library ? com::hr::kOk : com::hr::kRegisterTypeLibrary;
     } catch (const std::exception&) {
-        return com::hr::registerClass;
+        return com::hr::kRegisterClass;
     }
 }

@@ -9,7 +9,7 @@ namespace {
 using namespace members;
 
 const com::Member<Triggers> kTriggersMembers[] = {
-    {dispid::triggers::add, u"Add", call,
+    {dispid::triggers::kAdd, u"Add", kCall,
      [](Triggers& self, com::Arguments& args, com::Variant& result) {
          if (HResult r = args.expect(0); com::failed(r)) {
              return r;
@@ -17,16 +17,16 @@ const com::Member<Triggers> kTriggersMembers[] = {
          _Trigger* trigger = nullptr;
          HResult r = self.Add(&trigger);
          if (com::succeeded(r)) {
-             result = members::toVariant(trigger);
+             result = members::ToVariant(trigger);
          }
          return r;
      }},
-    {dispid::triggers::newEnum, u"NewEnum", call, members::newEnum<Triggers>},
-    {dispid::triggers::remove, u"Remove", call,
-     members::indexedMethod<Triggers, &Triggers::Remove>},
-    {dispid::triggers::count, u"Count", get,
-     propertyGet<Triggers, std::int32_t, &Triggers::get_Count>},
-    {dispid::triggers::item, u"Item", get,
+    {dispid::triggers::kNewEnum, u"NewEnum", kCall, members::NewEnum<Triggers>},
+    {dispid::triggers::kRemove, u"Remove", kCall,
+     members::IndexedMethod<Triggers, &Triggers::Remove>},
+    {dispid::triggers::kCount, u"Count", kGet,
+     PropertyGet<Triggers, std::int32_t, &Triggers::get_Count>},
+    {dispid::triggers::kItem, u"Item", kGet,
      [](Triggers& self, com::Arguments& args, com::Variant& result) {
          if (HResult r = args.expect(1); com::failed(r)) {
              return r;
@@ -34,71 +34,71 @@ const com::Member<Triggers> kTriggersMembers[] = {
          _Trigger* trigger = nullptr;
          HResult r = self.get_Item(args.at(0), &trigger);
          if (com::succeeded(r)) {
-             result = members::toVariant(trigger);
+             result = members::ToVariant(trigger);
          }
          return r;
      }},
-    {dispid::triggers::update, u"Update", call, members::method<Triggers, &Triggers::Update>},
+    {dispid::triggers::kUpdate, u"Update", kCall, members::Method<Triggers, &Triggers::Update>},
 };
 
 namespace id = dispid::trigger;
 
 const com::Member<Trigger> kTriggerMembers[] = {
-    {id::daysInterval, u"DaysInterval", get,
-     propertyGet<Trigger, std::int16_t, &Trigger::get_DaysInterval>},
-    {id::daysInterval, u"DaysInterval", put,
-     propertyPut<Trigger, std::int16_t, &Trigger::put_DaysInterval>},
-    {id::day, u"Day", get, propertyGet<Trigger, std::int16_t, &Trigger::get_Day>},
-    {id::day, u"Day", put, propertyPut<Trigger, std::int16_t, &Trigger::put_Day>},
-    {id::months, u"Months", get, propertyGet<Trigger, saTriggerMonths, &Trigger::get_Months>},
-    {id::months, u"Months", put, propertyPut<Trigger, saTriggerMonths, &Trigger::put_Months>},
-    {id::daysOfTheWeek, u"DaysOfTheWeek", get,
-     propertyGet<Trigger, saTriggerDays, &Trigger::get_DaysOfTheWeek>},
-    {id::daysOfTheWeek, u"DaysOfTheWeek", put,
-     propertyPut<Trigger, saTriggerDays, &Trigger::put_DaysOfTheWeek>},
-    {id::week, u"Week", get, propertyGet<Trigger, saTriggerWeeks, &Trigger::get_Week>},
-    {id::week, u"Week", put, propertyPut<Trigger, saTriggerWeeks, &Trigger::put_Week>},
-    {id::weeksInterval, u"WeeksInterval", get,
-     propertyGet<Trigger, std::int16_t, &Trigger::get_WeeksInterval>},
-    {id::weeksInterval, u"WeeksInterval", put,
-     propertyPut<Trigger, std::int16_t, &Trigger::put_WeeksInterval>},
-    {id::refresh, u"Refresh", call, members::method<Trigger, &Trigger::Refresh>},
-    {id::update, u"Update", call, members::method<Trigger, &Trigger::Update>},
-    {id::text, u"Text", get, propertyGet<Trigger, com::BStr, &Trigger::get_Text>},
-    {id::triggerType, u"TriggerType", get,
-     propertyGet<Trigger, saTriggerTypes, &Trigger::get_TriggerType>},
-    {id::triggerType, u"TriggerType", put,
-     propertyPut<Trigger, saTriggerTypes, &Trigger::put_TriggerType>},
-    {id::duration, u"Duration", get, propertyGet<Trigger, std::int32_t, &Trigger::get_Duration>},
-    {id::duration, u"Duration", put, propertyPut<Trigger, std::int32_t, &Trigger::put_Duration>},
-    {id::interval, u"Interval", get, propertyGet<Trigger, std::int32_t, &Trigger::get_Interval>},
-    {id::interval, u"Interval", put, propertyPut<Trigger, std::int32_t, &Trigger::put_Interval>},
-    {id::flags, u"Flags", get, propertyGet<Trigger, saTriggerFlags, &Trigger::get_Flags>},
-    {id::flags, u"Flags", put, propertyPut<Trigger, saTriggerFlags, &Trigger::put_Flags>},
-    {id::beginDay, u"BeginDay", get, propertyGet<Trigger, double, &Trigger::get_BeginDay>},
-    {id::beginDay, u"BeginDay", put, propertyPut<Trigger, double, &Trigger::put_BeginDay>},
-    {id::endDay, u"EndDay", get, propertyGet<Trigger, double, &Trigger::get_EndDay>},
-    {id::endDay, u"EndDay", put, propertyPut<Trigger, double, &Trigger::put_EndDay>},
-    {id::randomInterval, u"RandomInterval", get,
-     propertyGet<Trigger, std::int16_t, &Trigger::get_RandomInterval>},
-    {id::randomInterval, u"RandomInterval", put,
-     propertyPut<Trigger, std::int16_t, &Trigger::put_RandomInterval>},
-    {id::startTime, u"StartTime", get, propertyGet<Trigger, double, &Trigger::get_StartTime>},
-    {id::startTime, u"StartTime", put, propertyPut<Trigger, double, &Trigger::put_StartTime>},
+    {id::kDaysInterval, u"DaysInterval", kGet,
+     PropertyGet<Trigger, std::int16_t, &Trigger::get_DaysInterval>},
+    {id::kDaysInterval, u"DaysInterval", kPut,
+     PropertyPut<Trigger, std::int16_t, &Trigger::put_DaysInterval>},
+    {id::kDay, u"Day", kGet, PropertyGet<Trigger, std::int16_t, &Trigger::get_Day>},
+    {id::kDay, u"Day", kPut, PropertyPut<Trigger, std::int16_t, &Trigger::put_Day>},
+    {id::kMonths, u"Months", kGet, PropertyGet<Trigger, saTriggerMonths, &Trigger::get_Months>},
+    {id::kMonths, u"Months", kPut, PropertyPut<Trigger, saTriggerMonths, &Trigger::put_Months>},
+    {id::kDaysOfTheWeek, u"DaysOfTheWeek", kGet,
+     PropertyGet<Trigger, saTriggerDays, &Trigger::get_DaysOfTheWeek>},
+    {id::kDaysOfTheWeek, u"DaysOfTheWeek", kPut,
+     PropertyPut<Trigger, saTriggerDays, &Trigger::put_DaysOfTheWeek>},
+    {id::kWeek, u"Week", kGet, PropertyGet<Trigger, saTriggerWeeks, &Trigger::get_Week>},
+    {id::kWeek, u"Week", kPut, PropertyPut<Trigger, saTriggerWeeks, &Trigger::put_Week>},
+    {id::kWeeksInterval, u"WeeksInterval", kGet,
+     PropertyGet<Trigger, std::int16_t, &Trigger::get_WeeksInterval>},
+    {id::kWeeksInterval, u"WeeksInterval", kPut,
+     PropertyPut<Trigger, std::int16_t, &Trigger::put_WeeksInterval>},
+    {id::kRefresh, u"Refresh", kCall, members::Method<Trigger, &Trigger::Refresh>},
+    {id::kUpdate, u"Update", kCall, members::Method<Trigger, &Trigger::Update>},
+    {id::kText, u"Text", kGet, PropertyGet<Trigger, com::BStr, &Trigger::get_Text>},
+    {id::kTriggerType, u"TriggerType", kGet,
+     PropertyGet<Trigger, saTriggerTypes, &Trigger::get_TriggerType>},
+    {id::kTriggerType, u"TriggerType", kPut,
+     PropertyPut<Trigger, saTriggerTypes, &Trigger::put_TriggerType>},
+    {id::kDuration, u"Duration", kGet, PropertyGet<Trigger, std::int32_t, &Trigger::get_Duration>},
+    {id::kDuration, u"Duration", kPut, PropertyPut<Trigger, std::int32_t, &Trigger::put_Duration>},
+    {id::kInterval, u"Interval", kGet, PropertyGet<Trigger, std::int32_t, &Trigger::get_Interval>},
+    {id::kInterval, u"Interval", kPut, PropertyPut<Trigger, std::int32_t, &Trigger::put_Interval>},
+    {id::kFlags, u"Flags", kGet, PropertyGet<Trigger, saTriggerFlags, &Trigger::get_Flags>},
+    {id::kFlags, u"Flags", kPut, PropertyPut<Trigger, saTriggerFlags, &Trigger::put_Flags>},
+    {id::kBeginDay, u"BeginDay", kGet, PropertyGet<Trigger, double, &Trigger::get_BeginDay>},
+    {id::kBeginDay, u"BeginDay", kPut, PropertyPut<Trigger, double, &Trigger::put_BeginDay>},
+    {id::kEndDay, u"EndDay", kGet, PropertyGet<Trigger, double, &Trigger::get_EndDay>},
+    {id::kEndDay, u"EndDay", kPut, PropertyPut<Trigger, double, &Trigger::put_EndDay>},
+    {id::kRandomInterval, u"RandomInterval", kGet,
+     PropertyGet<Trigger, std::int16_t, &Trigger::get_RandomInterval>},
+    {id::kRandomInterval, u"RandomInterval", kPut,
+     PropertyPut<Trigger, std::int16_t, &Trigger::put_RandomInterval>},
+    {id::kStartTime, u"StartTime", kGet, PropertyGet<Trigger, double, &Trigger::get_StartTime>},
+    {id::kStartTime, u"StartTime", kPut, PropertyPut<Trigger, double, &Trigger::put_StartTime>},
 };
 
 // A 32-bit enumeration value for a 16-bit field; fails with an overflow outside the 16-bit
 // range.
-HResult narrow(std::int32_t value, std::uint16_t& field) {
+HResult Narrow(std::int32_t value, std::uint16_t& field) {
     if (value < -32768 || value > 32767) {
         return kOverflow;
     }
     field = static_cast<std::uint16_t>(static_cast<std::int16_t>(value));
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 // The year, month and day of a date into three fields.
-HResult splitDate(double date, std::uint16_t& year, std::uint16_t& month, std::uint16_t& day) {
+HResult SplitDate(double date, std::uint16_t& year, std::uint16_t& month, std::uint16_t& day) {
     platform::clock::LocalTime t;
     if (!com::fromAutomationDate(date, t)) {
         return kInvalidCallOrArgument;
@@ -106,31 +106,31 @@ HResult splitDate(double date, std::uint16_t& year, std::uint16_t& month, std::u
     year = static_cast<std::uint16_t>(t.year);
     month = static_cast<std::uint16_t>(t.month);
     day = static_cast<std::uint16_t>(t.day);
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
-HResult composeDate(std::uint16_t year, std::uint16_t month, std::uint16_t day, double* date) {
+HResult ComposeDate(std::uint16_t year, std::uint16_t month, std::uint16_t day, double* date) {
     if (date == nullptr) {
-        return com::hr::invalidPointer;
+        return com::hr::kInvalidPointer;
     }
     auto d = com::dateSerial(year, month, day);
     *date = d.value_or(0.0);
-    return d ? com::hr::ok : kInvalidCallOrArgument;
+    return d ? com::hr::kOk : kInvalidCallOrArgument;
 }
 
 template <class Out, class Field>
-HResult read(Field field, Out* value) {
+HResult Read(Field field, Out* value) {
     if (value == nullptr) {
-        return com::hr::invalidPointer;
+        return com::hr::kInvalidPointer;
     }
     *value = static_cast<Out>(field);
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 // A 16-bit field read back as the runtime's signed 16-bit integer.
 template <class Out>
-HResult readWord(std::uint16_t field, Out* value) {
-    return read(static_cast<std::int16_t>(field), value);
+HResult ReadWord(std::uint16_t field, Out* value) {
+    return Read(static_cast<std::int16_t>(field), value);
 }
 
 }  // namespace
@@ -166,12 +166,12 @@ HResult Triggers::Update() {
         }
         items_.push_back(trigger);
     }
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 HResult Triggers::Add(_Trigger** result) {
     if (result == nullptr) {
-        return com::hr::invalidPointer;
+        return com::hr::kInvalidPointer;
     }
     *result = nullptr;
     if (!task_) {
@@ -186,13 +186,13 @@ HResult Triggers::Add(_Trigger** result) {
     if (HResult r = trigger->Init(item, task_, index); com::failed(r)) {
         return r;
     }
-    trigger->cache().flags = 0;
+    trigger->Cache().flags = 0;
     items_.push_back(trigger);
     return com::hand(trigger, result);
 }
 
 HResult Triggers::NewEnum(com::Variant* enumerator) {
-    return members::handEnumerator<_Trigger>(
+    return members::HandEnumerator<_Trigger>(
         items_, [](const com::Ptr<Trigger>& trigger) { return trigger.get(); }, enumerator);
 }
 
@@ -209,16 +209,16 @@ HResult Triggers::Remove(std::int16_t index) {
         return r;
     }
     items_.erase(items_.begin() + (index - 1));
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 HResult Triggers::get_Count(std::int32_t* count) {
-    return read(static_cast<std::int32_t>(items_.size()), count);
+    return Read(static_cast<std::int32_t>(items_.size()), count);
 }
 
 HResult Triggers::get_Item(const com::Variant& index, _Trigger** result) {
     if (result == nullptr) {
-        return com::hr::invalidPointer;
+        return com::hr::kInvalidPointer;
     }
     *result = nullptr;
     // A text would name an item by its key; the triggers have none.
@@ -250,10 +250,10 @@ HResult Trigger::Init(com::Ptr<sched::TaskTrigger> trigger, com::Ptr<sched::Task
     return trigger_->read(&cache_);
 }
 
-HResult Trigger::requireType(std::initializer_list<sched::TriggerType> types) const {
+HResult Trigger::RequireType(std::initializer_list<sched::TriggerType> types) const {
     for (auto type : types) {
         if (cache_.type == type) {
-            return com::hr::ok;
+            return com::hr::kOk;
         }
     }
     return com::raiseError(kInvalidTriggerType, u"Invalid trigger type", errorSource);
@@ -263,12 +263,12 @@ HResult Trigger::get_DaysInterval(std::int16_t* value) {
     if (value != nullptr) {
         *value = 0;
     }
-    HResult r = requireType({sched::TriggerType::Daily});
-    return com::failed(r) ? r : readWord(cache_.data.daysInterval(), value);
+    HResult r = RequireType({sched::TriggerType::Daily});
+    return com::failed(r) ? r : ReadWord(cache_.data.daysInterval(), value);
 }
 
 HResult Trigger::put_DaysInterval(std::int16_t value) {
-    HResult r = requireType({sched::TriggerType::Daily});
+    HResult r = RequireType({sched::TriggerType::Daily});
     if (com::succeeded(r)) {
         cache_.data.setDaysInterval(static_cast<std::uint16_t>(value));
     }
@@ -279,13 +279,13 @@ HResult Trigger::get_Day(std::int16_t* value) {
     if (value != nullptr) {
         *value = 0;
     }
-    HResult r = requireType({sched::TriggerType::MonthlyDate});
-    return com::failed(r) ? r : readWord(static_cast<std::uint16_t>(cache_.data.days()), value);
+    HResult r = RequireType({sched::TriggerType::MonthlyDate});
+    return com::failed(r) ? r : ReadWord(static_cast<std::uint16_t>(cache_.data.days()), value);
 }
 
 // Days 1 to 16 only: the upper bits of the day set stay as they are.
 HResult Trigger::put_Day(std::int16_t value) {
-    HResult r = requireType({sched::TriggerType::MonthlyDate});
+    HResult r = RequireType({sched::TriggerType::MonthlyDate});
     if (com::succeeded(r)) {
         cache_.data.setDays((cache_.data.days() & 0xFFFF0000u) | static_cast<std::uint16_t>(value));
     }
@@ -297,15 +297,15 @@ HResult Trigger::get_Months(saTriggerMonths* value) {
         *value = saTriggerMonths{};
     }
     HResult r =
-        requireType({sched::TriggerType::MonthlyDate, sched::TriggerType::MonthlyDayOfWeek});
-    return com::failed(r) ? r : readWord(cache_.data.months(), value);
+        RequireType({sched::TriggerType::MonthlyDate, sched::TriggerType::MonthlyDayOfWeek});
+    return com::failed(r) ? r : ReadWord(cache_.data.months(), value);
 }
 
 HResult Trigger::put_Months(saTriggerMonths value) {
     HResult r =
-        requireType({sched::TriggerType::MonthlyDate, sched::TriggerType::MonthlyDayOfWeek});
+        RequireType({sched::TriggerType::MonthlyDate, sched::TriggerType::MonthlyDayOfWeek});
     std::uint16_t field = 0;
-    if (com::succeeded(r) && com::succeeded(r = narrow(value, field))) {
+    if (com::succeeded(r) && com::succeeded(r = Narrow(value, field))) {
         cache_.data.setMonths(field);
     }
     return r;
@@ -315,14 +315,14 @@ HResult Trigger::get_DaysOfTheWeek(saTriggerDays* value) {
     if (value != nullptr) {
         *value = saTriggerDays{};
     }
-    HResult r = requireType({sched::TriggerType::Weekly, sched::TriggerType::MonthlyDayOfWeek});
-    return com::failed(r) ? r : readWord(cache_.data.daysOfTheWeek(), value);
+    HResult r = RequireType({sched::TriggerType::Weekly, sched::TriggerType::MonthlyDayOfWeek});
+    return com::failed(r) ? r : ReadWord(cache_.data.daysOfTheWeek(), value);
 }
 
 HResult Trigger::put_DaysOfTheWeek(saTriggerDays value) {
-    HResult r = requireType({sched::TriggerType::Weekly, sched::TriggerType::MonthlyDayOfWeek});
+    HResult r = RequireType({sched::TriggerType::Weekly, sched::TriggerType::MonthlyDayOfWeek});
     std::uint16_t field = 0;
-    if (com::succeeded(r) && com::succeeded(r = narrow(value, field))) {
+    if (com::succeeded(r) && com::succeeded(r = Narrow(value, field))) {
         cache_.data.setDaysOfTheWeek(field);
     }
     return r;
@@ -332,14 +332,14 @@ HResult Trigger::get_Week(saTriggerWeeks* value) {
     if (value != nullptr) {
         *value = saTriggerWeeks{};
     }
-    HResult r = requireType({sched::TriggerType::MonthlyDayOfWeek});
-    return com::failed(r) ? r : readWord(cache_.data.whichWeek(), value);
+    HResult r = RequireType({sched::TriggerType::MonthlyDayOfWeek});
+    return com::failed(r) ? r : ReadWord(cache_.data.whichWeek(), value);
 }
 
 HResult Trigger::put_Week(saTriggerWeeks value) {
-    HResult r = requireType({sched::TriggerType::MonthlyDayOfWeek});
+    HResult r = RequireType({sched::TriggerType::MonthlyDayOfWeek});
     std::uint16_t field = 0;
-    if (com::succeeded(r) && com::succeeded(r = narrow(value, field))) {
+    if (com::succeeded(r) && com::succeeded(r = Narrow(value, field))) {
         cache_.data.setWhichWeek(field);
     }
     return r;
@@ -349,12 +349,12 @@ HResult Trigger::get_WeeksInterval(std::int16_t* value) {
     if (value != nullptr) {
         *value = 0;
     }
-    HResult r = requireType({sched::TriggerType::Weekly});
-    return com::failed(r) ? r : readWord(cache_.data.weeksInterval(), value);
+    HResult r = RequireType({sched::TriggerType::Weekly});
+    return com::failed(r) ? r : ReadWord(cache_.data.weeksInterval(), value);
 }
 
 HResult Trigger::put_WeeksInterval(std::int16_t value) {
-    HResult r = requireType({sched::TriggerType::Weekly});
+    HResult r = RequireType({sched::TriggerType::Weekly});
     if (com::succeeded(r)) {
         cache_.data.setWeeksInterval(static_cast<std::uint16_t>(value));
     }
@@ -367,7 +367,7 @@ HResult Trigger::Refresh() {
         return r;
     }
     cache_ = record;
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 // Writes the cache to the work item and reads back what the service kept; a refusal leaves
@@ -381,83 +381,83 @@ HResult Trigger::Update() {
 
 HResult Trigger::get_Text(com::BStr* value) {
     if (value == nullptr) {
-        return com::hr::invalidPointer;
+        return com::hr::kInvalidPointer;
     }
     *value = nullptr;
     char16_t* text = nullptr;
     if (HResult r = task_->triggerText(index_, &text); com::failed(r)) {
         return r;
     }
-    return handOut(TakeCoTaskString(text), value);
+    return HandOut(TakeCoTaskString(text), value);
 }
 
 HResult Trigger::get_TriggerType(saTriggerTypes* value) {
-    return read(cache_.type, value);
+    return Read(cache_.type, value);
 }
 
 HResult Trigger::put_TriggerType(saTriggerTypes value) {
     cache_.type = static_cast<sched::TriggerType>(value);
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 HResult Trigger::get_Duration(std::int32_t* minutes) {
-    return read(cache_.minutesDuration, minutes);
+    return Read(cache_.minutesDuration, minutes);
 }
 
 HResult Trigger::put_Duration(std::int32_t minutes) {
     cache_.minutesDuration = static_cast<std::uint32_t>(minutes);
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 HResult Trigger::get_Interval(std::int32_t* minutes) {
-    return read(cache_.minutesInterval, minutes);
+    return Read(cache_.minutesInterval, minutes);
 }
 
 HResult Trigger::put_Interval(std::int32_t minutes) {
     cache_.minutesInterval = static_cast<std::uint32_t>(minutes);
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 HResult Trigger::get_Flags(saTriggerFlags* value) {
-    return read(cache_.flags, value);
+    return Read(cache_.flags, value);
 }
 
 HResult Trigger::put_Flags(saTriggerFlags value) {
     cache_.flags = static_cast<std::uint32_t>(value);
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 HResult Trigger::get_BeginDay(double* date) {
-    return composeDate(cache_.beginYear, cache_.beginMonth, cache_.beginDay, date);
+    return ComposeDate(cache_.beginYear, cache_.beginMonth, cache_.beginDay, date);
 }
 
 HResult Trigger::put_BeginDay(double date) {
-    return splitDate(date, cache_.beginYear, cache_.beginMonth, cache_.beginDay);
+    return SplitDate(date, cache_.beginYear, cache_.beginMonth, cache_.beginDay);
 }
 
 HResult Trigger::get_EndDay(double* date) {
-    return composeDate(cache_.endYear, cache_.endMonth, cache_.endDay, date);
+    return ComposeDate(cache_.endYear, cache_.endMonth, cache_.endDay, date);
 }
 
 HResult Trigger::put_EndDay(double date) {
-    return splitDate(date, cache_.endYear, cache_.endMonth, cache_.endDay);
+    return SplitDate(date, cache_.endYear, cache_.endMonth, cache_.endDay);
 }
 
 HResult Trigger::get_RandomInterval(std::int16_t* minutes) {
-    return readWord(cache_.randomMinutesInterval, minutes);
+    return ReadWord(cache_.randomMinutesInterval, minutes);
 }
 
 HResult Trigger::put_RandomInterval(std::int16_t minutes) {
     cache_.randomMinutesInterval = static_cast<std::uint16_t>(minutes);
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 HResult Trigger::get_StartTime(double* time) {
     if (time == nullptr) {
-        return com::hr::invalidPointer;
+        return com::hr::kInvalidPointer;
     }
     *time = com::timeSerial(cache_.startHour, cache_.startMinute, 0);
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 HResult Trigger::put_StartTime(double time) {
@@ -467,7 +467,7 @@ HResult Trigger::put_StartTime(double time) {
     }
     cache_.startHour = static_cast<std::uint16_t>(t.hour);
     cache_.startMinute = static_cast<std::uint16_t>(t.minute);
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 }  // namespace taskclock

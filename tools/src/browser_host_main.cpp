@@ -18,9 +18,9 @@ int main(int argc, char** argv) {
     try {
         auto browser = platform::com::make<webhost::Browser>(argc > 1 ? argv[1] : "about:blank");
         auto helpers = webhost::loadHelperObjects(static_cast<webhost::WebBrowser*>(browser.get()));
-        tools::hosts::reportHelpers(helpers, std::cout);
+        tools::hosts::ReportHelpers(helpers, std::cout);
         std::cout << "browser ready" << std::endl;
-        tools::hosts::waitForClose();
+        tools::hosts::WaitForClose();
         browser->fireQuit();
         webhost::releaseHelperObjects(helpers);
         std::cout << "browser closed" << std::endl;

@@ -25,20 +25,20 @@ namespace shell_ext = platform::shell_ext;
 constexpr std::uint32_t kLastCommand = 0x7FFF;
 
 // The class key under HKEY_CLASSES_ROOT whose verbs and handlers apply to `item`.
-std::string classOf(const std::string& item) {
+std::string ClassOf(const std::string& item) {
     if (platform::text::equalNoCase(item, kRecycleBinItem)) {
         return "CLSID\\{645FF040-5081-101B-9F08-00AA002F954E}";
     }
     std::uint32_t bits = 0;
     if (platform::fs::attributes(item, bits) == platform::fs::Error::None &&
-        (bits & platform::machine::attributes::directory) != 0) {
+        (bits & platform::machine::attributes::kDirectory) != 0) {
         return "Folder";
     }
     return "*";
 }
 
 // The folder that holds the first item (empty for the Recycle Bin).
-std::string folderOf(const std::vector<std::string>& selection) {
+std::string FolderOf(const std::vector<std::string>& selection) {
     if (selection.empty() || selection.front().rfind("::", 0) == 0) {
         return {};
     }
@@ -48,7 +48,7 @@ std::string folderOf(const std::vector<std::string>& selection) {
 }
 
 // Splits a verb's command into the program (quoted, or up to the first blank) and the rest.
-bool splitVerbCommand(const std::string& command, std::string& program, std::string& rest) {
+bool SplitVerbCommand(const std::string& command, std::string& program, std::string& rest) {
     std::size_t end = 0;
     if (!command.empty() && command.front() == '"') {
         end = command.find('"', 1);
@@ -70,17 +70,17 @@ bool splitVerbCommand(const std::string& command, std::string& program, std::str
 
 }  // namespace
 
-void ContextMenuHost::build(const std::vector<std::string>& selection) {
+void ContextMenuHost::Build(const std::vector<std::string>& selection) {
     selection_ = selection;
     std::vector<std::string> classes;
     for (const std::string& item : selection) {
-        const std::string key = classOf(item);
+        const std::string key = ClassOf(item);
         if (std::find(classes.begin(), classes.end(), key) == classes.end()) {
             classes.push_back(key);
         }
     }
     const com::Ptr<shell_ext::DataObject> data = shell_ext::makeSelectionObject(selection);
-    const std::string folder = folderOf(selection);
+    const std::string folder = FolderOf(selection);
     const reg::Key root = reg::root(reg::Root::ClassesRoot);
     std::uint32_t next = 1;
 
@@ -128,7 +128,7 @@ void ContextMenuHost::build(const std::vector<std::string>& selection) {
             if (com::succeeded(handler.result)) {
                 const com::HResult added =
                     handler.menu->addItems(&menu_, static_cast<std::uint32_t>(menu_.count()),
-                                           next, kLastCommand, shell_ext::menuflags::Normal);
+                                           next, kLastCommand, shell_ext::menuflags::kNormal);
                 if (com::succeeded(added)) {
                     handler.firstCommand = next;
                     handler.commandCount = static_cast<std::uint32_t>(added) & 0xFFFF;
@@ -143,10 +143,10 @@ void ContextMenuHost::build(const std::vector<std::string>& selection) {
     }
 }
 
-bool ContextMenuHost::invoke(std::uint32_t command) {
+bool ContextMenuHost::Invoke(std::uint32_t command) {
     for (const Verb& verb : verbs_) {
         if (verb.command == command) {
-            return runVerb(verb);
+            return RunVerb(verb);
         }
     }
     for (const Handler& handler : handlers_) {
@@ -154,17 +154,17 @@ bool ContextMenuHost::invoke(std::uint32_t command) {
             command < handler.firstCommand + handler.commandCount) {
             shell_ext::InvokeRequest request;
             request.verb = command - handler.firstCommand;
-            request.folder = folderOf(selection_);
+            request.folder = FolderOf(selection_);
             return com::succeeded(handler.menu->invoke(request));
         }
     }
     return false;
 }
 
-bool ContextMenuHost::runVerb(const Verb& verb) {
+bool ContextMenuHost::RunVerb(const Verb& verb) {
     std::string program;
     std::string rest;
-    if (!splitVerbCommand(verb.commandLine, program, rest)) {
+    if (!SplitVerbCommand(verb.commandLine, program, rest)) {
         return false;
     }
     // "%1" stands for the first selected item.
@@ -179,7 +179,7 @@ bool ContextMenuHost::runVerb(const Verb& verb) {
     return platform::process::startProgramWithCommandLine(program, rest, error).valid();
 }
 
-std::vector<std::string> ContextMenuHost::release() {
+std::vector<std::string> ContextMenuHost::Release() {
     std::vector<std::string> libraries;
     for (Handler& handler : handlers_) {
         handler.menu.reset();
@@ -193,37 +193,37 @@ std::vector<std::string> ContextMenuHost::release() {
             continue;
         }
         asked.push_back(file);
-        com::HResult loaded = com::hr::fail;
+        com::HResult loaded = com::hr::kFail;
         const auto library = com::Library::load(file, loaded);
         if (!library) {
             continue;
         }
         const auto canUnload =
-            library->entryPoint<com::entry::CanUnloadNow>(com::entry::canUnloadNow);
-        const bool free = canUnload != nullptr && canUnload() == com::hr::ok;
+            library->entryPoint<com::entry::CanUnloadNow>(com::entry::kCanUnloadNow);
+        const bool free = canUnload != nullptr && canUnload() == com::hr::kOk;
         libraries.push_back("library " + file.filename().string() +
                             (free ? ": can unload" : ": in use"));
     }
     return libraries;
 }
 
-int runContextMenu(const std::vector<std::string>& selection, std::ostream& out) {
+int RunContextMenu(const std::vector<std::string>& selection, std::ostream& out) {
     ContextMenuHost host;
-    host.build(selection);
-    for (const ContextMenuHost::Handler& handler : host.handlers()) {
+    host.Build(selection);
+    for (const ContextMenuHost::Handler& handler : host.Handlers()) {
         out << "handler " << handler.classId << ": "
             << (handler.menu ? "loaded" : "not loaded: " + com::describe(handler.result)) << "\n";
     }
     out.flush();
     const unsigned chosen = platform::ui::trackPopupMenu(
-        host.menu(), platform::ui::popup::RightButton | platform::ui::popup::ReturnCommand, {},
+        host.Menu(), platform::ui::popup::kRightButton | platform::ui::popup::kReturnCommand, {},
         nullptr);
     bool done = false;
     if (chosen != 0) {
-        done = host.invoke(chosen);
+        done = host.Invoke(chosen);
         out << "invoked " << chosen << (done ? "" : ": failed") << "\n";
     }
-    for (const std::string& line : host.release()) {
+    for (const std::string& line : host.Release()) {
         out << line << "\n";
     }
     out.flush();

@@ -23,7 +23,7 @@ class ContextMenuHost {
     // One handler met while building the menu.
     struct Handler {
         std::string classId;
-        platform::com::HResult result = platform::com::hr::ok;  // of its creation and set-up
+        platform::com::HResult result = platform::com::hr::kOk;  // of its creation and set-up
         platform::com::Ptr<platform::shell_ext::ContextMenu> menu;
         std::uint32_t firstCommand = 0;
         std::uint32_t commandCount = 0;
@@ -36,20 +36,20 @@ class ContextMenuHost {
     };
 
     // Builds the menu of `selection`: items in the system's syntax, or kRecycleBinItem.
-    void build(const std::vector<std::string>& selection);
-    const platform::ui::Menu& menu() const { return menu_; }
-    const std::vector<Handler>& handlers() const { return handlers_; }
+    void Build(const std::vector<std::string>& selection);
+    const platform::ui::Menu& Menu() const { return menu_; }
+    const std::vector<Handler>& Handlers() const { return handlers_; }
 
     // Carries out the item `command`; false when no verb or handler owns it, or what it runs
     // could not be started.
-    bool invoke(std::uint32_t command);
+    bool Invoke(std::uint32_t command);
 
     // Releases every handler. Then, for each library that served one, whether it may be
     // unloaded: lines "library <file>: can unload" or "library <file>: in use".
-    std::vector<std::string> release();
+    std::vector<std::string> Release();
 
   private:
-    bool runVerb(const Verb& verb);
+    bool RunVerb(const Verb& verb);
 
     std::vector<std::string> selection_;
     platform::ui::Menu menu_;
@@ -60,6 +60,6 @@ class ContextMenuHost {
 // The whole exchange as the shell's user has it: the menu of `selection` shown through the
 // window model's host, the chosen item carried out, and a report of the handlers and their
 // libraries on `out`. Returns 0, or 1 when nothing was chosen or the item failed.
-int runContextMenu(const std::vector<std::string>& selection, std::ostream& out);
+int RunContextMenu(const std::vector<std::string>& selection, std::ostream& out);
 
 }  // namespace tools::hosts

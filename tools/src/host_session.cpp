@@ -5,7 +5,7 @@
 
 namespace tools::hosts {
 
-void reportHelpers(const std::vector<platform::webhost::HelperObject>& helpers, std::ostream& out) {
+void ReportHelpers(const std::vector<platform::webhost::HelperObject>& helpers, std::ostream& out) {
     for (const platform::webhost::HelperObject& helper : helpers) {
         out << "helper " << helper.classId << ": ";
         if (helper.object) {
@@ -17,7 +17,7 @@ void reportHelpers(const std::vector<platform::webhost::HelperObject>& helpers, 
     out.flush();
 }
 
-void waitForClose() {
+void WaitForClose() {
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line == "quit") {

@@ -10,9 +10,9 @@
 namespace tools::hosts {
 
 // One line per helper object: "helper {clsid}: loaded" or "helper {clsid}: not loaded: why".
-void reportHelpers(const std::vector<platform::webhost::HelperObject>& helpers, std::ostream& out);
+void ReportHelpers(const std::vector<platform::webhost::HelperObject>& helpers, std::ostream& out);
 
 // Waits until the standard input ends or holds the line "quit": the user closes the window.
-void waitForClose();
+void WaitForClose();
 
 }  // namespace tools::hosts

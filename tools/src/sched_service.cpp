@@ -19,32 +19,32 @@ namespace {
 constexpr std::uint32_t kNoLimit = 0xFFFFFFFFu;
 constexpr std::u16string_view kExtension = u".job";
 
-clock::WallTime floorMinute(clock::WallTime t) {
+clock::WallTime FloorMinute(clock::WallTime t) {
     clock::LocalTime local = clock::toLocal(t);
     local.second = 0;
     local.millisecond = 0;
     return clock::fromLocal(local);
 }
 
-clock::WallTime ceilMinute(clock::WallTime t) {
-    const clock::WallTime floor = floorMinute(t);
+clock::WallTime CeilMinute(clock::WallTime t) {
+    const clock::WallTime floor = FloorMinute(t);
     return floor == t ? t : floor + std::chrono::minutes(1);
 }
 
-void earliest(std::optional<clock::WallTime>& best, clock::WallTime t) {
+void Earliest(std::optional<clock::WallTime>& best, clock::WallTime t) {
     if (!best || t < *best) {
         best = t;
     }
 }
 
-std::u16string nameOf(std::u16string file) {
+std::u16string NameOf(std::u16string file) {
     if (file.size() > kExtension.size()) {
         file.resize(file.size() - kExtension.size());
     }
     return file;
 }
 
-std::vector<std::u16string> workItems(sched::Scheduler& store) {
+std::vector<std::u16string> WorkItems(sched::Scheduler& store) {
     std::vector<std::u16string> names;
     com::Ptr<sched::WorkItemEnum> items;
     if (com::failed(store.enumerate(items.put()))) {
@@ -55,17 +55,17 @@ std::vector<std::u16string> workItems(sched::Scheduler& store) {
         std::uint32_t fetched = 0;
         const com::HResult r = items->next(16, &batch, &fetched);
         for (std::uint32_t i = 0; i < fetched; ++i) {
-            names.push_back(nameOf(batch[i]));
+            names.push_back(NameOf(batch[i]));
             com::taskFree(batch[i]);
         }
         com::taskFree(batch);
-        if (r != com::hr::ok || fetched == 0) {
+        if (r != com::hr::kOk || fetched == 0) {
             return names;
         }
     }
 }
 
-std::vector<sched::TriggerRecord> triggersOf(sched::Task& task) {
+std::vector<sched::TriggerRecord> TriggersOf(sched::Task& task) {
     std::vector<sched::TriggerRecord> triggers;
     std::uint16_t count = 0;
     if (com::failed(task.triggerCount(&count))) {
@@ -82,7 +82,7 @@ std::vector<sched::TriggerRecord> triggersOf(sched::Task& task) {
     return triggers;
 }
 
-std::string hex(com::HResult code) {
+std::string Hex(com::HResult code) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(code));
     return text;
@@ -94,33 +94,33 @@ SchedulerService::SchedulerService(com::Ptr<sched::Scheduler> store, IdleProbe i
                                    std::ostream* log)
     : store_(std::move(store)), idle_(std::move(idle)), log_(log) {}
 
-void SchedulerService::say(const std::string& line) {
+void SchedulerService::Say(const std::string& line) {
     if (log_ != nullptr) {
         *log_ << line << std::endl;
     }
 }
 
-void SchedulerService::start() {
+void SchedulerService::Start() {
     const clock::WallTime now = clock::now();
     const auto idle = idle_ ? idle_() : std::nullopt;
     watched_.clear();
-    for (const std::u16string& name : workItems(*store_)) {
+    for (const std::u16string& name : WorkItems(*store_)) {
         Watched& watched = watched_[name];
-        watched.from = ceilMinute(now);
-        visit(name, watched, true, now, idle);
+        watched.from = CeilMinute(now);
+        Visit(name, watched, true, now, idle);
     }
 }
 
-std::optional<clock::WallTime> SchedulerService::poll() {
+std::optional<clock::WallTime> SchedulerService::Poll() {
     const clock::WallTime now = clock::now();
     const auto idle = idle_ ? idle_() : std::nullopt;
     std::optional<clock::WallTime> next;
     std::map<std::u16string, Watched> seen;
-    for (const std::u16string& name : workItems(*store_)) {
+    for (const std::u16string& name : WorkItems(*store_)) {
         auto it = watched_.find(name);
-        Watched watched = it != watched_.end() ? it->second : Watched{ceilMinute(now), false};
-        if (auto due = visit(name, watched, false, now, idle)) {
-            earliest(next, *due);
+        Watched watched = it != watched_.end() ? it->second : Watched{CeilMinute(now), false};
+        if (auto due = Visit(name, watched, false, now, idle)) {
+            Earliest(next, *due);
         }
         seen.emplace(name, watched);
     }
@@ -128,7 +128,7 @@ std::optional<clock::WallTime> SchedulerService::poll() {
     return next;
 }
 
-std::optional<clock::WallTime> SchedulerService::visit(const std::u16string& name,
+std::optional<clock::WallTime> SchedulerService::Visit(const std::u16string& name,
                                                        Watched& watched, bool starting,
                                                        clock::WallTime now,
                                                        std::optional<std::chrono::seconds> idle) {
@@ -140,27 +140,27 @@ std::optional<clock::WallTime> SchedulerService::visit(const std::u16string& nam
     std::optional<clock::WallTime> next;
 
     // A run past its longest run time is stopped.
-    com::HResult status = com::hr::ok;
+    com::HResult status = com::hr::kOk;
     task->status(&status);
-    if (status == sched::hr::taskRunning) {
+    if (status == sched::hr::kTaskRunning) {
         std::uint32_t limit = kNoLimit;
         clock::LocalTime started;
         if (com::succeeded(task->maxRunTime(&limit)) && limit != kNoLimit &&
-            task->mostRecentRunTime(&started) == com::hr::ok) {
+            task->mostRecentRunTime(&started) == com::hr::kOk) {
             const clock::WallTime end =
                 clock::fromLocal(started) + std::chrono::milliseconds(limit);
             if (now >= end) {
                 if (com::succeeded(task->terminate())) {
-                    say("stopped " + shown + ": it ran for its longest run time");
-                    status = sched::hr::taskTerminated;
+                    Say("stopped " + shown + ": it ran for its longest run time");
+                    status = sched::hr::kTaskTerminated;
                 }
             } else {
-                earliest(next, end);
+                Earliest(next, end);
             }
         }
     }
-    if (status == sched::hr::taskRunning && stopAtDurationEnd(*task, shown, now, next)) {
-        status = sched::hr::taskTerminated;
+    if (status == sched::hr::kTaskRunning && StopAtDurationEnd(*task, shown, now, next)) {
+        status = sched::hr::kTaskTerminated;
     }
 
     std::uint32_t flags = 0;
@@ -172,18 +172,18 @@ std::optional<clock::WallTime> SchedulerService::visit(const std::u16string& nam
     if (!idleLongEnough) {
         watched.idleFired = false;
     }
-    if (status == sched::hr::taskRunning && (flags & sched::taskFlag::killOnIdleEnd) != 0 &&
+    if (status == sched::hr::kTaskRunning && (flags & sched::task_flag::kIllOnIdleEnd) != 0 &&
         watched.wasIdle && !idleLongEnough && com::succeeded(task->terminate())) {
-        say("stopped " + shown + ": the computer ceased to be idle");
-        status = sched::hr::taskTerminated;
-        watched.restartWhenIdle = (flags & sched::taskFlag::restartOnIdleResume) != 0;
+        Say("stopped " + shown + ": the computer ceased to be idle");
+        status = sched::hr::kTaskTerminated;
+        watched.restartWhenIdle = (flags & sched::task_flag::kRestartOnIdleResume) != 0;
     }
     watched.wasIdle = idleLongEnough;
 
     const char* why = nullptr;
     bool timedStart = false;
-    for (const sched::TriggerRecord& trigger : triggersOf(*task)) {
-        if ((trigger.flags & sched::triggerFlag::disabled) != 0 ||
+    for (const sched::TriggerRecord& trigger : TriggersOf(*task)) {
+        if ((trigger.flags & sched::trigger_flag::kDisabled) != 0 ||
             !sched::isValidTrigger(trigger)) {
             continue;
         }
@@ -209,29 +209,29 @@ std::optional<clock::WallTime> SchedulerService::visit(const std::u16string& nam
                         timedStart = true;
                         // A later start of the same trigger may be the next one.
                         if (auto later = sched::nextTriggerStart(
-                                trigger, clock::toLocal(floorMinute(now) + std::chrono::minutes(1)))) {
-                            earliest(next, clock::fromLocal(*later));
+                                trigger, clock::toLocal(FloorMinute(now) + std::chrono::minutes(1)))) {
+                            Earliest(next, clock::fromLocal(*later));
                         }
                     } else {
-                        earliest(next, at);
+                        Earliest(next, at);
                     }
                 }
                 break;
         }
     }
-    watched.from = std::max(watched.from, floorMinute(now) + std::chrono::minutes(1));
+    watched.from = std::max(watched.from, FloorMinute(now) + std::chrono::minutes(1));
     if (why == nullptr && watched.restartWhenIdle && idleLongEnough &&
-        status != sched::hr::taskRunning) {
+        status != sched::hr::kTaskRunning) {
         why = "as the computer is idle again";
     }
 
-    if (why != nullptr && (flags & sched::taskFlag::disabled) == 0) {
-        if (timedStart && (flags & sched::taskFlag::startOnlyIfIdle) != 0 && !idleLongEnough) {
-            say("not started " + shown + ": the computer is not idle");
-        } else if (status == sched::hr::taskRunning) {
-            say("not started " + shown + " " + why + ": it is still running");
+    if (why != nullptr && (flags & sched::task_flag::kDisabled) == 0) {
+        if (timedStart && (flags & sched::task_flag::kStartOnlyIfIdle) != 0 && !idleLongEnough) {
+            Say("not started " + shown + ": the computer is not idle");
+        } else if (status == sched::hr::kTaskRunning) {
+            Say("not started " + shown + " " + why + ": it is still running");
         } else {
-            start(*task, shown, why);
+            Start(*task, shown, why);
             watched.restartWhenIdle = false;
             return next;
         }
@@ -239,43 +239,43 @@ std::optional<clock::WallTime> SchedulerService::visit(const std::u16string& nam
 
     // Done: no run goes, none is to come, and one has been made.
     clock::LocalTime when;
-    if ((flags & sched::taskFlag::deleteWhenDone) != 0 && !watched.restartWhenIdle &&
-        status != sched::hr::taskRunning && task->mostRecentRunTime(&when) == com::hr::ok &&
-        task->nextRunTime(&when) == sched::hr::taskNoMoreRuns) {
+    if ((flags & sched::task_flag::kDeleteWhenDone) != 0 && !watched.restartWhenIdle &&
+        status != sched::hr::kTaskRunning && task->mostRecentRunTime(&when) == com::hr::kOk &&
+        task->nextRunTime(&when) == sched::hr::kTaskNoMoreRuns) {
         task.reset();
         if (com::succeeded(store_->deleteItem(name.c_str()))) {
-            say("deleted " + shown + ": it is not scheduled to run again");
+            Say("deleted " + shown + ": it is not scheduled to run again");
         }
     }
     return next;
 }
 
-void SchedulerService::start(sched::Task& task, const std::string& shown, const char* why) {
+void SchedulerService::Start(sched::Task& task, const std::string& shown, const char* why) {
     // Starting and recording the start are two results: a program that started is told as
     // started even when its work item could not take the record (the run then still counts
     // in the service's memory, so no second run starts while it goes).
     const com::HResult r = task.run();
     if (com::failed(r)) {
-        say("could not start " + shown + ": " + hex(r));
+        Say("could not start " + shown + ": " + Hex(r));
         return;
     }
-    say("started " + shown + " " + why);
-    if (r == com::hr::okFalse) {
-        say("could not record the run of " + shown + " in its work item");
+    Say("started " + shown + " " + why);
+    if (r == com::hr::kOkFalse) {
+        Say("could not record the run of " + shown + " in its work item");
     }
 }
 
-bool SchedulerService::stopAtDurationEnd(sched::Task& task, const std::string& shown,
+bool SchedulerService::StopAtDurationEnd(sched::Task& task, const std::string& shown,
                                          clock::WallTime now,
                                          std::optional<clock::WallTime>& next) {
     clock::LocalTime startedAt;
-    if (task.mostRecentRunTime(&startedAt) != com::hr::ok) {
+    if (task.mostRecentRunTime(&startedAt) != com::hr::kOk) {
         return false;
     }
     const clock::WallTime started = clock::fromLocal(startedAt);
-    for (const sched::TriggerRecord& trigger : triggersOf(task)) {
-        if ((trigger.flags & sched::triggerFlag::killAtDurationEnd) == 0 ||
-            (trigger.flags & sched::triggerFlag::disabled) != 0 || trigger.minutesDuration == 0 ||
+    for (const sched::TriggerRecord& trigger : TriggersOf(task)) {
+        if ((trigger.flags & sched::trigger_flag::kIllAtDurationEnd) == 0 ||
+            (trigger.flags & sched::trigger_flag::kDisabled) != 0 || trigger.minutesDuration == 0 ||
             !sched::isValidTrigger(trigger)) {
             continue;
         }
@@ -286,7 +286,7 @@ bool SchedulerService::stopAtDurationEnd(sched::Task& task, const std::string& s
         own.minutesDuration = 0;
         const auto duration = std::chrono::minutes(trigger.minutesDuration);
         std::optional<clock::WallTime> began;
-        clock::WallTime from = floorMinute(started - duration) + std::chrono::minutes(1);
+        clock::WallTime from = FloorMinute(started - duration) + std::chrono::minutes(1);
         while (auto at = sched::nextTriggerStart(own, clock::toLocal(from))) {
             const clock::WallTime t = clock::fromLocal(*at);
             if (t > started) {
@@ -300,16 +300,16 @@ bool SchedulerService::stopAtDurationEnd(sched::Task& task, const std::string& s
         }
         const clock::WallTime end = *began + duration;
         if (now < end) {
-            earliest(next, end);
+            Earliest(next, end);
         } else if (com::succeeded(task.terminate())) {
-            say("stopped " + shown + ": its repetition's duration ended");
+            Say("stopped " + shown + ": its repetition's duration ended");
             return true;
         }
     }
     return false;
 }
 
-IdleProbe inputIdleProbe(std::vector<std::filesystem::path> inputs, double timeScale) {
+IdleProbe InputIdleProbe(std::vector<std::filesystem::path> inputs, double timeScale) {
     return [inputs = std::move(inputs), timeScale]() -> std::optional<std::chrono::seconds> {
         std::optional<std::chrono::seconds> idle;
         struct timespec nowSpec {};
@@ -333,7 +333,7 @@ IdleProbe inputIdleProbe(std::vector<std::filesystem::path> inputs, double timeS
     };
 }
 
-std::vector<std::filesystem::path> userTerminals() {
+std::vector<std::filesystem::path> UserTerminals() {
     std::vector<std::filesystem::path> terminals;
     std::error_code ec;
     auto mine = [](const std::filesystem::path& p) {

@@ -26,11 +26,11 @@ using namespace tools::schedsvc;
 
 std::atomic<bool> g_stop{false};
 
-void onSignal(int) {
+void OnSignal(int) {
     g_stop = true;
 }
 
-void usage(std::ostream& out) {
+void Usage(std::ostream& out) {
     out << "usage: quorvane-schedsvc [--root DIR] [--now 'YYYY-MM-DD HH:MM[:SS]']\n"
            "                         [--idle-input FILE]...\n"
            "Runs the task scheduler service of the machine root ($QUORVANE_ROOT by default):\n"
@@ -53,12 +53,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            usage(std::cout);
+            Usage(std::cout);
             return 0;
         }
         if (i + 1 >= argc) {
             std::cerr << "quorvane-schedsvc: " << arg << ": needs a value\n";
-            usage(std::cerr);
+            Usage(std::cerr);
             return 2;
         }
         const std::string value = argv[++i];
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
         } else if (arg == "--now") {
-            origin = parseLocalTime(value);
+            origin = ParseLocalTime(value);
             if (!origin) {
                 std::cerr << "quorvane-schedsvc: \"" << value
                           << "\" is not a time of the form YYYY-MM-DD HH:MM[:SS]\n";
@@ -81,17 +81,17 @@ int main(int argc, char** argv) {
             inputsGiven = true;
         } else {
             std::cerr << "quorvane-schedsvc: unknown option " << arg << "\n";
-            usage(std::cerr);
+            Usage(std::cerr);
             return 2;
         }
     }
 
     struct sigaction action {};
-    action.sa_handler = onSignal;
+    action.sa_handler = OnSignal;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
 
-    const double factor = timeScale() > 0 ? timeScale() : 1e-6;
+    const double factor = TimeScale() > 0 ? TimeScale() : 1e-6;
 
     // The machine may still be being laid down when the service starts with the session.
     const auto machineFile = platform::machine::defaultRoot() / "machine.ini";
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!inputsGiven) {
-        inputs = userTerminals();
+        inputs = UserTerminals();
     }
     // The service's time starts with the service: on a fast clock the time it took to find
     // the machine would otherwise pass over the first starts after --now.
@@ -117,14 +117,14 @@ int main(int argc, char** argv) {
         serviceTime = std::make_unique<clock::ScopedSource>(
             std::make_unique<ServiceClock>(start, factor));
     }
-    SchedulerService service(store, inputIdleProbe(std::move(inputs), factor), &std::cout);
+    SchedulerService service(store, InputIdleProbe(std::move(inputs), factor), &std::cout);
     if (!g_stop) {
-        service.start();
+        service.Start();
     }
     const auto shortest =
         std::chrono::ceil<clock::Duration>(std::chrono::duration<double, std::milli>(10.0 / factor));
     while (!g_stop) {
-        const std::optional<clock::WallTime> next = service.poll();
+        const std::optional<clock::WallTime> next = service.Poll();
         clock::Duration pause = kLongestPause;
         if (next) {
             pause = std::min(pause, std::chrono::ceil<clock::Duration>(*next - clock::now()));

@@ -30,7 +30,7 @@ void ServiceClock::sleep(clock::Duration d) {
     std::this_thread::sleep_for(scale(d));
 }
 
-double timeScale() {
+double TimeScale() {
     constexpr clock::Duration kHour = std::chrono::hours(1);
     const double scaled = static_cast<double>(clock::scale(kHour).count());
     return scaled / static_cast<double>(std::chrono::microseconds(kHour).count());
@@ -39,7 +39,7 @@ double timeScale() {
 namespace {
 
 // Reads exactly `digits` decimal digits at `at`, then the separator `after` (none: '\0').
-bool number(std::string_view text, std::size_t& at, std::size_t digits, char after, int& out) {
+bool Number(std::string_view text, std::size_t& at, std::size_t digits, char after, int& out) {
     if (at + digits > text.size()) {
         return false;
     }
@@ -62,15 +62,15 @@ bool number(std::string_view text, std::size_t& at, std::size_t digits, char aft
 
 }  // namespace
 
-std::optional<clock::LocalTime> parseLocalTime(std::string_view text) {
+std::optional<clock::LocalTime> ParseLocalTime(std::string_view text) {
     clock::LocalTime t;
     std::size_t at = 0;
-    if (!number(text, at, 4, '-', t.year) || !number(text, at, 2, '-', t.month) ||
-        !number(text, at, 2, ' ', t.day) || !number(text, at, 2, ':', t.hour) ||
-        !number(text, at, 2, '\0', t.minute)) {
+    if (!Number(text, at, 4, '-', t.year) || !Number(text, at, 2, '-', t.month) ||
+        !Number(text, at, 2, ' ', t.day) || !Number(text, at, 2, ':', t.hour) ||
+        !Number(text, at, 2, '\0', t.minute)) {
         return std::nullopt;
     }
-    if (at < text.size() && (text[at] != ':' || !number(text, ++at, 2, '\0', t.second))) {
+    if (at < text.size() && (text[at] != ':' || !Number(text, ++at, 2, '\0', t.second))) {
         return std::nullopt;
     }
     if (at != text.size() || t.year < 1601 || t.month < 1 || t.month > 12 || t.day < 1 ||

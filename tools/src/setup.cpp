@@ -23,7 +23,7 @@ namespace com = platform::com;
 
 // Finds `name` (without case) in a table of name and value pairs.
 template <typename Table, typename Value>
-bool lookup(const Table& table, std::string_view name, Value& value) {
+bool Lookup(const Table& table, std::string_view name, Value& value) {
     for (const auto& [entry, v] : table) {
         if (platform::text::equalNoCase(entry, name)) {
             value = v;
@@ -72,7 +72,7 @@ constexpr std::pair<const char*, machine::KnownFolder> kFolders[] = {
     {"Profile", machine::KnownFolder::Profile},
 };
 
-std::string osName(const machine::OsVersion& os) {
+std::string OsName(const machine::OsVersion& os) {
     std::string name = os.isNtFamily() ? "Windows NT " : "Windows ";
     name +=
         std::to_string(os.major) + "." + std::to_string(os.minor) + "." + std::to_string(os.build);
@@ -83,7 +83,7 @@ std::string osName(const machine::OsVersion& os) {
 }
 
 // A DWORD in decimal or 0x hex.
-std::optional<std::uint32_t> parseDword(std::string_view text) {
+std::optional<std::uint32_t> ParseDword(std::string_view text) {
     int base = 10;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         base = 16;
@@ -112,9 +112,9 @@ std::optional<std::uint32_t> parseDword(std::string_view text) {
 }
 
 // The root of a registry item's key ("HKCU\Software\X") and the path below it.
-bool splitRegistryKey(std::string_view key, reg::Root& root, std::string& below) {
+bool SplitRegistryKey(std::string_view key, reg::Root& root, std::string& below) {
     const std::size_t slash = key.find('\\');
-    if (!lookup(kRegistryRoots, key.substr(0, slash), root)) {
+    if (!Lookup(kRegistryRoots, key.substr(0, slash), root)) {
         return false;
     }
     below = slash == std::string_view::npos ? std::string() : std::string(key.substr(slash + 1));
@@ -122,7 +122,7 @@ bool splitRegistryKey(std::string_view key, reg::Root& root, std::string& below)
 }
 
 // 64-bit FNV-1a: tells whether a file still holds what setup put there.
-std::string digest(std::string_view bytes) {
+std::string Digest(std::string_view bytes) {
     std::uint64_t h = 14695981039346656037ull;
     for (unsigned char c : bytes) {
         h = (h ^ c) * 1099511628211ull;
@@ -151,16 +151,16 @@ class Record {
         }
     }
 
-    const std::string* find(const std::string& path) const {
-        auto it = digests_.find(key(path));
+    const std::string* Find(const std::string& path) const {
+        auto it = digests_.find(Key(path));
         return it == digests_.end() ? nullptr : &it->second;
     }
-    void set(const std::string& path, std::string digest) {
-        digests_[key(path)] = std::move(digest);
+    void Set(const std::string& path, std::string digest) {
+        digests_[Key(path)] = std::move(digest);
         changed_ = true;
     }
 
-    std::error_code save() const {
+    std::error_code Save() const {
         if (!changed_) {
             return {};
         }
@@ -174,7 +174,7 @@ class Record {
     }
 
   private:
-    static std::string key(const std::string& path) { return platform::text::toUpper(path); }
+    static std::string Key(const std::string& path) { return platform::text::toUpper(path); }
 
     std::filesystem::path file_;
     std::map<std::string, std::string> digests_;
@@ -211,27 +211,27 @@ class Installer {
     Installer(const Options& options, const machine::Machine& m, Report& report)
         : options_(options), m_(m), report_(report), record_(m.root()) {}
 
-    void item(const Item& item) {
+    void Install(const Item& item) {
         const bool nt = m_.osVersion().isNtFamily();
         if ((item.when == When::Nt && !nt) || (item.when == When::Win9x && nt)) {
             return;
         }
         if (item.kind == Kind::Registry) {
-            registryValue(item);
+            RegistryValue(item);
             return;
         }
-        const std::string destination = expandFolders(m_, item.destination);
+        const std::string destination = ExpandFolders(m_, item.destination);
         std::optional<std::filesystem::path> host = m_.toHost(destination);
         if (!host) {
-            fail(destination + ": not on a folder drive of this machine");
+            Fail(destination + ": not on a folder drive of this machine");
             return;
         }
         if (item.kind == Kind::Folder) {
-            folder(destination, *host);
+            Folder(destination, *host);
             return;
         }
         if (item.kind == Kind::Register) {
-            registerServer(destination, *host);
+            RegisterServer(destination, *host);
             return;
         }
         std::filesystem::path source;
@@ -248,17 +248,17 @@ class Installer {
             }
             source = built->second;
         }
-        file(destination, *host, source, item.kind == Kind::Program || item.kind == Kind::Library);
+        File(destination, *host, source, item.kind == Kind::Program || item.kind == Kind::Library);
     }
 
-    void finish() {
-        if (auto ec = record_.save()) {
-            fail("cannot write the setup record: " + ec.message());
+    void Finish() {
+        if (auto ec = record_.Save()) {
+            Fail("cannot write the setup record: " + ec.message());
         }
     }
 
   private:
-    void fail(std::string what) {
+    void Fail(std::string what) {
         report_.lines.push_back("error: " + std::move(what));
         report_.ok = false;
     }
@@ -266,37 +266,37 @@ class Installer {
     // Loads an installed server library and lets it register itself. The library writes to
     // the registry of the process's machine, so the process is pointed at this machine
     // for the call.
-    void registerServer(const std::string& destination, const std::filesystem::path& host) {
+    void RegisterServer(const std::string& destination, const std::filesystem::path& host) {
         if (!std::filesystem::exists(host)) {
             report_.lines.push_back("skipped registering " + destination + " (not installed)");
             return;
         }
         MachineOfProcess scoped(m_.root());
-        com::HResult result = com::hr::ok;
+        com::HResult result = com::hr::kOk;
         std::string message;
         std::shared_ptr<com::Library> library = com::Library::load(host, result, &message);
         if (!library) {
-            fail(destination + ": cannot be loaded: " + message);
+            Fail(destination + ": cannot be loaded: " + message);
             return;
         }
-        auto entry = library->entryPoint<com::entry::RegisterServer>(com::entry::registerServer);
+        auto entry = library->entryPoint<com::entry::RegisterServer>(com::entry::kRegisterServer);
         if (entry == nullptr) {
-            fail(destination + ": has no registration entry point");
+            Fail(destination + ": has no registration entry point");
             return;
         }
         result = entry();
         if (com::failed(result)) {
-            fail(destination + ": registration failed: " + com::describe(result));
+            Fail(destination + ": registration failed: " + com::describe(result));
             return;
         }
         report_.lines.push_back("registered " + destination);
     }
 
     // Writes a registry value of the machine's user when it is missing.
-    void registryValue(const Item& item) {
+    void RegistryValue(const Item& item) {
         reg::Root root{};
         std::string below;
-        splitRegistryKey(item.destination, root, below);
+        SplitRegistryKey(item.destination, root, below);
         const std::string where =
             std::string(reg::rootName(root)) + "\\" + below + "\\" + item.value;
         if (!store_) {
@@ -304,7 +304,7 @@ class Installer {
         }
         reg::Key key = store_->root(root).create(below);
         if (!key) {
-            fail(where +
+            Fail(where +
                  ": the key cannot be created: " + std::string(reg::describe(key.status())));
             return;
         }
@@ -314,51 +314,51 @@ class Installer {
         }
         reg::Status status;
         if (item.source == "dword") {
-            status = key.setDword(item.value, parseDword(item.data).value_or(0));
+            status = key.setDword(item.value, ParseDword(item.data).value_or(0));
         } else {
             status = key.setString(
-                item.value, expandFolders(m_, item.data),
+                item.value, ExpandFolders(m_, item.data),
                 item.source == "sz" ? reg::ValueType::String : reg::ValueType::ExpandString);
         }
         if (status != reg::Status::Success) {
-            fail(where + ": cannot be written: " + std::string(reg::describe(status)));
+            Fail(where + ": cannot be written: " + std::string(reg::describe(status)));
             return;
         }
         report_.lines.push_back("set " + where);
         ++report_.changes;
     }
 
-    void folder(const std::string& destination, const std::filesystem::path& host) {
+    void Folder(const std::string& destination, const std::filesystem::path& host) {
         std::error_code ec;
         if (std::filesystem::is_directory(host, ec)) {
             return;
         }
         if (!std::filesystem::create_directories(host, ec) || ec) {
-            fail(destination + ": cannot be created: " + ec.message());
+            Fail(destination + ": cannot be created: " + ec.message());
             return;
         }
         report_.lines.push_back("created " + destination);
         ++report_.changes;
     }
 
-    void file(const std::string& destination, const std::filesystem::path& host,
+    void File(const std::string& destination, const std::filesystem::path& host,
               const std::filesystem::path& source, bool executable) {
         std::string bytes;
         std::error_code ec;
         if (!platform::readFile(source, bytes, ec)) {
-            fail(source.string() + ": cannot be read: " + ec.message());
+            Fail(source.string() + ": cannot be read: " + ec.message());
             return;
         }
-        const std::string wanted = digest(bytes);
+        const std::string wanted = Digest(bytes);
         std::string present;
         const bool exists = platform::readFile(host, present, ec);
-        const std::string* recorded = record_.find(destination);
+        const std::string* recorded = record_.Find(destination);
         const char* verb = "installed ";
         if (exists) {
-            const std::string now = digest(present);
+            const std::string now = Digest(present);
             if (now == wanted) {
                 if (recorded == nullptr || *recorded != wanted) {
-                    record_.set(destination, wanted);
+                    record_.Set(destination, wanted);
                 }
                 return;  // up to date
             }
@@ -367,7 +367,7 @@ class Installer {
                 return;
             }
             auto bits = machine::hostAttributes(host);
-            if (bits && (*bits & machine::attributes::readOnly)) {
+            if (bits && (*bits & machine::attributes::kReadOnly)) {
                 report_.lines.push_back("kept " + destination + " (read-only)");
                 return;
             }
@@ -375,11 +375,11 @@ class Installer {
         }
         std::filesystem::create_directories(host.parent_path(), ec);
         if (auto failed = platform::replaceFile(host, bytes)) {
-            fail(destination + ": cannot be written: " + failed.message());
+            Fail(destination + ": cannot be written: " + failed.message());
             return;
         }
         ::chmod(host.c_str(), executable ? 0755 : 0644);
-        record_.set(destination, wanted);
+        record_.Set(destination, wanted);
         report_.lines.push_back(verb + destination);
         ++report_.changes;
     }
@@ -393,7 +393,7 @@ class Installer {
 
 // Splits a registry item's destination "KEY\\VALUE = DATA" and checks its parts.
 template <typename Fail>
-void parseRegistryItem(Item& item, const Fail& fail) {
+void ParseRegistryItem(Item& item, const Fail& fail) {
     bool knownType = false;
     for (const char* type : kValueTypes) {
         knownType = knownType || item.source == type;
@@ -416,17 +416,17 @@ void parseRegistryItem(Item& item, const Fail& fail) {
     item.value = name.substr(slash + 1);
     reg::Root root{};
     std::string below;
-    if (!splitRegistryKey(item.destination, root, below) || below.empty()) {
+    if (!SplitRegistryKey(item.destination, root, below) || below.empty()) {
         fail("a registry key starts with HKCU or HKLM and names a key below it");
     }
-    if (item.source == "dword" && !parseDword(item.data)) {
+    if (item.source == "dword" && !ParseDword(item.data)) {
         fail("\"" + item.data + "\" is not a DWORD");
     }
 }
 
 }  // namespace
 
-std::vector<Item> parseTable(std::string_view text, const std::string& name) {
+std::vector<Item> ParseTable(std::string_view text, const std::string& name) {
     std::vector<Item> items;
     std::istringstream in{std::string(text)};
     std::string line;
@@ -455,11 +455,11 @@ std::vector<Item> parseTable(std::string_view text, const std::string& name) {
         item.line = number;
         item.source = source;
         item.destination = destination;
-        if (!lookup(kKinds, kind, item.kind)) {
+        if (!Lookup(kKinds, kind, item.kind)) {
             fail("unknown kind \"" + kind +
                  "\" (folder, data, generated, program, library, registry or register)");
         }
-        if (!lookup(kConditions, when, item.when)) {
+        if (!Lookup(kConditions, when, item.when)) {
             fail("unknown condition \"" + when + "\" (all, nt or 9x)");
         }
         if ((item.kind == Kind::Data || item.kind == Kind::Generated) &&
@@ -468,14 +468,14 @@ std::vector<Item> parseTable(std::string_view text, const std::string& name) {
             fail("a data source is a path inside the data folder");
         }
         if (item.kind == Kind::Registry) {
-            parseRegistryItem(item, fail);
+            ParseRegistryItem(item, fail);
         }
         items.push_back(std::move(item));
     }
     return items;
 }
 
-std::map<std::string, std::filesystem::path> readTargets(const std::filesystem::path& file) {
+std::map<std::string, std::filesystem::path> ReadTargets(const std::filesystem::path& file) {
     std::map<std::string, std::filesystem::path> targets;
     std::string bytes;
     std::error_code ec;
@@ -493,7 +493,7 @@ std::map<std::string, std::filesystem::path> readTargets(const std::filesystem::
     return targets;
 }
 
-std::optional<machine::OsVersion> versionByName(std::string_view name) {
+std::optional<machine::OsVersion> VersionByName(std::string_view name) {
     using Make = machine::OsVersion (*)();
     const std::pair<const char*, Make> kVersions[] = {
         {"95", machine::versions::windows95},     {"98", machine::versions::windows98},
@@ -501,13 +501,13 @@ std::optional<machine::OsVersion> versionByName(std::string_view name) {
         {"2000", machine::versions::windows2000}, {"xp", machine::versions::windowsXp},
     };
     Make make = nullptr;
-    if (!lookup(kVersions, name, make)) {
+    if (!Lookup(kVersions, name, make)) {
         return std::nullopt;
     }
     return make();
 }
 
-std::string expandFolders(const machine::Machine& m, std::string_view path) {
+std::string ExpandFolders(const machine::Machine& m, std::string_view path) {
     std::string out;
     std::size_t at = 0;
     while (at < path.size()) {
@@ -523,7 +523,7 @@ std::string expandFolders(const machine::Machine& m, std::string_view path) {
         out += path.substr(at, open - at);
         std::string_view name = path.substr(open + 1, close - open - 1);
         machine::KnownFolder folder{};
-        if (lookup(kFolders, name, folder)) {
+        if (Lookup(kFolders, name, folder)) {
             out += m.knownFolder(folder);
         } else {
             throw TableError("unknown folder <" + std::string(name) + "> in \"" +
@@ -534,11 +534,11 @@ std::string expandFolders(const machine::Machine& m, std::string_view path) {
     return out;
 }
 
-std::filesystem::path hostFileOf(const std::filesystem::path& root, std::string_view path,
+std::filesystem::path HostFileOf(const std::filesystem::path& root, std::string_view path,
                                  std::string& error) {
     try {
         std::unique_ptr<machine::Machine> m = machine::load(root);
-        const std::string systemPath = expandFolders(*m, path);
+        const std::string systemPath = ExpandFolders(*m, path);
         std::optional<std::filesystem::path> host = m->toHost(systemPath);
         if (!host) {
             error = systemPath + ": not on a folder drive of this machine";
@@ -551,7 +551,7 @@ std::filesystem::path hostFileOf(const std::filesystem::path& root, std::string_
     }
 }
 
-Report run(const Options& options) {
+Report Run(const Options& options) {
     Report report;
     std::error_code ec;
     const std::filesystem::path ini = options.root / "machine.ini";
@@ -575,7 +575,7 @@ Report run(const Options& options) {
         return report;
     }
     report.lines.insert(report.lines.begin(), "machine " + options.root.string() + ": " +
-                                                  osName(m->osVersion()) + ", computer " +
+                                                  OsName(m->osVersion()) + ", computer " +
                                                   m->computerName() + ", user " + m->userName());
     for (const std::string& created : machine::createStandardFolders(*m)) {
         report.lines.push_back("created " + created);
@@ -584,13 +584,13 @@ Report run(const Options& options) {
     Installer installer(options, *m, report);
     for (const Item& item : options.items) {
         try {
-            installer.item(item);
+            installer.Install(item);
         } catch (const TableError& e) {
             report.lines.push_back("error: line " + std::to_string(item.line) + ": " + e.what());
             report.ok = false;
         }
     }
-    installer.finish();
+    installer.Finish();
     return report;
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-void usage(std::ostream& out) {
+void Usage(std::ostream& out) {
     out << "usage: quorvane-setup [--root DIR] [--os 95|98|me|nt4|2000|xp] [--user NAME]\n"
            "                      [--computer NAME] [--data DIR] [--generated DIR]\n"
            "                      [--table FILE] [--targets FILE] [--start PROGRAM]\n"
@@ -27,9 +27,9 @@ void usage(std::ostream& out) {
 
 // Runs a program of the machine in place of this process, with the machine's root as its
 // QUORVANE_ROOT. Returns only when it cannot be started.
-int startProgram(const std::filesystem::path& root, const std::string& program) {
+int StartProgram(const std::filesystem::path& root, const std::string& program) {
     std::string error;
-    const std::filesystem::path host = tools::setup::hostFileOf(root, program, error);
+    const std::filesystem::path host = tools::setup::HostFileOf(root, program, error);
     if (host.empty()) {
         std::cerr << "quorvane-setup: " << program << ": " << error << "\n";
         return 1;
@@ -64,12 +64,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            usage(std::cout);
+            Usage(std::cout);
             return 0;
         }
         if (i + 1 >= argc) {
             std::cerr << "quorvane-setup: " << arg << ": needs a value\n";
-            usage(std::cerr);
+            Usage(std::cerr);
             return 2;
         }
         const std::string value = argv[++i];
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--targets") {
             targets = value;
         } else if (arg == "--os") {
-            auto os = setup::versionByName(value);
+            auto os = setup::VersionByName(value);
             if (!os) {
                 std::cerr << "quorvane-setup: unknown OS version \"" << value
                           << "\" (95, 98, me, nt4, 2000 or xp)\n";
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
             (arg == "--user" ? options.userName : options.computerName) = value;
         } else {
             std::cerr << "quorvane-setup: unknown option " << arg << "\n";
-            usage(std::cerr);
+            Usage(std::cerr);
             return 2;
         }
     }
@@ -113,13 +113,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
-        options.items = setup::parseTable(text, table.string());
+        options.items = setup::ParseTable(text, table.string());
     } catch (const setup::TableError& e) {
         std::cerr << "quorvane-setup: " << e.what() << "\n";
         return 1;
     }
-    options.targets = setup::readTargets(targets);
-    setup::Report report = setup::run(options);
+    options.targets = setup::ReadTargets(targets);
+    setup::Report report = setup::Run(options);
     for (const std::string& line : report.lines) {
         (line.rfind("error:", 0) == 0 ? std::cerr : std::cout) << line << "\n";
     }
@@ -129,5 +129,5 @@ int main(int argc, char** argv) {
     if (!report.ok || start.empty()) {
         return report.ok ? 0 : 1;
     }
-    return startProgram(options.root, start);
+    return StartProgram(options.root, start);
 }

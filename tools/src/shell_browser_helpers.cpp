@@ -4,12 +4,12 @@ namespace tools::hosts {
 
 namespace webhost = platform::webhost;
 
-void ShellBrowserHelpers::load() {
+void ShellBrowserHelpers::Load() {
     window_ = platform::com::make<webhost::Browser>("file:///C:/");
     helpers_ = webhost::loadHelperObjects(static_cast<webhost::WebBrowser*>(window_.get()));
 }
 
-void ShellBrowserHelpers::close() {
+void ShellBrowserHelpers::Close() {
     if (window_) {
         window_->fireQuit();
     }

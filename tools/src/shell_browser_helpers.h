@@ -10,10 +10,10 @@ namespace tools::hosts {
 class ShellBrowserHelpers {
   public:
     // Loads the registered helper objects into the shell, its browser window their site.
-    void load();
+    void Load();
     // Closes the browser window: its quit event, then the sites taken back.
-    void close();
-    const std::vector<platform::webhost::HelperObject>& helpers() const { return helpers_; }
+    void Close();
+    const std::vector<platform::webhost::HelperObject>& Helpers() const { return helpers_; }
 
   private:
     platform::com::Ptr<platform::webhost::Browser> window_;

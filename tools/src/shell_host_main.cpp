@@ -20,13 +20,13 @@
 
 namespace {
 
-int runShell() {
+int RunShell() {
     tools::hosts::ShellBrowserHelpers browserHelpers;
-    browserHelpers.load();
-    tools::hosts::reportHelpers(browserHelpers.helpers(), std::cout);
+    browserHelpers.Load();
+    tools::hosts::ReportHelpers(browserHelpers.Helpers(), std::cout);
     std::cout << "shell ready" << std::endl;
-    tools::hosts::waitForClose();
-    browserHelpers.close();
+    tools::hosts::WaitForClose();
+    browserHelpers.Close();
     std::cout << "shell closed" << std::endl;
     return 0;
 }
@@ -41,10 +41,10 @@ int main(int argc, char** argv) {
                 std::cerr << "usage: explorer.exe /menu <item>...\n";
                 return 2;
             }
-            return tools::hosts::runContextMenu(std::vector<std::string>(argv + 2, argv + argc),
+            return tools::hosts::RunContextMenu(std::vector<std::string>(argv + 2, argv + argc),
                                                 std::cout);
         }
-        return runShell();
+        return RunShell();
     } catch (const std::exception& e) {
         std::cerr << "explorer: " << e.what() << std::endl;
         return 1;

@@ -30,7 +30,7 @@ constexpr const char* kShell = "C:\\WINDOWS\\explorer.exe";
 constexpr const char* kShredder = "C:\\Program Files\\Quorvane\\Grellon\\wipewell.exe";
 constexpr const char* kRecycleBin = "::{645FF040-5081-101B-9F08-00AA002F954E}";
 
-bool eventually(const std::function<bool()>& done) {
+bool Eventually(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -42,7 +42,7 @@ bool eventually(const std::function<bool()>& done) {
 }
 
 // The number of the menu item with that caption, from the menu printed in `output`.
-std::string itemNumber(const std::string& output, const std::string& caption) {
+std::string ItemNumber(const std::string& output, const std::string& caption) {
     // The console lists a menu's items as "<number>  <caption>", with any state after it.
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
@@ -61,7 +61,7 @@ std::string itemNumber(const std::string& output, const std::string& caption) {
 
 // explorer.exe's context menu on a selection; the program the chosen item starts shares its
 // console.
-HostProcess contextMenu(const TempMachine& machine, const std::vector<std::string>& selection) {
+HostProcess OpenContextMenu(const TempMachine& machine, const std::vector<std::string>& selection) {
     std::vector<std::string> args = {"/menu"};
     args.insert(args.end(), selection.begin(), selection.end());
     return HostProcess(machine, kShell, "shell", args);
@@ -72,7 +72,7 @@ class ContextMenu : public ::testing::Test {
     ContextMenu() { platform::testing::layDownWithSetup(machine_, QV_SETUP_PROGRAM); }
 
     // Whether a process still runs the installed shredder.
-    bool shredderRuns() const {
+    bool ShredderRuns() const {
         const std::filesystem::path program = std::filesystem::canonical(machine_.host(kShredder));
         for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
             std::error_code error;
@@ -92,24 +92,24 @@ TEST_F(ContextMenu, TheHandlersItemShredsTheSelectedFilesAndFolderAfterConfirmat
     machine_.writeFile("C:\\docs\\old\\notes.txt", "notes");
     machine_.writeFile("C:\\docs\\keep.txt", "keep");
 
-    HostProcess user = contextMenu(machine_, {"C:\\docs\\a.txt", "C:\\docs\\b c.txt", "C:\\docs\\old"});
+    HostProcess user = OpenContextMenu(machine_, {"C:\\docs\\a.txt", "C:\\docs\\b c.txt", "C:\\docs\\old"});
     ASSERT_TRUE(user.waitFor("empty to dismiss): ")) << user.output();
     EXPECT_NE(user.output().find("handler {DB8CE0AC-1851-4270-B9AE-279810FAA2B3}: loaded"),
               std::string::npos)
         << user.output();
-    const std::string item = itemNumber(user.output(), "Quorvane Grellon");
+    const std::string item = ItemNumber(user.output(), "Quorvane Grellon");
     ASSERT_FALSE(item.empty()) << user.output();
     user.type(item);
     EXPECT_EQ(user.waitForExit(), 0) << user.output();
     EXPECT_NE(user.output().find("library wipewellmenu.dll: can unload"), std::string::npos)
         << user.output();
 
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(Eventually([&] {
         return user.output().find("Are you sure you want to shred these 3 items?") !=
                std::string::npos;
     })) << user.output();
     user.type("yes");
-    ASSERT_TRUE(eventually([&] { return !shredderRuns(); }));
+    ASSERT_TRUE(Eventually([&] { return !ShredderRuns(); }));
     EXPECT_FALSE(std::filesystem::exists(machine_.host("C:\\docs\\a.txt"))) << user.output();
     EXPECT_FALSE(std::filesystem::exists(machine_.host("C:\\docs\\b c.txt")));
     EXPECT_FALSE(std::filesystem::exists(machine_.host("C:\\docs\\old")));
@@ -126,23 +126,23 @@ TEST_F(ContextMenu, TheRecycleBinsVerbWrittenByTheShredderShredsTheBin) {
 
     machine_.writeFile("C:\\old.txt", "old secret");
     ASSERT_EQ(platform::shell::deleteToRecycleBin("C:\\old.txt"), platform::fs::Error::None);
-    HostProcess user = contextMenu(machine_, {kRecycleBin});
+    HostProcess user = OpenContextMenu(machine_, {kRecycleBin});
     ASSERT_TRUE(user.waitFor("empty to dismiss): ")) << user.output();
-    const std::string item = itemNumber(user.output(), "Quorvane Shred Recycle Bin");
+    const std::string item = ItemNumber(user.output(), "Quorvane Shred Recycle Bin");
     ASSERT_FALSE(item.empty()) << user.output();
     user.type(item);
     EXPECT_EQ(user.waitForExit(), 0) << user.output();
 
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(Eventually([&] {
         return user.output().find("Are you sure you want to shred\nthe Recycle Bin?") !=
                std::string::npos;
     })) << user.output();
     user.type("yes");
     user.type("OK");
     user.type("yes");
-    ASSERT_TRUE(eventually([&] { return !shredderRuns(); }));
+    ASSERT_TRUE(Eventually([&] { return !ShredderRuns(); }));
     platform::shell::RecycleBinInfo bin;
-    ASSERT_EQ(platform::shell::queryRecycleBin("C:\\", bin), platform::shell::result::Ok);
+    ASSERT_EQ(platform::shell::queryRecycleBin("C:\\", bin), platform::shell::result::kOk);
     EXPECT_EQ(bin.items, 0u) << user.output();
 }
 

@@ -39,7 +39,7 @@ constexpr const char* kDisplayLibraries[] = {"libplatform_x11display.so",
 constexpr const char* kReadelf = "/usr/bin/readelf";
 
 // The libraries a program or library needs by name: its NEEDED entries as readelf lists them.
-std::vector<std::string> neededLibraries(const pt::TempMachine& machine,
+std::vector<std::string> NeededLibraries(const pt::TempMachine& machine,
                                          const std::filesystem::path& file) {
     platform::process::StartOptions options;
     options.standardOutput = machine.root() / "readelf.txt";
@@ -61,7 +61,7 @@ std::vector<std::string> neededLibraries(const pt::TempMachine& machine,
     return needed;
 }
 
-bool isElf(const std::filesystem::path& file) {
+bool IsElf(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     char magic[4] = {};
     in.read(magic, sizeof magic);
@@ -71,7 +71,7 @@ bool isElf(const std::filesystem::path& file) {
 // The programs and libraries the setup tool installed: the host files of the machine's drive C
 // named *.exe or *.dll that are executables of ours (winhlp32.exe, laid down only for the hand
 // cursor it carries, is a resource file).
-std::vector<std::filesystem::path> installedModules(const pt::TempMachine& machine) {
+std::vector<std::filesystem::path> InstalledModules(const pt::TempMachine& machine) {
     std::vector<std::filesystem::path> modules;
     for (const auto& entry :
          std::filesystem::recursive_directory_iterator(machine.host("C:\\"))) {
@@ -79,7 +79,7 @@ std::vector<std::filesystem::path> installedModules(const pt::TempMachine& machi
         std::transform(extension.begin(), extension.end(), extension.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (entry.is_regular_file() && (extension == ".exe" || extension == ".dll") &&
-            isElf(entry.path())) {
+            IsElf(entry.path())) {
             modules.push_back(entry.path());
         }
     }
@@ -90,10 +90,10 @@ std::vector<std::filesystem::path> installedModules(const pt::TempMachine& machi
 TEST(InstalledModules, EveryProgramAndLibraryNeedsBothDisplayLibraries) {
     pt::TempMachine machine;
     pt::layDownWithSetup(machine, QV_SETUP_PROGRAM);
-    const std::vector<std::filesystem::path> modules = installedModules(machine);
+    const std::vector<std::filesystem::path> modules = InstalledModules(machine);
     ASSERT_FALSE(modules.empty());
     for (const std::filesystem::path& module : modules) {
-        const std::vector<std::string> needed = neededLibraries(machine, module);
+        const std::vector<std::string> needed = NeededLibraries(machine, module);
         for (const char* library : kDisplayLibraries) {
             EXPECT_NE(std::find(needed.begin(), needed.end(), library), needed.end())
                 << module.filename() << " does not need " << library;
@@ -163,10 +163,10 @@ void PrintTo(const FirstRun& run, std::ostream* out) {
 
 // The buttons centred in the bottom row of a message box: the one button, and the second of
 // two (No of Yes and No).
-Point onlyBoxButton(int width, int height) {
+Point OnlyBoxButton(int width, int height) {
     return {width / 2, height - 12 - 11};
 }
-Point secondBoxButton(int width, int height) {
+Point SecondBoxButton(int width, int height) {
     return {width / 2 + 40, height - 12 - 11};
 }
 
@@ -180,7 +180,7 @@ const FirstRun kFirstRuns[] = {
      Ending::Interrupt},
     // Without the blocker's backups the helper says so; OK lets it run to its end.
     {"adsentryoff", "C:\\Program Files\\Quorvane\\Popup Killer\\adsentryoff.exe", {},
-     First::Window, "Pelko Popup Killer & Ads Filter & Ads Filter", onlyBoxButton, nullptr,
+     First::Window, "Pelko Popup Killer & Ads Filter & Ads Filter", OnlyBoxButton, nullptr,
      nullptr, Ending::ByItself},
     // The surfer starts hidden behind its tray icon; Exit, the menu's second row, ends it.
     {"veilproxy", "C:\\Program Files\\Quorvane\\Anonymous Surfer\\veilproxy.exe", {},
@@ -202,12 +202,12 @@ const FirstRun kFirstRuns[] = {
     // The shell's context menu of a file: the shredder's item, its one row, starts the shredder,
     // which asks whether to shred; No.
     {"explorer", "C:\\WINDOWS\\explorer.exe", {"/menu", kNotes}, First::PopupMenu, nullptr,
-     [](int, int) { return Point{0, 13}; }, "Quorvane Grellon", secondBoxButton,
+     [](int, int) { return Point{0, 13}; }, "Quorvane Grellon", SecondBoxButton,
      Ending::ByItself},
 };
 
 // The close box of a top-level window, as a window manager asks for it.
-void pressCloseBox(const std::string& display, std::uint32_t window) {
+void PressCloseBox(const std::string& display, std::uint32_t window) {
     xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
     ASSERT_EQ(xcb_connection_has_error(connection), 0) << display;
     xcb_client_message_event_t close{};
@@ -224,7 +224,7 @@ void pressCloseBox(const std::string& display, std::uint32_t window) {
 }
 
 // Whether a shown window goes within `limit`.
-bool goes(const std::string& display, std::uint32_t window, std::chrono::milliseconds limit = 30s) {
+bool Goes(const std::string& display, std::uint32_t window, std::chrono::milliseconds limit = 30s) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (pt::isViewable(display, window) && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(100ms);
@@ -235,10 +235,10 @@ bool goes(const std::string& display, std::uint32_t window, std::chrono::millise
 // Closes a window by its close box, pressed again as a user does while the window stays (its
 // close box does nothing while another window of the program is modal over it, or was a moment
 // ago); whether the window went within half a minute.
-bool closeByItsBox(const std::string& display, std::uint32_t window) {
+bool CloseByItsBox(const std::string& display, std::uint32_t window) {
     for (int press = 0; press < 30; ++press) {
-        pressCloseBox(display, window);
-        if (goes(display, window, 1s)) {
+        PressCloseBox(display, window);
+        if (Goes(display, window, 1s)) {
             return true;
         }
     }
@@ -246,7 +246,7 @@ bool closeByItsBox(const std::string& display, std::uint32_t window) {
 }
 
 // A window's size, once it has drawn something.
-std::optional<Point> sizeOf(const std::string& display, std::uint32_t window) {
+std::optional<Point> SizeOf(const std::string& display, std::uint32_t window) {
     const std::optional<platform::draw::Bitmap> picture = pt::settledPicture(display, window);
     if (!picture) {
         return std::nullopt;
@@ -259,38 +259,38 @@ std::optional<Point> sizeOf(const std::string& display, std::uint32_t window) {
 class ProgramsOnDisplay : public ::testing::TestWithParam<FirstRun> {
   protected:
     void SetUp() override {
-        if (!server.available()) {
+        if (!server_.available()) {
             GTEST_SKIP() << "Xvfb or xdotool is not installed";
         }
         std::error_code error;
         platform::process::Process mainJob = platform::process::start(
             QV_SETUP_PROGRAM,
-            {"--root", machine.root().string(), "--table", QV_MAIN_JOB_TABLE}, error);
+            {"--root", machine_.root().string(), "--table", QV_MAIN_JOB_TABLE}, error);
         ASSERT_TRUE(mainJob.valid()) << error.message();
         ASSERT_EQ(mainJob.waitFor(2min).value_or(-1), 0);
-        pt::layDownWithSetup(machine, QV_SETUP_PROGRAM);
-        machine.writeFile(kNotes, "notes");
+        pt::layDownWithSetup(machine_, QV_SETUP_PROGRAM);
+        machine_.writeFile(kNotes, "notes");
     }
 
-    pt::Xvfb server;
-    pt::TempMachine machine;
+    pt::Xvfb server_;
+    pt::TempMachine machine_;
 };
 
 TEST_P(ProgramsOnDisplay, FirstWindowShowsTakesAClickAndTheProgramEndsCleanly) {
     const FirstRun& run = GetParam();
-    const std::string& display = server.name();
+    const std::string& display = server_.name();
     std::optional<pt::TestTray> tray;
     if (run.first == First::TrayIcon) {
         tray.emplace(display);
         ASSERT_TRUE(tray->running());
     }
-    pt::ProgramOnDisplay program(server, run.program, run.args);
+    pt::ProgramOnDisplay program(server_, run.program, run.args);
     std::uint32_t first = 0;
     switch (run.first) {
         case First::Window: {
             first = program.window(run.title);
             ASSERT_NE(first, 0u);
-            const std::optional<Point> size = sizeOf(display, first);
+            const std::optional<Point> size = SizeOf(display, first);
             ASSERT_TRUE(size) << "the first window shows nothing";
             const Point at = run.click(size->x, size->y);
             if (run.answer == nullptr && run.ending != Ending::ByItself) {
@@ -316,20 +316,20 @@ TEST_P(ProgramsOnDisplay, FirstWindowShowsTakesAClickAndTheProgramEndsCleanly) {
         const std::uint32_t answer = pt::waitForWindow(display, run.answer, 30s, first);
         ASSERT_NE(answer, 0u) << "the click brought up no window \"" << run.answer << "\"";
         if (run.dismiss != nullptr) {
-            const std::optional<Point> size = sizeOf(display, answer);
+            const std::optional<Point> size = SizeOf(display, answer);
             ASSERT_TRUE(size) << "\"" << run.answer << "\" shows nothing";
             const Point at = run.dismiss(size->x, size->y);
             program.click(answer, at.x, at.y);
-            ASSERT_TRUE(goes(display, answer)) << "\"" << run.answer << "\" did not close";
+            ASSERT_TRUE(Goes(display, answer)) << "\"" << run.answer << "\" did not close";
         } else {
-            ASSERT_TRUE(closeByItsBox(display, answer)) << "\"" << run.answer << "\" did not close";
+            ASSERT_TRUE(CloseByItsBox(display, answer)) << "\"" << run.answer << "\" did not close";
         }
     }
     switch (run.ending) {
         case Ending::ByItself:
             break;
         case Ending::CloseBox:
-            ASSERT_TRUE(closeByItsBox(display, first)) << "the first window did not close";
+            ASSERT_TRUE(CloseByItsBox(display, first)) << "the first window did not close";
             break;
         case Ending::Interrupt:
             ASSERT_EQ(::kill(program.process().id(), SIGINT), 0);
@@ -363,13 +363,13 @@ class LibrariesInAHost : public pt::ProgramDisplayTest,
                          public ::testing::WithParamInterface<Library> {};
 
 TEST_P(LibrariesInAHost, ALibraryLoadedIntoAHostThatChoseNoDisplayGivesItTheDisplay) {
-    const std::filesystem::path file = machine.host(GetParam().file);
+    const std::filesystem::path file = machine_.host(GetParam().file);
     // The host is a child of this test: the display a process chose stays for its life.
     EXPECT_EXIT(
         {
-            ::setenv("DISPLAY", server.name().c_str(), 1);
+            ::setenv("DISPLAY", server_.name().c_str(), 1);
             ::setenv("QUORVANE_DISPLAY", "x11", 1);
-            platform::com::HResult loaded = platform::com::hr::fail;
+            platform::com::HResult loaded = platform::com::hr::kFail;
             std::string why;
             if (!platform::com::Library::load(file, loaded, &why)) {
                 std::fprintf(stderr, "not loaded: %s\n", why.c_str());

@@ -20,7 +20,7 @@ namespace registry = platform::registry;
 
 namespace {
 
-std::string runSetup(const std::filesystem::path& root, int& status) {
+std::string RunSetup(const std::filesystem::path& root, int& status) {
     std::string command = std::string(QV_SETUP_PROGRAM) + " --root '" + root.string() + "' 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string out;
@@ -37,7 +37,7 @@ std::string runSetup(const std::filesystem::path& root, int& status) {
 TEST(InstalledMachine, TheSchedulerLibraryIsInstalledRegisteredAndCreatable) {
     platform::testing::TempMachine machine;
     int status = 0;
-    std::string out = runSetup(machine.root(), status);
+    std::string out = RunSetup(machine.root(), status);
     ASSERT_EQ(status, 0) << out;
     EXPECT_NE(out.find("registered C:\\WINDOWS\\system32\\taskclock.dll"), std::string::npos)
         << out;
@@ -50,11 +50,11 @@ TEST(InstalledMachine, TheSchedulerLibraryIsInstalledRegisteredAndCreatable) {
               "C:\\WINDOWS\\system32\\taskclock.dll");
 
     com::Ptr<com::Dispatch> schedule;
-    ASSERT_EQ(com::createInstance("TaskScheduler.Schedule", schedule), com::hr::ok);
+    ASSERT_EQ(com::createInstance("TaskScheduler.Schedule", schedule), com::hr::kOk);
     ASSERT_TRUE(schedule);
 
     // A second run registers again and changes nothing else.
-    out = runSetup(machine.root(), status);
+    out = RunSetup(machine.root(), status);
     EXPECT_EQ(status, 0) << out;
 }
 
@@ -62,7 +62,7 @@ TEST(InstalledMachine, TheSchedulerLibraryIsInstalledRegisteredAndCreatable) {
 TEST(InstalledMachine, TheHelpProgramCarriesTheHandCursor) {
     platform::testing::TempMachine machine;
     int status = 0;
-    std::string out = runSetup(machine.root(), status);
+    std::string out = RunSetup(machine.root(), status);
     ASSERT_EQ(status, 0) << out;
     std::string error;
     auto hand = platform::ui::loadModuleCursor(machine.host("C:\\WINDOWS\\winhlp32.exe"), 106,
@@ -78,7 +78,7 @@ TEST(InstalledMachine, AScheduledShredJobRunsTheShredder) {
     namespace id = taskclock::dispid;
     platform::testing::TempMachine machine;
     int status = 0;
-    std::string out = runSetup(machine.root(), status);
+    std::string out = RunSetup(machine.root(), status);
     ASSERT_EQ(status, 0) << out;
     platform::machine::reset();
     const std::string folder = "C:\\Program Files\\Quorvane\\Grellon";
@@ -86,20 +86,20 @@ TEST(InstalledMachine, AScheduledShredJobRunsTheShredder) {
     machine.writeFile("C:\\Old\\keep.doc", "keep");
 
     com::Ptr<com::Dispatch> object;
-    ASSERT_EQ(com::createInstance("TaskScheduler.Schedule", object), com::hr::ok);
+    ASSERT_EQ(com::createInstance("TaskScheduler.Schedule", object), com::hr::kOk);
     com::DispatchDriver schedule(object);
     com::DispatchDriver job(com::Ptr<com::Dispatch>(
-        schedule.call(id::schedule::createTask, {com::Variant::fromString(u"Nightly shred")})
+        schedule.call(id::schedule::kCreateTask, {com::Variant::fromString(u"Nightly shred")})
             .dispatch()));
-    job.put(id::job::creator, com::Variant::fromString(u"Quorvane Grellon"));
-    job.put(id::job::applicationName,
+    job.put(id::job::kCreator, com::Variant::fromString(u"Quorvane Grellon"));
+    job.put(id::job::kApplicationName,
             com::Variant::fromString(u"C:\\Program Files\\Quorvane\\Grellon\\wipewell.exe"));
-    job.put(id::job::commandLine,
+    job.put(id::job::kCommandLine,
             com::Variant::fromString(
                 u"\"/s\" \"Nightly shred\" \"/O0\" \"/F0\" \"/R0\" \"C:\\Old\\secret.doc\""));
-    job.call(id::job::save, {com::Variant::fromString(u"")});
+    job.call(id::job::kSave, {com::Variant::fromString(u"")});
     ASSERT_TRUE(std::filesystem::exists(machine.host("C:\\Old\\secret.doc")));
-    job.call(id::job::run);
+    job.call(id::job::kRun);
 
     // The scheduler starts the shredder on its own; wait for its report.
     const std::filesystem::path log = machine.host(folder + "\\log.txt");

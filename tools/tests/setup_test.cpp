@@ -17,23 +17,23 @@ using platform::testing::TempMachine;
 
 namespace {
 
-void writeHost(const std::filesystem::path& path, const std::string& bytes) {
+void WriteHost(const std::filesystem::path& path, const std::string& bytes) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-std::string readHost(const std::filesystem::path& path) {
+std::string ReadHost(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
 }
 
-bool has(const setup::Report& report, const std::string& line) {
+bool Has(const setup::Report& report, const std::string& line) {
     return std::find(report.lines.begin(), report.lines.end(), line) != report.lines.end();
 }
 
-std::string joined(const setup::Report& report) {
+std::string Joined(const setup::Report& report) {
     std::string all;
     for (const auto& line : report.lines) {
         all += line + "\n";
@@ -45,24 +45,24 @@ std::string joined(const setup::Report& report) {
 // program.
 class Setup : public ::testing::Test {
   protected:
-    TempMachine scratch;
-    setup::Options options;
-    std::filesystem::path target;
+    TempMachine scratch_;
+    setup::Options options_;
+    std::filesystem::path target_;
 
     void SetUp() override {
-        target = scratch.root() / "target";
-        options.root = target;
-        options.dataFolder = scratch.root() / "data";
-        writeHost(options.dataFolder / "machine/hosts", "127.0.0.1 localhost\r\n");
-        writeHost(options.dataFolder / "machine/win.ini", "[windows]\r\nrun=\r\n");
-        writeHost(scratch.root() / "build/adsentry",
+        target_ = scratch_.root() / "target";
+        options_.root = target_;
+        options_.dataFolder = scratch_.root() / "data";
+        WriteHost(options_.dataFolder / "machine/hosts", "127.0.0.1 localhost\r\n");
+        WriteHost(options_.dataFolder / "machine/win.ini", "[windows]\r\nrun=\r\n");
+        WriteHost(scratch_.root() / "build/adsentry",
                   "\x7f"
                   "ELF program");
-        options.targets["adsentry"] = scratch.root() / "build/adsentry";
-        options.generatedFolder = scratch.root() / "generated";
-        writeHost(options.generatedFolder / "adsentry/QVBlk.js", "<script>%s</script>");
-        writeHost(scratch.root() / "test.table", kTable);
-        options.items = setup::parseTable(kTable, "test.table");
+        options_.targets["adsentry"] = scratch_.root() / "build/adsentry";
+        options_.generatedFolder = scratch_.root() / "generated";
+        WriteHost(options_.generatedFolder / "adsentry/QVBlk.js", "<script>%s</script>");
+        WriteHost(scratch_.root() / "test.table", kTable);
+        options_.items = setup::ParseTable(kTable, "test.table");
     }
 
     static constexpr const char* kTable =
@@ -80,13 +80,13 @@ class Setup : public ::testing::Test {
         "registry all dword HKLM\\Software\\Quorvane\\Count = 0x10\n";
 
     // The registry of the laid-down machine.
-    platform::registry::Store registry() {
-        return platform::registry::Store(target / "registry",
-                                         platform::machine::load(target)->userName());
+    platform::registry::Store Registry() {
+        return platform::registry::Store(target_ / "registry",
+                                         platform::machine::load(target_)->userName());
     }
 
-    std::filesystem::path host(const std::string& windowsPath) {
-        return *platform::machine::load(target)->toHost(windowsPath);
+    std::filesystem::path Host(const std::string& windowsPath) {
+        return *platform::machine::load(target_)->toHost(windowsPath);
     }
 };
 
@@ -115,19 +115,19 @@ TEST(SetupTable, ReportsBadLinesWithFileAndLine) {
     };
     for (const Case& c : cases) {
         try {
-            setup::parseTable(c.text, "t");
+            setup::ParseTable(c.text, "t");
             ADD_FAILURE() << "accepted: " << c.text;
         } catch (const setup::TableError& e) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
         }
     }
-    auto items = setup::parseTable("program  nt  adsentry  <ProgramFiles>\\Q P\\a.exe\r\n", "t");
+    auto items = setup::ParseTable("program  nt  adsentry  <ProgramFiles>\\Q P\\a.exe\r\n", "t");
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].kind, setup::Kind::Program);
     EXPECT_EQ(items[0].when, setup::When::Nt);
     EXPECT_EQ(items[0].destination, "<ProgramFiles>\\Q P\\a.exe");
     items =
-        setup::parseTable("registry all sz HKCU\\Software\\Q P\\User Wav Path =  C:\\a = b ", "t");
+        setup::ParseTable("registry all sz HKCU\\Software\\Q P\\User Wav Path =  C:\\a = b ", "t");
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].kind, setup::Kind::Registry);
     EXPECT_EQ(items[0].source, "sz");
@@ -136,29 +136,29 @@ TEST(SetupTable, ReportsBadLinesWithFileAndLine) {
     EXPECT_EQ(items[0].data, "C:\\a = b");
 
     TempMachine m;
-    EXPECT_EQ(setup::expandFolders(m.machine(), "<WINDOWS>\\x <Startup>"),
+    EXPECT_EQ(setup::ExpandFolders(m.machine(), "<WINDOWS>\\x <Startup>"),
               "C:\\WINDOWS\\x C:\\Documents and Settings\\Tester\\Start Menu\\Programs\\Startup");
-    EXPECT_THROW(setup::expandFolders(m.machine(), "<Nowhere>\\x"), setup::TableError);
+    EXPECT_THROW(setup::ExpandFolders(m.machine(), "<Nowhere>\\x"), setup::TableError);
 }
 
 TEST_F(Setup, LaysDownAMachineOnceAndKeepsTheUsersChanges) {
-    options.os = versions::windows98();
-    options.userName = "Anna";
-    setup::Report first = setup::run(options);
-    ASSERT_TRUE(first.ok) << joined(first);
-    EXPECT_TRUE(has(first, "wrote " + (target / "machine.ini").string()));
-    EXPECT_TRUE(has(first, "created C:\\WINDOWS\\Start Menu\\Programs\\StartUp"));
-    EXPECT_TRUE(has(first, "installed C:\\WINDOWS\\hosts.sam"));  // the 9x sample only
-    EXPECT_TRUE(has(first, "installed C:\\WINDOWS\\win.ini"));
-    EXPECT_TRUE(has(first, "created C:\\Program Files\\Quorvane\\Popup Killer"));
-    EXPECT_TRUE(has(first, "skipped C:\\WINDOWS\\SYSTEM\\taskclock.dll (taskclock is not built)"));
-    EXPECT_TRUE(has(first, "installed C:\\Program Files\\Quorvane\\Popup Killer\\QVBlk.js"));
-    EXPECT_EQ(readHost(host("C:\\Program Files\\Quorvane\\Popup Killer\\QVBlk.js")),
+    options_.os = versions::windows98();
+    options_.userName = "Anna";
+    setup::Report first = setup::Run(options_);
+    ASSERT_TRUE(first.ok) << Joined(first);
+    EXPECT_TRUE(Has(first, "wrote " + (target_ / "machine.ini").string()));
+    EXPECT_TRUE(Has(first, "created C:\\WINDOWS\\Start Menu\\Programs\\StartUp"));
+    EXPECT_TRUE(Has(first, "installed C:\\WINDOWS\\hosts.sam"));  // the 9x sample only
+    EXPECT_TRUE(Has(first, "installed C:\\WINDOWS\\win.ini"));
+    EXPECT_TRUE(Has(first, "created C:\\Program Files\\Quorvane\\Popup Killer"));
+    EXPECT_TRUE(Has(first, "skipped C:\\WINDOWS\\SYSTEM\\taskclock.dll (taskclock is not built)"));
+    EXPECT_TRUE(Has(first, "installed C:\\Program Files\\Quorvane\\Popup Killer\\QVBlk.js"));
+    EXPECT_EQ(ReadHost(Host("C:\\Program Files\\Quorvane\\Popup Killer\\QVBlk.js")),
               "<script>%s</script>");
-    EXPECT_FALSE(std::filesystem::exists(host("C:\\WINDOWS\\SYSTEM\\drivers\\etc\\hosts")));
+    EXPECT_FALSE(std::filesystem::exists(Host("C:\\WINDOWS\\SYSTEM\\drivers\\etc\\hosts")));
     const std::filesystem::path program =
-        host("C:\\Program Files\\Quorvane\\Popup Killer\\adsentry.exe");
-    EXPECT_EQ(readHost(program),
+        Host("C:\\Program Files\\Quorvane\\Popup Killer\\adsentry.exe");
+    EXPECT_EQ(ReadHost(program),
               "\x7f"
               "ELF program");
     struct stat st {};
@@ -166,33 +166,33 @@ TEST_F(Setup, LaysDownAMachineOnceAndKeepsTheUsersChanges) {
     EXPECT_TRUE(st.st_mode & S_IXUSR);
 
     // Again: nothing to do, whatever OS the options name now.
-    options.os = versions::windowsXp();
-    setup::Report second = setup::run(options);
+    options_.os = versions::windowsXp();
+    setup::Report second = setup::Run(options_);
     EXPECT_TRUE(second.ok);
-    EXPECT_EQ(second.changes, 0) << joined(second);
-    EXPECT_EQ(second.lines.size(), 2u) << joined(second);  // the summary and the skipped one
+    EXPECT_EQ(second.changes, 0) << Joined(second);
+    EXPECT_EQ(second.lines.size(), 2u) << Joined(second);  // the summary and the skipped one
     EXPECT_NE(second.lines[0].find("Windows 4.10.1998"), std::string::npos) << second.lines[0];
     EXPECT_NE(second.lines[0].find("user Anna"), std::string::npos);
 
     // New sources: an untouched file is updated, one the user edited is kept.
-    writeHost(host("C:\\WINDOWS\\win.ini"), "[windows]\r\nrun=mine.exe\r\n");
-    writeHost(options.dataFolder / "machine/win.ini", "[windows]\r\nrun=\r\nload=\r\n");
-    writeHost(options.dataFolder / "machine/hosts", "127.0.0.1 localhost\r\n::1 localhost\r\n");
-    setup::Report third = setup::run(options);
+    WriteHost(Host("C:\\WINDOWS\\win.ini"), "[windows]\r\nrun=mine.exe\r\n");
+    WriteHost(options_.dataFolder / "machine/win.ini", "[windows]\r\nrun=\r\nload=\r\n");
+    WriteHost(options_.dataFolder / "machine/hosts", "127.0.0.1 localhost\r\n::1 localhost\r\n");
+    setup::Report third = setup::Run(options_);
     EXPECT_TRUE(third.ok);
-    EXPECT_TRUE(has(third, "kept C:\\WINDOWS\\win.ini (changed since setup)")) << joined(third);
-    EXPECT_TRUE(has(third, "updated C:\\WINDOWS\\hosts.sam")) << joined(third);
-    EXPECT_EQ(readHost(host("C:\\WINDOWS\\win.ini")), "[windows]\r\nrun=mine.exe\r\n");
-    EXPECT_EQ(readHost(host("C:\\WINDOWS\\hosts.sam")), "127.0.0.1 localhost\r\n::1 localhost\r\n");
+    EXPECT_TRUE(Has(third, "kept C:\\WINDOWS\\win.ini (changed since setup)")) << Joined(third);
+    EXPECT_TRUE(Has(third, "updated C:\\WINDOWS\\hosts.sam")) << Joined(third);
+    EXPECT_EQ(ReadHost(Host("C:\\WINDOWS\\win.ini")), "[windows]\r\nrun=mine.exe\r\n");
+    EXPECT_EQ(ReadHost(Host("C:\\WINDOWS\\hosts.sam")), "127.0.0.1 localhost\r\n::1 localhost\r\n");
 }
 
 TEST_F(Setup, WritesRegistryValuesOnlyWhenTheyAreMissing) {
-    setup::Report first = setup::run(options);
-    ASSERT_TRUE(first.ok) << joined(first);
-    EXPECT_TRUE(has(first, "set HKEY_CURRENT_USER\\Software\\Quorvane Popup Killer\\Path"));
-    EXPECT_TRUE(has(first, "set HKEY_LOCAL_MACHINE\\Software\\Quorvane\\Count"));
+    setup::Report first = setup::Run(options_);
+    ASSERT_TRUE(first.ok) << Joined(first);
+    EXPECT_TRUE(Has(first, "set HKEY_CURRENT_USER\\Software\\Quorvane Popup Killer\\Path"));
+    EXPECT_TRUE(Has(first, "set HKEY_LOCAL_MACHINE\\Software\\Quorvane\\Count"));
     {
-        platform::registry::Store store = registry();
+        platform::registry::Store store = Registry();
         auto user = store.root(platform::registry::Root::CurrentUser)
                         .open("Software\\Quorvane Popup Killer", platform::registry::Access::All);
         EXPECT_EQ(user.readString("Path"), "C:\\Program Files\\Quorvane\\Popup Killer");
@@ -205,11 +205,11 @@ TEST_F(Setup, WritesRegistryValuesOnlyWhenTheyAreMissing) {
         user.setString("Path", "D:\\Elsewhere");
         user.deleteValue("Empty");
     }
-    setup::Report second = setup::run(options);
+    setup::Report second = setup::Run(options_);
     EXPECT_TRUE(second.ok);
-    EXPECT_EQ(second.changes, 1) << joined(second);
-    EXPECT_TRUE(has(second, "set HKEY_CURRENT_USER\\Software\\Quorvane Popup Killer\\Empty"));
-    platform::registry::Store store = registry();
+    EXPECT_EQ(second.changes, 1) << Joined(second);
+    EXPECT_TRUE(Has(second, "set HKEY_CURRENT_USER\\Software\\Quorvane Popup Killer\\Empty"));
+    platform::registry::Store store = Registry();
     EXPECT_EQ(store.root(platform::registry::Root::CurrentUser)
                   .open("Software\\Quorvane Popup Killer")
                   .readString("Path"),
@@ -217,29 +217,29 @@ TEST_F(Setup, WritesRegistryValuesOnlyWhenTheyAreMissing) {
 }
 
 TEST_F(Setup, ReportsADamagedMachineAndAMissingSource) {
-    writeHost(target / "machine.ini", "[System]\nPlatformId=7\n");
-    setup::Report damaged = setup::run(options);
+    WriteHost(target_ / "machine.ini", "[System]\nPlatformId=7\n");
+    setup::Report damaged = setup::Run(options_);
     EXPECT_FALSE(damaged.ok);
-    EXPECT_NE(joined(damaged).find((target / "machine.ini").string() + ": line 2"),
+    EXPECT_NE(Joined(damaged).find((target_ / "machine.ini").string() + ": line 2"),
               std::string::npos)
-        << joined(damaged);
-    EXPECT_EQ(readHost(target / "machine.ini"), "[System]\nPlatformId=7\n");
+        << Joined(damaged);
+    EXPECT_EQ(ReadHost(target_ / "machine.ini"), "[System]\nPlatformId=7\n");
 
-    std::filesystem::remove(target / "machine.ini");
-    std::filesystem::remove(options.dataFolder / "machine/win.ini");
-    setup::Report missing = setup::run(options);
+    std::filesystem::remove(target_ / "machine.ini");
+    std::filesystem::remove(options_.dataFolder / "machine/win.ini");
+    setup::Report missing = setup::Run(options_);
     EXPECT_FALSE(missing.ok);
-    EXPECT_NE(joined(missing).find("win.ini: cannot be read"), std::string::npos);
-    EXPECT_TRUE(has(missing, "installed C:\\WINDOWS\\system32\\drivers\\etc\\hosts"));
+    EXPECT_NE(Joined(missing).find("win.ini: cannot be read"), std::string::npos);
+    EXPECT_TRUE(Has(missing, "installed C:\\WINDOWS\\system32\\drivers\\etc\\hosts"));
 }
 
 TEST_F(Setup, TheProgramRunsOnARootOfItsOwn) {
     auto runProgram = [&](const std::string& args, int& status) {
-        std::string command = std::string(QV_SETUP_PROGRAM) + " --root '" + target.string() +
-                              "' --data '" + options.dataFolder.string() + "' --generated '" +
-                              options.generatedFolder.string() + "' --table '" +
-                              (scratch.root() / "test.table").string() + "' --targets '" +
-                              (scratch.root() / "targets.txt").string() + "' " + args + " 2>&1";
+        std::string command = std::string(QV_SETUP_PROGRAM) + " --root '" + target_.string() +
+                              "' --data '" + options_.dataFolder.string() + "' --generated '" +
+                              options_.generatedFolder.string() + "' --table '" +
+                              (scratch_.root() / "test.table").string() + "' --targets '" +
+                              (scratch_.root() / "targets.txt").string() + "' " + args + " 2>&1";
         FILE* pipe = ::popen(command.c_str(), "r");
         std::string out;
         char buffer[256];
@@ -250,9 +250,9 @@ TEST_F(Setup, TheProgramRunsOnARootOfItsOwn) {
         return out;
     };
     // The "built" program says on which machine it runs.
-    writeHost(scratch.root() / "build/adsentry", "#!/bin/sh\necho \"started on $QUORVANE_ROOT\"\n");
-    writeHost(scratch.root() / "targets.txt",
-              "adsentry\t" + (scratch.root() / "build/adsentry").string() + "\n");
+    WriteHost(scratch_.root() / "build/adsentry", "#!/bin/sh\necho \"started on $QUORVANE_ROOT\"\n");
+    WriteHost(scratch_.root() / "targets.txt",
+              "adsentry\t" + (scratch_.root() / "build/adsentry").string() + "\n");
     int status = 0;
     std::string out = runProgram("--os 2000 --user Anna", status);
     EXPECT_EQ(status, 0) << out;
@@ -271,7 +271,7 @@ TEST_F(Setup, TheProgramRunsOnARootOfItsOwn) {
     // Set up, then run one of the installed programs on that machine.
     out = runProgram("--start '<ProgramFiles>\\Quorvane\\Popup Killer\\adsentry.exe'", status);
     EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("started on " + target.string()), std::string::npos) << out;
+    EXPECT_NE(out.find("started on " + target_.string()), std::string::npos) << out;
     out = runProgram("--start 'C:\\Program Files\\none.exe'", status);
     EXPECT_NE(status, 0);
     EXPECT_NE(out.find("none.exe cannot be started"), std::string::npos) << out;

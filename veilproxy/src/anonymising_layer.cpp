@@ -40,7 +40,7 @@ pe::EngineBehaviour VeilProxyBehaviour() {
 pe::BodyFilterOptions VeilFilterOptions() {
     pe::BodyFilterOptions options;
     options.sound = false;
-    options.isControlKeyDown = [] { return platform::ui::isKeyDown(platform::ui::key::Control); };
+    options.isControlKeyDown = [] { return platform::ui::isKeyDown(platform::ui::key::kControl); };
     return options;
 }
 
@@ -104,7 +104,7 @@ bool CAnonymisingHooks::ApplySitePolicy(pe::ProxyExchange& exchange) {
     }
     // A site that does not go through the hub needs none; one that does is dropped without
     // a reply while no hub can be reached.
-    if (data.policy.RouteViaHub == 0 || state_->hub.available()) {
+    if (data.policy.RouteViaHub == 0 || state_->hub.Available()) {
         return true;
     }
     return state_->hub.Select(exchange.Engine(), state_->hubListFile);
@@ -116,7 +116,7 @@ pe::UpstreamRoute CAnonymisingHooks::GetUpstreamProxy(pe::ProxyExchange& exchang
         return pe::UpstreamRoute::Direct();
     }
     // Host and port are taken together; a request for the hub never goes direct.
-    AnonymousHub::State hub = state_->hub.current();
+    AnonymousHub::State hub = state_->hub.Current();
     if (!hub.available) {
         return pe::UpstreamRoute::Refuse();
     }

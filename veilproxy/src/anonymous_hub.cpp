@@ -78,17 +78,17 @@ std::optional<proxyengine::UpstreamProxy> ParseHubLine(std::string_view line) {
     return proxyengine::UpstreamProxy{std::string(host), port};
 }
 
-AnonymousHub::State AnonymousHub::current() const {
+AnonymousHub::State AnonymousHub::Current() const {
     std::lock_guard lock(mutex_);
     return state_;
 }
 
-bool AnonymousHub::available() const {
+bool AnonymousHub::Available() const {
     std::lock_guard lock(mutex_);
     return state_.available;
 }
 
-int AnonymousHub::nextStartIndex() const {
+int AnonymousHub::NextStartIndex() const {
     std::lock_guard lock(mutex_);
     return nextStart_;
 }

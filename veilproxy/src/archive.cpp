@@ -24,51 +24,51 @@ Archive::Archive(std::string bytes, std::vector<const RuntimeClass*> classes)
 
 // --- storing ---------------------------------------------------------------------------------
 
-void Archive::writeByte(std::uint8_t value) {
+void Archive::WriteByte(std::uint8_t value) {
     bytes_ += static_cast<char>(value);
 }
 
-void Archive::writeWord(std::uint16_t value) {
-    writeByte(static_cast<std::uint8_t>(value));
-    writeByte(static_cast<std::uint8_t>(value >> 8));
+void Archive::WriteWord(std::uint16_t value) {
+    WriteByte(static_cast<std::uint8_t>(value));
+    WriteByte(static_cast<std::uint8_t>(value >> 8));
 }
 
-void Archive::writeDword(std::uint32_t value) {
-    writeWord(static_cast<std::uint16_t>(value));
-    writeWord(static_cast<std::uint16_t>(value >> 16));
+void Archive::WriteDword(std::uint32_t value) {
+    WriteWord(static_cast<std::uint16_t>(value));
+    WriteWord(static_cast<std::uint16_t>(value >> 16));
 }
 
-void Archive::writeInt(std::int32_t value) {
-    writeDword(static_cast<std::uint32_t>(value));
+void Archive::WriteInt(std::int32_t value) {
+    WriteDword(static_cast<std::uint32_t>(value));
 }
 
-void Archive::writeString(std::string_view text) {
+void Archive::WriteString(std::string_view text) {
     if (text.size() < 0xFF) {
-        writeByte(static_cast<std::uint8_t>(text.size()));
+        WriteByte(static_cast<std::uint8_t>(text.size()));
     } else {
-        writeByte(0xFF);
+        WriteByte(0xFF);
         if (text.size() < 0xFFFE) {
-            writeWord(static_cast<std::uint16_t>(text.size()));
+            WriteWord(static_cast<std::uint16_t>(text.size()));
         } else {
-            writeWord(0xFFFF);
-            writeDword(static_cast<std::uint32_t>(text.size()));
+            WriteWord(0xFFFF);
+            WriteDword(static_cast<std::uint32_t>(text.size()));
         }
     }
     bytes_.append(text);
 }
 
-void Archive::writeCount(std::size_t count) {
+void Archive::WriteCount(std::size_t count) {
     if (count < 0xFFFF) {
-        writeWord(static_cast<std::uint16_t>(count));
+        WriteWord(static_cast<std::uint16_t>(count));
     } else {
-        writeWord(0xFFFF);
-        writeDword(static_cast<std::uint32_t>(count));
+        WriteWord(0xFFFF);
+        WriteDword(static_cast<std::uint32_t>(count));
     }
 }
 
-void Archive::writeObject(CObject* object) {
+void Archive::WriteObject(CObject* object) {
     if (object == nullptr) {
-        writeWord(kNullTag);
+        WriteWord(kNullTag);
         return;
     }
     auto indexOf = [this](const void* p) -> std::uint32_t {
@@ -79,26 +79,26 @@ void Archive::writeObject(CObject* object) {
     auto nextIndex = [this] { return static_cast<std::uint32_t>(stored_.size() + 1); };
     if (std::uint32_t index = indexOf(object)) {
         if (index < kBigObjectTag) {
-            writeWord(static_cast<std::uint16_t>(index));
+            WriteWord(static_cast<std::uint16_t>(index));
         } else {
-            writeWord(kBigObjectTag);
-            writeDword(index);
+            WriteWord(kBigObjectTag);
+            WriteDword(index);
         }
         return;
     }
     const RuntimeClass& type = object->GetRuntimeClass();
     if (std::uint32_t index = indexOf(&type)) {
         if (index < kBigObjectTag) {
-            writeWord(static_cast<std::uint16_t>(kClassTag | index));
+            WriteWord(static_cast<std::uint16_t>(kClassTag | index));
         } else {
-            writeWord(kBigObjectTag);
-            writeDword(kBigClassTag | index);
+            WriteWord(kBigObjectTag);
+            WriteDword(kBigClassTag | index);
         }
     } else {
         std::string_view name = type.name;
-        writeWord(kNewClassTag);
-        writeWord(type.schema);
-        writeWord(static_cast<std::uint16_t>(name.size()));
+        WriteWord(kNewClassTag);
+        WriteWord(type.schema);
+        WriteWord(static_cast<std::uint16_t>(name.size()));
         bytes_.append(name);
         stored_.emplace_back(&type, nextIndex());
     }
@@ -108,7 +108,7 @@ void Archive::writeObject(CObject* object) {
 
 // --- loading ---------------------------------------------------------------------------------
 
-void Archive::need(std::size_t n) const {
+void Archive::Need(std::size_t n) const {
     if (storing_) {
         throw ArchiveError("archive: reading from an archive that is being stored");
     }
@@ -118,58 +118,58 @@ void Archive::need(std::size_t n) const {
     }
 }
 
-std::uint8_t Archive::readByte() {
-    need(1);
+std::uint8_t Archive::ReadByte() {
+    Need(1);
     return static_cast<std::uint8_t>(bytes_[position_++]);
 }
 
-std::uint16_t Archive::readWord() {
-    std::uint16_t low = readByte();
-    return static_cast<std::uint16_t>(low | (readByte() << 8));
+std::uint16_t Archive::ReadWord() {
+    std::uint16_t low = ReadByte();
+    return static_cast<std::uint16_t>(low | (ReadByte() << 8));
 }
 
-std::uint32_t Archive::readDword() {
-    std::uint32_t low = readWord();
-    return low | (static_cast<std::uint32_t>(readWord()) << 16);
+std::uint32_t Archive::ReadDword() {
+    std::uint32_t low = ReadWord();
+    return low | (static_cast<std::uint32_t>(ReadWord()) << 16);
 }
 
-std::int32_t Archive::readInt() {
-    return static_cast<std::int32_t>(readDword());
+std::int32_t Archive::ReadInt() {
+    return static_cast<std::int32_t>(ReadDword());
 }
 
-std::string Archive::readString() {
-    std::uint32_t length = readByte();
+std::string Archive::ReadString() {
+    std::uint32_t length = ReadByte();
     if (length == 0xFF) {
-        length = readWord();
+        length = ReadWord();
         if (length == 0xFFFE) {
             throw ArchiveError("archive: wide-character texts are not supported");
         }
         if (length == 0xFFFF) {
-            length = readDword();
+            length = ReadDword();
         }
     }
-    need(length);
+    Need(length);
     std::string text = bytes_.substr(position_, length);
     position_ += length;
     return text;
 }
 
-std::uint32_t Archive::readCount() {
-    std::uint32_t count = readWord();
-    return count == 0xFFFF ? readDword() : count;
+std::uint32_t Archive::ReadCount() {
+    std::uint32_t count = ReadWord();
+    return count == 0xFFFF ? ReadDword() : count;
 }
 
-const RuntimeClass* Archive::readClass() {
+const RuntimeClass* Archive::ReadClass() {
     std::size_t at = position_;
-    std::uint16_t tag = readWord();
+    std::uint16_t tag = ReadWord();
     if (tag == kNullTag) {
         return nullptr;
     }
     std::uint32_t classIndex = 0;
     if (tag == kNewClassTag) {
-        std::uint16_t schema = readWord();
-        std::uint16_t length = readWord();
-        need(length);
+        std::uint16_t schema = ReadWord();
+        std::uint16_t length = ReadWord();
+        Need(length);
         std::string name = bytes_.substr(position_, length);
         position_ += length;
         auto it = std::find_if(known_.begin(), known_.end(),
@@ -186,7 +186,7 @@ const RuntimeClass* Archive::readClass() {
         return *it;
     }
     if (tag == kBigObjectTag) {
-        std::uint32_t big = readDword();
+        std::uint32_t big = ReadDword();
         if ((big & kBigClassTag) == 0) {
             throw ArchiveError("archive: a second reference to an object at byte " +
                                std::to_string(at));
@@ -205,8 +205,8 @@ const RuntimeClass* Archive::readClass() {
     return loaded_[classIndex];
 }
 
-std::unique_ptr<CObject> Archive::readObject() {
-    const RuntimeClass* type = readClass();
+std::unique_ptr<CObject> Archive::ReadObject() {
+    const RuntimeClass* type = ReadClass();
     if (type == nullptr) {
         return nullptr;
     }

@@ -20,19 +20,19 @@ constexpr std::string_view kConnections =
     "Settings\\Connections";
 constexpr std::uint32_t kProxyBit = 2;
 
-std::uint32_t readLe32(const std::uint8_t* p) {
+std::uint32_t ReadLe32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-void writeLe32(std::uint8_t* p, std::uint32_t value) {
+void WriteLe32(std::uint8_t* p, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) {
         p[i] = static_cast<std::uint8_t>(value >> (8 * i));
     }
 }
 
 // Rewrites every connection record under the Connections key.
-void rewriteConnections(bool useProxy, std::string_view server) {
+void RewriteConnections(bool useProxy, std::string_view server) {
     CRegistryKey key{std::string(kConnections)};
     key.EnumValues();
     for (const auto& value : key.m_Values) {
@@ -59,7 +59,7 @@ void rewriteConnections(bool useProxy, std::string_view server) {
 
 // Applies one row of a browser file: replaces the first key line of the section, or
 // inserts the line when there is none.
-void upsert(const std::string& file, std::string_view section, std::string_view commentPrefix,
+void Upsert(const std::string& file, std::string_view section, std::string_view commentPrefix,
             std::string_view keyPrefix, std::string_view line) {
     std::vector<std::string> found;
     FindLinesInSection(file, section, "[", keyPrefix, "", commentPrefix, found, false);
@@ -70,7 +70,7 @@ void upsert(const std::string& file, std::string_view section, std::string_view 
     }
 }
 
-std::string mozillaPrefsIn(const std::string& base) {
+std::string MozillaPrefsIn(const std::string& base) {
     std::vector<std::string> profiles;
     ListSubfolders(base, profiles);
     for (const std::string& a : profiles) {
@@ -97,7 +97,7 @@ std::optional<std::vector<std::uint8_t>> RewriteConnectionRecord(
     if (record.size() < 16) {
         return std::nullopt;
     }
-    const std::uint32_t oldLength = readLe32(record.data() + 12);
+    const std::uint32_t oldLength = ReadLe32(record.data() + 12);
     if (oldLength > record.size() - 16) {
         return std::nullopt;
     }
@@ -106,10 +106,10 @@ std::optional<std::vector<std::uint8_t>> RewriteConnectionRecord(
         return std::nullopt;
     }
     std::vector<std::uint8_t> out(record.begin(), record.begin() + 16);
-    std::uint32_t flags = readLe32(out.data() + 8);
+    std::uint32_t flags = ReadLe32(out.data() + 8);
     flags = useProxy ? (flags | kProxyBit) : (flags & ~kProxyBit);
-    writeLe32(out.data() + 8, flags);
-    writeLe32(out.data() + 12, static_cast<std::uint32_t>(server.size()));
+    WriteLe32(out.data() + 8, flags);
+    WriteLe32(out.data() + 12, static_cast<std::uint32_t>(server.size()));
     out.insert(out.end(), server.begin(), server.end());
     out.insert(out.end(), record.begin() + 16 + oldLength, record.end());
     return out;
@@ -126,13 +126,13 @@ void SetIEProxy(std::string_view host, int port) {
     CRegistryKey settings{std::string(kInternetSettings)};
     settings.SetDWordValue("ProxyEnable", 1);
     settings.SetStringValue("ProxyServer", server);
-    rewriteConnections(true, server);
+    RewriteConnections(true, server);
     platform::inet::notifySettingsChanged();
 }
 
 void ResetIEProxy() {
     CRegistryKey{std::string(kInternetSettings)}.SetDWordValue("ProxyEnable", 0);
-    rewriteConnections(false, "");
+    RewriteConnections(false, "");
     platform::inet::notifySettingsChanged();
 }
 
@@ -141,7 +141,7 @@ std::string FindMozillaPrefs() {
     if (!FolderExists(base)) {
         return {};
     }
-    return mozillaPrefsIn(base);
+    return MozillaPrefsIn(base);
 }
 
 std::string FindOperaIni() {
@@ -165,18 +165,18 @@ void SetMozillaProxy(std::string_view host, int port) {
     if (prefs.empty()) {
         return;
     }
-    upsert(prefs, "", "//", "user_pref(\"network.proxy.type\"",
+    Upsert(prefs, "", "//", "user_pref(\"network.proxy.type\"",
            "user_pref(\"network.proxy.type\", 1);");
-    upsert(prefs, "", "//", "user_pref(\"network.proxy.http\"",
+    Upsert(prefs, "", "//", "user_pref(\"network.proxy.http\"",
            "user_pref(\"network.proxy.http\", \"" + std::string(host) + "\");");
-    upsert(prefs, "", "//", "user_pref(\"network.proxy.http_port\"",
+    Upsert(prefs, "", "//", "user_pref(\"network.proxy.http_port\"",
            "user_pref(\"network.proxy.http_port\", " + IntToString(port) + ");");
 }
 
 void ResetMozillaProxy() {
     const std::string prefs = FindMozillaPrefs();
     if (!prefs.empty()) {
-        upsert(prefs, "", "//", "user_pref(\"network.proxy.type\"",
+        Upsert(prefs, "", "//", "user_pref(\"network.proxy.type\"",
                "user_pref(\"network.proxy.type\", 0);");
     }
 }
@@ -186,16 +186,16 @@ void SetOperaProxy(std::string_view host, int port) {
     if (ini.empty()) {
         return;
     }
-    upsert(ini, "[Proxy]", ";", "Use HTTP", "Use HTTP=1");
-    upsert(ini, "[Proxy]", ";", "HTTP Server",
+    Upsert(ini, "[Proxy]", ";", "Use HTTP", "Use HTTP=1");
+    Upsert(ini, "[Proxy]", ";", "HTTP Server",
            "HTTP Server=" + std::string(host) + ":" + IntToString(port));
-    upsert(ini, "[Proxy]", ";", "Enable HTTP 1.1 for proxy", "Enable HTTP 1.1 for proxy=1");
+    Upsert(ini, "[Proxy]", ";", "Enable HTTP 1.1 for proxy", "Enable HTTP 1.1 for proxy=1");
 }
 
 void ResetOperaProxy() {
     const std::string ini = FindOperaIni();
     if (!ini.empty()) {
-        upsert(ini, "[Proxy]", ";", "Use HTTP", "Use HTTP=0");
+        Upsert(ini, "[Proxy]", ";", "Use HTTP", "Use HTTP=0");
     }
 }
 

@@ -7,7 +7,7 @@
 
 namespace veilproxy {
 
-bool CEventsPage::s_ascending = true;
+bool CEventsPage::sAscending_ = true;
 
 namespace {
 
@@ -37,15 +37,15 @@ std::string WithCrLf(const std::string& text) {
 
 CEventInfoDlg::CEventInfoDlg(const EventRecord& event, ui::Window* parent, unsigned templateId)
     : CDialogSkin1(templateId, parent), event_(event) {
-    bindControl(ui::id::Ok, buttons_[0]);
-    bindControl(ui::id::Cancel, buttons_[1]);
+    bindControl(ui::id::kOk, buttons_[0]);
+    bindControl(ui::id::kCancel, buttons_[1]);
 }
 
 bool CEventInfoDlg::onInitDialog() {
     CDialogSkin1::onInitDialog();
     setText(Texts().Text(59));
     const std::pair<unsigned, int> texts[] = {
-        {1015, 13}, {1017, 61}, {ui::id::Ok, 67}, {ui::id::Cancel, 68}};
+        {1015, 13}, {1017, 61}, {ui::id::kOk, 67}, {ui::id::kCancel, 68}};
     for (const auto& [id, slot] : texts) {
         setItemText(id, Texts().Text(slot));
     }
@@ -57,7 +57,7 @@ bool CEventInfoDlg::onInitDialog() {
 CEventDetailsDlg::CEventDetailsDlg(const EventRecord& event, ui::Window* parent)
     : CEventInfoDlg(event, parent, IDD_EVENT_DETAILS) {
     // The two header edits keep the system's own colours.
-    on(ui::msg::ControlColor, [this](ui::WParam, ui::LParam l) {
+    on(ui::msg::kControlColor, [this](ui::WParam, ui::LParam l) {
         auto* request = reinterpret_cast<ui::ControlColorRequest*>(l);
         if (request->control != nullptr &&
             (request->control->id() == 1020 || request->control->id() == 1022)) {
@@ -88,7 +88,7 @@ CEventsPage::CEventsPage(CSurferContext& context)
                        ID_EVENT_DELETE,
                        {{13, 130}, {24, 130}, {25, 75}},
                        kRefreshTimer},
-                      s_ascending, &CSurferState::eventsChanged) {
+                      sAscending_, &CSurferState::eventsChanged) {
     bindControl(IDC_CLEAR_EVENTS, clear_);
     onCommand(IDC_CLEAR_EVENTS, [this] { ClearAll(); });
     onCommand(ID_EVENT_DELETE, [this] { Delete(); });
@@ -121,27 +121,27 @@ void CEventsPage::Refresh() {
     CEventList& events = context_.state->events;
     context_.state->eventsChanged = false;
     // Rows hold indices: once the bound dropped old events they all moved.
-    if (events.dropped() != dropped_ || shown_ > events.size()) {
-        dropped_ = events.dropped();
+    if (events.Dropped() != dropped_ || shown_ > events.Size()) {
+        dropped_ = events.Dropped();
         shown_ = 0;
     }
     if (shown_ == 0) {
         list_.deleteAllItems();
     }
     const std::uint32_t now = context_.Now();
-    for (std::size_t i = shown_; i < events.size(); ++i) {
-        const EventRecord& e = *events.records()[i];
+    for (std::size_t i = shown_; i < events.Size(); ++i) {
+        const EventRecord& e = *events.Records()[i];
         const int row = list_.insertItem(list_.itemCount(), e.site, static_cast<std::intptr_t>(i));
         list_.setItemText(row, 1, TypeText(e.type));
         list_.setItemText(row, 2, FormatListTime(e.time, now));
     }
-    shown_ = events.size();
+    shown_ = events.Size();
     Sort();
 }
 
 // Holds the list lock.
 void CEventsPage::Sort() {
-    const auto& records = context_.state->events.records();
+    const auto& records = context_.state->events.Records();
     SortRows(
         records.size(),
         [&records](std::size_t a, std::size_t b, int column) {
@@ -191,10 +191,10 @@ void CEventsPage::Information() {
     {
         std::lock_guard lock(context_.state->listLock);
         const std::size_t index = static_cast<std::size_t>(list_.itemData(row));
-        if (index >= context_.state->events.size()) {
+        if (index >= context_.state->events.Size()) {
             return;
         }
-        event = *context_.state->events.records()[index];
+        event = *context_.state->events.Records()[index];
     }
     std::unique_ptr<CEventInfoDlg> dlg;
     if (event.type == proxyengine::ProxyEventType::EVENT_USER_INFO_BLOCKED) {

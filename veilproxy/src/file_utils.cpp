@@ -22,15 +22,15 @@ namespace machine = platform::machine;
 // buffer ending in two zeros).
 constexpr std::size_t kMaxOperationPath = 258;
 
-bool isBlank(char c) {
+bool IsBlank(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-bool isDots(const std::string& name) {
+bool IsDots(const std::string& name) {
     return name == "." || name == "..";
 }
 
-std::string join(std::string_view folder, std::string_view name) {
+std::string Join(std::string_view folder, std::string_view name) {
     std::string path(folder);
     if (!path.empty() && path.back() != '\\' && path.back() != '/') {
         path += '\\';
@@ -40,17 +40,17 @@ std::string join(std::string_view folder, std::string_view name) {
 }
 
 // Deletes a file for good, read-only or not; a file that cannot go keeps its attributes.
-void deleteForGood(const std::string& path, std::uint32_t attributes) {
-    if (attributes & machine::attributes::readOnly) {
-        fs::setAttributes(path, attributes & ~machine::attributes::readOnly);
+void DeleteForGood(const std::string& path, std::uint32_t attributes) {
+    if (attributes & machine::attributes::kReadOnly) {
+        fs::setAttributes(path, attributes & ~machine::attributes::kReadOnly);
     }
-    if (fs::deleteFile(path) != fs::Error::None && (attributes & machine::attributes::readOnly)) {
+    if (fs::deleteFile(path) != fs::Error::None && (attributes & machine::attributes::kReadOnly)) {
         fs::setAttributes(path, attributes);
     }
 }
 
 // A link (to a file or a folder) is removed as a link: what it names is never touched.
-bool removeIfLink(const std::string& path) {
+bool RemoveIfLink(const std::string& path) {
     std::optional<std::filesystem::path> host = machine::current().toHost(path);
     std::error_code ec;
     if (!host || !std::filesystem::is_symlink(*host, ec)) {
@@ -60,34 +60,34 @@ bool removeIfLink(const std::string& path) {
     return true;
 }
 
-void deleteTree(const std::string& folder) {
+void DeleteTree(const std::string& folder) {
     fs::Finder finder;
     fs::FindData entry;
-    for (fs::Error e = finder.first(join(folder, "*"), entry); e == fs::Error::None;
+    for (fs::Error e = finder.first(Join(folder, "*"), entry); e == fs::Error::None;
          e = finder.next(entry)) {
-        if (isDots(entry.name)) {
+        if (IsDots(entry.name)) {
             continue;
         }
-        const std::string path = join(folder, entry.name);
-        if (removeIfLink(path)) {
+        const std::string path = Join(folder, entry.name);
+        if (RemoveIfLink(path)) {
             continue;
         }
-        if (entry.attributes & machine::attributes::directory) {
-            deleteTree(path);
+        if (entry.attributes & machine::attributes::kDirectory) {
+            DeleteTree(path);
         } else {
-            deleteForGood(path, entry.attributes);
+            DeleteForGood(path, entry.attributes);
         }
     }
     std::uint32_t attributes = 0;
     if (fs::attributes(folder, attributes) == fs::Error::None &&
-        (attributes & machine::attributes::readOnly)) {
-        fs::setAttributes(folder, attributes & ~machine::attributes::readOnly);
+        (attributes & machine::attributes::kReadOnly)) {
+        fs::setAttributes(folder, attributes & ~machine::attributes::kReadOnly);
     }
     fs::removeFolder(folder);
 }
 
 // Reads a whole file of the machine; false when it cannot be opened for reading.
-bool readText(fs::File& file, std::string& bytes) {
+bool ReadText(fs::File& file, std::string& bytes) {
     bytes.clear();
     char buffer[65536];
     for (;;) {
@@ -102,15 +102,15 @@ bool readText(fs::File& file, std::string& bytes) {
     }
 }
 
-bool readText(std::string_view path, std::string& bytes) {
+bool ReadText(std::string_view path, std::string& bytes) {
     fs::File file;
-    return file.open(path, {fs::access::read, fs::share::read | fs::share::write}) ==
+    return file.open(path, {fs::access::kRead, fs::share::kRead | fs::share::kWrite}) ==
                fs::Error::None &&
-           readText(file, bytes);
+           ReadText(file, bytes);
 }
 
 // Lines without their line ends, as a text-mode reader gives them.
-std::vector<std::string> splitLines(std::string_view bytes) {
+std::vector<std::string> SplitLines(std::string_view bytes) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < bytes.size()) {
@@ -134,13 +134,13 @@ using platform::text::equalNoCase;
 using Edit = std::function<std::vector<std::string>(const std::vector<std::string>&)>;
 
 // Reads the file, lets `edit` make the new lines, and replaces the file with them.
-EditResult rewrite(std::string_view path, const Edit& edit) {
+EditResult Rewrite(std::string_view path, const Edit& edit) {
     EditResult result;
     fs::File file;
-    fs::Error opened = file.open(path, {fs::access::read | fs::access::write, fs::share::read});
+    fs::Error opened = file.open(path, {fs::access::kRead | fs::access::kWrite, fs::share::kRead});
     if (opened != fs::Error::None) {
         fs::File reader;
-        if (reader.open(path, {fs::access::read, fs::share::read | fs::share::write}) ==
+        if (reader.open(path, {fs::access::kRead, fs::share::kRead | fs::share::kWrite}) ==
             fs::Error::None) {
             // Readable, but it cannot be replaced.
             result.error = std::string(path) + ": " + fs::errorText(opened);
@@ -148,12 +148,12 @@ EditResult rewrite(std::string_view path, const Edit& edit) {
         return result;
     }
     std::string bytes;
-    if (!readText(file, bytes)) {
+    if (!ReadText(file, bytes)) {
         result.error = std::string(path) + ": cannot be read";
         return result;
     }
     std::string text;
-    for (const std::string& line : edit(splitLines(bytes))) {
+    for (const std::string& line : edit(SplitLines(bytes))) {
         text += line;
         text += "\r\n";
     }
@@ -168,13 +168,13 @@ EditResult rewrite(std::string_view path, const Edit& edit) {
         result.error = std::string(path) + ": cannot be written: " + ec.message();
         return result;
     }
-    machine::setHostAttributes(*host, attributes | machine::attributes::archive);
+    machine::setHostAttributes(*host, attributes | machine::attributes::kArchive);
     result.rewritten = true;
     return result;
 }
 
 // The line as the section and key tests see it.
-std::string viewOf(const std::string& line, bool normalise) {
+std::string ViewOf(const std::string& line, bool normalise) {
     std::string view = line;
     if (normalise) {
         NormalizeIniLine(view);
@@ -184,12 +184,12 @@ std::string viewOf(const std::string& line, bool normalise) {
 
 // Whether a line (already normalised when asked) ends the section: it begins with the
 // section prefix and is not the section's own header.
-bool endsSection(std::string_view section, std::string_view sectionPrefix,
+bool EndsSection(std::string_view section, std::string_view sectionPrefix,
                  const std::string& line) {
     return !section.empty() && StartsWithNoCase(sectionPrefix, line) && !equalNoCase(line, section);
 }
 
-bool isComment(std::string_view commentPrefix, const std::string& line) {
+bool IsComment(std::string_view commentPrefix, const std::string& line) {
     return !commentPrefix.empty() && StartsWithNoCase(commentPrefix, line);
 }
 
@@ -214,19 +214,19 @@ void EmptyFolder(std::string_view folder, std::string_view pattern) {
     std::vector<fs::FindData> entries;
     for (fs::Error e = finder.first(combined, entry); e == fs::Error::None;
          e = finder.next(entry)) {
-        if (!isDots(entry.name)) {
+        if (!IsDots(entry.name)) {
             entries.push_back(entry);
         }
     }
     for (const fs::FindData& found : entries) {
-        const std::string path = join(base, found.name);
-        if (removeIfLink(path)) {
+        const std::string path = Join(base, found.name);
+        if (RemoveIfLink(path)) {
             continue;
         }
-        if (found.attributes & machine::attributes::directory) {
-            deleteTree(path);
+        if (found.attributes & machine::attributes::kDirectory) {
+            DeleteTree(path);
         } else {
-            deleteForGood(path, found.attributes);
+            DeleteForGood(path, found.attributes);
         }
     }
 }
@@ -254,9 +254,9 @@ void ListSubfolders(std::string_view folder, std::vector<std::string>& names) {
     }
     fs::Finder finder;
     fs::FindData entry;
-    for (fs::Error e = finder.first(join(folder, "*.*"), entry); e == fs::Error::None;
+    for (fs::Error e = finder.first(Join(folder, "*.*"), entry); e == fs::Error::None;
          e = finder.next(entry)) {
-        if ((entry.attributes & machine::attributes::directory) && !isDots(entry.name)) {
+        if ((entry.attributes & machine::attributes::kDirectory) && !IsDots(entry.name)) {
             names.push_back(entry.name);
         }
     }
@@ -265,12 +265,12 @@ void ListSubfolders(std::string_view folder, std::vector<std::string>& names) {
 bool FolderExists(std::string_view path) {
     std::uint32_t attributes = 0;
     return !path.empty() && fs::attributes(path, attributes) == fs::Error::None &&
-           (attributes & machine::attributes::directory);
+           (attributes & machine::attributes::kDirectory);
 }
 
 bool FileExists(std::string_view path) {
     fs::File file;
-    fs::Error e = file.open(path, {fs::access::read, fs::share::read | fs::share::write});
+    fs::Error e = file.open(path, {fs::access::kRead, fs::share::kRead | fs::share::kWrite});
     return e != fs::Error::FileNotFound && e != fs::Error::PathNotFound;
 }
 
@@ -284,11 +284,11 @@ void NormalizeIniLine(std::string& line) {
     const std::size_t eq = line.find('=');
     if (eq != std::string::npos && eq > 0 && eq < line.size() - 1) {
         std::size_t keyEnd = eq;
-        while (keyEnd > 0 && isBlank(line[keyEnd - 1])) {
+        while (keyEnd > 0 && IsBlank(line[keyEnd - 1])) {
             --keyEnd;
         }
         std::size_t valueStart = eq + 1;
-        while (valueStart < line.size() && isBlank(line[valueStart])) {
+        while (valueStart < line.size() && IsBlank(line[valueStart])) {
             ++valueStart;
         }
         line = line.substr(0, keyEnd) + "=" + line.substr(valueStart);
@@ -297,7 +297,7 @@ void NormalizeIniLine(std::string& line) {
     if (!line.empty() && line[0] != '[' && line.size() > 2) {
         std::size_t i = 1;
         while (i + 1 < line.size()) {
-            if (isBlank(line[i]) && (line[i - 1] == ',' || line[i + 1] == ',')) {
+            if (IsBlank(line[i]) && (line[i - 1] == ',' || line[i + 1] == ',')) {
                 line.erase(i, 1);  // look at the same position again
             } else {
                 ++i;
@@ -312,13 +312,13 @@ void FindLinesInSection(std::string_view file, std::string_view section,
                         std::vector<std::string>& lines, bool normalise) {
     lines.clear();
     std::string bytes;
-    if (!readText(file, bytes)) {
+    if (!ReadText(file, bytes)) {
         return;
     }
     bool inSection = section.empty();
-    for (const std::string& raw : splitLines(bytes)) {
-        const std::string line = viewOf(raw, normalise);
-        if (isComment(commentPrefix, line)) {
+    for (const std::string& raw : SplitLines(bytes)) {
+        const std::string line = ViewOf(raw, normalise);
+        if (IsComment(commentPrefix, line)) {
             continue;
         }
         if (!inSection) {
@@ -327,7 +327,7 @@ void FindLinesInSection(std::string_view file, std::string_view section,
         }
         const bool sectionLine = !section.empty() && StartsWithNoCase(sectionPrefix, line);
         if ((!keyPrefix.empty() && !StartsWithNoCase(keyPrefix, line)) || sectionLine) {
-            if (endsSection(section, sectionPrefix, line)) {
+            if (EndsSection(section, sectionPrefix, line)) {
                 inSection = false;
             }
             continue;
@@ -342,13 +342,13 @@ EditResult ReplaceLineInSection(std::string_view file, std::string_view section,
                                 std::string_view sectionPrefix, std::string_view commentPrefix,
                                 std::string_view oldLine, std::string_view newLine,
                                 bool normalise) {
-    return rewrite(file, [&](const std::vector<std::string>& lines) {
+    return Rewrite(file, [&](const std::vector<std::string>& lines) {
         std::vector<std::string> out;
         bool inSection = section.empty();
         bool replaced = false;
         for (const std::string& line : lines) {
-            const std::string view = viewOf(line, normalise);
-            if (isComment(commentPrefix, line)) {
+            const std::string view = ViewOf(line, normalise);
+            if (IsComment(commentPrefix, line)) {
                 out.push_back(line);
             } else if (!inSection) {
                 inSection = equalNoCase(view, section);
@@ -357,7 +357,7 @@ EditResult ReplaceLineInSection(std::string_view file, std::string_view section,
                 out.emplace_back(newLine);
                 replaced = true;
             } else {
-                if (endsSection(section, sectionPrefix, view)) {
+                if (EndsSection(section, sectionPrefix, view)) {
                     inSection = false;
                 }
                 out.push_back(line);
@@ -370,13 +370,13 @@ EditResult ReplaceLineInSection(std::string_view file, std::string_view section,
 EditResult InsertLineInSection(std::string_view file, std::string_view section,
                                std::string_view sectionPrefix, std::string_view commentPrefix,
                                std::string_view newLine, bool normalise) {
-    return rewrite(file, [&](const std::vector<std::string>& lines) {
+    return Rewrite(file, [&](const std::vector<std::string>& lines) {
         std::vector<std::string> out;
         bool inSection = false;
         bool inserted = false;
         for (const std::string& line : lines) {
-            const std::string view = viewOf(line, normalise);
-            if (isComment(commentPrefix, line)) {
+            const std::string view = ViewOf(line, normalise);
+            if (IsComment(commentPrefix, line)) {
                 out.push_back(line);
             } else if (!inSection) {
                 inSection = !section.empty() && equalNoCase(view, section);
@@ -386,7 +386,7 @@ EditResult InsertLineInSection(std::string_view file, std::string_view section,
                 out.push_back(line);
                 inserted = true;
             } else {
-                if (endsSection(section, sectionPrefix, view)) {
+                if (EndsSection(section, sectionPrefix, view)) {
                     inSection = false;
                 }
                 out.push_back(line);
@@ -406,7 +406,7 @@ std::string IntToString(int number) {
 
 int StringToInt(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && isBlank(text[i])) {
+    while (i < text.size() && IsBlank(text[i])) {
         ++i;
     }
     bool negative = false;

@@ -18,7 +18,7 @@ constexpr std::size_t kMaxItemText = 1030;
 }  // namespace
 
 CLanguageCombo::CLanguageCombo(CSurferContext& context) : context_(context) {
-    onReflectedCommand(ui::cbn::SelChange, [this] {
+    onReflectedCommand(ui::cbn::kSelChange, [this] {
         Chosen();
         return true;
     });
@@ -39,7 +39,7 @@ void CLanguageCombo::Fill() {
     int inserted = 0;
     for (fs::Error e = finder.first(folder + "\\*.*", entry); e == fs::Error::None;
          e = finder.next(entry)) {
-        if (entry.attributes & platform::machine::attributes::directory) {
+        if (entry.attributes & platform::machine::attributes::kDirectory) {
             continue;
         }
         const std::size_t dot = entry.name.find('.');

@@ -15,7 +15,7 @@
 
 namespace {
 
-int run() {
+int Run() {
     platform::ui::resources().setImageFolder(platform::process::hostModulePath().parent_path() /
                                              "Bitmaps");
     veilproxy::CVeilproxyApp app;
@@ -44,7 +44,7 @@ int main() {
     // The windows are published, so the end of the session reaches them.
     platform::session::ProgramSession session(false);
     try {
-        return run();
+        return Run();
     } catch (const platform::machine::MachineError& e) {
         std::cerr << "veilproxy: " << e.what() << std::endl;
         return 1;

@@ -104,28 +104,28 @@ CVeilproxyDlg::CVeilproxyDlg(CSurferContext& context, std::string executable)
         return 0;
     });
     // The system's close command does nothing; the window hides or the user chooses Exit.
-    on(ui::msg::Close, [](ui::WParam, ui::LParam) { return 0; });
-    on(ui::msg::SysCommand, [this](ui::WParam w, ui::LParam) -> ui::LResult {
-        if ((w & 0xFFF0) == ui::syscmd::Close) {
+    on(ui::msg::kClose, [](ui::WParam, ui::LParam) { return 0; });
+    on(ui::msg::kSysCommand, [this](ui::WParam w, ui::LParam) -> ui::LResult {
+        if ((w & 0xFFF0) == ui::syscmd::kClose) {
             return 0;
         }
         return callDefault();
     });
     // The modal loop shows the dialog once it is idle; the program starts hidden, so the
     // first showing is taken back at once.
-    on(ui::msg::ShowWindow, [this](ui::WParam shown, ui::LParam) {
+    on(ui::msg::kShowWindow, [this](ui::WParam shown, ui::LParam) {
         ui::LResult r = callDefault();
         if (shown != 0 && !shownOnce_) {
             shownOnce_ = true;
-            post(ui::msg::Command, ui::commandParam(ID_HIDE_WINDOW, 0));
+            post(ui::msg::kCommand, ui::commandParam(ID_HIDE_WINDOW, 0));
         }
         return r;
     });
     on(WM_END_SESSION_REQUEST, [this](ui::WParam, ui::LParam) {
-        endDialog(ui::id::Cancel);
+        endDialog(ui::id::kCancel);
         return 0;
     });
-    on(ui::msg::Destroy, [this](ui::WParam, ui::LParam) {
+    on(ui::msg::kDestroy, [this](ui::WParam, ui::LParam) {
         Shutdown();
         return callDefault();
     });
@@ -146,8 +146,8 @@ bool CVeilproxyDlg::onInitDialog() {
     if (existed) {
         shownOnce_ = true;
         ui::messageBox(this, ui::resources().loadString(IDS_PREVIOUS_INSTANCE), kProductTitle,
-                       ui::mb::Ok);
-        endDialog(ui::id::Cancel);
+                       ui::mb::kOk);
+        endDialog(ui::id::kCancel);
         return true;
     }
     started_ = true;
@@ -181,7 +181,7 @@ bool CVeilproxyDlg::onInitDialog() {
         listenerFailed_ = true;
         shownOnce_ = true;
         show(ui::Show::Hide);
-        endDialog(ui::id::Cancel);
+        endDialog(ui::id::kCancel);
         return true;
     }
     // 10-12. Marker, tray icon, icons and title.
@@ -190,10 +190,10 @@ bool CVeilproxyDlg::onInitDialog() {
     tray_->SetFrame(0, 0, static_cast<int>(kProgramIcon), 500);
     tray_->Update(0, 0);
     const ui::WindowHandle self = handle();
-    CTrayIcon::AddCallback(ui::msg::LeftButtonDoubleClick, [self](ui::WParam, ui::LParam) {
-        ui::send(self, ui::msg::Command, ui::commandParam(ID_SHOW_WINDOW, 0));
+    CTrayIcon::AddCallback(ui::msg::kLeftButtonDoubleClick, [self](ui::WParam, ui::LParam) {
+        ui::send(self, ui::msg::kCommand, ui::commandParam(ID_SHOW_WINDOW, 0));
     });
-    CTrayIcon::AddCallback(ui::msg::RightButtonUp, [this](ui::WParam, ui::LParam) {
+    CTrayIcon::AddCallback(ui::msg::kRightButtonUp, [this](ui::WParam, ui::LParam) {
         ShowTrayMenu();
     });
     setText(kProductTitle);
@@ -226,7 +226,7 @@ bool CVeilproxyDlg::onInitDialog() {
     combo_.ShowCurrentLanguage();
     ApplyLanguage(context_.programFolder, context_.options.language);
     // 17. Hidden, with only the tray icon.
-    post(ui::msg::Command, ui::commandParam(ID_HIDE_WINDOW, 0));
+    post(ui::msg::kCommand, ui::commandParam(ID_HIDE_WINDOW, 0));
     std::cout << "veilproxy: the anonymising proxy listens on " << kLocalProxyHost << ":"
               << listener_->BoundPort() << std::endl;
     return true;
@@ -244,11 +244,11 @@ void CVeilproxyDlg::ShowTrayMenu() {
     menu.append(ID_SHOW_WINDOW, Texts().Text(57));
     menu.append(ID_EXIT, Texts().Text(58));
     menu.setDefault(ID_SHOW_WINDOW, ui::By::Command);
-    ui::trackPopupMenu(menu, ui::popup::LeftButton, {0, 0}, this);
+    ui::trackPopupMenu(menu, ui::popup::kLeftButton, {0, 0}, this);
 }
 
 void CVeilproxyDlg::Exit() {
-    endDialog(ui::id::Ok);
+    endDialog(ui::id::kOk);
     CRegistryKey key(kRunKey);
     CRegistryValue value;
     if (key.ReadValue(kAutostartValue, value)) {
@@ -260,15 +260,15 @@ void CVeilproxyDlg::Help() {
     ui::HelpRequest request;
     request.owner = handle();
     request.file = context_.programFolder + "\\Help\\" + context_.options.language + ".chm";
-    request.command = ui::helpcmd::DisplayTopic;
+    request.command = ui::helpcmd::kDisplayTopic;
     request.topic = kPages[currentPage_ >= 0 && currentPage_ <= 4 ? currentPage_ : 0].helpTopic;
     ui::host().htmlHelp(request);
 }
 
 void CVeilproxyDlg::Relocalise() {
     setText(Texts().Text(1));
-    for (int i = 0; i < strip_.tabCount() && i < 5; ++i) {
-        strip_.tab(i).setText(Texts().Text(kPages[i].slot));
+    for (int i = 0; i < strip_.TabCount() && i < 5; ++i) {
+        strip_.Tab(i).setText(Texts().Text(kPages[i].slot));
     }
     setItemText(IDC_HELP, Texts().Text(7));
 }
@@ -319,7 +319,7 @@ int CVeilproxyApp::InitInstance() {
         std::cerr << "veilproxy: " << text << std::endl;
     };
     context_.state->listenerMessage = [](const std::string& text, const std::string& caption) {
-        ui::messageBox(nullptr, text, caption, ui::mb::Ok | ui::mb::IconError);
+        ui::messageBox(nullptr, text, caption, ui::mb::kOk | ui::mb::kIconError);
     };
     CVeilproxyDlg dlg(context_, modulePath_);
     // A session end that came before the window existed is posted once it does.
@@ -331,7 +331,7 @@ int CVeilproxyApp::InitInstance() {
     };
     dlg.runModal();
     mainWindow_ = 0;
-    return dlg.listenerFailed() ? 1 : 0;
+    return dlg.ListenerFailed() ? 1 : 0;
 }
 
 void CVeilproxyApp::RequestEnd() {

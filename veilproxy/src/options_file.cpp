@@ -20,24 +20,24 @@ std::string EncodeOptions(const COptions& options, const std::vector<SiteRecord>
     for (int value : {options.InternetExplorer, options.Netscape, options.Opera,
                       options.TempInternetFiles, options.History, options.RecentDocs,
                       options.OfficeRecent, options.RecycleBin, options.Cookies}) {
-        archive.writeInt(value);
+        archive.WriteInt(value);
     }
-    archive.writeString(options.language);
-    archive.writeInt(options.defaults.BlockPopups);
-    archive.writeInt(options.defaults.RouteViaHub);
-    archive.writeInt(options.defaults.BlockImages);
-    archive.writeInt(options.defaults.DropCookies);
-    archive.writeInt(static_cast<std::int32_t>(sites.size()));
+    archive.WriteString(options.language);
+    archive.WriteInt(options.defaults.BlockPopups);
+    archive.WriteInt(options.defaults.RouteViaHub);
+    archive.WriteInt(options.defaults.BlockImages);
+    archive.WriteInt(options.defaults.DropCookies);
+    archive.WriteInt(static_cast<std::int32_t>(sites.size()));
     for (const SiteRecord& site : sites) {
-        archive.writeInt(site.hidden);
-        archive.writeString(site.site);
-        archive.writeDword(site.lastAccess);
+        archive.WriteInt(site.hidden);
+        archive.WriteString(site.site);
+        archive.WriteDword(site.lastAccess);
         for (int value : {site.hits, site.followsDefaults, site.RouteViaHub, site.BlockWholeSite,
                           site.BlockImages, site.BlockPopups, site.BlockUserInfo}) {
-            archive.writeInt(value);
+            archive.WriteInt(value);
         }
     }
-    return archive.bytes();
+    return archive.Bytes();
 }
 
 bool DecodeOptions(std::string_view bytes, COptions& options, std::vector<SiteRecord>& sites,
@@ -48,16 +48,16 @@ bool DecodeOptions(std::string_view bytes, COptions& options, std::vector<SiteRe
         for (int* value : {&read.InternetExplorer, &read.Netscape, &read.Opera,
                            &read.TempInternetFiles, &read.History, &read.RecentDocs,
                            &read.OfficeRecent, &read.RecycleBin, &read.Cookies}) {
-            *value = archive.readInt();
+            *value = archive.ReadInt();
         }
-        read.language = archive.readString();
-        read.defaults.BlockPopups = archive.readInt();
-        read.defaults.RouteViaHub = archive.readInt();
-        read.defaults.BlockImages = archive.readInt();
-        const int userInfo = archive.readInt();
+        read.language = archive.ReadString();
+        read.defaults.BlockPopups = archive.ReadInt();
+        read.defaults.RouteViaHub = archive.ReadInt();
+        read.defaults.BlockImages = archive.ReadInt();
+        const int userInfo = archive.ReadInt();
         read.defaults.DropCookies = read.defaults.DropCrossSiteReferer =
             read.defaults.DropUserAgent = userInfo;
-        const std::int32_t count = archive.readInt();
+        const std::int32_t count = archive.ReadInt();
         if (count < 0 || static_cast<std::size_t>(count) > bytes.size() / kMinSiteBytes) {
             error = "the number of sites (" + std::to_string(count) +
                     ") does not fit the size of the file";
@@ -67,17 +67,17 @@ bool DecodeOptions(std::string_view bytes, COptions& options, std::vector<SiteRe
         records.reserve(static_cast<std::size_t>(count));
         for (std::int32_t i = 0; i < count; ++i) {
             SiteRecord site;
-            site.hidden = archive.readInt();
-            site.site = archive.readString();
-            site.lastAccess = archive.readDword();
+            site.hidden = archive.ReadInt();
+            site.site = archive.ReadString();
+            site.lastAccess = archive.ReadDword();
             for (int* value : {&site.hits, &site.followsDefaults, &site.RouteViaHub,
                                &site.BlockWholeSite, &site.BlockImages, &site.BlockPopups,
                                &site.BlockUserInfo}) {
-                *value = archive.readInt();
+                *value = archive.ReadInt();
             }
             records.push_back(std::move(site));
         }
-        if (!archive.atEnd()) {
+        if (!archive.AtEnd()) {
             error = "bytes follow the last site";
             return false;
         }
@@ -117,8 +117,8 @@ LoadResult LoadOptions(const std::string& file, COptions& options, CSiteList& si
 
 std::string SaveOptions(const std::string& file, const COptions& options, const CSiteList& sites) {
     std::vector<SiteRecord> records;
-    records.reserve(sites.size());
-    for (const auto& record : sites.records()) {
+    records.reserve(sites.Size());
+    for (const auto& record : sites.Records()) {
         records.push_back(*record);
     }
     auto host = platform::machine::current().toHost(file);

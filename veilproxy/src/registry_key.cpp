@@ -103,27 +103,27 @@ void CRegistryValue::Delete() {
 }
 
 void CRegistryValue::Serialize(Archive& archive) {
-    if (archive.isStoring()) {
-        archive.writeDword(m_dwType);
-        archive.writeString(m_strKeyPath);
-        archive.writeString(m_strName);
-        archive.writeInt(m_nSize);
+    if (archive.IsStoring()) {
+        archive.WriteDword(m_dwType);
+        archive.WriteString(m_strKeyPath);
+        archive.WriteString(m_strName);
+        archive.WriteInt(m_nSize);
         for (std::int32_t i = 0; i < m_nSize; ++i) {
-            archive.writeByte(m_Data[static_cast<std::size_t>(i)]);
+            archive.WriteByte(m_Data[static_cast<std::size_t>(i)]);
         }
         return;
     }
-    m_dwType = archive.readDword();
-    m_strKeyPath = archive.readString();
-    m_strName = archive.readString();
-    std::int32_t size = archive.readInt();
+    m_dwType = archive.ReadDword();
+    m_strKeyPath = archive.ReadString();
+    m_strName = archive.ReadString();
+    std::int32_t size = archive.ReadInt();
     if (size < 0 || static_cast<std::size_t>(size) > m_Data.size()) {
         throw ArchiveError("archive: a registry value of " + std::to_string(size) +
                            " bytes does not fit its buffer of 1032");
     }
     m_nSize = size;
     for (std::int32_t i = 0; i < m_nSize; ++i) {
-        m_Data[static_cast<std::size_t>(i)] = archive.readByte();
+        m_Data[static_cast<std::size_t>(i)] = archive.ReadByte();
     }
 }
 
@@ -231,36 +231,36 @@ void CRegistryKey::DeleteKey() {
 }
 
 void CRegistryKey::Serialize(Archive& archive) {
-    if (archive.isStoring()) {
-        archive.writeString(m_strParentPath);
-        archive.writeString(m_strName);
-        archive.writeCount(m_SubKeyNames.size());
+    if (archive.IsStoring()) {
+        archive.WriteString(m_strParentPath);
+        archive.WriteString(m_strName);
+        archive.WriteCount(m_SubKeyNames.size());
         for (const std::string& name : m_SubKeyNames) {
-            archive.writeString(name);
+            archive.WriteString(name);
         }
-        archive.writeCount(m_Values.size());
+        archive.WriteCount(m_Values.size());
         for (const auto& value : m_Values) {
-            archive.writeObject(value.get());
+            archive.WriteObject(value.get());
         }
-        archive.writeCount(m_SubKeys.size());
+        archive.WriteCount(m_SubKeys.size());
         for (const auto& key : m_SubKeys) {
-            archive.writeObject(key.get());
+            archive.WriteObject(key.get());
         }
         return;
     }
-    m_strParentPath = archive.readString();
-    m_strName = archive.readString();
+    m_strParentPath = archive.ReadString();
+    m_strName = archive.ReadString();
     m_SubKeyNames.clear();
-    for (std::uint32_t n = archive.readCount(); n > 0; --n) {
-        m_SubKeyNames.push_back(archive.readString());
+    for (std::uint32_t n = archive.ReadCount(); n > 0; --n) {
+        m_SubKeyNames.push_back(archive.ReadString());
     }
     m_Values.clear();
-    for (std::uint32_t n = archive.readCount(); n > 0; --n) {
-        m_Values.push_back(readObjectOf<CRegistryValue>(archive, CRegistryValue::kRuntimeClass));
+    for (std::uint32_t n = archive.ReadCount(); n > 0; --n) {
+        m_Values.push_back(ReadObjectOf<CRegistryValue>(archive, CRegistryValue::kRuntimeClass));
     }
     m_SubKeys.clear();
-    for (std::uint32_t n = archive.readCount(); n > 0; --n) {
-        m_SubKeys.push_back(readObjectOf<CRegistryKey>(archive, CRegistryKey::kRuntimeClass));
+    for (std::uint32_t n = archive.ReadCount(); n > 0; --n) {
+        m_SubKeys.push_back(ReadObjectOf<CRegistryKey>(archive, CRegistryKey::kRuntimeClass));
     }
 }
 

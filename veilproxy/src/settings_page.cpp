@@ -121,14 +121,14 @@ void CSettingsPage::LiveUpdate() {
     const std::string updater = UpdaterPath();
     if (!FileExists(updater)) {
         ui::messageBox(topLevel(), "The updater " + updater + " is not installed.",
-                       Texts().Text(1), ui::mb::Ok | ui::mb::IconInformation);
+                       Texts().Text(1), ui::mb::kOk | ui::mb::kIconInformation);
         return;
     }
     ui::ShellRequest request;
     request.owner = topLevel()->handle();
     request.verb = "open";
     request.file = updater;
-    request.show = ui::showmode::Normal;
+    request.show = ui::showmode::kNormal;
     ui::host().shellExecute(request);
 }
 

@@ -9,25 +9,25 @@ namespace veilproxy {
 namespace ui = platform::ui;
 
 CShadedListCtrl::CShadedListCtrl() {
-    onReflectedNotify(ui::lvn::ColumnClick, [this](ui::NotifyHeader& h, ui::LResult&) {
+    onReflectedNotify(ui::lvn::kColumnClick, [this](ui::NotifyHeader& h, ui::LResult&) {
         if (ui::Window* owner = parent()) {
             owner->send(WM_LIST_COLUMN_CLICK,
                         static_cast<ui::WParam>(static_cast<ui::ListViewNotify&>(h).subItem), 0);
         }
         return true;
     });
-    onReflectedNotify(ui::nm::CustomDraw, [](ui::NotifyHeader& h, ui::LResult& result) {
+    onReflectedNotify(ui::nm::kCustomDraw, [](ui::NotifyHeader& h, ui::LResult& result) {
         auto& draw = static_cast<ui::CustomDrawNotify&>(h);
-        if (draw.stage == ui::cdds::PrePaint) {
-            result = ui::cdrf::NotifyItemDraw;
-        } else if (draw.stage == ui::cdds::ItemPrePaint) {
+        if (draw.stage == ui::cdds::kPrePaint) {
+            result = ui::cdrf::kNotifyItemDraw;
+        } else if (draw.stage == ui::cdds::kItemPrePaint) {
             // By position, not by data: the colours stay in order after sorting.
             draw.textBackground = kRowColours[draw.item % 6];
-            result = ui::cdrf::DoDefault;
+            result = ui::cdrf::kDoDefault;
         }
         return true;
     });
-    on(ui::msg::ContextMenu, [this](ui::WParam, ui::LParam l) -> ui::LResult {
+    on(ui::msg::kContextMenu, [this](ui::WParam, ui::LParam l) -> ui::LResult {
         int selected = selectedItem();
         if (selected < 0) {
             return callDefault();
@@ -42,19 +42,19 @@ CShadedListCtrl::CShadedListCtrl() {
         }
         ui::Point at =
             l == -1 ? clientToScreen(itemRect(selected).center()) : ui::pointFromParam(l);
-        ui::trackPopupMenu(*first, ui::popup::RightAlign | ui::popup::LeftButton, at, parent());
+        ui::trackPopupMenu(*first, ui::popup::kRightAlign | ui::popup::kLeftButton, at, parent());
         return 0;
     });
-    on(ui::msg::LeftButtonDoubleClick, [this](ui::WParam, ui::LParam) {
+    on(ui::msg::kLeftButtonDoubleClick, [this](ui::WParam, ui::LParam) {
         ui::LResult r = callDefault();
         if (doubleClickCommand_ != 0) {
-            sendCommand(doubleClickCommand_);
+            SendCommand(doubleClickCommand_);
         }
         return r;
     });
-    on(ui::msg::KeyDown, [this](ui::WParam key, ui::LParam) {
-        if (key == ui::key::Delete && deleteCommand_ != 0) {
-            sendCommand(deleteCommand_);
+    on(ui::msg::kKeyDown, [this](ui::WParam key, ui::LParam) {
+        if (key == ui::key::kDelete && deleteCommand_ != 0) {
+            SendCommand(deleteCommand_);
         }
         return callDefault();
     });
@@ -67,9 +67,9 @@ void CShadedListCtrl::Configure(unsigned contextMenuId, unsigned doubleClickComm
     deleteCommand_ = deleteCommand;
 }
 
-void CShadedListCtrl::sendCommand(unsigned command) {
+void CShadedListCtrl::SendCommand(unsigned command) {
     if (ui::Window* owner = parent()) {
-        owner->send(ui::msg::Command, ui::commandParam(command, 0), 0);
+        owner->send(ui::msg::kCommand, ui::commandParam(command, 0), 0);
     }
 }
 

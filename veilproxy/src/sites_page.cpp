@@ -6,7 +6,7 @@
 
 namespace veilproxy {
 
-bool CSitesPage::s_ascending = true;
+bool CSitesPage::sAscending_ = true;
 
 namespace {
 
@@ -45,13 +45,15 @@ std::string SiteSummary(const SiteRecord& site) {
 
 CBlockingOptionsDlg::CBlockingOptionsDlg(ui::Window* parent)
     : CDialogSkin1(IDD_BLOCKING_OPTIONS, parent) {
-    bindControl(ui::id::Ok, buttons_[0]);
-    bindControl(ui::id::Cancel, buttons_[1]);
+    bindControl(ui::id::kOk, buttons_[0]);
+    bindControl(ui::id::kCancel, buttons_[1]);
     const std::pair<unsigned, int CBlockingOptionsDlg::*> boxes[] = {
         {1005, &CBlockingOptionsDlg::m_followsDefaults}, {1006, &CBlockingOptionsDlg::m_wholeSite},
         {1007, &CBlockingOptionsDlg::m_images},          {1008, &CBlockingOptionsDlg::m_popups},
         {1009, &CBlockingOptionsDlg::m_userInfo},        {1010, &CBlockingOptionsDlg::m_hub}};
-    for (const auto& [id, member] : boxes) {
+    for (const auto& box : boxes) {
+        const unsigned id = box.first;
+        int CBlockingOptionsDlg::*member = box.second;
         onCommand(id, [this, id, member] {
             this->*member = isButtonChecked(id);
             if (id == 1005 || id == 1006) {
@@ -66,7 +68,7 @@ bool CBlockingOptionsDlg::onInitDialog() {
     setText(Texts().Text(60));
     const std::pair<unsigned, int> texts[] = {{1005, 64}, {1012, 65}, {1006, 66},
                                               {1007, 46}, {1008, 47}, {1009, 48},
-                                              {1010, 49}, {ui::id::Ok, 67}, {ui::id::Cancel, 68}};
+                                              {1010, 49}, {ui::id::kOk, 67}, {ui::id::kCancel, 68}};
     for (const auto& [id, slot] : texts) {
         setItemText(id, Texts().Text(slot));
     }
@@ -100,7 +102,7 @@ CSitesPage::CSitesPage(CSurferContext& context)
                        ID_SITE_DELETE,
                        {{13, 115}, {14, 40}, {15, 75}, {16, 120}},
                        kRefreshTimer},
-                      s_ascending, &CSurferState::sitesChanged) {
+                      sAscending_, &CSurferState::sitesChanged) {
     for (int i = 0; i < 5; ++i) {
         bindControl(kButtonIds[i], buttons_[static_cast<std::size_t>(i)]);
     }
@@ -117,13 +119,13 @@ CSitesPage::CSitesPage(CSurferContext& context)
         };
     };
     onCommand(1011, all([](CSiteList& sites) {
-                  for (const auto& r : sites.records()) r->hidden = 0;
+                  for (const auto& r : sites.Records()) r->hidden = 0;
               }));
     onCommand(1010, all([](CSiteList& sites) {
-                  for (const auto& r : sites.records()) r->hidden = 1;
+                  for (const auto& r : sites.Records()) r->hidden = 1;
               }));
     onCommand(1009, all([](CSiteList& sites) {
-                  for (const auto& r : sites.records()) {
+                  for (const auto& r : sites.Records()) {
                       if (r->followsDefaults) r->hidden = 1;
                   }
               }));
@@ -153,7 +155,7 @@ void CSitesPage::Refresh() {
     std::lock_guard lock(context_.state->listLock);
     context_.state->sitesChanged = false;
     list_.deleteAllItems();
-    const auto& records = context_.state->sites.records();
+    const auto& records = context_.state->sites.Records();
     const std::uint32_t now = context_.Now();
     for (std::size_t i = 0; i < records.size(); ++i) {
         const SiteRecord& site = *records[i];
@@ -170,7 +172,7 @@ void CSitesPage::Refresh() {
 
 // Holds the list lock.
 void CSitesPage::Sort() {
-    const auto& records = context_.state->sites.records();
+    const auto& records = context_.state->sites.Records();
     SortRows(
         records.size(),
         [&records](std::size_t a, std::size_t b, int column) {
@@ -199,7 +201,7 @@ SiteRecord* CSitesPage::Selected(std::size_t& index) {
         return nullptr;
     }
     index = static_cast<std::size_t>(list_.itemData(row));
-    const auto& records = context_.state->sites.records();
+    const auto& records = context_.state->sites.Records();
     return index < records.size() ? records[index].get() : nullptr;
 }
 
@@ -224,7 +226,7 @@ void CSitesPage::BlockingOptions() {
     }
     // The connection threads go on while the dialog shows; only this page removes records,
     // so the record is still there afterwards.
-    if (dlg.runModal() != ui::id::Ok) {
+    if (dlg.runModal() != ui::id::kOk) {
         return;
     }
     bool refetch = false;

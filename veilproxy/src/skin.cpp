@@ -12,7 +12,7 @@ namespace veilproxy {
 
 namespace {
 
-std::map<unsigned, ui::Bitmap>& skinBitmaps() {
+std::map<unsigned, ui::Bitmap>& SkinBitmaps() {
     static std::map<unsigned, ui::Bitmap> bitmaps;
     return bitmaps;
 }
@@ -28,37 +28,37 @@ struct ButtonDefaults {
 } g_defaults;
 
 constexpr unsigned kSkinIds[] = {
-    skinbmp::ClientFill,     skinbmp::TitleMiddle,     skinbmp::TopLeft,
-    skinbmp::TopRight,       skinbmp::LeftEdge,        skinbmp::RightEdge,
-    skinbmp::BottomEdge,     skinbmp::BottomLeft,      skinbmp::BottomRight,
-    skinbmp::CloseNormal,    skinbmp::ClosePressed,    skinbmp::CloseFocusHover,
-    skinbmp::MinimiseNormal, skinbmp::MinimisePressed, skinbmp::MinimiseFocusHover,
-    skinbmp::ButtonNormal,   skinbmp::ButtonPressed,   skinbmp::ButtonFocused,
-    skinbmp::ButtonHover};
+    skinbmp::kClientFill,     skinbmp::kTitleMiddle,     skinbmp::kTopLeft,
+    skinbmp::kTopRight,       skinbmp::kLeftEdge,        skinbmp::kRightEdge,
+    skinbmp::kBottomEdge,     skinbmp::kBottomLeft,      skinbmp::kBottomRight,
+    skinbmp::kCloseNormal,    skinbmp::kClosePressed,    skinbmp::kCloseFocusHover,
+    skinbmp::kMinimiseNormal, skinbmp::kMinimisePressed, skinbmp::kMinimiseFocusHover,
+    skinbmp::kButtonNormal,   skinbmp::kButtonPressed,   skinbmp::kButtonFocused,
+    skinbmp::kButtonHover};
 
 }  // namespace
 
 void LoadSkinBitmaps(const ui::ResourceModule& module) {
     for (unsigned id : kSkinIds) {
-        skinBitmaps()[id] = module.loadBitmap(id).value_or(ui::Bitmap());
+        SkinBitmaps()[id] = module.loadBitmap(id).value_or(ui::Bitmap());
     }
     CSkinButton::SetDefaultStyle(CSkinButton::StateBevel);
     CSkinButton::SetDefaultBitmaps(
-        &SkinBitmap(skinbmp::ButtonNormal), &SkinBitmap(skinbmp::ButtonPressed),
-        &SkinBitmap(skinbmp::ButtonFocused), &SkinBitmap(skinbmp::ButtonHover));
+        &SkinBitmap(skinbmp::kButtonNormal), &SkinBitmap(skinbmp::kButtonPressed),
+        &SkinBitmap(skinbmp::kButtonFocused), &SkinBitmap(skinbmp::kButtonHover));
     CSkinButton::SetDefaultColours(ui::rgb(255, 0, 255), ui::rgb(96, 96, 96),
                                    ui::rgb(128, 128, 128));
 }
 
 void FreeSkinBitmaps() {
     g_defaults = ButtonDefaults{};
-    skinBitmaps().clear();
+    SkinBitmaps().clear();
 }
 
 const ui::Bitmap& SkinBitmap(unsigned id) {
     static const ui::Bitmap empty;
-    auto it = skinBitmaps().find(id);
-    return it == skinBitmaps().end() ? empty : it->second;
+    auto it = SkinBitmaps().find(id);
+    return it == SkinBitmaps().end() ? empty : it->second;
 }
 
 // ---- drawing functions ----
@@ -74,7 +74,7 @@ namespace {
 
 // Tiles or stretches `bitmap` over `rect`; `draw` puts one piece (destination, source).
 template <class Draw>
-void layBitmap(const ui::Rect& rect, const ui::Bitmap& bitmap, bool stretch, Draw draw) {
+void LayBitmap(const ui::Rect& rect, const ui::Bitmap& bitmap, bool stretch, Draw draw) {
     // An empty rectangle or an empty bitmap draws nothing (and never loops).
     if (rect.empty() || bitmap.empty()) {
         return;
@@ -96,13 +96,13 @@ void layBitmap(const ui::Rect& rect, const ui::Bitmap& bitmap, bool stretch, Dra
 
 void DrawBitmap(ui::DeviceContext& dc, const ui::Rect& rect, const ui::Bitmap& bitmap,
                 bool stretch) {
-    layBitmap(rect, bitmap, stretch,
+    LayBitmap(rect, bitmap, stretch,
               [&](const ui::Rect& dest, const ui::Rect& src) { dc.blit(dest, bitmap, src); });
 }
 
 void DrawTransparentBitmap(ui::DeviceContext& dc, const ui::Rect& rect, const ui::Bitmap& bitmap,
                            bool stretch, ui::Color key) {
-    layBitmap(rect, bitmap, stretch, [&](const ui::Rect& dest, const ui::Rect& src) {
+    LayBitmap(rect, bitmap, stretch, [&](const ui::Rect& dest, const ui::Rect& src) {
         TransparentBlt(dc, dest.left, dest.top, dest.width(), dest.height(), bitmap, src.left,
                        src.top, src.width(), src.height(), key);
     });
@@ -177,11 +177,11 @@ CSkinButton::CSkinButton()
       third_(g_defaults.third) {
     toolTip_.activate(false);
     toolTip_.setMaxTipWidth(120);
-    on(ui::msg::EraseBackground, [](ui::WParam, ui::LParam) -> ui::LResult { return 1; });
+    on(ui::msg::kEraseBackground, [](ui::WParam, ui::LParam) -> ui::LResult { return 1; });
 }
 
 void CSkinButton::onAttach() {
-    modifyStyle(ui::bs::TypeMask, ui::bs::OwnerDraw);
+    modifyStyle(ui::bs::kTypeMask, ui::bs::kOwnerDraw);
     style_ = g_defaults.style;
     toolTip_.createFor(topLevel());
     toolTip_.activate(false);
@@ -213,7 +213,7 @@ void CSkinButton::SetBitmaps(const ui::Bitmap* normal, const ui::Bitmap* pressed
     invalidate(true);
 }
 
-const ui::Bitmap* CSkinButton::stateBitmap(bool pressed) const {
+const ui::Bitmap* CSkinButton::BitmapForState(bool pressed) const {
     if (pressed) {
         return bitmaps_[1];
     }
@@ -226,14 +226,14 @@ const ui::Bitmap* CSkinButton::stateBitmap(bool pressed) const {
     return bitmaps_[0];
 }
 
-void CSkinButton::drawText(ui::DeviceContext& dc, const ui::Rect& r, bool pressed, bool atBottom) {
+void CSkinButton::DrawText(ui::DeviceContext& dc, const ui::Rect& r, bool pressed, bool atBottom) {
     if (text().empty()) {
         return;
     }
     dc.setBackgroundMode(platform::draw::BackgroundMode::Transparent);
     unsigned flags =
-        platform::draw::text::Center | platform::draw::text::SingleLine |
-        (atBottom ? platform::draw::text::Bottom : platform::draw::text::VerticalCenter);
+        platform::draw::text::kCenter | platform::draw::text::kSingleLine |
+        (atBottom ? platform::draw::text::kBottom : platform::draw::text::kVerticalCenter);
     ui::Rect place = r;
     if (pressed) {
         place = atBottom ? place.offset(1, 1) : place.offset(2, 2);
@@ -260,7 +260,7 @@ void CSkinButton::drawItem(ui::DrawItemInfo& info) {
                             [](const ui::Bitmap* b) { return b == nullptr; })) {
                 return;  // needs all four state bitmaps
             }
-            const ui::Bitmap* chosen = stateBitmap(pressed);
+            const ui::Bitmap* chosen = BitmapForState(pressed);
             const ui::Bitmap* icon = disabled ? disabledIcon_ : icon_;
             // Style 4 draws as style 3, icon included, before its bevel; only style 3 puts
             // the text at the bottom edge.
@@ -337,23 +337,23 @@ void CSkinButton::drawItem(ui::DrawItemInfo& info) {
         default:
             break;
     }
-    drawText(dc, r, pressed, withIcon);
+    DrawText(dc, r, pressed, withIcon);
 }
 
 ui::LResult CSkinButton::defaultProc(ui::Message& m) {
     switch (m.id) {
-        case ui::msg::MouseMove:
+        case ui::msg::kMouseMove:
             if (!hover_) {
                 hover_ = true;
                 trackMouse(true, true);
             }
             invalidate(false);
             return Button::defaultProc(m);
-        case ui::msg::MouseLeave:
+        case ui::msg::kMouseLeave:
             hover_ = false;
             invalidate(false);
             return 0;
-        case ui::msg::MouseHover:
+        case ui::msg::kMouseHover:
             trackMouse(true, true);
             return 0;
         default:
@@ -372,42 +372,42 @@ bool CSkinButton::preTranslateMessage(ui::Message& m) {
 
 CDialogSkin1::CDialogSkin1(ui::DialogTemplate dialogTemplate, ui::Window* parent)
     : ui::Dialog(std::move(dialogTemplate), parent) {
-    bindHandlers();
+    BindHandlers();
 }
 
 CDialogSkin1::CDialogSkin1(unsigned templateId, ui::Window* parent)
     : ui::Dialog(templateId, parent) {
-    bindHandlers();
+    BindHandlers();
 }
 
-void CDialogSkin1::bindHandlers() {
+void CDialogSkin1::BindHandlers() {
     icon_ = ui::resources().loadIcon(kProgramIcon);
-    on(ui::msg::HitTest, [this](ui::WParam, ui::LParam l) {
+    on(ui::msg::kHitTest, [this](ui::WParam, ui::LParam l) {
         ui::LResult answer = callDefault();
-        if (answer == ui::hit::Client && ui::isMouseButtonDown(ui::MouseButton::Left)) {
+        if (answer == ui::hit::kClient && ui::isMouseButtonDown(ui::MouseButton::Left)) {
             ui::Point p = screenToClient(ui::pointFromParam(l));
-            if (p.y >= 0 && p.y < titleHeight()) {
-                return ui::hit::Caption;
+            if (p.y >= 0 && p.y < TitleHeight()) {
+                return ui::hit::kCaption;
             }
         }
         return answer;
     });
-    on(ui::msg::Activate, [this](ui::WParam, ui::LParam) {
+    on(ui::msg::kActivate, [this](ui::WParam, ui::LParam) {
         ui::LResult r = callDefault();
         // The title text, in its active or inactive colour.
-        const int T = titleHeight();
-        invalidate(ui::Rect{T + 7, 0, clientRect().width(), T}, false);
+        const int t = TitleHeight();
+        invalidate(ui::Rect{t + 7, 0, clientRect().width(), t}, false);
         return r;
     });
-    on(ui::msg::QueryDragIcon,
+    on(ui::msg::kQueryDragIcon,
        [this](ui::WParam, ui::LParam) { return reinterpret_cast<ui::LResult>(icon_.get()); });
-    on(ui::msg::ControlColor, [this](ui::WParam, ui::LParam l) {
+    on(ui::msg::kControlColor, [this](ui::WParam, ui::LParam l) {
         ui::LResult r = callDefault();
         ColourStaticTransparent(*reinterpret_cast<ui::ControlColorRequest*>(l));
         return r;
     });
     onCommand(ID_SKIN_MINIMIZE, [this] { show(ui::Show::Minimized); });
-    onCommand(ID_SKIN_CLOSE, [this] { endDialog(ui::id::Cancel); });
+    onCommand(ID_SKIN_CLOSE, [this] { endDialog(ui::id::kCancel); });
 }
 
 bool CDialogSkin1::onInitDialog() {
@@ -418,8 +418,8 @@ bool CDialogSkin1::onInitDialog() {
     auto makeButton = [this](CSkinButton& b, unsigned id, ui::Rect r, unsigned normal,
                              unsigned pressed, unsigned focusHover) {
         ui::CreateParams params;
-        params.className = ui::classname::Button;
-        params.style = ui::style::Child | ui::style::Visible;
+        params.className = ui::classname::kButton;
+        params.style = ui::style::kChild | ui::style::kVisible;
         params.rect = r;
         params.parent = this;
         params.id = id;
@@ -428,48 +428,48 @@ bool CDialogSkin1::onInitDialog() {
         b.SetBitmaps(&SkinBitmap(normal), &SkinBitmap(pressed), &SkinBitmap(focusHover),
                      &SkinBitmap(focusHover));
     };
-    makeButton(close_, ID_SKIN_CLOSE, {w - 24, 8, w - 8, 24}, skinbmp::CloseNormal,
-               skinbmp::ClosePressed, skinbmp::CloseFocusHover);
-    makeButton(minimise_, ID_SKIN_MINIMIZE, {w - 44, 8, w - 28, 24}, skinbmp::MinimiseNormal,
-               skinbmp::MinimisePressed, skinbmp::MinimiseFocusHover);
+    makeButton(close_, ID_SKIN_CLOSE, {w - 24, 8, w - 8, 24}, skinbmp::kCloseNormal,
+               skinbmp::kClosePressed, skinbmp::kCloseFocusHover);
+    makeButton(minimise_, ID_SKIN_MINIMIZE, {w - 44, 8, w - 28, 24}, skinbmp::kMinimiseNormal,
+               skinbmp::kMinimisePressed, skinbmp::kMinimiseFocusHover);
     return true;
 }
 
 void CDialogSkin1::paint(ui::DeviceContext& dc) {
     ui::Rect client = clientRect();
-    int W = client.width();
-    int H = client.height();
+    int width = client.width();
+    int height = client.height();
     if (isMinimized()) {
         if (icon_) {
             dc.fill(client, ui::dialogBackground());
-            dc.drawIcon(ui::Rect::fromSize((W - 32) / 2, (H - 32) / 2, 32, 32), *icon_);
+            dc.drawIcon(ui::Rect::fromSize((width - 32) / 2, (height - 32) / 2, 32, 32), *icon_);
         }
         return;
     }
     auto w = [](unsigned id) { return SkinBitmap(id).width(); };
     auto h = [](unsigned id) { return SkinBitmap(id).height(); };
-    int T = titleHeight();
+    int t = TitleHeight();
     using namespace skinbmp;
-    DrawBitmap(dc, {w(LeftEdge), T, W - w(RightEdge), H - h(BottomEdge)}, SkinBitmap(ClientFill),
+    DrawBitmap(dc, {w(kLeftEdge), t, width - w(kRightEdge), height - h(kBottomEdge)}, SkinBitmap(kClientFill),
                true);
-    DrawBitmap(dc, {w(TopLeft), 0, W - w(TopRight), T}, SkinBitmap(TitleMiddle), true);
-    DrawBitmap(dc, {w(BottomLeft), H - h(BottomEdge), W - w(BottomRight), H},
-               SkinBitmap(BottomEdge), false);
-    DrawBitmap(dc, {0, T, w(LeftEdge), H - h(BottomLeft)}, SkinBitmap(LeftEdge), false);
-    DrawBitmap(dc, {W - w(RightEdge), T, W, H - h(BottomRight)}, SkinBitmap(RightEdge), false);
-    DrawTransparentBitmap(dc, {0, 0, w(TopLeft), h(TopLeft)}, SkinBitmap(TopLeft), false,
+    DrawBitmap(dc, {w(kTopLeft), 0, width - w(kTopRight), t}, SkinBitmap(kTitleMiddle), true);
+    DrawBitmap(dc, {w(kBottomLeft), height - h(kBottomEdge), width - w(kBottomRight), height},
+               SkinBitmap(kBottomEdge), false);
+    DrawBitmap(dc, {0, t, w(kLeftEdge), height - h(kBottomLeft)}, SkinBitmap(kLeftEdge), false);
+    DrawBitmap(dc, {width - w(kRightEdge), t, width, height - h(kBottomRight)}, SkinBitmap(kRightEdge), false);
+    DrawTransparentBitmap(dc, {0, 0, w(kTopLeft), h(kTopLeft)}, SkinBitmap(kTopLeft), false,
                           kTransparentGreen);
-    DrawTransparentBitmap(dc, {W - w(TopRight), 0, W, h(TopRight)}, SkinBitmap(TopRight), false,
+    DrawTransparentBitmap(dc, {width - w(kTopRight), 0, width, h(kTopRight)}, SkinBitmap(kTopRight), false,
                           kTransparentGreen);
-    DrawBitmap(dc, {0, H - h(BottomLeft), w(BottomLeft), H}, SkinBitmap(BottomLeft), false);
-    DrawBitmap(dc, {W - w(BottomRight), H - h(BottomRight), W, H}, SkinBitmap(BottomRight), false);
-    if (icon_ && T > 8) {
-        dc.drawIcon(ui::Rect::fromSize(8, 5, T - 8, T - 8), *icon_);
+    DrawBitmap(dc, {0, height - h(kBottomLeft), w(kBottomLeft), height}, SkinBitmap(kBottomLeft), false);
+    DrawBitmap(dc, {width - w(kBottomRight), height - h(kBottomRight), width, height}, SkinBitmap(kBottomRight), false);
+    if (icon_ && t > 8) {
+        dc.drawIcon(ui::Rect::fromSize(8, 5, t - 8, t - 8), *icon_);
     }
     dc.setBackgroundMode(platform::draw::BackgroundMode::Transparent);
     dc.setTextColor(isActive() ? ui::rgb(0, 0, 0) : ui::rgb(255, 255, 255));
-    dc.drawText(text(), ui::Rect{T + 7, 0, W, T},
-                platform::draw::text::SingleLine | platform::draw::text::VerticalCenter);
+    dc.drawText(text(), ui::Rect{t + 7, 0, width, t},
+                platform::draw::text::kSingleLine | platform::draw::text::kVerticalCenter);
 }
 
 }  // namespace veilproxy

@@ -14,7 +14,7 @@ CSurferPage::CSurferPage(unsigned templateId) : ui::Dialog(templateId) {
         Relocalise();
         return 0;
     });
-    on(ui::msg::ControlColor, [this](ui::WParam, ui::LParam l) {
+    on(ui::msg::kControlColor, [this](ui::WParam, ui::LParam l) {
         ui::LResult r = callDefault();
         ColourStaticTransparent(*reinterpret_cast<ui::ControlColorRequest*>(l));
         return r;
@@ -22,15 +22,15 @@ CSurferPage::CSurferPage(unsigned templateId) : ui::Dialog(templateId) {
 }
 
 void CSurferPage::SetUpReport(CShadedListCtrl& list, bool headerDragDrop) {
-    list.modifyStyle(ui::lvs::TypeMask,
-                     ui::lvs::Report | ui::lvs::SingleSelection | ui::lvs::ShowSelectionAlways);
-    list.setExtendedStyle(0, ui::lvsx::GridLines | ui::lvsx::FullRowSelect |
-                                 (headerDragDrop ? ui::lvsx::HeaderDragDrop : 0));
+    list.modifyStyle(ui::lvs::kTypeMask,
+                     ui::lvs::kReport | ui::lvs::kSingleSelection | ui::lvs::kShowSelectionAlways);
+    list.setExtendedStyle(0, ui::lvsx::kGridLines | ui::lvsx::kFullRowSelect |
+                                 (headerDragDrop ? ui::lvsx::kHeaderDragDrop : 0));
 }
 
 void CSurferPage::RefreshOnTimer(unsigned timerId, unsigned ms, std::function<bool()> changed,
                                  std::function<void()> refresh) {
-    on(ui::msg::Timer, [timerId, changed, refresh](ui::WParam id, ui::LParam) {
+    on(ui::msg::kTimer, [timerId, changed, refresh](ui::WParam id, ui::LParam) {
         if (id == timerId && changed()) {
             refresh();
         }

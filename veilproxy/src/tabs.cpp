@@ -16,12 +16,12 @@ constexpr const char* kTabClass = "GoldButton";
 const ui::Color kTabBrush = ui::rgb(224, 228, 232);
 const ui::Color kShadow = ui::rgb(128, 128, 128);
 
-std::map<unsigned, ui::Bitmap>& tabBitmaps() {
+std::map<unsigned, ui::Bitmap>& TabBitmaps() {
     static std::map<unsigned, ui::Bitmap> bitmaps;
     return bitmaps;
 }
 
-ui::Font tabFont() {
+ui::Font TabFont() {
     ui::Font f;
     f.face = "System";
     f.height = 13;  // 10 points
@@ -33,7 +33,7 @@ ui::Font tabFont() {
 
 void RegisterTabClasses(const ui::ResourceModule& module) {
     for (unsigned id : {kTabUnselectedBitmap, kTabSelectedBitmap}) {
-        tabBitmaps()[id] = module.loadBitmap(id).value_or(ui::Bitmap());
+        TabBitmaps()[id] = module.loadBitmap(id).value_or(ui::Bitmap());
     }
     ui::WindowClass strip;
     strip.name = kStripClass;
@@ -48,8 +48,8 @@ void RegisterTabClasses(const ui::ResourceModule& module) {
 
 const ui::Bitmap& TabBitmap(unsigned id) {
     static const ui::Bitmap empty;
-    auto it = tabBitmaps().find(id);
-    return it == tabBitmaps().end() ? empty : it->second;
+    auto it = TabBitmaps().find(id);
+    return it == TabBitmaps().end() ? empty : it->second;
 }
 
 // ---- CGoldButton ----
@@ -61,21 +61,21 @@ bool CGoldButton::Create(const std::string& text, const ui::Rect& rect, ui::Wind
     ui::CreateParams params;
     params.className = kTabClass;
     params.text = text;
-    params.style = ui::style::Child | ui::style::Visible | ui::style::TabStop;
+    params.style = ui::style::kChild | ui::style::kVisible | ui::style::kTabStop;
     params.rect = rect;
     params.parent = parent;
     params.id = id;
     if (!create(params)) {
         return false;
     }
-    setFont(tabFont(), false);
+    setFont(TabFont(), false);
     return true;
 }
 
 void CGoldButton::SetTabBitmaps(const ui::Bitmap* unselected, const ui::Bitmap* selected,
                                 bool stretch) {
     unselected_ = unselected;
-    selected_bitmap_ = selected;
+    selectedBitmap_ = selected;
     stretch_ = stretch;
     invalidate();
 }
@@ -91,7 +91,7 @@ void CGoldButton::Toggle() {
     redraw();
 }
 
-ui::Rect CGoldButton::tabRect() const {
+ui::Rect CGoldButton::TabRect() const {
     ui::Rect r = clientRect();
     if (selected_) {
         r.left += 4;
@@ -103,7 +103,7 @@ ui::Rect CGoldButton::tabRect() const {
     return r;
 }
 
-void CGoldButton::click() {
+void CGoldButton::Click() {
     selected_ = !selected_;
     redraw();
     if (ui::Window* p = parent()) {
@@ -111,7 +111,7 @@ void CGoldButton::click() {
     }
 }
 
-void CGoldButton::redrawFrame() {
+void CGoldButton::RedrawFrame() {
     frameOnly_ = true;
     redraw();
     frameOnly_ = false;
@@ -119,26 +119,26 @@ void CGoldButton::redrawFrame() {
 
 ui::LResult CGoldButton::defaultProc(ui::Message& m) {
     switch (m.id) {
-        case ui::msg::LeftButtonDown:
-            click();
+        case ui::msg::kLeftButtonDown:
+            Click();
             return Window::defaultProc(m);
-        case ui::msg::KeyDown:
-            if (m.wParam == ui::key::Return || m.wParam == ui::key::Space) {
-                click();
+        case ui::msg::kKeyDown:
+            if (m.wParam == ui::key::kReturn || m.wParam == ui::key::kSpace) {
+                Click();
             }
             return Window::defaultProc(m);
-        case ui::msg::GetDialogCode:
-            return ui::dlgcode::WantAllKeys;  // Enter and Space are clicks here
-        case ui::msg::MouseMove:
+        case ui::msg::kGetDialogCode:
+            return ui::dlgcode::kWantAllKeys;  // Enter and Space are clicks here
+        case ui::msg::kMouseMove:
             if (!hover_) {
                 hover_ = true;
-                redrawFrame();
+                RedrawFrame();
                 trackMouse(true, true);
             }
             return 0;
-        case ui::msg::MouseLeave:
+        case ui::msg::kMouseLeave:
             hover_ = false;
-            redrawFrame();
+            RedrawFrame();
             return 0;
         default:
             return Window::defaultProc(m);
@@ -147,11 +147,11 @@ ui::LResult CGoldButton::defaultProc(ui::Message& m) {
 
 void CGoldButton::paint(ui::DeviceContext& dc) {
     if (frameOnly_) {
-        dc.frame(tabRect(), hover_ || selected_ ? hoverColour_ : normal_);
+        dc.frame(TabRect(), hover_ || selected_ ? hoverColour_ : normal_);
         return;
     }
     ui::Rect r = clientRect();
-    dc.selectFont(tabFont());
+    dc.selectFont(TabFont());
     if (selected_) {
         r.left += 4;
         r.top += 4;
@@ -160,8 +160,8 @@ void CGoldButton::paint(ui::DeviceContext& dc) {
         r.right -= 2;
         r.bottom -= 2;
     }
-    if (selected_bitmap_ != nullptr) {
-        const ui::Bitmap* b = selected_ ? selected_bitmap_ : unselected_;
+    if (selectedBitmap_ != nullptr) {
+        const ui::Bitmap* b = selected_ ? selectedBitmap_ : unselected_;
         if (b != nullptr && !b->empty() && !r.empty()) {
             if (stretch_) {
                 dc.blit(r, *b, ui::Rect::fromSize(0, 0, b->width(), b->height()));
@@ -178,8 +178,8 @@ void CGoldButton::paint(ui::DeviceContext& dc) {
     }
     dc.setBackgroundMode(platform::draw::BackgroundMode::Transparent);
     dc.drawText(text(), r,
-                platform::draw::text::Center | platform::draw::text::VerticalCenter |
-                    platform::draw::text::SingleLine);
+                platform::draw::text::kCenter | platform::draw::text::kVerticalCenter |
+                    platform::draw::text::kSingleLine);
     dc.frame(r, hover_ ? hoverColour_ : normal_);
 }
 
@@ -204,7 +204,7 @@ CButtonAnimate::CButtonAnimate() {
 bool CButtonAnimate::Create(const ui::Rect& rect, ui::Window* parent, unsigned id) {
     ui::CreateParams params;
     params.className = kStripClass;
-    params.style = ui::style::Child | ui::style::Visible;
+    params.style = ui::style::kChild | ui::style::kVisible;
     params.rect = rect;
     params.parent = parent;
     params.id = id;
@@ -232,7 +232,7 @@ void CButtonAnimate::AddTab(const std::string& text, const ui::Bitmap* unselecte
     tab.SetTabBitmaps(unselected, selected, stretch);
     tab.SetFrameColours(normal, hover);
     if (n == 0) {
-        tab.setSelected(true);
+        tab.SetSelected(true);
     }
     ++count_;
 }
@@ -245,8 +245,8 @@ CPageContainer::~CPageContainer() {
     }
 }
 
-ui::Dialog* CPageContainer::page(int index) const {
-    return index >= 0 && index < pageCount() ? pages_[static_cast<std::size_t>(index)].get()
+ui::Dialog* CPageContainer::Page(int index) const {
+    return index >= 0 && index < PageCount() ? pages_[static_cast<std::size_t>(index)].get()
                                              : nullptr;
 }
 
@@ -270,11 +270,11 @@ bool CPageContainer::AddPage(unsigned templateId, ui::Window* parent, ui::Dialog
 }
 
 bool CPageContainer::ShowPage(int index) {
-    if (index >= pageCount() || index < -1) {
+    if (index >= PageCount() || index < -1) {
         return false;
     }
     if (index != -1) {
-        if (ui::Dialog* old = page(selected_)) {
+        if (ui::Dialog* old = Page(selected_)) {
             if (!old->exists()) {
                 return false;
             }
@@ -284,7 +284,7 @@ bool CPageContainer::ShowPage(int index) {
     } else if (selected_ == -1) {
         selected_ = 0;
     }
-    ui::Dialog* shown = page(selected_);
+    ui::Dialog* shown = Page(selected_);
     if (shown == nullptr || !shown->exists()) {
         return false;
     }

@@ -82,14 +82,14 @@ constexpr std::array<std::string_view, kTextSlots> kDefaults = {
     "Cancel",
 };
 
-void relocalise(platform::ui::Window& window) {
+void Relocalise(platform::ui::Window& window) {
     if (window.userData() != kLocalisedWindowMarker) {
         return;
     }
     window.send(kRelocaliseMessage, 0, 0);
     window.invalidate(false);
     for (platform::ui::Window* child : std::vector<platform::ui::Window*>(window.children())) {
-        relocalise(*child);
+        Relocalise(*child);
     }
 }
 
@@ -148,7 +148,7 @@ CTextTable& Texts() {
 void ApplyLanguage(std::string_view programFolder, std::string_view language) {
     Texts().Apply(programFolder, language);
     for (platform::ui::Window* window : platform::ui::topLevelWindows()) {
-        relocalise(*window);
+        Relocalise(*window);
     }
 }
 

@@ -68,7 +68,7 @@ CTracePage::CTracePage() : CSurferPage(IDD_TRACE) {
     bindControl(IDC_TRACE_ENTRIES, entries_);
     bindControl(IDC_TRACE_REFRESH, refresh_);
     onCommand(IDC_TRACE_REFRESH, [this] { Refresh(); });
-    onNotify(ui::lvn::ItemChanged, IDC_TRACE_SITES, [this](ui::NotifyHeader&, ui::LResult&) {
+    onNotify(ui::lvn::kItemChanged, IDC_TRACE_SITES, [this](ui::NotifyHeader&, ui::LResult&) {
         SiteSelected();
     });
     on(WM_LIST_COLUMN_CLICK, [this](ui::WParam column, ui::LParam) {
@@ -189,7 +189,7 @@ void CTracePage::Open() {
     request.verb = "open";
     request.file = CacheViewer();
     request.parameters = "\"" + item->localFile + "\"";
-    request.show = ui::showmode::Normal;
+    request.show = ui::showmode::kNormal;
     ui::host().shellExecute(request);
 }
 

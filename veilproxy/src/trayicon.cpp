@@ -18,11 +18,11 @@ constexpr unsigned kClickTimer = 0;
 constexpr unsigned kFrameTimer = 1;
 
 // Process-wide tables of the hidden windows and the mouse callbacks.
-std::vector<std::pair<ui::WindowHandle, CSSWnd*>>& windowMap() {
+std::vector<std::pair<ui::WindowHandle, CSSWnd*>>& WindowMap() {
     static std::vector<std::pair<ui::WindowHandle, CSSWnd*>> map;
     return map;
 }
-std::vector<std::pair<ui::MessageId, TrayCallback>>& callbacks() {
+std::vector<std::pair<ui::MessageId, TrayCallback>>& Callbacks() {
     static std::vector<std::pair<ui::MessageId, TrayCallback>> list;
     return list;
 }
@@ -31,8 +31,8 @@ struct SavedClick {
     ui::MessageId message = 0;
 } g_savedClick;
 
-CSSWnd* lookUp(ui::WindowHandle h) {
-    for (auto& [handle, object] : windowMap()) {
+CSSWnd* LookUp(ui::WindowHandle h) {
+    for (auto& [handle, object] : WindowMap()) {
         if (handle == h) {
             return object;
         }
@@ -40,8 +40,8 @@ CSSWnd* lookUp(ui::WindowHandle h) {
     return nullptr;
 }
 
-const TrayCallback* callbackFor(ui::MessageId message) {
-    for (auto& [m, fn] : callbacks()) {
+const TrayCallback* CallbackFor(ui::MessageId message) {
+    for (auto& [m, fn] : Callbacks()) {
         if (m == message) {
             return &fn;
         }
@@ -49,18 +49,18 @@ const TrayCallback* callbackFor(ui::MessageId message) {
     return nullptr;
 }
 
-void classTimerProc(ui::WindowHandle h, unsigned timerId) {
-    if (CSSWnd* object = lookUp(h)) {
-        object->OnTimer(ui::msg::Timer, timerId, platform::clock::tickCount());
+void ClassTimerProc(ui::WindowHandle h, unsigned timerId) {
+    if (CSSWnd* object = LookUp(h)) {
+        object->OnTimer(ui::msg::kTimer, timerId, platform::clock::tickCount());
     }
 }
 
-void registerClass() {
+void RegisterClass() {
     ui::WindowClass c;
     c.name = kWindowClass;
     c.procedure = [](ui::WindowHandle h, ui::MessageId m, ui::WParam w,
                      ui::LParam l) -> ui::LResult {
-        CSSWnd* object = lookUp(h);
+        CSSWnd* object = LookUp(h);
         return object != nullptr ? object->WindowProc(m, w, l) : 1;
     };
     ui::registerWindowClass(std::move(c));  // once per process: a second call changes nothing
@@ -73,12 +73,12 @@ void registerClass() {
 CSSWnd::CSSWnd(const ui::ResourceModule* instance) {
     Init();
     m_hInstance = instance;
-    registerClass();
+    RegisterClass();
 }
 
 CSSWnd::~CSSWnd() {
     if (m_hWnd) {
-        std::erase_if(windowMap(), [this](const auto& e) { return e.second == this; });
+        std::erase_if(WindowMap(), [this](const auto& e) { return e.second == this; });
         if (ui::Window* w = ui::fromHandle(m_hWnd)) {
             w->destroy();
         }
@@ -99,12 +99,12 @@ bool CSSWnd::Create() {
         return false;
     }
     m_hWnd = w->handle();
-    windowMap().emplace_back(m_hWnd, this);
+    WindowMap().emplace_back(m_hWnd, this);
     return true;
 }
 
 ui::LResult CSSWnd::WindowProc(ui::MessageId message, ui::WParam w, ui::LParam) {
-    if (message == ui::msg::Timer) {
+    if (message == ui::msg::kTimer) {
         OnTimer(message, static_cast<unsigned>(w), platform::clock::tickCount());
     }
     return 1;
@@ -118,7 +118,7 @@ bool CSSWnd::SetTimer(unsigned timerId, unsigned milliseconds, ui::TimerProcedur
         return false;
     }
     return w->setTimer(timerId, ui::Duration(milliseconds),
-                       proc ? std::move(proc) : ui::TimerProcedure(classTimerProc));
+                       proc ? std::move(proc) : ui::TimerProcedure(ClassTimerProc));
 }
 
 bool CSSWnd::KillTimer(unsigned timerId) {
@@ -136,16 +136,16 @@ CTrayWnd::~CTrayWnd() = default;
 ui::LResult CTrayWnd::WindowProc(ui::MessageId message, ui::WParam w, ui::LParam l) {
     if (message == WM_TRAY_NOTIFY) {
         auto mouse = static_cast<ui::MessageId>(l);
-        if (mouse == ui::msg::LeftButtonDown) {
+        if (mouse == ui::msg::kLeftButtonDown) {
             // Held back until the double-click time has passed without a second click.
-            g_savedClick = {w, ui::msg::LeftButtonDown};
+            g_savedClick = {w, ui::msg::kLeftButtonDown};
             SetTimer(kClickTimer, static_cast<unsigned>(ui::doubleClickTime().count()) + 25);
             return 0;
         }
-        if (mouse == ui::msg::LeftButtonDoubleClick) {
+        if (mouse == ui::msg::kLeftButtonDoubleClick) {
             KillTimer(kClickTimer);
         }
-        if (const TrayCallback* fn = callbackFor(mouse)) {
+        if (const TrayCallback* fn = CallbackFor(mouse)) {
             (*fn)(w, l);
         }
     }
@@ -155,8 +155,8 @@ ui::LResult CTrayWnd::WindowProc(ui::MessageId message, ui::WParam w, ui::LParam
 void CTrayWnd::OnTimer(ui::MessageId message, unsigned timerId, std::uint32_t time) {
     if (timerId == kClickTimer) {
         KillTimer(kClickTimer);
-        if (const TrayCallback* fn = callbackFor(ui::msg::LeftButtonDown)) {
-            (*fn)(g_savedClick.wParam, ui::msg::LeftButtonDown);
+        if (const TrayCallback* fn = CallbackFor(ui::msg::kLeftButtonDown)) {
+            (*fn)(g_savedClick.wParam, ui::msg::kLeftButtonDown);
         }
         return;
     }
@@ -203,7 +203,7 @@ ui::Icon CTrayIcon::GetBlankIcon() {
 }
 
 void CTrayIcon::SetFrame(int row, int frame, int iconId, std::uint32_t delayMs) {
-    if (!validRow(row) || frame < 0 || frame >= framesPerRow_) {
+    if (!ValidRow(row) || frame < 0 || frame >= framesPerRow_) {
         return;
     }
     TrayIconFrame& f = rows_[static_cast<std::size_t>(row)].frames[static_cast<std::size_t>(frame)];
@@ -217,7 +217,7 @@ void CTrayIcon::SetFrame(int row, int frame, int iconId, std::uint32_t delayMs) 
 }
 
 void CTrayIcon::SetMode(int row, int mode) {
-    if (!validRow(row)) {
+    if (!ValidRow(row)) {
         return;
     }
     TrayIconRow& r = rows_[static_cast<std::size_t>(row)];
@@ -229,12 +229,12 @@ void CTrayIcon::SetMode(int row, int mode) {
     }
 }
 
-ui::TrayIconRecord CTrayIcon::record() const {
+ui::TrayIconRecord CTrayIcon::Record() const {
     ui::TrayIconRecord rec;
     rec.window = window_;
     rec.id = kTrayIconId;
     rec.flags =
-        ui::trayflag::Message | ui::trayflag::Icon | ui::trayflag::Tip | ui::trayflag::Balloon;
+        ui::trayflag::kMessage | ui::trayflag::kIcon | ui::trayflag::kTip | ui::trayflag::kBalloon;
     rec.callbackMessage = WM_TRAY_NOTIFY;
     const TrayIconRow& r = rows_[static_cast<std::size_t>(currentRow_)];
     rec.icon = r.frames[static_cast<std::size_t>(r.currentFrame)].icon;
@@ -248,7 +248,7 @@ bool CTrayIcon::Update(int row, int mode) {
     if (row == -1) {
         row = currentRow_;
     }
-    if (!validRow(row)) {
+    if (!ValidRow(row)) {
         return false;
     }
     currentRow_ = row;
@@ -264,7 +264,7 @@ bool CTrayIcon::Update(int row, int mode) {
         ok = ui::notifyTray(ui::TrayAction::Delete, rec);
         added_ = false;
     } else {
-        ok = ui::notifyTray(added_ ? ui::TrayAction::Modify : ui::TrayAction::Add, record());
+        ok = ui::notifyTray(added_ ? ui::TrayAction::Modify : ui::TrayAction::Add, Record());
         // Only an icon the notification area took counts as added: after a failed add (or a
         // change the area refused because the icon is gone) the next update adds it again.
         added_ = ok;
@@ -297,11 +297,11 @@ bool CTrayIcon::RemoveIcon() {
 }
 
 void CTrayIcon::AddCallback(ui::MessageId mouseMessage, TrayCallback callback) {
-    callbacks().emplace_back(mouseMessage, std::move(callback));
+    Callbacks().emplace_back(mouseMessage, std::move(callback));
 }
 
 void CTrayIcon::RemoveCallbacks() {
-    callbacks().clear();
+    Callbacks().clear();
 }
 
 void CTrayIcon::OnTimer(unsigned timerId) {
@@ -316,7 +316,7 @@ void CTrayIcon::OnTimer(unsigned timerId) {
 }
 
 void CTrayIcon::NextFrame(int row) {
-    if (!validRow(row)) {
+    if (!ValidRow(row)) {
         return;
     }
     TrayIconRow& r = rows_[static_cast<std::size_t>(row)];

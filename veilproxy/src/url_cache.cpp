@@ -7,10 +7,10 @@ namespace veilproxy {
 namespace inet = platform::inet;
 
 CacheKind KindOf(const UrlCacheEntry& entry) {
-    if (entry.type & inet::cacheentry::cookie) {
+    if (entry.type & inet::cacheentry::kCookie) {
         return CacheKind::Cookie;
     }
-    if (entry.type & inet::cacheentry::history) {
+    if (entry.type & inet::cacheentry::kHistory) {
         return CacheKind::History;
     }
     return CacheKind::File;
@@ -50,7 +50,7 @@ namespace {
 
 // Collects first, then deletes, so the deletions never disturb the enumeration.
 template <class Keep>
-void deleteEntries(std::string_view pattern, Keep wanted) {
+void DeleteEntries(std::string_view pattern, Keep wanted) {
     std::vector<UrlCacheEntry> found;
     CUrlCacheEnumerator e;
     for (const UrlCacheEntry* entry = e.FindFirst(pattern); entry != nullptr;
@@ -67,16 +67,16 @@ void deleteEntries(std::string_view pattern, Keep wanted) {
 }  // namespace
 
 void DeleteAllCookies() {
-    deleteEntries("cookie:", [](const UrlCacheEntry&) { return true; });
+    DeleteEntries("cookie:", [](const UrlCacheEntry&) { return true; });
 }
 
 void DeleteAllHistory() {
-    deleteEntries("visited:", [](const UrlCacheEntry&) { return true; });
+    DeleteEntries("visited:", [](const UrlCacheEntry&) { return true; });
     ClearUrlHistory();
 }
 
 void DeleteAllTemporaryFiles(std::string_view site) {
-    deleteEntries({}, [site](const UrlCacheEntry& entry) {
+    DeleteEntries({}, [site](const UrlCacheEntry& entry) {
         return KindOf(entry) == CacheKind::File &&
                (site.empty() || entry.url.find(site) != std::string::npos);
     });

@@ -30,9 +30,9 @@ void EmptyRecycleBins() {
     // Every fixed drive's bin, for good, without asking, progress or sound; a failure is not
     // reported, like every other step of the wipe.
     platform::shell::emptyRecycleBin(nullptr, "",
-                                     platform::shell::emptyflags::NoConfirmation |
-                                         platform::shell::emptyflags::NoProgressUi |
-                                         platform::shell::emptyflags::NoSound);
+                                     platform::shell::emptyflags::kNoConfirmation |
+                                         platform::shell::emptyflags::kNoProgressUi |
+                                         platform::shell::emptyflags::kNoSound);
 }
 
 void ClearSelectedItems(const COptions& options) {

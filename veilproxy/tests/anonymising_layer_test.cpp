@@ -26,45 +26,45 @@ constexpr const char* kFolder = "C:\\Program Files\\Quorvane\\Anonymous Surfer";
 class LayerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        machine.writeFile(std::string(kFolder) + "\\Block\\Block.htm", "<html>blocked</html>");
-        machine.writeFile(std::string(kFolder) + "\\Block\\Block.gif", "GIF89a");
-        setHubList("");
-        state->now = [] { return 1000000u; };
-        engine = MakeSurferEngine(state);
-        LoadPageResources(*state, *engine, kFolder);
+        machine_.writeFile(std::string(kFolder) + "\\Block\\Block.htm", "<html>blocked</html>");
+        machine_.writeFile(std::string(kFolder) + "\\Block\\Block.gif", "GIF89a");
+        SetHubList("");
+        state_->now = [] { return 1000000u; };
+        engine_ = MakeSurferEngine(state_);
+        LoadPageResources(*state_, *engine_, kFolder);
     }
-    void TearDown() override { EXPECT_TRUE(waitForNoConnections(*engine)); }
+    void TearDown() override { EXPECT_TRUE(WaitForNoConnections(*engine_)); }
 
     // Adds a site with options of its own (none set yet) to the site list.
-    SiteRecord& addSite(const std::string& name) {
-        std::lock_guard lock(state->listLock);
+    SiteRecord& AddSite(const std::string& name) {
+        std::lock_guard lock(state_->listLock);
         SiteRecord site;
         site.site = name;
         site.followsDefaults = 0;
-        state->sites.Append(site);
-        return *state->sites.records().back();
+        state_->sites.Append(site);
+        return *state_->sites.Records().back();
     }
-    void setHubList(const std::string& text) {
-        machine.writeFile(std::string(kFolder) + "\\Block\\AnonPS.txt", text);
+    void SetHubList(const std::string& text) {
+        machine_.writeFile(std::string(kFolder) + "\\Block\\AnonPS.txt", text);
     }
     // One request on a connection of its own; the reply the browser got.
-    std::string fetch(const std::string& request) {
-        ConnectionHarness c(engine);
-        sendAll(c.browser, request);
-        return readToEnd(c.browser);
+    std::string Fetch(const std::string& request) {
+        ConnectionHarness c(engine_);
+        SendAll(c.browser, request);
+        return ReadToEnd(c.browser);
     }
-    std::vector<int> eventTypes() {
-        std::lock_guard lock(state->listLock);
+    std::vector<int> EventTypes() {
+        std::lock_guard lock(state_->listLock);
         std::vector<int> types;
-        for (const auto& e : state->events.records()) {
+        for (const auto& e : state_->events.Records()) {
             types.push_back(static_cast<int>(e->type));
         }
         return types;
     }
 
-    platform::testing::TempMachine machine;
-    std::shared_ptr<CSurferState> state = std::make_shared<CSurferState>();
-    std::shared_ptr<pe::ProxyEngine> engine;
+    platform::testing::TempMachine machine_;
+    std::shared_ptr<CSurferState> state_ = std::make_shared<CSurferState>();
+    std::shared_ptr<pe::ProxyEngine> engine_;
 };
 
 const std::string kPage =
@@ -118,23 +118,23 @@ TEST_F(LayerTest, SiteOptionsDecideWhatHappensToEachRequest) {
         {"defaults", SiteRecord{}, strict, "/a.gif", imageHeader + "GIF89a", {}, {3}},
     };
     for (const Case& c : cases) {
-        auto origin = scriptedOrigin({kPage});
+        auto origin = ScriptedOrigin({kPage});
         {
-            std::lock_guard lock(state->listLock);
-            state->sites.Clear();
-            state->events.Clear();
+            std::lock_guard lock(state_->listLock);
+            state_->sites.Clear();
+            state_->events.Clear();
             SiteRecord site = c.site;
             site.site = "127.0.0.1";
-            state->sites.Append(site);
-            state->defaults = c.defaults;
+            state_->sites.Append(site);
+            state_->defaults = c.defaults;
         }
-        std::string reply = fetch("GET http://127.0.0.1:" + std::to_string(origin->port()) +
+        std::string reply = Fetch("GET http://127.0.0.1:" + std::to_string(origin->Port()) +
                                   c.path +
                                   " HTTP/1.0\r\nCookie: id=1\r\nUser-Agent: t\r\n"
                                   "Referer: http://other.example/\r\nX-Kept: 1\r\n\r\n");
         EXPECT_EQ(reply, c.reply) << c.name;
-        EXPECT_EQ(eventTypes(), c.events) << c.name;
-        for (const auto& request : origin->requests()) {
+        EXPECT_EQ(EventTypes(), c.events) << c.name;
+        for (const auto& request : origin->Requests()) {
             EXPECT_NE(request.find("X-Kept: 1"), std::string::npos) << c.name;
             for (const auto& line : c.gone) {
                 EXPECT_EQ(request.find(line), std::string::npos) << c.name << ": " << line;
@@ -144,57 +144,57 @@ TEST_F(LayerTest, SiteOptionsDecideWhatHappensToEachRequest) {
 }
 
 TEST_F(LayerTest, SitesMatchByPrefixCountHitsAndNewSitesFollowTheDefaults) {
-    auto origin = scriptedOrigin({kPage, kPage});
+    auto origin = ScriptedOrigin({kPage, kPage});
     {
-        std::lock_guard lock(state->listLock);
+        std::lock_guard lock(state_->listLock);
         SiteRecord stored;
         stored.site = "127.0.0.1.example";
         stored.followsDefaults = 0;
-        state->sites.Append(stored);
+        state_->sites.Append(stored);
     }
     const std::string request =
-        "GET http://127.0.0.1:" + std::to_string(origin->port()) + "/ HTTP/1.0\r\n\r\n";
-    EXPECT_EQ(fetch(request), kPage);
-    EXPECT_EQ(fetch(request), kPage);
-    fetch("GET http://new.invalid/ HTTP/1.0\r\n\r\n");
-    std::lock_guard lock(state->listLock);
-    ASSERT_EQ(state->sites.size(), 2u);
-    EXPECT_EQ(state->sites.records()[0]->hits, 2);
-    EXPECT_EQ(state->sites.records()[0]->lastAccess, 1000000u);
-    const SiteRecord& added = *state->sites.records()[1];
+        "GET http://127.0.0.1:" + std::to_string(origin->Port()) + "/ HTTP/1.0\r\n\r\n";
+    EXPECT_EQ(Fetch(request), kPage);
+    EXPECT_EQ(Fetch(request), kPage);
+    Fetch("GET http://new.invalid/ HTTP/1.0\r\n\r\n");
+    std::lock_guard lock(state_->listLock);
+    ASSERT_EQ(state_->sites.Size(), 2u);
+    EXPECT_EQ(state_->sites.Records()[0]->hits, 2);
+    EXPECT_EQ(state_->sites.Records()[0]->lastAccess, 1000000u);
+    const SiteRecord& added = *state_->sites.Records()[1];
     EXPECT_EQ(added.site, "new.invalid");
     EXPECT_EQ(added.hits, 1);
     EXPECT_EQ(added.followsDefaults, 1);
-    EXPECT_TRUE(state->sitesChanged);
+    EXPECT_TRUE(state_->sitesChanged);
 }
 
 TEST_F(LayerTest, HubSelectionCyclesOverTheListAndSkipsWhatCannotBeUsed) {
     LoopbackServer first([](LoopbackServer&, net::Socket&) {});
     LoopbackServer second([](LoopbackServer&, net::Socket&) {});
-    const std::string dead = "127.0.0.1:" + std::to_string(closedPort());
-    setHubList("no colon here\r\n" + dead + "\r\n127.0.0.1:" + std::to_string(first.port()) +
-               "\r\n:80\r\n127.0.0.1:" + std::to_string(second.port()) + "\r\n");
-    AnonymousHub& hub = state->hub;
-    ASSERT_TRUE(hub.Select(*engine, state->hubListFile));
-    EXPECT_EQ(hub.current().port, first.port());
-    EXPECT_EQ(hub.nextStartIndex(), 3);
-    ASSERT_TRUE(hub.Select(*engine, state->hubListFile));
-    EXPECT_EQ(hub.current().port, second.port());
-    EXPECT_EQ(hub.nextStartIndex(), 0);
-    ASSERT_TRUE(hub.Select(*engine, state->hubListFile));
-    EXPECT_EQ(hub.current().port, first.port());
+    const std::string dead = "127.0.0.1:" + std::to_string(ClosedPort());
+    SetHubList("no colon here\r\n" + dead + "\r\n127.0.0.1:" + std::to_string(first.Port()) +
+               "\r\n:80\r\n127.0.0.1:" + std::to_string(second.Port()) + "\r\n");
+    AnonymousHub& hub = state_->hub;
+    ASSERT_TRUE(hub.Select(*engine_, state_->hubListFile));
+    EXPECT_EQ(hub.Current().port, first.Port());
+    EXPECT_EQ(hub.NextStartIndex(), 3);
+    ASSERT_TRUE(hub.Select(*engine_, state_->hubListFile));
+    EXPECT_EQ(hub.Current().port, second.Port());
+    EXPECT_EQ(hub.NextStartIndex(), 0);
+    ASSERT_TRUE(hub.Select(*engine_, state_->hubListFile));
+    EXPECT_EQ(hub.Current().port, first.Port());
 
-    setHubList(dead + "\n");
-    EXPECT_FALSE(hub.Select(*engine, state->hubListFile));
-    EXPECT_FALSE(hub.available());
+    SetHubList(dead + "\n");
+    EXPECT_FALSE(hub.Select(*engine_, state_->hubListFile));
+    EXPECT_FALSE(hub.Available());
 
     // Off line, no hub is tried at all.
-    setHubList("127.0.0.1:" + std::to_string(first.port()) + "\n");
+    SetHubList("127.0.0.1:" + std::to_string(first.Port()) + "\n");
     ASSERT_FALSE(platform::inet::setConnected(false));
-    EXPECT_FALSE(hub.Select(*engine, state->hubListFile));
-    EXPECT_FALSE(hub.available());
+    EXPECT_FALSE(hub.Select(*engine_, state_->hubListFile));
+    EXPECT_FALSE(hub.Available());
     ASSERT_FALSE(platform::inet::setConnected(true));
-    EXPECT_TRUE(hub.Select(*engine, state->hubListFile));
+    EXPECT_TRUE(hub.Select(*engine_, state_->hubListFile));
 
     EXPECT_EQ(ParseHubLine("[::1]:8118").value().host, "[::1]");
     EXPECT_EQ(ParseHubLine("proxy.example:3128").value().port, 3128);
@@ -205,67 +205,67 @@ TEST_F(LayerTest, HubSelectionCyclesOverTheListAndSkipsWhatCannotBeUsed) {
 }
 
 TEST_F(LayerTest, HubRoutedRequestsGoOnlyThroughTheHub) {
-    auto origin = scriptedOrigin({kPage, kPage});
-    auto hub = scriptedOrigin({kPage}, false);
-    addSite("routed.example").RouteViaHub = 1;
+    auto origin = ScriptedOrigin({kPage, kPage});
+    auto hub = ScriptedOrigin({kPage}, false);
+    AddSite("routed.example").RouteViaHub = 1;
     // No hub in the list: the routed site's request is dropped without a reply, while a
     // site that is not routed goes direct.
-    EXPECT_EQ(fetch("GET http://routed.example/ HTTP/1.0\r\n\r\n"), "");
+    EXPECT_EQ(Fetch("GET http://routed.example/ HTTP/1.0\r\n\r\n"), "");
     const std::string direct =
-        "GET http://127.0.0.1:" + std::to_string(origin->port()) + "/ HTTP/1.0\r\n\r\n";
-    EXPECT_EQ(fetch(direct), kPage);
+        "GET http://127.0.0.1:" + std::to_string(origin->Port()) + "/ HTTP/1.0\r\n\r\n";
+    EXPECT_EQ(Fetch(direct), kPage);
 
-    setHubList("127.0.0.1:" + std::to_string(hub->port()) + "\n");
-    EXPECT_EQ(fetch("GET http://routed.example/x HTTP/1.0\r\n\r\n"), kPage);
-    ASSERT_EQ(hub->requests().size(), 1u);
-    EXPECT_EQ(hub->requests()[0], "GET http://routed.example/x HTTP/1.0\r\n\r\n");
-    EXPECT_EQ(eventTypes(), (std::vector<int>{0, 1}));
+    SetHubList("127.0.0.1:" + std::to_string(hub->Port()) + "\n");
+    EXPECT_EQ(Fetch("GET http://routed.example/x HTTP/1.0\r\n\r\n"), kPage);
+    ASSERT_EQ(hub->Requests().size(), 1u);
+    EXPECT_EQ(hub->Requests()[0], "GET http://routed.example/x HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(EventTypes(), (std::vector<int>{0, 1}));
 
     // The hub goes away: the request gets the connection-failed text and the hub is marked
     // unavailable; the next request finds no hub and is dropped.
-    const int hubPort = hub->port();
-    hub->stop();
+    const int hubPort = hub->Port();
+    hub->Stop();
     hub.reset();
-    setHubList("127.0.0.1:" + std::to_string(hubPort) + "\n");
-    EXPECT_EQ(fetch("GET http://routed.example/y HTTP/1.0\r\n\r\n"), pe::kConnectFailedReply);
-    EXPECT_FALSE(state->hub.available());
-    EXPECT_EQ(fetch("GET http://routed.example/z HTTP/1.0\r\n\r\n"), "");
-    EXPECT_EQ(origin->requests().size(), 1u);
+    SetHubList("127.0.0.1:" + std::to_string(hubPort) + "\n");
+    EXPECT_EQ(Fetch("GET http://routed.example/y HTTP/1.0\r\n\r\n"), pe::kConnectFailedReply);
+    EXPECT_FALSE(state_->hub.Available());
+    EXPECT_EQ(Fetch("GET http://routed.example/z HTTP/1.0\r\n\r\n"), "");
+    EXPECT_EQ(origin->Requests().size(), 1u);
 }
 
 TEST_F(LayerTest, HoldingCtrlLeavesAPopupBlockedSitesPageWithoutTheScript) {
-    addSite("127.0.0.1").BlockPopups = 1;
-    auto origin = scriptedOrigin({kPage, kPage, kPage});
+    AddSite("127.0.0.1").BlockPopups = 1;
+    auto origin = ScriptedOrigin({kPage, kPage, kPage});
     const std::string request =
-        "GET http://127.0.0.1:" + std::to_string(origin->port()) + "/ HTTP/1.0\r\n\r\n";
+        "GET http://127.0.0.1:" + std::to_string(origin->Port()) + "/ HTTP/1.0\r\n\r\n";
     const std::string guarded = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
                                 std::to_string(6 + kPopupGuardScript.size()) + "\r\n\r\n" +
                                 std::string(kPopupGuardScript) + "<html>";
     const auto control = [](platform::ui::InputEvent::Kind kind) {
         platform::ui::InputEvent event;
         event.kind = kind;
-        event.key = platform::ui::key::Control;
+        event.key = platform::ui::key::kControl;
         platform::ui::inject(event);
     };
-    EXPECT_EQ(fetch(request), guarded);
+    EXPECT_EQ(Fetch(request), guarded);
     control(platform::ui::InputEvent::Kind::KeyDown);
-    EXPECT_EQ(fetch(request), kPage);
+    EXPECT_EQ(Fetch(request), kPage);
     control(platform::ui::InputEvent::Kind::KeyUp);
-    EXPECT_EQ(fetch(request), guarded);
+    EXPECT_EQ(Fetch(request), guarded);
 }
 
 TEST_F(LayerTest, AListenSocketThatCannotBeMadeIsAlsoShownInABox) {
     std::vector<std::string> errors;
     std::vector<std::pair<std::string, std::string>> boxes;
-    state->listenerError = [&errors](const std::string& text) { errors.push_back(text); };
-    state->listenerMessage = [&boxes](const std::string& text, const std::string& caption) {
+    state_->listenerError = [&errors](const std::string& text) { errors.push_back(text); };
+    state_->listenerMessage = [&boxes](const std::string& text, const std::string& caption) {
         boxes.emplace_back(text, caption);
     };
     pe::ProxySettings settings = VeilProxySettings();
     settings.PopupPort = 0;
-    engine->SetSettings(settings);
+    engine_->SetSettings(settings);
     {
-        pe::ProxyListener listener(engine);
+        pe::ProxyListener listener(engine_);
         platform::net::setFault(platform::net::Operation::Create, [] { return EMFILE; });
         EXPECT_EQ(listener.Start(), 0);
         platform::net::clearFaults();
@@ -277,10 +277,10 @@ TEST_F(LayerTest, AListenSocketThatCannotBeMadeIsAlsoShownInABox) {
 
     // A port that is taken is told, without a box.
     LoopbackServer occupant([](LoopbackServer&, platform::net::Socket&) {});
-    settings.PopupPort = occupant.port();
-    engine->SetSettings(settings);
+    settings.PopupPort = occupant.Port();
+    engine_->SetSettings(settings);
     {
-        pe::ProxyListener listener(engine);
+        pe::ProxyListener listener(engine_);
         EXPECT_EQ(listener.Start(), 0);
     }
     ASSERT_EQ(errors.size(), 2u);
@@ -323,12 +323,12 @@ TEST(EventList, DropsTheOldestPastItsLimits) {
     for (std::size_t i = 0; i < CEventList::kMaxEvents + 10; ++i) {
         events.Append({pe::ProxyEventType::EVENT_CONNECTED, "h", std::to_string(i), 0, "", ""});
     }
-    EXPECT_EQ(events.size(), CEventList::kMaxEvents);
-    EXPECT_EQ(events.records().front()->requestLine, "10");
+    EXPECT_EQ(events.Size(), CEventList::kMaxEvents);
+    EXPECT_EQ(events.Records().front()->requestLine, "10");
     const std::string big(CEventList::kMaxTextBytes / 4, 'x');
     for (int i = 0; i < 8; ++i) {
         events.Append({pe::ProxyEventType::EVENT_USER_INFO_BLOCKED, "h", "r", 0, big, big});
     }
-    EXPECT_LE(events.size(), 2u);
-    EXPECT_EQ(events.records().back()->before.size(), big.size());
+    EXPECT_LE(events.Size(), 2u);
+    EXPECT_EQ(events.Records().back()->before.size(), big.size());
 }

@@ -12,7 +12,7 @@ using veilproxy::CRegistryValue;
 
 namespace {
 
-std::unique_ptr<CRegistryValue> makeValue(std::string_view path, std::string_view name,
+std::unique_ptr<CRegistryValue> MakeValue(std::string_view path, std::string_view name,
                                           std::uint32_t type, std::string_view data) {
     auto v = std::make_unique<CRegistryValue>();
     v->SetLocation(path, name);
@@ -22,14 +22,14 @@ std::unique_ptr<CRegistryValue> makeValue(std::string_view path, std::string_vie
     return v;
 }
 
-std::unique_ptr<CRegistryKey> load(const std::string& bytes) {
+std::unique_ptr<CRegistryKey> Load(const std::string& bytes) {
     Archive in(bytes, veilproxy::RegistryArchiveClasses());
-    auto key = veilproxy::readObjectOf<CRegistryKey>(in, CRegistryKey::kRuntimeClass);
-    EXPECT_TRUE(in.atEnd());
+    auto key = veilproxy::ReadObjectOf<CRegistryKey>(in, CRegistryKey::kRuntimeClass);
+    EXPECT_TRUE(in.AtEnd());
     return key;
 }
 
-std::string hex(std::string_view bytes) {
+std::string Hex(std::string_view bytes) {
     static const char kHex[] = "0123456789abcdef";
     std::string out;
     for (unsigned char c : bytes) {
@@ -41,18 +41,18 @@ std::string hex(std::string_view bytes) {
 
 TEST(RegistryArchive, StoresInTheClassLibraryFormat) {
     CRegistryKey key("HKCU\\S");
-    key.m_Values.push_back(makeValue("HKCU\\S", "N", 4, std::string("\x07\0\0\0", 4)));
-    key.m_Values.push_back(makeValue("HKCU\\S", "M", 1, std::string("a\0", 2)));
+    key.m_Values.push_back(MakeValue("HKCU\\S", "N", 4, std::string("\x07\0\0\0", 4)));
+    key.m_Values.push_back(MakeValue("HKCU\\S", "M", 1, std::string("a\0", 2)));
     Archive out;
-    out.writeObject(&key);
+    out.WriteObject(&key);
     const std::string expected = std::string() +
                                  // new class CRegistryKey, schema 1
                                  "ffff"
                                  "0100"
                                  "0c00" +
-                                 hex("CRegistryKey") +
+                                 Hex("CRegistryKey") +
                                  // parent path, name
-                                 "04" + hex("HKCU") + "01" + hex("S") +
+                                 "04" + Hex("HKCU") + "01" + Hex("S") +
                                  // no sub-key names; two values
                                  "0000"
                                  "0200" +
@@ -60,35 +60,35 @@ TEST(RegistryArchive, StoresInTheClassLibraryFormat) {
                                  "ffff"
                                  "0100"
                                  "0e00" +
-                                 hex("CRegistryValue") +
+                                 Hex("CRegistryValue") +
                                  "04000000"
                                  "06" +
-                                 hex("HKCU\\S") + "01" + hex("N") + "04000000" + "07000000" +
+                                 Hex("HKCU\\S") + "01" + Hex("N") + "04000000" + "07000000" +
                                  // the same class again: index 3 (key class 1, key 2, class 3)
                                  "0380"
                                  "01000000"
                                  "06" +
-                                 hex("HKCU\\S") + "01" + hex("M") +
+                                 Hex("HKCU\\S") + "01" + Hex("M") +
                                  "02000000"
                                  "6100" +
                                  // no sub-keys
                                  "0000";
-    EXPECT_EQ(hex(out.bytes()), expected);
+    EXPECT_EQ(Hex(out.Bytes()), expected);
 }
 
 TEST(RegistryArchive, KeysWithValuesAndSubKeysReadBack) {
     CRegistryKey key("HKEY_CURRENT_USER\\Software\\Veil");
     key.m_SubKeyNames = {"Sites", std::string(300, 's')};
-    key.m_Values.push_back(makeValue(key.GetPath(), "Blob", 3, std::string(1032, '\xAB')));
-    key.m_Values.push_back(makeValue(key.GetPath(), "", 1, std::string("x\0", 2)));
+    key.m_Values.push_back(MakeValue(key.GetPath(), "Blob", 3, std::string(1032, '\xAB')));
+    key.m_Values.push_back(MakeValue(key.GetPath(), "", 1, std::string("x\0", 2)));
     auto child = std::make_unique<CRegistryKey>("HKEY_CURRENT_USER\\Software\\Veil\\Sites");
-    child->m_Values.push_back(makeValue(child->GetPath(), "Hits", 4, std::string(4, '\1')));
+    child->m_Values.push_back(MakeValue(child->GetPath(), "Hits", 4, std::string(4, '\1')));
     child->m_SubKeys.push_back(std::make_unique<CRegistryKey>("HKCU\\Software\\Veil\\Sites\\a"));
     key.m_SubKeys.push_back(std::move(child));
 
     Archive out;
-    out.writeObject(&key);
-    std::unique_ptr<CRegistryKey> copy = load(out.bytes());
+    out.WriteObject(&key);
+    std::unique_ptr<CRegistryKey> copy = Load(out.Bytes());
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->GetPath(), key.GetPath());
     EXPECT_EQ(copy->m_SubKeyNames, key.m_SubKeyNames);
@@ -105,8 +105,8 @@ TEST(RegistryArchive, KeysWithValuesAndSubKeysReadBack) {
     EXPECT_EQ(sites.m_SubKeys[0]->m_strName, "a");
 
     Archive again;
-    again.writeObject(copy.get());
-    EXPECT_EQ(again.bytes(), out.bytes());
+    again.WriteObject(copy.get());
+    EXPECT_EQ(again.Bytes(), out.Bytes());
 }
 
 TEST(Archive, LengthsAndCountsGrowTheirPrefix) {
@@ -125,11 +125,11 @@ TEST(Archive, LengthsAndCountsGrowTheirPrefix) {
     };
     for (const Case& c : texts) {
         Archive out;
-        out.writeString(std::string(c.length, 't'));
-        EXPECT_EQ(hex(out.bytes().substr(0, c.prefix.size() / 2)), c.prefix) << c.length;
-        Archive in(out.bytes(), {});
-        EXPECT_EQ(in.readString().size(), c.length);
-        EXPECT_TRUE(in.atEnd());
+        out.WriteString(std::string(c.length, 't'));
+        EXPECT_EQ(Hex(out.Bytes().substr(0, c.prefix.size() / 2)), c.prefix) << c.length;
+        Archive in(out.Bytes(), {});
+        EXPECT_EQ(in.ReadString().size(), c.length);
+        EXPECT_TRUE(in.AtEnd());
     }
     const Case counts[] = {{0, "0000"},
                            {0xFFFE, "feff"},
@@ -138,19 +138,19 @@ TEST(Archive, LengthsAndCountsGrowTheirPrefix) {
                             "ffff0000"}};
     for (const Case& c : counts) {
         Archive out;
-        out.writeCount(c.length);
-        EXPECT_EQ(hex(out.bytes()), c.prefix);
-        Archive in(out.bytes(), {});
-        EXPECT_EQ(in.readCount(), c.length);
+        out.WriteCount(c.length);
+        EXPECT_EQ(Hex(out.Bytes()), c.prefix);
+        Archive in(out.Bytes(), {});
+        EXPECT_EQ(in.ReadCount(), c.length);
     }
 }
 
 TEST(Archive, DamagedArchivesAreRefusedWithAReason) {
     CRegistryKey key("HKCU\\Software");
-    key.m_Values.push_back(makeValue("HKCU\\Software", "v", 3, "abc"));
+    key.m_Values.push_back(MakeValue("HKCU\\Software", "v", 3, "abc"));
     Archive out;
-    out.writeObject(&key);
-    const std::string good = out.bytes();
+    out.WriteObject(&key);
+    const std::string good = out.Bytes();
 
     std::string wrongSchema = good;
     wrongSchema[2] = 2;
@@ -162,14 +162,14 @@ TEST(Archive, DamagedArchivesAreRefusedWithAReason) {
     tooLarge.replace(sizeAt, 4, std::string("\xd0\x07\0\0", 4));
     // A key's value array holding a key.
     Archive keyInValues;
-    keyInValues.writeString("HKCU");
-    keyInValues.writeString("X");
-    keyInValues.writeCount(0);
-    keyInValues.writeCount(1);
+    keyInValues.WriteString("HKCU");
+    keyInValues.WriteString("X");
+    keyInValues.WriteCount(0);
+    keyInValues.WriteCount(1);
     CRegistryKey inner("HKCU\\Y");
-    keyInValues.writeObject(&inner);
+    keyInValues.WriteObject(&inner);
     std::string keyAsValue = std::string("\xff\xff\x01\x00\x0c\x00", 6) + "CRegistryKey" +
-                             keyInValues.bytes() + std::string("\0\0", 2);
+                             keyInValues.Bytes() + std::string("\0\0", 2);
     // Sub-keys nested a thousand deep.
     std::string deep;
     for (int i = 0; i < 1000; ++i) {
@@ -198,7 +198,7 @@ TEST(Archive, DamagedArchivesAreRefusedWithAReason) {
     };
     for (const Case& c : cases) {
         try {
-            load(c.bytes);
+            Load(c.bytes);
             ADD_FAILURE() << c.what << ": no error";
         } catch (const ArchiveError& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)

@@ -19,7 +19,7 @@ constexpr const char* kProgram =
     "C:\\Program Files\\Quorvane\\Anonymous Surfer\\veilproxy.exe";
 
 // A right click on the tray icon, then a click on the menu's row `row`.
-void chooseFromTrayMenu(const std::string& display, std::uint32_t icon, int row) {
+void ChooseFromTrayMenu(const std::string& display, std::uint32_t icon, int row) {
     ASSERT_TRUE(platform::testing::chooseFromTrayMenu(display, icon, 13 + 20 * row))
         << "no tray menu showed";
 }
@@ -27,9 +27,9 @@ void chooseFromTrayMenu(const std::string& display, std::uint32_t icon, int row)
 using VeilproxyOnDisplay = platform::testing::ProgramDisplayTest;
 
 TEST_F(VeilproxyOnDisplay, TrayMenuShowsTheMainWindowWhoseTabsSwitchPagesAndEndsTheProgram) {
-    platform::testing::TestTray tray(server.name());
+    platform::testing::TestTray tray(server_.name());
     ASSERT_TRUE(tray.running());
-    platform::testing::ProgramOnDisplay surfer(server, kProgram);
+    platform::testing::ProgramOnDisplay surfer(server_, kProgram);
     for (int i = 0; i < 300 && tray.icons().empty(); ++i) {
         std::this_thread::sleep_for(100ms);
     }
@@ -39,14 +39,14 @@ TEST_F(VeilproxyOnDisplay, TrayMenuShowsTheMainWindowWhoseTabsSwitchPagesAndEnds
     // The welcome balloon, right above the icon at the bottom right of the screen.
     std::string found;
     for (int i = 0; i < 300 && found.empty(); ++i) {
-        platform::testing::xdotool(server.name(),
+        platform::testing::xdotool(server_.name(),
                                    {"search", "--onlyvisible", "--classname", "quorvane-balloon"},
                                    &found);
         std::this_thread::sleep_for(100ms);
     }
     ASSERT_FALSE(found.empty()) << "no balloon showed";
     const auto balloon = static_cast<std::uint32_t>(std::stoul(found));
-    for (const platform::testing::ShownWindow& w : platform::testing::shownWindows(server.name())) {
+    for (const platform::testing::ShownWindow& w : platform::testing::shownWindows(server_.name())) {
         if (w.id == balloon) {
             EXPECT_EQ(w.y + w.height, 768 - 24 - 4);
             EXPECT_GT(w.x + w.width, 1024 - 200);
@@ -54,18 +54,18 @@ TEST_F(VeilproxyOnDisplay, TrayMenuShowsTheMainWindowWhoseTabsSwitchPagesAndEnds
     }
     surfer.expectLooksLike(balloon, QV_PICTURES "/balloon.bmp");
     surfer.click(balloon, 10, 10);
-    for (int i = 0; i < 100 && platform::testing::isViewable(server.name(), balloon); ++i) {
+    for (int i = 0; i < 100 && platform::testing::isViewable(server_.name(), balloon); ++i) {
         std::this_thread::sleep_for(100ms);
     }
-    EXPECT_FALSE(platform::testing::isViewable(server.name(), balloon));
+    EXPECT_FALSE(platform::testing::isViewable(server_.name(), balloon));
 
-    chooseFromTrayMenu(server.name(), icon, 0);  // Show window
+    ChooseFromTrayMenu(server_.name(), icon, 0);  // Show window
     const std::uint32_t main = surfer.window("Quorvane Anonymous Surfer");
     ASSERT_NE(main, 0u);
     surfer.expectLooksLike(main, QV_PICTURES "/main_window.bmp");
     // The URL header dragged onto the right half of the last one, Blocked Items: URL goes last.
     const std::string window = std::to_string(main);
-    ASSERT_EQ(platform::testing::xdotool(server.name(),
+    ASSERT_EQ(platform::testing::xdotool(server_.name(),
                                          {"mousemove", "--sync", "--window", window, "200", "53",
                                           "mousedown", "1", "mousemove", "--sync", "--window",
                                           window, "300", "53", "mousemove", "--sync", "--window",
@@ -76,7 +76,7 @@ TEST_F(VeilproxyOnDisplay, TrayMenuShowsTheMainWindowWhoseTabsSwitchPagesAndEnds
     ASSERT_TRUE(surfer.clickToChange(main, 69, 181)) << "the Options page did not come up";
     surfer.expectLooksLike(main, QV_PICTURES "/options_page.bmp");
 
-    chooseFromTrayMenu(server.name(), icon, 1);  // Exit
+    ChooseFromTrayMenu(server_.name(), icon, 1);  // Exit
     EXPECT_EQ(surfer.process().waitFor(std::chrono::seconds(60)).value_or(-1), 0);
 }
 

@@ -87,9 +87,9 @@ constexpr const char* kOpera = "C:\\Opera\\opera6.ini";
 
 class LineFiles : public ::testing::Test {
   protected:
-    TempMachine m;
+    TempMachine m_;
     void SetUp() override {
-        m.writeFile(kOpera,
+        m_.writeFile(kOpera,
                     "; Opera preferences\n"
                     "[User Prefs]\n"
                     "Use HTTP=0\n"
@@ -131,59 +131,59 @@ TEST_F(LineFiles, ReplacesTheFirstMatchInTheSection) {
         ReplaceLineInSection(kOpera, "[PROXY]", "[", ";", "use http=1", "Use HTTP=0", false);
     ASSERT_TRUE(r);
     EXPECT_TRUE(r.rewritten);
-    EXPECT_EQ(m.readFile(kOpera),
+    EXPECT_EQ(m_.readFile(kOpera),
               "; Opera preferences\r\n[User Prefs]\r\nUse HTTP=0\r\n[proxy]\r\n; comment inside\r\n"
               "Use HTTP=0\r\nUse HTTPS = 1\r\nHTTP server=old:80\r\nUse HTTP=1\r\n[Other]\r\n"
               "Use HTTP=2\r\n[Proxy]\r\nUse HTTP=3\r\n");
     // Compared normalised when asked; no match still rewrites the file unchanged.
     ASSERT_TRUE(
         ReplaceLineInSection(kOpera, "[Proxy]", "[", ";", "Use HTTPS=1", "Use HTTPS=0", true));
-    EXPECT_NE(m.readFile(kOpera).find("\r\nUse HTTPS=0\r\n"), std::string::npos);
-    const std::string before = m.readFile(kOpera);
+    EXPECT_NE(m_.readFile(kOpera).find("\r\nUse HTTPS=0\r\n"), std::string::npos);
+    const std::string before = m_.readFile(kOpera);
     ASSERT_TRUE(ReplaceLineInSection(kOpera, "[Proxy]", "[", ";", "absent", "x", false));
-    EXPECT_EQ(m.readFile(kOpera), before);
+    EXPECT_EQ(m_.readFile(kOpera), before);
     // Lines outside the section stay.
     EXPECT_NE(before.find("[Other]\r\nUse HTTP=2"), std::string::npos);
 }
 
 TEST_F(LineFiles, InsertsAfterTheHeader) {
-    m.writeFile("C:\\a.ini", "[Proxy]\n; note\n; more\nKey=1\n[Next]\nX=1\n");
+    m_.writeFile("C:\\a.ini", "[Proxy]\n; note\n; more\nKey=1\n[Next]\nX=1\n");
     ASSERT_TRUE(InsertLineInSection("C:\\a.ini", "[proxy]", "[", ";", "New=2", false));
-    EXPECT_EQ(m.readFile("C:\\a.ini"),
+    EXPECT_EQ(m_.readFile("C:\\a.ini"),
               "[Proxy]\r\n; note\r\n; more\r\nNew=2\r\nKey=1\r\n[Next]\r\nX=1\r\n");
 
-    m.writeFile("C:\\b.js", "user_pref(\"a\", 1);\n");
+    m_.writeFile("C:\\b.js", "user_pref(\"a\", 1);\n");
     ASSERT_TRUE(InsertLineInSection("C:\\b.js", "", "[", "//", "user_pref(\"b\", 2);", false));
-    EXPECT_EQ(m.readFile("C:\\b.js"), "user_pref(\"a\", 1);\r\nuser_pref(\"b\", 2);\r\n");
+    EXPECT_EQ(m_.readFile("C:\\b.js"), "user_pref(\"a\", 1);\r\nuser_pref(\"b\", 2);\r\n");
 
-    m.writeFile("C:\\c.ini", "[Other]\nX=1");
+    m_.writeFile("C:\\c.ini", "[Other]\nX=1");
     ASSERT_TRUE(InsertLineInSection("C:\\c.ini", "[Proxy]", "[", ";", "New=2", false));
-    EXPECT_EQ(m.readFile("C:\\c.ini"), "[Other]\r\nX=1\r\n");  // rewritten, nothing added
+    EXPECT_EQ(m_.readFile("C:\\c.ini"), "[Other]\r\nX=1\r\n");  // rewritten, nothing added
 
     // A header with nothing after it but comments still receives the line.
-    m.writeFile("C:\\d.ini", "[Other]\nX=1\n[Proxy]\n; end\n");
+    m_.writeFile("C:\\d.ini", "[Other]\nX=1\n[Proxy]\n; end\n");
     ASSERT_TRUE(InsertLineInSection("C:\\d.ini", "[Proxy]", "[", ";", "New=2", false));
-    EXPECT_EQ(m.readFile("C:\\d.ini"), "[Other]\r\nX=1\r\n[Proxy]\r\n; end\r\nNew=2\r\n");
+    EXPECT_EQ(m_.readFile("C:\\d.ini"), "[Other]\r\nX=1\r\n[Proxy]\r\n; end\r\nNew=2\r\n");
 }
 
 TEST_F(LineFiles, EditsThatCannotHappenLoseNothing) {
-    const std::string original = m.readFile(kOpera);
+    const std::string original = m_.readFile(kOpera);
     // A file that cannot be read is left alone, and no file appears.
     EditResult missing = InsertLineInSection("C:\\Opera\\none.ini", "", "[", ";", "x", false);
     EXPECT_TRUE(missing);
     EXPECT_FALSE(missing.rewritten);
     EXPECT_FALSE(FileExists("C:\\Opera\\none.ini"));
 
-    ASSERT_EQ(fs::setAttributes(kOpera, attr::readOnly), fs::Error::None);
+    ASSERT_EQ(fs::setAttributes(kOpera, attr::kReadOnly), fs::Error::None);
     EditResult readOnly =
         ReplaceLineInSection(kOpera, "[Proxy]", "[", ";", "Use HTTP=1", "Use HTTP=0", false);
     EXPECT_FALSE(readOnly);
     EXPECT_NE(readOnly.error.find(kOpera), std::string::npos) << readOnly.error;
-    ASSERT_EQ(fs::setAttributes(kOpera, attr::archive), fs::Error::None);
+    ASSERT_EQ(fs::setAttributes(kOpera, attr::kArchive), fs::Error::None);
 
     {
         fs::File holder;  // another program has the file open and shares only reading
-        ASSERT_EQ(holder.open(kOpera, {fs::access::read, fs::share::read}), fs::Error::None);
+        ASSERT_EQ(holder.open(kOpera, {fs::access::kRead, fs::share::kRead}), fs::Error::None);
         EXPECT_FALSE(InsertLineInSection(kOpera, "[Proxy]", "[", ";", "x", false));
     }
 
@@ -193,11 +193,11 @@ TEST_F(LineFiles, EditsThatCannotHappenLoseNothing) {
     EditResult full = InsertLineInSection(kOpera, "[Proxy]", "[", ";", "x", false);
     platform::setReplaceFault(nullptr);
     EXPECT_FALSE(full);
-    EXPECT_EQ(m.readFile(kOpera), original);
+    EXPECT_EQ(m_.readFile(kOpera), original);
     Lines names;
     ListSubfolders("C:\\Opera", names);
     EXPECT_TRUE(names.empty());
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m.host("C:\\Opera")),
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_.host("C:\\Opera")),
                             std::filesystem::directory_iterator()),
               1);
 }
@@ -207,7 +207,7 @@ TEST(FileUtilsFolders, ExistenceAndSubfolders) {
     m.writeFile("C:\\Moz\\Profiles\\a1b2.default\\prefs.js", "x");
     m.writeFile("C:\\Moz\\Profiles\\file.txt", "x");
     ASSERT_EQ(fs::createFolder("C:\\Moz\\Profiles\\Hidden"), fs::Error::None);
-    ASSERT_EQ(fs::setAttributes("C:\\Moz\\Profiles\\Hidden", attr::hidden), fs::Error::None);
+    ASSERT_EQ(fs::setAttributes("C:\\Moz\\Profiles\\Hidden", attr::kHidden), fs::Error::None);
 
     Lines names = {"stale"};
     ListSubfolders("c:\\moz\\profiles", names);
@@ -233,7 +233,7 @@ TEST(FileUtilsFolders, ExistenceAndSubfolders) {
         EXPECT_EQ(FileExists(c.path), c.file) << c.path;
     }
     fs::File holder;
-    ASSERT_EQ(holder.open("C:\\Moz\\Profiles\\file.txt", {fs::access::write, fs::share::none}),
+    ASSERT_EQ(holder.open("C:\\Moz\\Profiles\\file.txt", {fs::access::kWrite, fs::share::kNone}),
               fs::Error::None);
     EXPECT_TRUE(FileExists("C:\\Moz\\Profiles\\file.txt"));  // in use still exists
 }
@@ -254,8 +254,8 @@ TEST(FileUtilsFolders, EmptyFolderDeletesWhatMatches) {
     m.writeFile("C:\\Cookies\\Sub\\Deeper\\b.txt", "x");
     m.writeFile("C:\\Cookies\\ro.txt", "x");
     m.writeFile("C:\\Cookies\\busy.txt", "x");
-    ASSERT_EQ(fs::setAttributes("C:\\Cookies\\ro.txt", attr::readOnly), fs::Error::None);
-    ASSERT_EQ(fs::setAttributes("C:\\Cookies\\Sub\\Deeper\\b.txt", attr::readOnly | attr::hidden),
+    ASSERT_EQ(fs::setAttributes("C:\\Cookies\\ro.txt", attr::kReadOnly), fs::Error::None);
+    ASSERT_EQ(fs::setAttributes("C:\\Cookies\\Sub\\Deeper\\b.txt", attr::kReadOnly | attr::kHidden),
               fs::Error::None);
 
     EmptyFolder("C:\\Cookies", "*.txt");
@@ -266,7 +266,7 @@ TEST(FileUtilsFolders, EmptyFolderDeletesWhatMatches) {
 
     m.writeFile("C:\\Cookies\\busy.txt", "x");
     fs::File holder;
-    ASSERT_EQ(holder.open("C:\\Cookies\\busy.txt", {fs::access::read, fs::share::read}),
+    ASSERT_EQ(holder.open("C:\\Cookies\\busy.txt", {fs::access::kRead, fs::share::kRead}),
               fs::Error::None);
     // A pattern too long for the shell's buffer deletes nothing at all.
     EmptyFolder("C:\\Cookies", std::string(260, 'x') + "*");

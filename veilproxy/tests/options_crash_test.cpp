@@ -37,7 +37,7 @@ TEST(OptionsCrash, AProcessKilledWhileSavingLeavesAReadableFile) {
         veilproxy::CSiteList sites;
         const auto loaded = veilproxy::LoadOptions(file, options, sites);
         ASSERT_EQ(loaded.status, veilproxy::LoadStatus::Loaded) << round << ": " << loaded.error;
-        EXPECT_EQ(sites.size(), 20000u);
+        EXPECT_EQ(sites.Size(), 20000u);
     }
 }
 

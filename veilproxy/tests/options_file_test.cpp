@@ -12,7 +12,7 @@ namespace {
 
 const std::string kFile = "C:\\Program Files\\Quorvane\\Anonymous Surfer\\Options.opt";
 
-std::string le32(std::uint32_t v) {
+std::string Le32(std::uint32_t v) {
     std::string s;
     for (int i = 0; i < 4; ++i) {
         s += static_cast<char>(v >> (8 * i));
@@ -22,14 +22,14 @@ std::string le32(std::uint32_t v) {
 
 // A file as an earlier run left it: IE only, History and Cookies wiped, German, user-info
 // removal on by default, and two sites.
-std::string earlierFile() {
-    std::string b = le32(1) + le32(0) + le32(0) + le32(0) + le32(1) + le32(0) + le32(0) +
-                    le32(0) + le32(1) + "\x07" + "Deutsch" + le32(1) + le32(0) + le32(1) +
-                    le32(1) + le32(2);
-    b += le32(0) + "\x0b" + "ads.example" + le32(1600000000) + le32(12) + le32(0) + le32(0) +
-         le32(1) + le32(0) + le32(0) + le32(0);
-    b += le32(1) + "\x09" + "a.example" + le32(1600000100) + le32(3) + le32(1) + le32(0) +
-         le32(0) + le32(0) + le32(0) + le32(0);
+std::string EarlierFile() {
+    std::string b = Le32(1) + Le32(0) + Le32(0) + Le32(0) + Le32(1) + Le32(0) + Le32(0) +
+                    Le32(0) + Le32(1) + "\x07" + "Deutsch" + Le32(1) + Le32(0) + Le32(1) +
+                    Le32(1) + Le32(2);
+    b += Le32(0) + "\x0b" + "ads.example" + Le32(1600000000) + Le32(12) + Le32(0) + Le32(0) +
+         Le32(1) + Le32(0) + Le32(0) + Le32(0);
+    b += Le32(1) + "\x09" + "a.example" + Le32(1600000100) + Le32(3) + Le32(1) + Le32(0) +
+         Le32(0) + Le32(0) + Le32(0) + Le32(0);
     return b;
 }
 
@@ -39,7 +39,7 @@ TEST(OptionsFile, ReadsTheLayoutOfEarlierRunsAndWritesItBackByteForByte) {
     COptions options;
     std::vector<SiteRecord> sites;
     std::string error;
-    ASSERT_TRUE(DecodeOptions(earlierFile(), options, sites, error)) << error;
+    ASSERT_TRUE(DecodeOptions(EarlierFile(), options, sites, error)) << error;
     EXPECT_EQ(options.InternetExplorer, 1);
     EXPECT_EQ(options.Netscape, 0);
     EXPECT_EQ(options.History, 1);
@@ -58,7 +58,7 @@ TEST(OptionsFile, ReadsTheLayoutOfEarlierRunsAndWritesItBackByteForByte) {
     EXPECT_EQ(sites[0].BlockWholeSite, 1);
     EXPECT_EQ(sites[1].hidden, 1);
     EXPECT_EQ(sites[1].followsDefaults, 1);
-    EXPECT_EQ(EncodeOptions(options, sites), earlierFile());
+    EXPECT_EQ(EncodeOptions(options, sites), EarlierFile());
 }
 
 TEST(OptionsFile, LongTextsTakeTheLongerLengthPrefix) {
@@ -76,17 +76,17 @@ TEST(OptionsFile, LongTextsTakeTheLongerLengthPrefix) {
 }
 
 TEST(OptionsFile, RefusesEveryCutAndDamageAndKeepsWhatItHad) {
-    const std::string good = earlierFile();
+    const std::string good = EarlierFile();
     std::vector<std::string> damaged;
     for (std::size_t cut = 0; cut < good.size(); ++cut) {
         damaged.push_back(good.substr(0, cut));
     }
     damaged.push_back(good + "x");
     std::string hugeCount = good;
-    hugeCount.replace(60, 4, le32(0x7FFFFFFF));
+    hugeCount.replace(60, 4, Le32(0x7FFFFFFF));
     damaged.push_back(hugeCount);
     std::string negative = good;
-    negative.replace(60, 4, le32(0xFFFFFFFF));
+    negative.replace(60, 4, Le32(0xFFFFFFFF));
     damaged.push_back(negative);
     std::string longName = good;
     longName.replace(68, 1, "\xFF\xFF\xFF\xFF\xFF\xFF\x7F");
@@ -109,16 +109,16 @@ TEST(OptionsFile, LoadsAndSavesOnTheMachine) {
     EXPECT_EQ(LoadOptions(kFile, options, sites).status, LoadStatus::Missing);
     EXPECT_EQ(options, COptions());
 
-    machine.writeFile(kFile, earlierFile().substr(0, 40));
+    machine.writeFile(kFile, EarlierFile().substr(0, 40));
     LoadResult damaged = LoadOptions(kFile, options, sites);
     EXPECT_EQ(damaged.status, LoadStatus::Damaged);
     EXPECT_NE(damaged.error.find("Options.opt"), std::string::npos);
     EXPECT_EQ(options, COptions());
-    EXPECT_EQ(sites.size(), 0u);
+    EXPECT_EQ(sites.Size(), 0u);
 
-    machine.writeFile(kFile, earlierFile());
+    machine.writeFile(kFile, EarlierFile());
     ASSERT_EQ(LoadOptions(kFile, options, sites).status, LoadStatus::Loaded);
-    ASSERT_EQ(sites.size(), 2u);
+    ASSERT_EQ(sites.Size(), 2u);
     sites.Append(SiteRecord{0, "new.example", 1700000000, 1, 1, 0, 0, 0, 0, 0});
     EXPECT_EQ(SaveOptions(kFile, options, sites), "");
 
@@ -135,7 +135,7 @@ TEST(OptionsFile, LoadsAndSavesOnTheMachine) {
     CSiteList reread;
     ASSERT_EQ(LoadOptions(kFile, again, reread).status, LoadStatus::Loaded);
     EXPECT_EQ(again, options);
-    ASSERT_EQ(reread.size(), 3u);
-    EXPECT_EQ(reread.records()[2]->site, "new.example");
-    EXPECT_EQ(reread.records()[2]->lastAccess, 1700000000u);
+    ASSERT_EQ(reread.Size(), 3u);
+    EXPECT_EQ(reread.Records()[2]->site, "new.example");
+    EXPECT_EQ(reread.Records()[2]->lastAccess, 1700000000u);
 }

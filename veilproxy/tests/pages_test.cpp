@@ -43,40 +43,40 @@ class PagesTest : public uitest::UiTest {
         LoadSkinBitmaps();
         RegisterTabClasses();
         RegisterSurferResources();
-        context.programFolder = kFolder;
-        context.engine = MakeSurferEngine(context.state);
+        context_.programFolder = kFolder;
+        context_.engine = MakeSurferEngine(context_.state);
         proxyengine::ProxySettings settings = VeilProxySettings();
         settings.PopupPort = 0;
-        context.engine->SetSettings(settings);
+        context_.engine->SetSettings(settings);
         ui::DialogTemplate t;
         t.caption = "Main";
         t.size = {420, 320};
-        main = std::make_unique<ui::Dialog>(t);
-        EXPECT_TRUE(main->createModeless());
-        main->setUserData(kLocalisedWindowMarker);
-        main->show(ui::Show::Normal);
+        main_ = std::make_unique<ui::Dialog>(t);
+        EXPECT_TRUE(main_->createModeless());
+        main_->setUserData(kLocalisedWindowMarker);
+        main_->show(ui::Show::Normal);
         Texts().Apply(kFolder, "English");
     }
 
     template <class Page>
-    Page& open(std::unique_ptr<Page>& page) {
-        EXPECT_TRUE(page->createChild(main.get()));
+    Page& Open(std::unique_ptr<Page>& page) {
+        EXPECT_TRUE(page->createChild(main_.get()));
         page->show(ui::Show::Normal);
         ui::pumpMessages();
         return *page;
     }
 
-    SiteRecord& addSite(const std::string& name, bool ownOptions, int hidden = 0) {
-        std::lock_guard lock(context.state->listLock);
+    SiteRecord& AddSite(const std::string& name, bool ownOptions, int hidden = 0) {
+        std::lock_guard lock(context_.state->listLock);
         SiteRecord r;
         r.site = name;
         r.hidden = hidden;
         r.followsDefaults = ownOptions ? 0 : 1;
         r.BlockImages = r.RouteViaHub = ownOptions ? 1 : 0;
-        return context.state->sites.Append(r);
+        return context_.state->sites.Append(r);
     }
 
-    static std::vector<std::string> column(const CShadedListCtrl& list, int c) {
+    static std::vector<std::string> Column(const CShadedListCtrl& list, int c) {
         std::vector<std::string> texts;
         for (int i = 0; i < list.itemCount(); ++i) {
             texts.push_back(list.itemText(i, c));
@@ -84,20 +84,20 @@ class PagesTest : public uitest::UiTest {
         return texts;
     }
 
-    fx::TempMachine machine;
-    CSurferContext context;
-    std::unique_ptr<ui::Dialog> main;
+    fx::TempMachine machine_;
+    CSurferContext context_;
+    std::unique_ptr<ui::Dialog> main_;
 };
 
 TEST_F(PagesTest, SitesAreShownHiddenAndRemovedWithTheirSummaries) {
-    addSite("follows.example", false);
-    addSite("own.example", true);
-    addSite("hidden.example", false, 1);
-    auto page = std::make_unique<CSitesPage>(context);
-    open(page).Refresh();
-    auto& list = page->list();
+    AddSite("follows.example", false);
+    AddSite("own.example", true);
+    AddSite("hidden.example", false, 1);
+    auto page = std::make_unique<CSitesPage>(context_);
+    Open(page).Refresh();
+    auto& list = page->List();
     using Rows = std::vector<std::string>;
-    EXPECT_EQ(column(list, 0).size(), 2u);
+    EXPECT_EQ(Column(list, 0).size(), 2u);
     EXPECT_EQ(list.itemText(list.findItem("own.example"), 3), "Images-IP.");
     EXPECT_EQ(list.itemText(list.findItem("follows.example"), 3), "Default.");
 
@@ -106,37 +106,37 @@ TEST_F(PagesTest, SitesAreShownHiddenAndRemovedWithTheirSummaries) {
     ui::user::click(*page->item(1011));  // show all
     EXPECT_EQ(list.itemCount(), 3);
     ui::user::click(*page->item(1007));  // remove those following the defaults
-    EXPECT_EQ(column(list, 0), Rows{"own.example"});
+    EXPECT_EQ(Column(list, 0), Rows{"own.example"});
     // Hide and Delete act on the selected row only.
-    page->send(ui::msg::Command, ui::commandParam(ID_SITE_HIDE, 0));
+    page->send(ui::msg::kCommand, ui::commandParam(ID_SITE_HIDE, 0));
     EXPECT_EQ(list.itemCount(), 1);
-    list.setItemState(0, ui::lvis::Selected, ui::lvis::Selected);
-    page->send(ui::msg::Command, ui::commandParam(ID_SITE_DELETE, 0));
+    list.setItemState(0, ui::lvis::kSelected, ui::lvis::kSelected);
+    page->send(ui::msg::kCommand, ui::commandParam(ID_SITE_DELETE, 0));
     EXPECT_EQ(list.itemCount(), 0);
-    std::lock_guard lock(context.state->listLock);
-    EXPECT_EQ(context.state->sites.size(), 0u);
+    std::lock_guard lock(context_.state->listLock);
+    EXPECT_EQ(context_.state->sites.Size(), 0u);
 }
 
 TEST_F(PagesTest, TheBlockingOptionsDialogDecidesTheNextRequest) {
-    machine.writeFile(std::string(kFolder) + "\\Block\\Block.htm", "<html>blocked</html>");
+    machine_.writeFile(std::string(kFolder) + "\\Block\\Block.htm", "<html>blocked</html>");
     testsupport::LoopbackServer hub([](testsupport::LoopbackServer&, platform::net::Socket&) {});
-    machine.writeFile(std::string(kFolder) + "\\Block\\AnonPS.txt",
-                      "127.0.0.1:" + std::to_string(hub.port()) + "\n");
-    LoadPageResources(*context.state, *context.engine, kFolder);
-    ASSERT_TRUE(context.SelectAnonymousHub());
-    auto origin = testsupport::scriptedOrigin(
+    machine_.writeFile(std::string(kFolder) + "\\Block\\AnonPS.txt",
+                      "127.0.0.1:" + std::to_string(hub.Port()) + "\n");
+    LoadPageResources(*context_.state, *context_.engine, kFolder);
+    ASSERT_TRUE(context_.SelectAnonymousHub());
+    auto origin = testsupport::ScriptedOrigin(
         {"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 6\r\n\r\norigin"}, false);
-    proxyengine::ProxyListener listener(context.engine);
+    proxyengine::ProxyListener listener(context_.engine);
     ASSERT_EQ(listener.Start(), 1);
     const std::string proxy = "http://127.0.0.1:" + std::to_string(listener.BoundPort());
-    const std::string url = "http://127.0.0.1:" + std::to_string(origin->port()) + "/";
+    const std::string url = "http://127.0.0.1:" + std::to_string(origin->Port()) + "/";
     inet::commitPage(url + "logo.gif", "cached");
     inet::commitPage("http://other.example/a.gif", "kept");
 
-    addSite("127.0.0.1", false);
-    auto page = std::make_unique<CSitesPage>(context);
-    open(page).Refresh();
-    page->list().setItemState(0, ui::lvis::Selected, ui::lvis::Selected);
+    AddSite("127.0.0.1", false);
+    auto page = std::make_unique<CSitesPage>(context_);
+    Open(page).Refresh();
+    page->List().setItemState(0, ui::lvis::kSelected, ui::lvis::kSelected);
     fx::ScriptedUser user({[] {
         auto* dlg = dynamic_cast<CBlockingOptionsDlg*>(ui::activeWindow());
         ASSERT_NE(dlg, nullptr);
@@ -145,24 +145,24 @@ TEST_F(PagesTest, TheBlockingOptionsDialogDecidesTheNextRequest) {
         EXPECT_TRUE(dlg->item(1006)->isEnabled());
         ui::user::click(*dlg->item(1006));  // the whole site
         EXPECT_FALSE(dlg->item(1007)->isEnabled());
-        ui::user::click(*dlg->item(ui::id::Ok));
+        ui::user::click(*dlg->item(ui::id::kOk));
     }});
-    page->send(ui::msg::Command, ui::commandParam(ID_SITE_BLOCKING_OPTIONS, 0));
-    EXPECT_EQ(page->list().itemText(0, 3), "The whole site.");
+    page->send(ui::msg::kCommand, ui::commandParam(ID_SITE_BLOCKING_OPTIONS, 0));
+    EXPECT_EQ(page->List().itemText(0, 3), "The whole site.");
     // The site's cached files go so that they are fetched again; others stay.
     EXPECT_EQ(inet::cacheEntries().size(), 1u);
 
-    auto blocked = testsupport::runCurl({"--noproxy", "", "-x", proxy, url});
+    auto blocked = testsupport::RunCurl({"--noproxy", "", "-x", proxy, url});
     listener.Stop();
     EXPECT_EQ(blocked.body, "<html>blocked</html>");
-    EXPECT_TRUE(origin->requests().empty());
+    EXPECT_TRUE(origin->Requests().empty());
 }
 
 TEST_F(PagesTest, EventsAreListedOpenedAndCleared) {
     {
         using Type = proxyengine::ProxyEventType;
-        std::lock_guard lock(context.state->listLock);
-        CEventList& events = context.state->events;
+        std::lock_guard lock(context_.state->listLock);
+        CEventList& events = context_.state->events;
         events.Append(
             {Type::EVENT_CONNECTED, "a.example", "GET http://a.example/ HTTP/1.1", 0, "", ""});
         events.Append({Type::EVENT_USER_INFO_BLOCKED, "b.example", "GET http://b.example/ HTTP/1.1",
@@ -170,74 +170,74 @@ TEST_F(PagesTest, EventsAreListedOpenedAndCleared) {
         events.Append({Type::EVENT_IMAGE_BLOCKED, "c.example",
                        "GET http://c.example/x.gif HTTP/1.1", 0, "", ""});
     }
-    auto page = std::make_unique<CEventsPage>(context);
-    open(page).Refresh();
-    auto& list = page->list();
-    EXPECT_EQ(column(list, 1),
+    auto page = std::make_unique<CEventsPage>(context_);
+    Open(page).Refresh();
+    auto& list = page->List();
+    EXPECT_EQ(Column(list, 1),
               (std::vector<std::string>{"Connected", "User Info is blocked", "Image is blocked"}));
 
     // Information on the stripped request shows the header before and after.
-    list.setItemState(1, ui::lvis::Selected, ui::lvis::Selected);
+    list.setItemState(1, ui::lvis::kSelected, ui::lvis::kSelected);
     fx::ScriptedUser user({[] {
                                auto* dlg = dynamic_cast<CEventDetailsDlg*>(ui::activeWindow());
                                ASSERT_NE(dlg, nullptr);
                                EXPECT_EQ(dlg->itemText(1016), "b.example");
                                EXPECT_EQ(dlg->itemText(1020), "GET / HTTP/1.1\r\nCookie: id=1\r\n");
                                EXPECT_EQ(dlg->itemText(1022), "GET / HTTP/1.1\r\n");
-                               ui::user::click(*dlg->item(ui::id::Ok));
+                               ui::user::click(*dlg->item(ui::id::kOk));
                            },
                            [] {
                                auto* dlg = dynamic_cast<CEventInfoDlg*>(ui::activeWindow());
                                ASSERT_NE(dlg, nullptr);
                                EXPECT_EQ(dynamic_cast<CEventDetailsDlg*>(dlg), nullptr);
                                EXPECT_EQ(dlg->itemText(1018), "GET http://c.example/x.gif HTTP/1.1");
-                               ui::user::click(*dlg->item(ui::id::Cancel));
+                               ui::user::click(*dlg->item(ui::id::kCancel));
                            }});
-    page->send(ui::msg::Command, ui::commandParam(ID_EVENT_INFORMATION, 0));
+    page->send(ui::msg::kCommand, ui::commandParam(ID_EVENT_INFORMATION, 0));
     // After deleting the first row the others keep their own events.
-    list.setItemState(0, ui::lvis::Selected, ui::lvis::Selected);
-    page->send(ui::msg::Command, ui::commandParam(ID_EVENT_DELETE, 0));
-    EXPECT_EQ(column(list, 0), (std::vector<std::string>{"b.example", "c.example"}));
-    list.setItemState(1, ui::lvis::Selected, ui::lvis::Selected);
-    page->send(ui::msg::Command, ui::commandParam(ID_EVENT_INFORMATION, 0));
+    list.setItemState(0, ui::lvis::kSelected, ui::lvis::kSelected);
+    page->send(ui::msg::kCommand, ui::commandParam(ID_EVENT_DELETE, 0));
+    EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"b.example", "c.example"}));
+    list.setItemState(1, ui::lvis::kSelected, ui::lvis::kSelected);
+    page->send(ui::msg::kCommand, ui::commandParam(ID_EVENT_INFORMATION, 0));
 
     ui::user::click(*page->item(1014));
     EXPECT_EQ(list.itemCount(), 0);
-    std::lock_guard lock(context.state->listLock);
-    EXPECT_EQ(context.state->events.size(), 0u);
+    std::lock_guard lock(context_.state->listLock);
+    EXPECT_EQ(context_.state->events.Size(), 0u);
 }
 
 TEST_F(PagesTest, ListsSortByTheClickedColumnAndReverseOnASecondClick) {
     using Rows = std::vector<std::string>;
     const auto visit = [this](const std::string& name, int hits, std::uint32_t lastAccess) {
-        SiteRecord& site = addSite(name, false);
+        SiteRecord& site = AddSite(name, false);
         site.hits = hits;
         site.lastAccess = lastAccess;
     };
     visit("b_site.example", 2, 30);
     visit("bsite.example", 1, 20);
     visit("A.example", 2, 10);
-    auto sites = std::make_unique<CSitesPage>(context);
-    open(sites).Refresh();
+    auto sites = std::make_unique<CSitesPage>(context_);
+    Open(sites).Refresh();
     const auto clickColumn = [](ui::Window& page, int c) {
         page.send(WM_LIST_COLUMN_CLICK, static_cast<ui::WParam>(c), 0);
     };
     // By last access at first; equal hits keep their last-access order in either direction.
-    EXPECT_EQ(column(sites->list(), 0), (Rows{"A.example", "bsite.example", "b_site.example"}));
+    EXPECT_EQ(Column(sites->List(), 0), (Rows{"A.example", "bsite.example", "b_site.example"}));
     clickColumn(*sites, 1);
-    EXPECT_EQ(column(sites->list(), 0), (Rows{"bsite.example", "A.example", "b_site.example"}));
+    EXPECT_EQ(Column(sites->List(), 0), (Rows{"bsite.example", "A.example", "b_site.example"}));
     clickColumn(*sites, 1);
-    EXPECT_EQ(column(sites->list(), 0), (Rows{"A.example", "b_site.example", "bsite.example"}));
+    EXPECT_EQ(Column(sites->List(), 0), (Rows{"A.example", "b_site.example", "bsite.example"}));
     // Names without case, "_" before the letters.
     clickColumn(*sites, 0);
-    EXPECT_EQ(column(sites->list(), 0), (Rows{"A.example", "b_site.example", "bsite.example"}));
+    EXPECT_EQ(Column(sites->List(), 0), (Rows{"A.example", "b_site.example", "bsite.example"}));
     clickColumn(*sites, 0);
-    EXPECT_EQ(column(sites->list(), 0), (Rows{"bsite.example", "b_site.example", "A.example"}));
+    EXPECT_EQ(Column(sites->List(), 0), (Rows{"bsite.example", "b_site.example", "A.example"}));
 
     {
         using Type = proxyengine::ProxyEventType;
-        std::lock_guard lock(context.state->listLock);
-        CEventList& events = context.state->events;
+        std::lock_guard lock(context_.state->listLock);
+        CEventList& events = context_.state->events;
         events.Append(
             {Type::EVENT_CONNECTED, "b.example", "GET http://b.example/ HTTP/1.1", 0, "", ""});
         events.Append({Type::EVENT_IMAGE_BLOCKED, "a.example",
@@ -245,16 +245,16 @@ TEST_F(PagesTest, ListsSortByTheClickedColumnAndReverseOnASecondClick) {
         events.Append(
             {Type::EVENT_CONNECTED, "c.example", "GET http://c.example/ HTTP/1.1", 0, "", ""});
     }
-    auto events = std::make_unique<CEventsPage>(context);
-    open(events).Refresh();
+    auto events = std::make_unique<CEventsPage>(context_);
+    Open(events).Refresh();
     // In the order of recording at first; equal types keep it in either direction.
-    EXPECT_EQ(column(events->list(), 0), (Rows{"b.example", "a.example", "c.example"}));
+    EXPECT_EQ(Column(events->List(), 0), (Rows{"b.example", "a.example", "c.example"}));
     clickColumn(*events, 1);
-    EXPECT_EQ(column(events->list(), 0), (Rows{"b.example", "c.example", "a.example"}));
+    EXPECT_EQ(Column(events->List(), 0), (Rows{"b.example", "c.example", "a.example"}));
     clickColumn(*events, 1);
-    EXPECT_EQ(column(events->list(), 0), (Rows{"a.example", "b.example", "c.example"}));
+    EXPECT_EQ(Column(events->List(), 0), (Rows{"a.example", "b.example", "c.example"}));
     clickColumn(*events, 2);
-    EXPECT_EQ(column(events->list(), 0), (Rows{"b.example", "a.example", "c.example"}));
+    EXPECT_EQ(Column(events->List(), 0), (Rows{"b.example", "a.example", "c.example"}));
 }
 
 TEST_F(PagesTest, TraceGroupsTheCacheBySiteAndOpensFilesOnlyAsDocuments) {
@@ -264,33 +264,33 @@ TEST_F(PagesTest, TraceGroupsTheCacheBySiteAndOpensFilesOnlyAsDocuments) {
     inet::commitPage("http://www.example.com:8080/x.gif", "GIF");
     inet::commitPage("https://secure.example/", "secret");
     auto page = std::make_unique<CTracePage>();
-    open(page);
-    EXPECT_EQ(column(page->sites(), 0),
+    Open(page);
+    EXPECT_EQ(Column(page->Sites(), 0),
               (std::vector<std::string>{"www.Example.com", "www.example.com:8080"}));
-    ui::user::click(page->sites(), page->sites().itemRect(0).center());
-    EXPECT_EQ(column(page->entries(), 0), (std::vector<std::string>{"History", "Cookie", "File"}));
+    ui::user::click(page->Sites(), page->Sites().itemRect(0).center());
+    EXPECT_EQ(Column(page->Entries(), 0), (std::vector<std::string>{"History", "Cookie", "File"}));
 
     // Open hands the cached program to the browser as a document; History has no file.
-    host.answerShellExecute(42);
-    page->entries().setItemState(2, ui::lvis::Selected, ui::lvis::Selected);
-    page->send(ui::msg::Command, ui::commandParam(ID_TRACE_OPEN, 0));
-    page->entries().setItemState(0, ui::lvis::Selected, ui::lvis::Selected);
-    page->send(ui::msg::Command, ui::commandParam(ID_TRACE_OPEN, 0));
-    const auto opened = host.callsOf(ui::HostCall::Kind::ShellExecute);
+    host_.answerShellExecute(42);
+    page->Entries().setItemState(2, ui::lvis::kSelected, ui::lvis::kSelected);
+    page->send(ui::msg::kCommand, ui::commandParam(ID_TRACE_OPEN, 0));
+    page->Entries().setItemState(0, ui::lvis::kSelected, ui::lvis::kSelected);
+    page->send(ui::msg::kCommand, ui::commandParam(ID_TRACE_OPEN, 0));
+    const auto opened = host_.callsOf(ui::HostCall::Kind::ShellExecute);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].text, "C:\\Program Files\\Internet Explorer\\iexplore.exe");
     EXPECT_EQ(opened[0].extra, "\"" + file.localFile + "\"");
 
-    page->send(ui::msg::Command, ui::commandParam(ID_TRACE_DELETE, 0));
-    EXPECT_EQ(page->entries().itemCount(), 2);
-    page->send(ui::msg::Command, ui::commandParam(ID_TRACE_DELETE_ALL, 0));
-    EXPECT_EQ(column(page->sites(), 0), (std::vector<std::string>{"www.example.com:8080"}));
+    page->send(ui::msg::kCommand, ui::commandParam(ID_TRACE_DELETE, 0));
+    EXPECT_EQ(page->Entries().itemCount(), 2);
+    page->send(ui::msg::kCommand, ui::commandParam(ID_TRACE_DELETE_ALL, 0));
+    EXPECT_EQ(Column(page->Sites(), 0), (std::vector<std::string>{"www.example.com:8080"}));
     EXPECT_EQ(inet::cacheEntries().size(), 2u);  // the other site and the secure page
 }
 
 TEST_F(PagesTest, WipeClearsOnlyTheTickedKinds) {
     const std::string profile = GetUserProfileFolder();
-    const std::string recycle = machine.machine().recycleFolder('C');
+    const std::string recycle = machine_.machine().recycleFolder('C');
     struct Kind {
         unsigned box;
         const char* name;
@@ -300,7 +300,7 @@ TEST_F(PagesTest, WipeClearsOnlyTheTickedKinds) {
     auto present = [&] {
         std::map<std::string, bool> p;
         p["cookies"] = !inet::cacheEntries("cookie:").empty();
-        p["recent"] = !machine.readFile(profile + "\\Recent\\doc.lnk").empty() &&
+        p["recent"] = !machine_.readFile(profile + "\\Recent\\doc.lnk").empty() &&
                       reg::root(reg::Root::CurrentUser)
                           .open("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\RecentDocs");
         p["temporary"] = inet::cacheEntries().size() > inet::cacheEntries("cookie:").size() +
@@ -309,27 +309,27 @@ TEST_F(PagesTest, WipeClearsOnlyTheTickedKinds) {
                        reg::root(reg::Root::CurrentUser)
                            .open("Software\\Microsoft\\Internet Explorer\\TypedURLs");
         p["office"] =
-            !machine.readFile(profile + "\\Application Data\\Microsoft\\Office\\Recent\\a.lnk")
+            !machine_.readFile(profile + "\\Application Data\\Microsoft\\Office\\Recent\\a.lnk")
                  .empty();
-        p["recycle"] = !machine.readFile(recycle + "Dc1.txt").empty();
+        p["recycle"] = !machine_.readFile(recycle + "Dc1.txt").empty();
         return p;
     };
     for (const Kind& kind : kinds) {
         inet::commitCookie("a.example", "/", "c");
         inet::commitVisit("http://a.example/");
         inet::commitPage("http://a.example/p.htm", "p");
-        machine.writeFile(profile + "\\Recent\\doc.lnk", "l");
+        machine_.writeFile(profile + "\\Recent\\doc.lnk", "l");
         reg::root(reg::Root::CurrentUser)
             .create("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\RecentDocs\\.txt");
         reg::root(reg::Root::CurrentUser)
             .create("Software\\Microsoft\\Internet Explorer\\TypedURLs")
             .setString("url1", "http://a.example/");
-        machine.writeFile(profile + "\\Application Data\\Microsoft\\Office\\Recent\\a.lnk", "o");
-        machine.writeFile(recycle + "Dc1.txt", "r");
+        machine_.writeFile(profile + "\\Application Data\\Microsoft\\Office\\Recent\\a.lnk", "o");
+        machine_.writeFile(recycle + "Dc1.txt", "r");
 
         COptions options;
         auto page = std::make_unique<CWipePage>(options);
-        open(page);
+        Open(page);
         ui::user::click(*page->item(kind.box));
         ui::user::click(*page->item(1020));
         for (const auto& [name, there] : present()) {
@@ -341,78 +341,78 @@ TEST_F(PagesTest, WipeClearsOnlyTheTickedKinds) {
 
 TEST_F(PagesTest, WipeStaysInsideTheFolderItIsGiven) {
     const std::string cookies = GetUserProfileFolder() + "\\Cookies";
-    machine.writeFile("C:\\outside\\keep.txt", "keep");
-    machine.writeFile(cookies + "\\tester@a[1].txt", "c");
-    std::filesystem::create_directory_symlink(machine.host("C:\\outside"),
-                                              machine.host(cookies) / "link");
+    machine_.writeFile("C:\\outside\\keep.txt", "keep");
+    machine_.writeFile(cookies + "\\tester@a[1].txt", "c");
+    std::filesystem::create_directory_symlink(machine_.host("C:\\outside"),
+                                              machine_.host(cookies) / "link");
     COptions options;
     options.Cookies = 1;
     ClearSelectedItems(options);
-    EXPECT_EQ(machine.readFile("C:\\outside\\keep.txt"), "keep");
-    EXPECT_FALSE(std::filesystem::exists(machine.host(cookies) / "link"));
-    EXPECT_TRUE(machine.readFile(cookies + "\\tester@a[1].txt").empty());
+    EXPECT_EQ(machine_.readFile("C:\\outside\\keep.txt"), "keep");
+    EXPECT_FALSE(std::filesystem::exists(machine_.host(cookies) / "link"));
+    EXPECT_TRUE(machine_.readFile(cookies + "\\tester@a[1].txt").empty());
 
     // A folder that is itself a link is not emptied.
-    std::filesystem::remove_all(machine.host(cookies));
-    std::filesystem::create_directory_symlink(machine.host("C:\\outside"), machine.host(cookies));
+    std::filesystem::remove_all(machine_.host(cookies));
+    std::filesystem::create_directory_symlink(machine_.host("C:\\outside"), machine_.host(cookies));
     ClearSelectedItems(options);
-    EXPECT_EQ(machine.readFile("C:\\outside\\keep.txt"), "keep");
+    EXPECT_EQ(machine_.readFile("C:\\outside\\keep.txt"), "keep");
 }
 
 TEST_F(PagesTest, OptionsChangeTheDefaultsAndTheBrowsersAtOnce) {
     fx::writeInternetSettings(true, "127.0.0.1:8100");
-    context.options.InternetExplorer = 1;
+    context_.options.InternetExplorer = 1;
     inet::commitPage("http://a.example/x.gif", "x");
     inet::commitCookie("a.example", "/", "c");
-    auto page = std::make_unique<CSettingsPage>(context);
-    open(page);
+    auto page = std::make_unique<CSettingsPage>(context_);
+    Open(page);
     ui::user::click(*page->item(1009));
     ui::user::click(*page->item(1008));
     {
-        std::lock_guard lock(context.state->listLock);
-        EXPECT_EQ(context.state->defaults.DropCookies, 1);
-        EXPECT_EQ(context.state->defaults.DropUserAgent, 1);
-        EXPECT_EQ(context.state->defaults.BlockPopups, 1);
+        std::lock_guard lock(context_.state->listLock);
+        EXPECT_EQ(context_.state->defaults.DropCookies, 1);
+        EXPECT_EQ(context_.state->defaults.DropUserAgent, 1);
+        EXPECT_EQ(context_.state->defaults.BlockPopups, 1);
     }
     // Checking "Block popups" empties the temporary files, never the cookies.
     EXPECT_EQ(inet::cacheEntries().size(), 1u);
     ui::user::click(*page->item(1015));
-    EXPECT_EQ(context.options.InternetExplorer, 0);
+    EXPECT_EQ(context_.options.InternetExplorer, 0);
     EXPECT_EQ(reg::root(reg::Root::CurrentUser)
                   .open(fx::kInternetSettingsKey)
                   .readDword("ProxyEnable"),
               0u);
     // The updater is an outside program: only its absence is told.
-    host.answerMessageBox(ui::id::Ok, "Update.exe");
+    host_.answerMessageBox(ui::id::kOk, "Update.exe");
     ui::user::click(*page->item(1033));
-    machine.writeFile(std::string(kFolder) + "\\Update\\Update.exe", "MZ");
-    host.answerShellExecute(42);
+    machine_.writeFile(std::string(kFolder) + "\\Update\\Update.exe", "MZ");
+    host_.answerShellExecute(42);
     ui::user::click(*page->item(1033));
-    ASSERT_EQ(host.callsOf(ui::HostCall::Kind::ShellExecute).size(), 1u);
-    EXPECT_EQ(host.callsOf(ui::HostCall::Kind::ShellExecute)[0].text,
+    ASSERT_EQ(host_.callsOf(ui::HostCall::Kind::ShellExecute).size(), 1u);
+    EXPECT_EQ(host_.callsOf(ui::HostCall::Kind::ShellExecute)[0].text,
               std::string(kFolder) + "\\Update\\Update.exe");
 }
 
 TEST_F(PagesTest, ChoosingALanguageRelocalisesEveryWindow) {
-    machine.writeFile(std::string(kFolder) + "\\Language\\English.ini", "[QuorvaneSurfer]\r\n");
-    machine.writeFile(std::string(kFolder) + "\\Language\\Deutsch.ini",
+    machine_.writeFile(std::string(kFolder) + "\\Language\\English.ini", "[QuorvaneSurfer]\r\n");
+    machine_.writeFile(std::string(kFolder) + "\\Language\\Deutsch.ini",
                       "[QuorvaneSurfer]\r\n23=Alle Ereignisse entfernen\r\n8 = Alle zeigen\r\n");
-    auto sites = std::make_unique<CSitesPage>(context);
-    auto events = std::make_unique<CEventsPage>(context);
-    open(sites);
-    open(events);
-    CLanguageCombo combo(context);
+    auto sites = std::make_unique<CSitesPage>(context_);
+    auto events = std::make_unique<CEventsPage>(context_);
+    Open(sites);
+    Open(events);
+    CLanguageCombo combo(context_);
     ui::CreateParams params;
-    params.className = ui::classname::ImageCombo;
-    params.style = ui::style::Child | ui::style::Visible;
+    params.className = ui::classname::kImageCombo;
+    params.style = ui::style::kChild | ui::style::kVisible;
     params.rect = {0, 280, 200, 400};
-    params.parent = main.get();
+    params.parent = main_.get();
     params.id = 1027;
     ASSERT_TRUE(combo.create(params));
     ASSERT_EQ(combo.count(), 2);
     const int deutsch = combo.itemText(0) == "Deutsch" ? 0 : 1;
     ui::user::chooseItem(combo, deutsch);
-    EXPECT_EQ(context.options.language, "Deutsch");
+    EXPECT_EQ(context_.options.language, "Deutsch");
     EXPECT_EQ(events->itemText(1014), "Alle Ereignisse entfernen");
     EXPECT_EQ(sites->itemText(1011), "Alle zeigen");
     EXPECT_EQ(sites->itemText(1010), "Hide all sites");

@@ -34,10 +34,10 @@ class InstalledSurfer : public ::testing::Test {
         : hub_([this](testsupport::LoopbackServer&, platform::net::Socket&) { ++hubProbes_; }) {
         std::error_code error;
         platform::process::Process setup = platform::process::start(
-            QV_SETUP_PROGRAM, {"--root", machine.root().string()}, error);
+            QV_SETUP_PROGRAM, {"--root", machine_.root().string()}, error);
         EXPECT_EQ(setup.valid() ? setup.wait() : -1, 0) << "the setup tool failed";
-        machine.writeFile(std::string(kFolder) + "\\Block\\AnonPS.txt",
-                          "127.0.0.1:" + std::to_string(hub_.port()) + "\r\n");
+        machine_.writeFile(std::string(kFolder) + "\\Block\\AnonPS.txt",
+                          "127.0.0.1:" + std::to_string(hub_.Port()) + "\r\n");
         fx::writeInternetSettings(false, "");
         fx::writeConnectionRecord("My ISP", fx::connectionRecord(1, "isp:80"));
         prefs_ = fx::addMozillaProfile("default", "a1b2.slt", "user_pref(\"x\", 1);\n");
@@ -46,29 +46,29 @@ class InstalledSurfer : public ::testing::Test {
 
     // Runs as from a desktop, with no console whose input a message box could wait on, unless
     // given the lines its console user types.
-    platform::process::Process start(std::optional<std::string> consoleInput = std::nullopt) {
+    platform::process::Process Start(std::optional<std::string> consoleInput = std::nullopt) {
         platform::process::StartOptions options;
         options.environment = {{"QUORVANE_TIME_SCALE", "0.01"}};
         options.standardInput = "/dev/null";
         if (consoleInput) {
-            options.standardInput = machine.root() / "console-input.txt";
-            options.standardOutput = machine.root() / "console.txt";
+            options.standardInput = machine_.root() / "console-input.txt";
+            options.standardOutput = machine_.root() / "console.txt";
             std::ofstream(options.standardInput, std::ios::binary) << *consoleInput;
         }
         std::error_code error;
         platform::process::Process p =
-            platform::process::start(machine.host(kProgram), {}, error, options);
+            platform::process::start(machine_.host(kProgram), {}, error, options);
         EXPECT_TRUE(p.valid()) << error.message();
         started_.push_back(p.id());
         return p;
     }
 
     // Starts the program and waits until its proxy takes connections.
-    platform::process::Process startListening() {
-        platform::process::Process p = start();
+    platform::process::Process StartListening() {
+        platform::process::Process p = Start();
         const auto deadline = std::chrono::steady_clock::now() + kLimit;
         while (std::chrono::steady_clock::now() < deadline && p.running()) {
-            if (testsupport::connectTo(kPort).valid()) {
+            if (testsupport::ConnectTo(kPort).valid()) {
                 return p;
             }
             std::this_thread::sleep_for(50ms);
@@ -79,7 +79,7 @@ class InstalledSurfer : public ::testing::Test {
 
     // Waits in real time: the engine's test support scales this process's clock down, and
     // with it every scaled wait such as Process::waitFor.
-    static std::optional<int> waitForEnd(platform::process::Process& p) {
+    static std::optional<int> WaitForEnd(platform::process::Process& p) {
         const auto deadline = std::chrono::steady_clock::now() + kLimit;
         while (p.running() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(20ms);
@@ -87,36 +87,36 @@ class InstalledSurfer : public ::testing::Test {
         return p.running() ? std::nullopt : std::optional<int>(p.wait());
     }
 
-    static int endSession(platform::process::Process& p) {
+    static int EndSession(platform::process::Process& p) {
         ::kill(p.id(), SIGTERM);
-        std::optional<int> code = waitForEnd(p);
+        std::optional<int> code = WaitForEnd(p);
         if (!code) {
             p.terminate();
         }
         return code.value_or(-1);
     }
 
-    std::optional<std::string> autostart() const {
+    std::optional<std::string> Autostart() const {
         reg::Key run = reg::root(reg::Root::LocalMachine)
                            .open("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
         return run ? run.readString("QuorvaneAnonymousServer") : std::nullopt;
     }
-    std::uint32_t ieProxyEnable() const {
+    std::uint32_t IeProxyEnable() const {
         return reg::root(reg::Root::CurrentUser)
             .open(fx::kInternetSettingsKey)
             .readDword("ProxyEnable")
             .value_or(99);
     }
-    bool browsersSet() const {
+    bool BrowsersSet() const {
         const std::string prefs = fx::readMachineFile(prefs_);
-        return ieProxyEnable() == 1 &&
+        return IeProxyEnable() == 1 &&
                fx::readConnectionRecord("My ISP")[8] == 3 &&
                prefs.find("user_pref(\"network.proxy.type\", 1);") != std::string::npos &&
                prefs.find("user_pref(\"network.proxy.http_port\", 8100);") != std::string::npos &&
                fx::readMachineFile(opera_).find("Use HTTP=1") != std::string::npos;
     }
-    bool browsersReset() const {
-        return ieProxyEnable() == 0 && fx::readConnectionRecord("My ISP")[8] == 1 &&
+    bool BrowsersReset() const {
+        return IeProxyEnable() == 0 && fx::readConnectionRecord("My ISP")[8] == 1 &&
                fx::readMachineFile(prefs_).find("user_pref(\"network.proxy.type\", 0);") !=
                    std::string::npos &&
                fx::readMachineFile(opera_).find("Use HTTP=0") != std::string::npos;
@@ -130,7 +130,7 @@ class InstalledSurfer : public ::testing::Test {
     }
 
     std::vector<int> started_;
-    fx::TempMachine machine;
+    fx::TempMachine machine_;
     testsupport::LoopbackServer hub_;
     std::atomic<int> hubProbes_{0};
     std::string prefs_;
@@ -138,41 +138,41 @@ class InstalledSurfer : public ::testing::Test {
 };
 
 TEST_F(InstalledSurfer, StartsHiddenServesAndEndsWithTheBrowsersTakenBack) {
-    ASSERT_FALSE(testsupport::connectTo(kPort).valid()) << "port 8100 is taken on this machine";
-    auto origin = testsupport::scriptedOrigin(
+    ASSERT_FALSE(testsupport::ConnectTo(kPort).valid()) << "port 8100 is taken on this machine";
+    auto origin = testsupport::ScriptedOrigin(
         {"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nhi"}, false);
-    platform::process::Process surfer = startListening();
+    platform::process::Process surfer = StartListening();
 
     // Start-up: the autostart value (quoted), a hub sought, the browsers set and told.
-    EXPECT_EQ(autostart(), "\"" + std::string(kProgram) + "\"");
+    EXPECT_EQ(Autostart(), "\"" + std::string(kProgram) + "\"");
     EXPECT_GE(hubProbes_.load(), 1);
-    EXPECT_TRUE(browsersSet());
+    EXPECT_TRUE(BrowsersSet());
     EXPECT_FALSE(platform::inet::recordedNotices().empty());
 
-    auto page = testsupport::runCurl({"--noproxy", "", "-x", "http://127.0.0.1:8100",
-                                      "http://127.0.0.1:" + std::to_string(origin->port()) + "/"});
+    auto page = testsupport::RunCurl({"--noproxy", "", "-x", "http://127.0.0.1:8100",
+                                      "http://127.0.0.1:" + std::to_string(origin->Port()) + "/"});
     EXPECT_EQ(page.exitCode, 0);
     EXPECT_EQ(page.body, "hi");
 
     // A second start changes nothing and leaves the first serving.
-    platform::process::Process second = start();
-    std::optional<int> secondCode = waitForEnd(second);
+    platform::process::Process second = Start();
+    std::optional<int> secondCode = WaitForEnd(second);
     EXPECT_EQ(secondCode, 0);
     EXPECT_TRUE(surfer.running());
-    EXPECT_TRUE(browsersSet());
-    EXPECT_TRUE(machine.readFile(std::string(kFolder) + "\\Options.opt").empty());
+    EXPECT_TRUE(BrowsersSet());
+    EXPECT_TRUE(machine_.readFile(std::string(kFolder) + "\\Options.opt").empty());
 
     // The session ends: browsers back, options saved with the site seen, autostart kept.
-    EXPECT_EQ(endSession(surfer), 0);
-    EXPECT_TRUE(browsersReset());
-    EXPECT_EQ(autostart(), "\"" + std::string(kProgram) + "\"");
+    EXPECT_EQ(EndSession(surfer), 0);
+    EXPECT_TRUE(BrowsersReset());
+    EXPECT_EQ(Autostart(), "\"" + std::string(kProgram) + "\"");
     veilproxy::COptions options;
     veilproxy::CSiteList sites;
     auto loaded = veilproxy::LoadOptions(std::string(kFolder) + "\\Options.opt", options, sites);
     ASSERT_EQ(loaded.status, veilproxy::LoadStatus::Loaded) << loaded.error;
-    ASSERT_EQ(sites.size(), 1u);
-    EXPECT_EQ(sites.records()[0]->site, "127.0.0.1");
-    EXPECT_EQ(sites.records()[0]->hits, 1);
+    ASSERT_EQ(sites.Size(), 1u);
+    EXPECT_EQ(sites.Records()[0]->site, "127.0.0.1");
+    EXPECT_EQ(sites.Records()[0]->hits, 1);
 }
 
 TEST_F(InstalledSurfer, APortAlreadyTakenEndsTheProgramWithBrowsersResetAndOptionsSaved) {
@@ -180,33 +180,33 @@ TEST_F(InstalledSurfer, APortAlreadyTakenEndsTheProgramWithBrowsersResetAndOptio
     taken.setReuseAddress(true);
     ASSERT_TRUE(taken.bind({platform::net::kLoopbackAddress, kPort}) && taken.listen(1))
         << "port 8100 is taken on this machine";
-    platform::process::Process surfer = start();
-    const std::optional<int> code = waitForEnd(surfer);
+    platform::process::Process surfer = Start();
+    const std::optional<int> code = WaitForEnd(surfer);
     if (!code) {
         surfer.terminate();
     }
     ASSERT_EQ(code, 1) << "a taken port ends the program with a failure";
-    EXPECT_TRUE(browsersReset());
+    EXPECT_TRUE(BrowsersReset());
     EXPECT_GE(platform::inet::recordedNotices().size(), 2u);
-    EXPECT_FALSE(machine.readFile(std::string(kFolder) + "\\Options.opt").empty());
+    EXPECT_FALSE(machine_.readFile(std::string(kFolder) + "\\Options.opt").empty());
 }
 
 // Its console user opens it from the tray icon, switches a page with its tab and chooses Exit
 // from the tray menu; the end of the input alone would leave it running.
 TEST_F(InstalledSurfer, RunsOnTheConsoleFromTheTrayIconToExit) {
-    ASSERT_FALSE(testsupport::connectTo(kPort).valid()) << "port 8100 is taken on this machine";
-    platform::process::Process surfer = start(
+    ASSERT_FALSE(testsupport::ConnectTo(kPort).valid()) << "port 8100 is taken on this machine";
+    platform::process::Process surfer = Start(
         "tray\n"
         "tray 1 double\n"
         "Events\n"
         "tray 1 menu\n"
         "Exit Quorvane Anonymous Surfer\n");
-    const std::optional<int> code = waitForEnd(surfer);
+    const std::optional<int> code = WaitForEnd(surfer);
     if (!code) {
         surfer.terminate();
     }
     std::stringstream console;
-    console << std::ifstream(machine.root() / "console.txt").rdbuf();
+    console << std::ifstream(machine_.root() / "console.txt").rdbuf();
     const std::string text = console.str();
     ASSERT_EQ(code, 0) << text;
 
@@ -231,33 +231,33 @@ TEST_F(InstalledSurfer, RunsOnTheConsoleFromTheTrayIconToExit) {
     EXPECT_NE(text.find("Exit Quorvane Anonymous Surfer\n", menu), std::string::npos) << text;
 
     // Exit: browsers back, options saved, autostart gone.
-    EXPECT_TRUE(browsersReset());
-    EXPECT_FALSE(machine.readFile(std::string(kFolder) + "\\Options.opt").empty());
-    EXPECT_EQ(autostart(), std::nullopt);
+    EXPECT_TRUE(BrowsersReset());
+    EXPECT_FALSE(machine_.readFile(std::string(kFolder) + "\\Options.opt").empty());
+    EXPECT_EQ(Autostart(), std::nullopt);
 }
 
 // Started again after the user chose a language that is not the first in the folder: the
 // texts are that language's and so is the choice the combo box shows.
 TEST_F(InstalledSurfer, TheLanguageComboShowsTheSavedLanguageAfterARestart) {
-    ASSERT_FALSE(testsupport::connectTo(kPort).valid()) << "port 8100 is taken on this machine";
+    ASSERT_FALSE(testsupport::ConnectTo(kPort).valid()) << "port 8100 is taken on this machine";
     const std::string language = std::string(kFolder) + "\\Language\\";
-    machine.writeFile(language + "Deutsch.ini", "[QuorvaneSurfer]\r\n2=Seiten\r\n");
-    machine.writeFile(language + "Svenska.ini", "[QuorvaneSurfer]\r\n2=Webbplatser\r\n");
+    machine_.writeFile(language + "Deutsch.ini", "[QuorvaneSurfer]\r\n2=Seiten\r\n");
+    machine_.writeFile(language + "Svenska.ini", "[QuorvaneSurfer]\r\n2=Webbplatser\r\n");
     veilproxy::COptions options;
     veilproxy::CSiteList sites;
     options.language = "Svenska";
     ASSERT_EQ(veilproxy::SaveOptions(std::string(kFolder) + "\\Options.opt", options, sites), "");
 
-    platform::process::Process surfer = start(
+    platform::process::Process surfer = Start(
         "tray 1 double\n"
         "tray 1 menu\n"
         "Exit Quorvane Anonymous Surfer\n");
-    const std::optional<int> code = waitForEnd(surfer);
+    const std::optional<int> code = WaitForEnd(surfer);
     if (!code) {
         surfer.terminate();
     }
     std::stringstream console;
-    console << std::ifstream(machine.root() / "console.txt").rdbuf();
+    console << std::ifstream(machine_.root() / "console.txt").rdbuf();
     const std::string text = console.str();
     ASSERT_EQ(code, 0) << text;
     const std::size_t opened = text.find("== Quorvane Anonymous Surfer ==\n");

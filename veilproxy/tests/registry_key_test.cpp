@@ -19,9 +19,9 @@ const char kInternet[] =
 
 class RegistryKeyTest : public ::testing::Test {
   protected:
-    platform::testing::TempMachine machine;
+    platform::testing::TempMachine machine_;
 
-    reg::Key at(Root root, std::string_view path) { return reg::root(root).open(path); }
+    reg::Key At(Root root, std::string_view path) { return reg::root(root).open(path); }
 };
 
 TEST(ParseRootKey, NamesAreCaseInsensitive) {
@@ -55,7 +55,7 @@ TEST_F(RegistryKeyTest, OpenKeyPathSplitsAtTheFirstBackslash) {
     ASSERT_TRUE(created);
     EXPECT_EQ(created.path(), "HKEY_CURRENT_USER\\Software\\Veil\\Deep");
     EXPECT_EQ(created.access(), reg::Access::All);
-    EXPECT_TRUE(at(Root::CurrentUser, "Software\\Veil\\Deep"));
+    EXPECT_TRUE(At(Root::CurrentUser, "Software\\Veil\\Deep"));
 
     EXPECT_EQ(veilproxy::OpenKeyPath("HKEY_LOCAL_MACHINE", false).path(), "HKEY_LOCAL_MACHINE");
     EXPECT_FALSE(veilproxy::OpenKeyPath("HKEY_NOWHERE\\Software", true));
@@ -88,7 +88,7 @@ TEST_F(RegistryKeyTest, WritesCreateMissingKeysAndStoreExactBytes) {
     CRegistryKey key("HKEY_CURRENT_USER\\Software\\Quorvane\\Veil\\Sites");
     key.SetStringValue("ProxyServer", "127.0.0.1:8100");
     key.SetDWordValue("ProxyEnable", 1);
-    reg::Key stored = at(Root::CurrentUser, "Software\\Quorvane\\Veil\\Sites");
+    reg::Key stored = At(Root::CurrentUser, "Software\\Quorvane\\Veil\\Sites");
     ASSERT_TRUE(stored);
     reg::Value v;
     ASSERT_EQ(stored.readValue("ProxyServer", v), Status::Success);
@@ -266,9 +266,9 @@ TEST_F(RegistryKeyTest, ALimitedUserLosesOnlyTheMachineWrites) {
         "HTTP\\GENABLE")
         .SetDWordValue("CheckedValue", 1);
     CRegistryKey(kInternet).SetDWordValue("ProxyEnable", 1);
-    EXPECT_FALSE(at(Root::LocalMachine, "SOFTWARE\\Microsoft\\Internet Explorer"));
+    EXPECT_FALSE(At(Root::LocalMachine, "SOFTWARE\\Microsoft\\Internet Explorer"));
     EXPECT_EQ(
-        at(Root::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings")
+        At(Root::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings")
             .getDword("ProxyEnable"),
         1u);
 }

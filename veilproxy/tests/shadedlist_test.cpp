@@ -29,72 +29,72 @@ class ShadedListTest : public uitest::UiTest {
         t.caption = "Sites";
         t.size = {300, 250};
         t.controls = {ui::ControlTemplate(ui::ControlKind::ListView, 1001, "", {0, 0, 300, 250})};
-        page = std::make_unique<ui::Dialog>(t);
-        page->bindControl(1001, list);
-        EXPECT_TRUE(page->createModeless());
-        page->show(ui::Show::Normal);
-        page->onCommandRange(1, 0xFFFF, [this](unsigned id) { commands.push_back(id); });
-        page->on(veilproxy::WM_LIST_COLUMN_CLICK, [this](ui::WParam c, ui::LParam) {
-            columns.push_back(static_cast<int>(c));
+        page_ = std::make_unique<ui::Dialog>(t);
+        page_->bindControl(1001, list_);
+        EXPECT_TRUE(page_->createModeless());
+        page_->show(ui::Show::Normal);
+        page_->onCommandRange(1, 0xFFFF, [this](unsigned id) { commands_.push_back(id); });
+        page_->on(veilproxy::WM_LIST_COLUMN_CLICK, [this](ui::WParam c, ui::LParam) {
+            columns_.push_back(static_cast<int>(c));
             return 0;
         });
-        list.insertColumn(0, {"URL", 150});
-        list.insertColumn(1, {"Hits", 60});
+        list_.insertColumn(0, {"URL", 150});
+        list_.insertColumn(1, {"Hits", 60});
         for (int i = 0; i < 8; ++i) {
-            list.insertItem(i, "site" + std::to_string(i), 100 - i);
+            list_.insertItem(i, "site" + std::to_string(i), 100 - i);
         }
         ui::pumpMessages();
     }
     // Background of row `i` in the last paint, sampled in the Hits column.
-    ui::Color rowColour(int i) const {
-        ui::Rect r = list.itemRect(i);
-        return list.surface().pixel(200, r.top + 2);
+    ui::Color RowColour(int i) const {
+        ui::Rect r = list_.itemRect(i);
+        return list_.surface().pixel(200, r.top + 2);
     }
 
-    CShadedListCtrl list;
-    std::unique_ptr<ui::Dialog> page;
-    std::vector<unsigned> commands;
-    std::vector<int> columns;
+    CShadedListCtrl list_;
+    std::unique_ptr<ui::Dialog> page_;
+    std::vector<unsigned> commands_;
+    std::vector<int> columns_;
 };
 
 TEST_F(ShadedListTest, RowsAreShadedByPositionEvenAfterSorting) {
     for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(rowColour(i), CShadedListCtrl::kRowColours[i % 6]) << i;
+        EXPECT_EQ(RowColour(i), CShadedListCtrl::kRowColours[i % 6]) << i;
     }
-    EXPECT_EQ(rowColour(6), rowColour(0));
-    list.sortItems([](std::intptr_t a, std::intptr_t b) { return static_cast<int>(a - b); });
-    list.redraw();
-    EXPECT_EQ(list.itemText(0, 0), "site7");
+    EXPECT_EQ(RowColour(6), RowColour(0));
+    list_.sortItems([](std::intptr_t a, std::intptr_t b) { return static_cast<int>(a - b); });
+    list_.redraw();
+    EXPECT_EQ(list_.itemText(0, 0), "site7");
     for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(rowColour(i), CShadedListCtrl::kRowColours[i % 6]) << i;
+        EXPECT_EQ(RowColour(i), CShadedListCtrl::kRowColours[i % 6]) << i;
     }
 }
 
 TEST_F(ShadedListTest, CommandsAndMessagesGoToTheOwner) {
-    list.Configure(IDR_SITES_MENU, 32790, 32791);
+    list_.Configure(IDR_SITES_MENU, 32790, 32791);
     // A right click with no row selected shows no menu.
-    ui::user::rightClick(list, {200, list.itemRect(7).bottom + 20});
-    EXPECT_TRUE(host.callsOf(ui::HostCall::Kind::Menu).empty());
-    host.answerMenu(32801);
-    ui::user::rightClick(list, list.itemRect(2).center());
-    ASSERT_EQ(host.callsOf(ui::HostCall::Kind::Menu).size(), 1u);
-    EXPECT_EQ(host.callsOf(ui::HostCall::Kind::Menu)[0].extra, "Block");
-    ui::user::doubleClick(list, {200, list.itemRect(7).bottom + 20});  // empty space
-    list.setFocus();
-    ui::user::pressKey(ui::key::Delete);
-    ui::user::click(list, list.headerRect(1).center());
-    EXPECT_EQ(commands, (std::vector<unsigned>{32801, 32790, 32791}));
-    EXPECT_EQ(columns, (std::vector<int>{1}));
+    ui::user::rightClick(list_, {200, list_.itemRect(7).bottom + 20});
+    EXPECT_TRUE(host_.callsOf(ui::HostCall::Kind::Menu).empty());
+    host_.answerMenu(32801);
+    ui::user::rightClick(list_, list_.itemRect(2).center());
+    ASSERT_EQ(host_.callsOf(ui::HostCall::Kind::Menu).size(), 1u);
+    EXPECT_EQ(host_.callsOf(ui::HostCall::Kind::Menu)[0].extra, "Block");
+    ui::user::doubleClick(list_, {200, list_.itemRect(7).bottom + 20});  // empty space
+    list_.setFocus();
+    ui::user::pressKey(ui::key::kDelete);
+    ui::user::click(list_, list_.headerRect(1).center());
+    EXPECT_EQ(commands_, (std::vector<unsigned>{32801, 32790, 32791}));
+    EXPECT_EQ(columns_, (std::vector<int>{1}));
 }
 
 TEST_F(ShadedListTest, NoMenuIdShowsNothing) {
-    list.Configure(0, 0, 0);
-    ui::user::rightClick(list, list.itemRect(1).center());
-    ui::user::doubleClick(list, list.itemRect(1).center());
-    list.setFocus();
-    ui::user::pressKey(ui::key::Delete);
-    EXPECT_TRUE(host.calls().empty());
-    EXPECT_TRUE(commands.empty());
+    list_.Configure(0, 0, 0);
+    ui::user::rightClick(list_, list_.itemRect(1).center());
+    ui::user::doubleClick(list_, list_.itemRect(1).center());
+    list_.setFocus();
+    ui::user::pressKey(ui::key::kDelete);
+    EXPECT_TRUE(host_.calls().empty());
+    EXPECT_TRUE(commands_.empty());
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ constexpr const char* kTinyproxy = "/usr/bin/tinyproxy";
 // tinyproxy in the foreground on a loopback port, with a configuration of its own.
 class Tinyproxy {
   public:
-    explicit Tinyproxy(const std::filesystem::path& folder) : port_(closedPort()) {
+    explicit Tinyproxy(const std::filesystem::path& folder) : port_(ClosedPort()) {
         const auto config = folder / "tinyproxy.conf";
         std::ofstream(config) << "Port " << port_ << "\nListen 127.0.0.1\nTimeout 30\n"
                               << "MaxClients 16\nAllow 127.0.0.1\nLogLevel Critical\n";
@@ -41,7 +41,7 @@ class Tinyproxy {
             pid_ = 0;
             return;
         }
-        for (int i = 0; i < 500 && !connectTo(port_).valid(); ++i) {
+        for (int i = 0; i < 500 && !ConnectTo(port_).valid(); ++i) {
             std::this_thread::sleep_for(10ms);
         }
     }
@@ -52,8 +52,8 @@ class Tinyproxy {
             ::waitpid(pid_, &status, 0);
         }
     }
-    bool running() const { return pid_ > 0 && connectTo(port_).valid(); }
-    std::uint16_t port() const { return port_; }
+    bool Running() const { return pid_ > 0 && ConnectTo(port_).valid(); }
+    std::uint16_t Port() const { return port_; }
 
   private:
     std::uint16_t port_;
@@ -69,9 +69,9 @@ TEST(SurferProxy, CurlReachesTheOriginThroughTinyproxyWithoutIdentifyingHeaders)
     ASSERT_TRUE(std::filesystem::exists(kTinyproxy)) << "tinyproxy is not installed";
     platform::testing::TempMachine machine;
     Tinyproxy hub(machine.root());
-    ASSERT_TRUE(hub.running());
+    ASSERT_TRUE(hub.Running());
     machine.writeFile(std::string(kFolder) + "\\Block\\AnonPS.txt",
-                      "; local filtering proxy\r\n127.0.0.1:" + std::to_string(hub.port()) +
+                      "; local filtering proxy\r\n127.0.0.1:" + std::to_string(hub.Port()) +
                           "\r\n");
 
     auto state = std::make_shared<CSurferState>();
@@ -89,20 +89,20 @@ TEST(SurferProxy, CurlReachesTheOriginThroughTinyproxyWithoutIdentifyingHeaders)
     LoadPageResources(*state, *engine, kFolder);
     ASSERT_TRUE(state->hub.Select(*engine, state->hubListFile));
 
-    auto origin = scriptedOrigin({kPage}, false);
+    auto origin = ScriptedOrigin({kPage}, false);
     pe::ProxyListener listener(engine);
     ASSERT_EQ(listener.Start(), 1);
     const std::string proxy = "http://127.0.0.1:" + std::to_string(listener.BoundPort());
-    const std::string url = "http://127.0.0.1:" + std::to_string(origin->port()) + "/page";
-    CurlResult result = runCurl({"-x", proxy, "-A", "Identifying/1.0", "-H", "Cookie: id=42",
+    const std::string url = "http://127.0.0.1:" + std::to_string(origin->Port()) + "/page";
+    CurlResult result = RunCurl({"-x", proxy, "-A", "Identifying/1.0", "-H", "Cookie: id=42",
                                  "-H", "Referer: http://elsewhere.example/", "-H",
                                  "X-Kept: yes", url});
     listener.Stop();
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.body, std::string(kPopupGuardScript) + "<html>hi</html>");
 
-    ASSERT_EQ(origin->requests().size(), 1u);
-    const std::string request = platform::text::toLower(origin->requests()[0]);
+    ASSERT_EQ(origin->Requests().size(), 1u);
+    const std::string request = platform::text::toLower(origin->Requests()[0]);
     EXPECT_NE(request.find("via:"), std::string::npos) << request;
     EXPECT_NE(request.find("tinyproxy"), std::string::npos) << request;
     EXPECT_NE(request.find("x-kept: yes"), std::string::npos) << request;
@@ -111,7 +111,7 @@ TEST(SurferProxy, CurlReachesTheOriginThroughTinyproxyWithoutIdentifyingHeaders)
     }
     std::lock_guard lock(state->listLock);
     std::vector<pe::ProxyEventType> types;
-    for (const auto& e : state->events.records()) {
+    for (const auto& e : state->events.Records()) {
         types.push_back(e->type);
     }
     EXPECT_EQ(types,

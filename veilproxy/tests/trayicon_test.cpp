@@ -19,54 +19,54 @@ namespace {
 class TrayIconTest : public uitest::UiTest {
   protected:
     TrayIconTest() {
-        module.addBitmap(0, ui::Bitmap());  // keeps the module non-empty
-        CTrayIcon::AddCallback(ui::msg::LeftButtonDoubleClick,
-                               [this](ui::WParam, ui::LParam) { events.push_back("double"); });
-        CTrayIcon::AddCallback(ui::msg::RightButtonUp,
-                               [this](ui::WParam, ui::LParam) { events.push_back("menu"); });
+        module_.addBitmap(0, ui::Bitmap());  // keeps the module non-empty
+        CTrayIcon::AddCallback(ui::msg::kLeftButtonDoubleClick,
+                               [this](ui::WParam, ui::LParam) { events_.push_back("double"); });
+        CTrayIcon::AddCallback(ui::msg::kRightButtonUp,
+                               [this](ui::WParam, ui::LParam) { events_.push_back("menu"); });
     }
     ~TrayIconTest() override { CTrayIcon::RemoveCallbacks(); }
 
-    void trayClick(CTrayIcon& icon, ui::MessageId mouse) {
-        ASSERT_TRUE(ui::tray::click(icon.window(), veilproxy::kTrayIconId, mouse));
+    void TrayClick(CTrayIcon& icon, ui::MessageId mouse) {
+        ASSERT_TRUE(ui::tray::click(icon.Window(), veilproxy::kTrayIconId, mouse));
     }
 
-    ui::ResourceModule module;
-    std::vector<std::string> events;
+    ui::ResourceModule module_;
+    std::vector<std::string> events_;
 };
 
 TEST_F(TrayIconTest, DoubleClickDeliversOnlyTheDoubleClickCallback) {
-    CTrayIcon icon(&module, 1, 1);
+    CTrayIcon icon(&module_, 1, 1);
     icon.SetFrame(0, 0, 128, 500);
     ASSERT_TRUE(icon.Update(0, 0));
-    CTrayIcon::AddCallback(ui::msg::LeftButtonDown,
-                           [this](ui::WParam, ui::LParam) { events.push_back("single"); });
-    trayClick(icon, ui::msg::LeftButtonDown);
+    CTrayIcon::AddCallback(ui::msg::kLeftButtonDown,
+                           [this](ui::WParam, ui::LParam) { events_.push_back("single"); });
+    TrayClick(icon, ui::msg::kLeftButtonDown);
     ui::runFor(100ms);
-    trayClick(icon, ui::msg::LeftButtonDoubleClick);
+    TrayClick(icon, ui::msg::kLeftButtonDoubleClick);
     ui::runFor(2000ms);
-    EXPECT_EQ(events, (std::vector<std::string>{"double"}));
+    EXPECT_EQ(events_, (std::vector<std::string>{"double"}));
 }
 
 TEST_F(TrayIconTest, SingleClickWaitsForTheDoubleClickTimePlus25Ms) {
-    CTrayIcon icon(&module, 1, 1);
+    CTrayIcon icon(&module_, 1, 1);
     ASSERT_TRUE(icon.Update(0, 0));
-    trayClick(icon, ui::msg::LeftButtonDown);
+    TrayClick(icon, ui::msg::kLeftButtonDown);
     ui::runFor(2000ms);
-    EXPECT_TRUE(events.empty());  // no callback for a single click: nothing happens
-    CTrayIcon::AddCallback(ui::msg::LeftButtonDown,
-                           [this](ui::WParam, ui::LParam) { events.push_back("single"); });
-    trayClick(icon, ui::msg::LeftButtonDown);
-    trayClick(icon, ui::msg::RightButtonUp);  // delivered at once, whatever is pending
-    EXPECT_EQ(events, (std::vector<std::string>{"menu"}));
+    EXPECT_TRUE(events_.empty());  // no callback for a single click: nothing happens
+    CTrayIcon::AddCallback(ui::msg::kLeftButtonDown,
+                           [this](ui::WParam, ui::LParam) { events_.push_back("single"); });
+    TrayClick(icon, ui::msg::kLeftButtonDown);
+    TrayClick(icon, ui::msg::kRightButtonUp);  // delivered at once, whatever is pending
+    EXPECT_EQ(events_, (std::vector<std::string>{"menu"}));
     ui::runFor(ui::doubleClickTime() + 24ms);
-    EXPECT_EQ(events.size(), 1u);
+    EXPECT_EQ(events_.size(), 1u);
     ui::runFor(1ms);
-    EXPECT_EQ(events, (std::vector<std::string>{"menu", "single"}));
+    EXPECT_EQ(events_, (std::vector<std::string>{"menu", "single"}));
 }
 
 TEST_F(TrayIconTest, UpdateAddsOnceThenModifiesWithTheBalloonEachTime) {
-    CTrayIcon icon(&module, 1, 1);
+    CTrayIcon icon(&module_, 1, 1);
     ui::tray::clearHistory();
     icon.Update(0, 0);
     icon.Update(0, 0);
@@ -82,28 +82,28 @@ TEST_F(TrayIconTest, UpdateAddsOnceThenModifiesWithTheBalloonEachTime) {
 }
 
 TEST_F(TrayIconTest, AFailedAddIsAddedAgainLater) {
-    CTrayIcon icon(&module, 1, 1);
+    CTrayIcon icon(&module_, 1, 1);
     ui::tray::failNext(1);
     EXPECT_FALSE(icon.Update(0, 0));
-    EXPECT_FALSE(icon.isAdded());
+    EXPECT_FALSE(icon.IsAdded());
     EXPECT_TRUE(icon.Update(0, 0));
-    EXPECT_TRUE(ui::tray::find(icon.window(), 1).has_value());
+    EXPECT_TRUE(ui::tray::find(icon.Window(), 1).has_value());
 }
 
 TEST_F(TrayIconTest, OneFramePerRowStillBlinks) {
-    CTrayIcon icon(&module, 1, 1);
-    EXPECT_EQ(icon.framesPerRow(), 2);
+    CTrayIcon icon(&module_, 1, 1);
+    EXPECT_EQ(icon.FramesPerRow(), 2);
     icon.SetFrame(0, 0, 128, 500);
     icon.Update(0, 3);
     std::vector<std::string> shown;
     for (int i = 0; i < 4; ++i) {
         ui::runFor(500ms);
-        auto entry = ui::tray::find(icon.window(), 1);
+        auto entry = ui::tray::find(icon.Window(), 1);
         ASSERT_TRUE(entry.has_value());
         shown.push_back(entry->record.icon ? entry->record.icon->name() : "none");
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"blank", "none", "blank", "none"}));
-    ui::WindowHandle window = icon.window();
+    ui::WindowHandle window = icon.Window();
     icon.RemoveIcon();
     EXPECT_FALSE(ui::tray::find(window, 1).has_value());
 }
@@ -114,11 +114,11 @@ TEST_F(TrayIconTest, RemovingTheIconStopsTheFrameTimerOfACallersWindow) {
     ui::Dialog owner(t);
     ASSERT_TRUE(owner.createModeless());
     int ticks = 0;
-    owner.on(ui::msg::Timer, [&ticks](ui::WParam, ui::LParam) {
+    owner.on(ui::msg::kTimer, [&ticks](ui::WParam, ui::LParam) {
         ++ticks;
         return 0;
     });
-    CTrayIcon icon(&module, 1, 1, owner.handle());
+    CTrayIcon icon(&module_, 1, 1, owner.handle());
     icon.SetFrame(0, 0, 128, 500);
     icon.Update(0, 3);
     ui::runFor(600ms);
@@ -131,14 +131,14 @@ TEST_F(TrayIconTest, RemovingTheIconStopsTheFrameTimerOfACallersWindow) {
 TEST_F(TrayIconTest, DeletingTheObjectDestroysItsHiddenWindow) {
     ui::WindowHandle window;
     {
-        CTrayIcon icon(&module, 1, 1);
-        window = icon.window();
+        CTrayIcon icon(&module_, 1, 1);
+        window = icon.Window();
         icon.Update(0, 0);
         EXPECT_EQ(ui::fromHandle(window)->className(), "SS_Wnd");
     }
     EXPECT_FALSE(ui::isWindow(window));
     EXPECT_FALSE(ui::tray::find(window, 1).has_value());
-    EXPECT_FALSE(ui::post(window, veilproxy::WM_TRAY_NOTIFY, 1, ui::msg::RightButtonUp));
+    EXPECT_FALSE(ui::post(window, veilproxy::WM_TRAY_NOTIFY, 1, ui::msg::kRightButtonUp));
 }
 
 }  // namespace

@@ -48,17 +48,17 @@ ui::DialogTemplate AboutBoxTemplate() {
     t.id = 130;
     t.caption = "About Quorvane Grellon";
     t.size = {300, 130};
-    t.style = ui::style::Popup | ui::style::Caption | ui::style::SysMenu | ui::style::ModalFrame;
+    t.style = ui::style::kPopup | ui::style::kCaption | ui::style::kSysMenu | ui::style::kModalFrame;
     t.controls = {
-        ControlTemplate(ControlKind::Static, kIcon, "", {10, 10, 42, 42}).withStyle(ui::ss::Icon),
+        ControlTemplate(ControlKind::Static, kIcon, "", {10, 10, 42, 42}).withStyle(ui::ss::kIcon),
         ControlTemplate(ControlKind::Static, kVersionLabel, "Version:", {55, 10, 120, 26}),
         ControlTemplate(ControlKind::Static, kVersion, "FileVersion", {125, 10, 290, 26}),
         ControlTemplate(ControlKind::Static, kCopyright, "LegalCopyright", {55, 34, 290, 50})
-            .withStyle(ui::ss::Center),
+            .withStyle(ui::ss::kCenter),
         ControlTemplate(ControlKind::Static, kLink, std::string(kMakerWebAddress),
                         {55, 60, 290, 76})
-            .withStyle(ui::ss::Notify),
-        ControlTemplate(ControlKind::DefaultButton, ui::id::Ok, "OK", {220, 96, 290, 120}),
+            .withStyle(ui::ss::kNotify),
+        ControlTemplate(ControlKind::DefaultButton, ui::id::kOk, "OK", {220, 96, 290, 120}),
     };
     return t;
 }
@@ -78,13 +78,13 @@ bool CAboutBox::onInitDialog() {
     CShredderApp& app = app_;
     if (app.m_pSkin != nullptr) {
         app.m_pSkin->ApplySkinElement(handle(), "Main");
-        if (ui::Window* ok = item(ui::id::Ok)) {
+        if (ui::Window* ok = item(ui::id::kOk)) {
             app.m_pSkin->ApplySkinElement(ok->handle(), "Button");
         }
     }
     setText(app.LangString("10101", "About Quorvane Grellon"));
     app.SetLangControlText("10100", kVersionLabel, "Version:", this);
-    app.SetLangControlText("9706", ui::id::Ok, "OK", this);
+    app.SetLangControlText("9706", ui::id::kOk, "OK", this);
     FillVersionFields();
     m_Link.SetAddress(std::string(kMakerWebAddress));
     m_Link.EnableToolTip(true);

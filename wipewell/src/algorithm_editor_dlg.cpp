@@ -96,14 +96,14 @@ ui::DialogTemplate AlgorithmEditorDialogTemplate() {
     t.id = 131;
     t.caption = "Custom Algorithm Editor";
     t.size = {420, 360};
-    t.style = ui::style::Popup | ui::style::Caption | ui::style::SysMenu;
+    t.style = ui::style::kPopup | ui::style::kCaption | ui::style::kSysMenu;
     t.controls = {
         ControlTemplate(ControlKind::Static, 0, "Name:", {10, 12, 90, 28}),
         ControlTemplate(ControlKind::Edit, kNameEdit, "", {95, 10, 410, 30}),
         ControlTemplate(ControlKind::Static, 0, "Description:", {10, 40, 90, 56}),
         ControlTemplate(ControlKind::Edit, kDescriptionEdit, "", {95, 38, 410, 58}),
         ControlTemplate(ControlKind::ListView, kPassList, "", {10, 68, 300, 220})
-            .withStyle(ui::lvs::Report | ui::lvs::SingleSelection | ui::lvs::ShowSelectionAlways),
+            .withStyle(ui::lvs::kReport | ui::lvs::kSingleSelection | ui::lvs::kShowSelectionAlways),
         ControlTemplate(ControlKind::Button, kAddPass, "&Add Pass", {310, 68, 410, 92}),
         ControlTemplate(ControlKind::Button, kDeletePass, "&Delete Pass", {310, 100, 410, 124}),
         ControlTemplate(ControlKind::Button, kMoveUp, "Move &Up", {310, 132, 410, 156}),
@@ -111,7 +111,7 @@ ui::DialogTemplate AlgorithmEditorDialogTemplate() {
         ControlTemplate(ControlKind::RadioButton, kPatternRadio,
                         "Write &pattern (using Hexadecimal number system 0-9 && A-F).  ex. AA12BB",
                         {10, 230, 410, 248})
-            .withStyle(ui::style::Group)
+            .withStyle(ui::style::kGroup)
             .disable(),
         ControlTemplate(ControlKind::Edit, kPatternEdit, "", {30, 252, 300, 272}).disable(),
         ControlTemplate(ControlKind::RadioButton, kRandomRadio, "Write &random data.",
@@ -121,7 +121,7 @@ ui::DialogTemplate AlgorithmEditorDialogTemplate() {
                         "Write &complementary to previous pass pattern.", {10, 300, 410, 318})
             .disable(),
         ControlTemplate(ControlKind::DefaultButton, kSave, "&Save", {240, 330, 320, 354}).disable(),
-        ControlTemplate(ControlKind::Button, ui::id::Cancel, "Cancel", {330, 330, 410, 354}),
+        ControlTemplate(ControlKind::Button, ui::id::kCancel, "Cancel", {330, 330, 410, 354}),
     };
     return t;
 }
@@ -138,10 +138,10 @@ CAlgorithmEditorDlg::CAlgorithmEditorDlg(CShredderApp& app, int editIndex, ui::W
     onCommand(kPatternRadio, [this] { OnPattern(); });
     onCommand(kRandomRadio, [this] { OnRandom(); });
     onCommand(kComplementRadio, [this] { OnComplement(); });
-    onControl(ui::en::Change, kPatternEdit, [this] { OnPatternChange(); });
-    onNotify(ui::lvn::ItemChanged, kPassList, [this](ui::NotifyHeader& h, ui::LResult&) {
+    onControl(ui::en::kChange, kPatternEdit, [this] { OnPatternChange(); });
+    onNotify(ui::lvn::kItemChanged, kPassList, [this](ui::NotifyHeader& h, ui::LResult&) {
         const auto& n = static_cast<const ui::ListViewNotify&>(h);
-        if ((n.newState & ui::lvis::Selected) != 0 && (n.oldState & ui::lvis::Selected) == 0) {
+        if ((n.newState & ui::lvis::kSelected) != 0 && (n.oldState & ui::lvis::kSelected) == 0) {
             OnPassSelected(n.item);
         }
     });
@@ -164,7 +164,7 @@ bool CAlgorithmEditorDlg::onInitDialog() {
     app.ApplySkinTo(*this);
     control<ui::Edit>(kNameEdit)->setLimit(kNameLimit);
     control<ui::Edit>(kDescriptionEdit)->setLimit(kDescriptionLimit);
-    m_PassList.setExtendedStyle(0, ui::lvsx::FullRowSelect);
+    m_PassList.setExtendedStyle(0, ui::lvsx::kFullRowSelect);
     m_PassList.insertColumn(0, {"#", 40, 0});
     const std::string heading = app.LangString("13012", "Data");
     m_PassList.insertColumn(1, {heading, m_PassList.stringWidth(heading) + 15, 0});
@@ -179,9 +179,9 @@ bool CAlgorithmEditorDlg::onInitDialog() {
     for (std::size_t p = 0; p < edited->Passes.size(); ++p) {
         const ShredPass& pass = edited->Passes[p];
         std::string text;
-        if (pass.Kind == PassKind::Random) {
+        if (pass.Kind == pass_kind::kRandom) {
             text = kRandomPassText;
-        } else if (pass.Kind == PassKind::Complement) {
+        } else if (pass.Kind == pass_kind::kComplement) {
             text = kComplementPassText;
         } else {
             for (auto byte = pass.Pattern.rbegin(); byte != pass.Pattern.rend(); ++byte) {
@@ -210,14 +210,14 @@ int CAlgorithmEditorDlg::Warn(std::string_view key, std::string_view text, unsig
 int CAlgorithmEditorDlg::SelectedPassOrWarn() {
     const int row = m_PassList.selectedItem();
     if (row < 0) {
-        Warn("9074", "There's no selected pass. Please, Select a pass first.", box::IconWarning);
+        Warn("9074", "There's no selected pass. Please, Select a pass first.", box::kIconWarning);
     }
     return row;
 }
 
 void CAlgorithmEditorDlg::SelectRow(int row) {
-    m_PassList.setItemState(row, ui::lvis::Selected | ui::lvis::Focused,
-                            ui::lvis::Selected | ui::lvis::Focused);
+    m_PassList.setItemState(row, ui::lvis::kSelected | ui::lvis::kFocused,
+                            ui::lvis::kSelected | ui::lvis::kFocused);
 }
 
 void CAlgorithmEditorDlg::CheckKind(unsigned radioId) {
@@ -333,11 +333,11 @@ ShredAlgorithm CAlgorithmEditorDlg::BuildAlgorithm() const {
         const std::string text = m_PassList.itemText(row, 1);
         ShredPass pass;
         if (text == kRandomPassText) {
-            pass.Kind = PassKind::Random;
+            pass.Kind = pass_kind::kRandom;
         } else if (text == kComplementPassText) {
-            pass.Kind = PassKind::Complement;
+            pass.Kind = pass_kind::kComplement;
         } else {
-            pass.Kind = PassKind::Pattern;
+            pass.Kind = pass_kind::kPattern;
             pass.Pattern = PatternBytesOf(text);
             pass.PatternLength = static_cast<std::int32_t>(pass.Pattern.size());
         }
@@ -363,7 +363,7 @@ void CAlgorithmEditorDlg::OnSave() {
             Warn("9085",
                  "Your pattern include characters out of the Hexadecimal number system.\nPlease "
                  "fix your pattern.",
-                 box::IconError);
+                 box::kIconError);
             item(kPatternEdit)->setFocus();
             return;
         }
@@ -372,7 +372,7 @@ void CAlgorithmEditorDlg::OnSave() {
         return;
     }
     if (m_strName.empty()) {
-        Warn("9070", "Please, Enter the algorithm name.", box::IconError);
+        Warn("9070", "Please, Enter the algorithm name.", box::kIconError);
         item(kNameEdit)->setFocus();
         return;
     }
@@ -381,13 +381,13 @@ void CAlgorithmEditorDlg::OnSave() {
             if (algorithm->Name == m_strName) {
                 Warn("9071",
                      "There's an algorithm with the same name.\nPlease change the algorithm name.",
-                     box::IconError);
+                     box::kIconError);
                 return;
             }
         }
     }
     if (m_strDescription.empty()) {
-        Warn("9072", "Please, Enter the algorithm description.", box::IconError);
+        Warn("9072", "Please, Enter the algorithm description.", box::kIconError);
         item(kDescriptionEdit)->setFocus();
         return;
     }
@@ -396,7 +396,7 @@ void CAlgorithmEditorDlg::OnSave() {
     if (!IsStorableAlgorithmName(m_strName) || m_strName.size() > kNameLimit ||
         m_strDescription.size() > kDescriptionLimit) {
         Warn("9073", "Failed to save the shredding algorithm in the system registry.",
-             box::IconError);
+             box::kIconError);
         item(kNameEdit)->setFocus();
         return;
     }
@@ -405,8 +405,8 @@ void CAlgorithmEditorDlg::OnSave() {
     if (m_nEditIndex < 0) {
         if (!app.SaveAlgorithm(*record)) {
             Warn("9073", "Failed to save the shredding algorithm in the system registry.",
-                 box::IconError);
-            endDialog(ui::id::Cancel);
+                 box::kIconError);
+            endDialog(ui::id::kCancel);
             return;
         }
         app.m_Algorithms.push_back(std::move(record));
@@ -420,8 +420,8 @@ void CAlgorithmEditorDlg::OnSave() {
         // The edited algorithm stays as it was, in the list and in the registry.
         app.SaveAlgorithm(*slot);
         Warn("9073", "Failed to save the shredding algorithm in the system registry.",
-             box::IconError);
-        endDialog(ui::id::Cancel);
+             box::kIconError);
+        endDialog(ui::id::kCancel);
         return;
     }
     slot = std::move(record);

@@ -52,8 +52,8 @@ std::string AppendLogEntry(const std::string& file, std::string_view text) {
     const bool locked = mutex && mutex.wait() != platform::sync::WaitResult::Failed;
     fs::File log;
     fs::OpenOptions options;
-    options.access = fs::access::write;
-    options.share = fs::share::read | fs::share::write;
+    options.access = fs::access::kWrite;
+    options.share = fs::share::kRead | fs::share::kWrite;
     options.disposition = fs::Disposition::OpenAlways;
     fs::Error e = log.open(file, options);
     std::uint64_t start = 0;
@@ -122,7 +122,7 @@ void CShredderApp::SaveChosenMethod(platform::ui::Window* owner) {
         ShowMessageBox(LangString("9031",
                                   "The chosen algorithm could not be saved.\nIt is used until the "
                                   "program is closed."),
-                       box::IconError, owner);
+                       box::kIconError, owner);
     }
 }
 
@@ -165,7 +165,7 @@ void CShredderApp::DeleteAlgorithm(int index) {
     }
     if (DeleteCustomAlgorithm(algorithm->Name) == DeleteResult::Failed) {
         ShowMessageBox(LangString("9080", "Failed to delete the shredding algorithm registry key."),
-                       box::IconError, m_pMainSheet);
+                       box::kIconError, m_pMainSheet);
     }
 }
 
@@ -294,7 +294,7 @@ void CShredderApp::WriteLogEntry(std::string_view text) {
                                                "Could not write to the log file\n%s\n%e\n\nEntries "
                                                "of this run are missing from it."),
                                     {{"%s", file}, {"%e", problem}}),
-                   box::IconError, nullptr);
+                   box::kIconError, nullptr);
 }
 
 }  // namespace wipewell

@@ -35,7 +35,7 @@ void CShredderApp::CheckContextMenuLibrary() {
         ShowMessageBox(LangString("9059",
                                   "Couldn't access wipewellmenu.dll.\nUnfortunately, The program "
                                   "won't appeared in the context menu."),
-                       box::IconError, nullptr);
+                       box::kIconError, nullptr);
     }
     RegisterRecycleBinVerb();
 }

@@ -23,20 +23,20 @@ ui::DialogTemplate DriveOptionsDialogTemplate() {
     t.id = 132;
     t.caption = "Shred Drive Options";
     t.size = {260, 190};
-    t.style = ui::style::Popup | ui::style::Caption | ui::style::SysMenu;
+    t.style = ui::style::kPopup | ui::style::kCaption | ui::style::kSysMenu;
     ui::ControlTemplate afterGroup{
         ui::ControlKind::GroupBox, kAfterGroup, "&After shredding whole drive", {10, 80, 250, 150}};
     afterGroup.disabled = true;
     ui::ControlTemplate leave{
         ui::ControlKind::RadioButton, kLeaveDrive, "&Leave drive as it's.", {20, 98, 240, 114}};
     leave.disabled = true;
-    leave.style = ui::style::Group;
+    leave.style = ui::style::kGroup;
     ui::ControlTemplate format{
         ui::ControlKind::RadioButton, kFormatDrive, "&Format drive.", {20, 120, 240, 136}};
     format.disabled = true;
     ui::ControlTemplate freeSpace{
         ui::ControlKind::RadioButton, kFreeSpaceOnly, "Shred &free space only.", {20, 24, 240, 40}};
-    freeSpace.style = ui::style::Group;
+    freeSpace.style = ui::style::kGroup;
     t.controls = {
         {ui::ControlKind::GroupBox, kChoiceGroup, "", {10, 8, 250, 72}},
         freeSpace,
@@ -44,8 +44,8 @@ ui::DialogTemplate DriveOptionsDialogTemplate() {
         afterGroup,
         leave,
         format,
-        {ui::ControlKind::DefaultButton, ui::id::Ok, "OK", {60, 160, 125, 182}},
-        {ui::ControlKind::Button, ui::id::Cancel, "Cancel", {135, 160, 200, 182}},
+        {ui::ControlKind::DefaultButton, ui::id::kOk, "OK", {60, 160, 125, 182}},
+        {ui::ControlKind::Button, ui::id::kCancel, "Cancel", {135, 160, 200, 182}},
     };
     return t;
 }

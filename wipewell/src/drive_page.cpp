@@ -48,14 +48,14 @@ ui::DialogTemplate DrivePageTemplate() {
     t.id = 107;
     t.caption = "Shred Drive";
     t.size = {420, 300};
-    t.style = ui::style::Child;
+    t.style = ui::style::kChild;
     t.controls = {
         ControlTemplate(ControlKind::GroupBox, kChooseGroup, "&Choose Drive", {8, 6, 412, 160}),
         ControlTemplate(ControlKind::ListView, kDriveList, "", {18, 26, 402, 150})
-            .withStyle(ui::lvs::Report | ui::lvs::SingleSelection | ui::lvs::ShowSelectionAlways),
+            .withStyle(ui::lvs::kReport | ui::lvs::kSingleSelection | ui::lvs::kShowSelectionAlways),
         ControlTemplate(ControlKind::RadioButton, kFreeSpaceOnly, "Shred &free space only.",
                         {18, 170, 250, 188})
-            .withStyle(ui::style::Group),
+            .withStyle(ui::style::kGroup),
         ControlTemplate(ControlKind::RadioButton, kWholeDrive, "Shred the whole &drive.",
                         {18, 192, 250, 210}),
         ControlTemplate(ControlKind::GroupBox, kAfterGroup, "&After shredding whole drive",
@@ -63,7 +63,7 @@ ui::DialogTemplate DrivePageTemplate() {
             .hide(),
         ControlTemplate(ControlKind::RadioButton, kLeaveDrive, "&Leave drive as it's.",
                         {18, 234, 240, 252})
-            .withStyle(ui::style::Group)
+            .withStyle(ui::style::kGroup)
             .hide(),
         ControlTemplate(ControlKind::RadioButton, kFormatDrive, "&Format drive.",
                         {18, 258, 240, 276})
@@ -83,10 +83,10 @@ CMyPropertyPage4::CMyPropertyPage4(CShredderApp& app)
     onCommand(kFormatDrive, [this] { m_bFormatAfter = 1; });
     onCommand(kShredNow, [this] { OnShredNow(); });
     onCommand(kSchedule, [this] { OnSchedule(); });
-    onNotify(ui::lvn::ItemChanged, kDriveList, [this](ui::NotifyHeader& h, ui::LResult&) {
+    onNotify(ui::lvn::kItemChanged, kDriveList, [this](ui::NotifyHeader& h, ui::LResult&) {
         const auto& n = static_cast<const ui::ListViewNotify&>(h);
-        const unsigned mask = ui::lvis::Selected | ui::lvis::Focused;
-        if ((n.newState & mask) != 0 && (n.oldState & ui::lvis::Selected) == 0 &&
+        const unsigned mask = ui::lvis::kSelected | ui::lvis::kFocused;
+        if ((n.newState & mask) != 0 && (n.oldState & ui::lvis::kSelected) == 0 &&
             n.newState != n.oldState) {
             OnSelectionChanged(n.item);
         }
@@ -102,7 +102,7 @@ bool CMyPropertyPage4::onInitDialog() {
     ui::PropertyPage::onInitDialog();
     CShredderApp& app = app_;
     app.ApplySkinTo(*this);
-    m_DriveList.setExtendedStyle(0, ui::lvsx::FullRowSelect);
+    m_DriveList.setExtendedStyle(0, ui::lvsx::kFullRowSelect);
     const std::pair<const char*, const char*> headings[] = {
         {"9309", "Label"}, {"9310", "File System"}, {"9311", "Free Space"}, {"9312", "Total Space"}};
     int column = 0;
@@ -199,7 +199,7 @@ int CMyPropertyPage4::SelectedDriveOrWarn() {
         CShredderApp& app = app_;
         app.ShowMessageBox(
             app.LangString("9075", "There's no selected drive, Please select a drive first."),
-            box::IconWarning, this);
+            box::kIconWarning, this);
     }
     return row;
 }

@@ -25,15 +25,15 @@ ui::DialogTemplate FilesPageTemplate() {
     t.id = 105;
     t.caption = "Shred Files";
     t.size = {420, 300};
-    t.style = ui::style::Child;
-    t.exStyle = ui::exstyle::AcceptFiles;
+    t.style = ui::style::kChild;
+    t.exStyle = ui::exstyle::kAcceptFiles;
     t.controls = {
         ControlTemplate(ControlKind::GroupBox, kGroup, "Add Files", {8, 6, 412, 250}),
         ControlTemplate(ControlKind::Static, kHint,
                         "Drag and drop files in the list box or use browse button",
                         {18, 24, 402, 40}),
         ControlTemplate(ControlKind::ListView, kFileList, "", {18, 44, 300, 240})
-            .withStyle(ui::lvs::Report | ui::lvs::SingleSelection | ui::lvs::ShowSelectionAlways),
+            .withStyle(ui::lvs::kReport | ui::lvs::kSingleSelection | ui::lvs::kShowSelectionAlways),
         ControlTemplate(ControlKind::Button, kBrowse, "&Browse", {310, 44, 402, 68}),
         ControlTemplate(ControlKind::Button, kRemoveItem, "&Remove Item", {310, 76, 402, 100}),
         ControlTemplate(ControlKind::Button, kRemoveAll, "Remove &All", {310, 108, 402, 132}),
@@ -54,7 +54,7 @@ CMyPropertyPage2::CMyPropertyPage2(CShredderApp& app)
     onCommand(kBrowse, [this] { OnBrowse(); });
     onCommand(kShredNow, [this] { OnShredNow(); });
     onCommand(kSchedule, [this] { OnSchedule(); });
-    on(ui::msg::DropFiles, [this](ui::WParam, ui::LParam l) -> ui::LResult {
+    on(ui::msg::kDropFiles, [this](ui::WParam, ui::LParam l) -> ui::LResult {
         if (const auto* dropped = reinterpret_cast<const std::vector<std::string>*>(l)) {
             AddFiles(*dropped, true);
         }
@@ -92,10 +92,10 @@ void CMyPropertyPage2::AddFiles(const std::vector<std::string>& paths, bool refu
         if (!FullPathOf(path, full, attributes)) {
             continue;
         }
-        if ((attributes & platform::machine::attributes::directory) != 0) {
+        if ((attributes & platform::machine::attributes::kDirectory) != 0) {
             if (refuseFolders) {
                 Message("9017", "Sorry, You can drag files only in the files list box.",
-                        box::IconError);
+                        box::kIconError);
             }
             continue;
         }
@@ -128,13 +128,13 @@ void CMyPropertyPage2::OnShredNow() {
 
 void CMyPropertyPage2::OnSchedule() {
     CShredderApp& app = app_;
-    if (paths().empty()) {
+    if (Paths().empty()) {
         Message("9019", "There isn't any files to be scheduled. Please, Specify the files first.",
-                box::IconError);
+                box::kIconError);
         return;
     }
     std::vector<std::string> taken;
-    for (const std::string& path : paths()) {
+    for (const std::string& path : Paths()) {
         const int r = app.ValidateTaskFile(path);
         if (r == 1) {
             ClearList();

@@ -22,7 +22,7 @@ constexpr unsigned kFolderList = 1010;
 constexpr unsigned kSubFolderOptions = 1005;
 
 bool IsFolder(std::uint32_t attributes) {
-    return (attributes & platform::machine::attributes::directory) != 0;
+    return (attributes & platform::machine::attributes::kDirectory) != 0;
 }
 
 // A profile choice of 0 Never, 1 Prompt or 2 Always; anything else is reset to 0.
@@ -59,15 +59,15 @@ ui::DialogTemplate FoldersPageTemplate() {
     t.id = 106;
     t.caption = "Shred Folders";
     t.size = {420, 300};
-    t.style = ui::style::Child;
-    t.exStyle = ui::exstyle::AcceptFiles;
+    t.style = ui::style::kChild;
+    t.exStyle = ui::exstyle::kAcceptFiles;
     t.controls = {
         ControlTemplate(ControlKind::GroupBox, kGroup, "Add Folders", {8, 6, 412, 250}),
         ControlTemplate(ControlKind::Static, kHint,
                         "Drag and drop folders in the list box or use browse button",
                         {18, 24, 402, 40}),
         ControlTemplate(ControlKind::ListView, kFolderList, "", {18, 44, 300, 240})
-            .withStyle(ui::lvs::Report | ui::lvs::SingleSelection | ui::lvs::ShowSelectionAlways),
+            .withStyle(ui::lvs::kReport | ui::lvs::kSingleSelection | ui::lvs::kShowSelectionAlways),
         ControlTemplate(ControlKind::Button, kBrowse, "&Browse", {310, 44, 402, 68}),
         ControlTemplate(ControlKind::Button, kRemoveItem, "&Remove Item", {310, 76, 402, 100}),
         ControlTemplate(ControlKind::Button, kRemoveAll, "Remove &All", {310, 108, 402, 132}),
@@ -91,7 +91,7 @@ CMyPropertyPage3::CMyPropertyPage3(CShredderApp& app)
     onCommand(kSubFolderOptions, [this] { OnSubFolderOptions(); });
     onCommand(kShredNow, [this] { OnShredNow(); });
     onCommand(kSchedule, [this] { OnSchedule(); });
-    on(ui::msg::DropFiles, [this](ui::WParam, ui::LParam l) -> ui::LResult {
+    on(ui::msg::kDropFiles, [this](ui::WParam, ui::LParam l) -> ui::LResult {
         if (const auto* dropped = reinterpret_cast<const std::vector<std::string>*>(l)) {
             OnDropFiles(*dropped);
         }
@@ -134,7 +134,7 @@ void CMyPropertyPage3::OnDropFiles(const std::vector<std::string>& dropped) {
             AddPath(path, full);
         } else {
             Message("9024", "Sorry, You can drag folders only in the folders list box.",
-                    box::IconError);
+                    box::kIconError);
         }
     }
 }
@@ -150,7 +150,7 @@ void CMyPropertyPage3::OnBrowse() {
             Message("9087",
                     "You select a drive not a folder.\nIf you want to shred a drive go to Shred "
                     "Drive page.",
-                    box::IconError);
+                    box::kIconError);
             return;
         }
     }
@@ -164,7 +164,7 @@ void CMyPropertyPage3::OnSubFolderOptions() {
     CSubFolderOptionsDlg dialog(app_, this);
     dialog.m_nFolder = app.GetProfileInt("Folder", 0);
     dialog.m_nRemove = app.GetProfileInt("Remove", 0);
-    if (dialog.runModal() != ui::id::Ok) {
+    if (dialog.runModal() != ui::id::kOk) {
         return;
     }
     if (dialog.m_nFolder != m_nFolderOption) {
@@ -186,14 +186,14 @@ void CMyPropertyPage3::OnShredNow() {
          [](const std::string& path) { return CShredderApp::GetFolderSize(path); },
          [](Shredder& engine, const std::string& full, std::uint32_t attributes) {
              const ShredResult r =
-                 engine.ShredFolder(full, (attributes & platform::machine::attributes::system) != 0,
+                 engine.ShredFolder(full, (attributes & platform::machine::attributes::kSystem) != 0,
                                     FolderNesting::Chosen);
              // A folder left with nothing in it goes too; one that still holds
              // something (a protected or skipped sub-folder) stays.
              std::uint32_t now = 0;
              if (r == ShredResult::Continue && fs::attributes(full, now) == fs::Error::None &&
                  IsFolder(now) && IsFolderEmpty(full)) {
-                 engine.RemoveFolderReported(full, box::IconInformation);
+                 engine.RemoveFolderReported(full, box::kIconInformation);
              }
              return r;
          }});
@@ -201,21 +201,21 @@ void CMyPropertyPage3::OnShredNow() {
 
 void CMyPropertyPage3::OnSchedule() {
     CShredderApp& app = app_;
-    if (paths().empty()) {
+    if (Paths().empty()) {
         Message("9030",
                 "There isn't any folders to be scheduled. Please, Specify the folders first.",
-                box::IconError);
+                box::kIconError);
         return;
     }
     std::vector<std::string> taken;
-    for (const std::string& entry : paths()) {
+    for (const std::string& entry : Paths()) {
         std::string full;
         std::uint32_t attributes = 0;
         if (!FullPathOf(entry, full, attributes)) {
             continue;
         }
         const int r =
-            app.ValidateTaskFolder(full, (attributes & platform::machine::attributes::system) != 0);
+            app.ValidateTaskFolder(full, (attributes & platform::machine::attributes::kSystem) != 0);
         if (r == 1) {
             ClearList();
             return;

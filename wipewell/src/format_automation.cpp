@@ -65,8 +65,8 @@ void CShredderApp::OnFormatTimer(unsigned timerId) {
         return;
     }
     window->activate();
-    button->post(ui::msg::LeftButtonDown, 1, ui::pointParam({1, 0}));
-    button->post(ui::msg::LeftButtonUp, 0, ui::pointParam({1, 0}));
+    button->post(ui::msg::kLeftButtonDown, 1, ui::pointParam({1, 0}));
+    button->post(ui::msg::kLeftButtonUp, 0, ui::pointParam({1, 0}));
     if (m_pMainSheet == nullptr) {
         return;
     }

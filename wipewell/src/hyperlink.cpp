@@ -11,11 +11,11 @@ namespace wipewell {
 namespace ui = platform::ui;
 
 CHyperlinkStatic::CHyperlinkStatic() {
-    on(ui::msg::SetCursor, [this](ui::WParam, ui::LParam) -> ui::LResult {
+    on(ui::msg::kSetCursor, [this](ui::WParam, ui::LParam) -> ui::LResult {
         ui::setCursor(handCursor_ ? handCursor_ : ui::standardCursor(ui::StandardCursor::Arrow));
         return 1;
     });
-    onReflectedCommand(ui::stn::Clicked, [this] {
+    onReflectedCommand(ui::stn::kClicked, [this] {
         if (notifyParent_) {
             if (ui::Window* p = parent()) {
                 p->send(WM_LINK_CLICKED, id(), 0);
@@ -27,9 +27,9 @@ CHyperlinkStatic::CHyperlinkStatic() {
         redraw();
         return true;
     });
-    onReflected(ui::msg::ControlColor, [this](ui::WParam, ui::LParam l, ui::LResult& r) {
+    onReflected(ui::msg::kControlColor, [this](ui::WParam, ui::LParam l, ui::LResult& r) {
         auto* request = reinterpret_cast<ui::ControlColorRequest*>(l);
-        request->dc->setTextColor(textColour());
+        request->dc->setTextColor(TextColour());
         request->dc->setBackgroundMode(platform::draw::BackgroundMode::Transparent);
         request->hollow = true;
         request->handled = true;
@@ -38,7 +38,7 @@ CHyperlinkStatic::CHyperlinkStatic() {
     });
 }
 
-ui::Color CHyperlinkStatic::textColour() const {
+ui::Color CHyperlinkStatic::TextColour() const {
     if (visited_) {
         return visitedColour_;
     }
@@ -46,7 +46,7 @@ ui::Color CHyperlinkStatic::textColour() const {
 }
 
 void CHyperlinkStatic::onAttach() {
-    modifyStyle(0, ui::ss::Notify);
+    modifyStyle(0, ui::ss::kNotify);
     underlined_ = font();
     underlined_.underline = true;
     setFont(underlined_);
@@ -70,7 +70,7 @@ bool CHyperlinkStatic::OpenLink(const std::string& address) {
     request.owner = handle();
     request.verb = "open";
     request.file = address;
-    request.show = ui::showmode::Minimized;
+    request.show = ui::showmode::kMinimized;
     // Results up to 32 are the shell's error codes.
     return ui::host().shellExecute(request) > 32;
 }
@@ -83,7 +83,7 @@ bool CHyperlinkStatic::preTranslateMessage(ui::Message& m) {
 }
 
 ui::LResult CHyperlinkStatic::defaultProc(ui::Message& m) {
-    if (m.id == ui::msg::MouseMove) {
+    if (m.id == ui::msg::kMouseMove) {
         ui::LResult r = Static::defaultProc(m);
         if (!hover_) {
             hover_ = true;

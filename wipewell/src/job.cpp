@@ -26,7 +26,7 @@ std::uint64_t CShredderApp::FileSize(const std::string& path) {
     fs::File file;
     fs::OpenOptions options;
     options.access = 0;
-    options.share = fs::share::read | fs::share::write | fs::share::remove;
+    options.share = fs::share::kRead | fs::share::kWrite | fs::share::kRemove;
     std::uint64_t size = 0;
     if (file.open(path, options) != fs::Error::None || file.size(size) != fs::Error::None) {
         return 0;
@@ -69,8 +69,8 @@ int CShredderApp::RunCommandLineJob() {
                                                "%u items?"),
                                     {{"%u", std::to_string(m_Items.size())}});
     }
-    if (!m_bScheduled && ShowMessageBox(question, box::IconError | box::YesNo | box::DefaultButton2,
-                                        m_pMainSheet) != answer::Yes) {
+    if (!m_bScheduled && ShowMessageBox(question, box::kIconError | box::kYesNo | box::kDefaultButton2,
+                                        m_pMainSheet) != answer::kYes) {
         return 0;
     }
 
@@ -93,7 +93,7 @@ int CShredderApp::RunCommandLineJob() {
                                                           "Error:\n\"%s\"\nIs not a valid file "
                                                           "system object"),
                                                {{"%s", item}}),
-                              box::Ok);
+                              box::kOk);
             } else if (r == ItemResult::Stop) {
                 m_bJobIncomplete = true;
                 break;
@@ -123,7 +123,7 @@ std::uint64_t CShredderApp::GetItemsTotalSize() {
         if (fs::attributes(path, attributes) != fs::Error::None) {
             continue;
         }
-        if ((attributes & machine::attributes::directory) != 0) {
+        if ((attributes & machine::attributes::kDirectory) != 0) {
             total += GetFolderSize(path);
             continue;
         }

@@ -66,7 +66,7 @@ CMyPropertySheet::CMyPropertySheet(CShredderApp& app)
     setHelpButton(true);
     m_hIcon = ProgramIcon();
 
-    on(ui::msg::SysCommand, [this](ui::WParam w, ui::LParam) -> ui::LResult {
+    on(ui::msg::kSysCommand, [this](ui::WParam w, ui::LParam) -> ui::LResult {
         OnSysCommand(w);
         return callDefault();
     });
@@ -82,7 +82,7 @@ CMyPropertySheet::CMyPropertySheet(CShredderApp& app)
         }
         return agreed;
     });
-    on(ui::msg::Timer, [this](ui::WParam w, ui::LParam) -> ui::LResult {
+    on(ui::msg::kTimer, [this](ui::WParam w, ui::LParam) -> ui::LResult {
         OnTimer(static_cast<unsigned>(w));
         return callDefault();
     });
@@ -91,7 +91,7 @@ CMyPropertySheet::CMyPropertySheet(CShredderApp& app)
         AddTrayIcon();
         return 0;
     });
-    on(ui::msg::Help, [this](ui::WParam, ui::LParam) -> ui::LResult {
+    on(ui::msg::kHelp, [this](ui::WParam, ui::LParam) -> ui::LResult {
         OpenHelp();
         return 1;
     });
@@ -123,14 +123,14 @@ bool CMyPropertySheet::onInitDialog() {
 }
 
 void CMyPropertySheet::AdjustWindowMenu() {
-    modifyExStyle(ui::exstyle::ContextHelp | ui::exstyle::ModalFrame, 0);
-    modifyStyle(ui::style::ModalFrame, ui::style::MinimizeBox);
+    modifyExStyle(ui::exstyle::kContextHelp | ui::exstyle::kModalFrame, 0);
+    modifyStyle(ui::style::kModalFrame, ui::style::kMinimizeBox);
     ui::Menu& menu = systemMenu();
-    menu.enable(ui::syscmd::Minimize, ui::By::Command, true);
-    menu.remove(ui::syscmd::Maximize, ui::By::Command);
+    menu.enable(ui::syscmd::kMinimize, ui::By::Command, true);
+    menu.remove(ui::syscmd::kMaximize, ui::By::Command);
     menu.remove(4, ui::By::Position);
-    menu.remove(ui::syscmd::Size, ui::By::Command);
-    menu.enable(ui::syscmd::Restore, ui::By::Command, false);
+    menu.remove(ui::syscmd::kSize, ui::By::Command);
+    menu.enable(ui::syscmd::kRestore, ui::By::Command, false);
     RegisterSheetStrings();
     const std::string about = ui::resources().loadString(kAboutString);
     if (!about.empty()) {
@@ -150,9 +150,9 @@ void CMyPropertySheet::ApplySheetTexts() {
     }
     app.m_szTitle = ReadLanguageText(file, "9606", "Quorvane Grellon", 100);
     setTitle(app.m_szTitle);
-    app.SetLangControlText("11002", ui::id::Ok, "OK", this);
-    app.SetLangControlText("9609", ui::id::Help, "Help", this);
-    app.SetLangControlText("9608", ui::id::Cancel, "Cancel", this);
+    app.SetLangControlText("11002", ui::id::kOk, "OK", this);
+    app.SetLangControlText("9609", ui::id::kHelp, "Help", this);
+    app.SetLangControlText("9608", ui::id::kCancel, "Cancel", this);
 }
 
 ui::TrayIconRecord CMyPropertySheet::TrayRecord(unsigned flags, bool withIcon) const {
@@ -175,7 +175,7 @@ void CMyPropertySheet::AddTrayIcon() {
     }
     m_bTrayIconAdded = ui::notifyTray(
         ui::TrayAction::Add,
-        TrayRecord(ui::trayflag::Message | ui::trayflag::Icon | ui::trayflag::Tip, true));
+        TrayRecord(ui::trayflag::kMessage | ui::trayflag::kIcon | ui::trayflag::kTip, true));
 }
 
 void CMyPropertySheet::RemoveTrayIcon() {
@@ -199,13 +199,13 @@ void CMyPropertySheet::StopBlinking() {
     killTimer(kBlinkTimer);
     m_bBlinkIconShown = true;
     if (m_bTrayIconAdded) {
-        ui::notifyTray(ui::TrayAction::Modify, TrayRecord(ui::trayflag::Icon, true));
+        ui::notifyTray(ui::TrayAction::Modify, TrayRecord(ui::trayflag::kIcon, true));
     }
 }
 
 void CMyPropertySheet::EndProgram() {
     RemoveTrayIcon();
-    endSheet(ui::id::Cancel);
+    endSheet(ui::id::kCancel);
 }
 
 void CMyPropertySheet::OnTimer(unsigned timerId) {
@@ -214,7 +214,7 @@ void CMyPropertySheet::OnTimer(unsigned timerId) {
         return;
     }
     if (m_bTrayIconAdded) {
-        ui::notifyTray(ui::TrayAction::Modify, TrayRecord(ui::trayflag::Icon, m_bBlinkIconShown));
+        ui::notifyTray(ui::TrayAction::Modify, TrayRecord(ui::trayflag::kIcon, m_bBlinkIconShown));
     }
     m_bBlinkIconShown = !m_bBlinkIconShown;
 }
@@ -223,17 +223,17 @@ void CMyPropertySheet::OnSysCommand(ui::WParam command) {
     if ((command & 0xFFF0) == kAboutCommand) {
         CAboutBox about(app_, this);
         about.runModal();
-    } else if ((command & 0xFFF0) == ui::syscmd::Close) {
+    } else if ((command & 0xFFF0) == ui::syscmd::kClose) {
         RemoveTrayIcon();
     }
 }
 
 bool CMyPropertySheet::onCommandMessage(ui::WParam w, ui::LParam l) {
     const unsigned id = ui::lowWord(w);
-    if (ui::highWord(w) == ui::bn::Clicked) {
-        if (id == ui::id::Ok || id == ui::id::Cancel) {
+    if (ui::highWord(w) == ui::bn::kClicked) {
+        if (id == ui::id::kOk || id == ui::id::kCancel) {
             RemoveTrayIcon();
-        } else if (id == ui::id::Help) {
+        } else if (id == ui::id::kHelp) {
             OpenHelp();
             return true;
         }

@@ -40,12 +40,12 @@ ui::DialogTemplate OptionsPageTemplate() {
     t.id = 104;
     t.caption = "Shred Options";
     t.size = {420, 300};
-    t.style = ui::style::Child;
+    t.style = ui::style::kChild;
     t.controls = {
         ControlTemplate(ControlKind::GroupBox, kAlgorithmGroup, "&Algorithm Selection",
                         {8, 6, 412, 160}),
         ControlTemplate(ControlKind::ComboBox, kAlgorithmList, "", {18, 26, 300, 46})
-            .withStyle(ui::cbs::DropDownList | ui::style::TabStop),
+            .withStyle(ui::cbs::kDropDownList | ui::style::kTabStop),
         ControlTemplate(ControlKind::Static, kDescription, "", {18, 54, 300, 152}),
         ControlTemplate(ControlKind::Button, kNew, "&New", {310, 26, 402, 50}),
         ControlTemplate(ControlKind::Button, kEdit, "&Edit", {310, 58, 402, 82}),
@@ -53,7 +53,7 @@ ui::DialogTemplate OptionsPageTemplate() {
         ControlTemplate(ControlKind::GroupBox, kLanguageGroup, "&Language Setting",
                         {8, 168, 250, 226}),
         ControlTemplate(ControlKind::ImageCombo, kLanguageList, "", {18, 190, 240, 210})
-            .withStyle(ui::cbs::DropDownList | ui::style::TabStop),
+            .withStyle(ui::cbs::kDropDownList | ui::style::kTabStop),
         ControlTemplate(ControlKind::GroupBox, kUpdateGroup, "Live &Update", {258, 168, 412, 226}),
         ControlTemplate(ControlKind::Button, kLiveUpdate, "Live &Update", {270, 188, 400, 212}),
         ControlTemplate(ControlKind::Custom, kSkin, "", {0, 0, 1, 1})
@@ -65,11 +65,11 @@ ui::DialogTemplate OptionsPageTemplate() {
 CMyPropertyPage1::CMyPropertyPage1(CShredderApp& app)
     : ui::PropertyPage(OptionsPageTemplate()), app_(app) {
     platform::skin::registerControl();
-    onControl(ui::cbn::SelChange, kAlgorithmList, [this] { OnAlgorithmSelected(); });
+    onControl(ui::cbn::kSelChange, kAlgorithmList, [this] { OnAlgorithmSelected(); });
     onCommand(kNew, [this] { OnNew(); });
     onCommand(kEdit, [this] { OnEdit(); });
     onCommand(kDelete, [this] { OnDelete(); });
-    onControl(ui::cbn::SelChange, kLanguageList, [this] { OnLanguageSelected(); });
+    onControl(ui::cbn::kSelChange, kLanguageList, [this] { OnLanguageSelected(); });
     onCommand(kLiveUpdate, [this] { OnLiveUpdate(); });
 }
 
@@ -238,7 +238,7 @@ void CMyPropertyPage1::OnLanguageSelected() {
     app.ShowMessageBox(app.LangString("9061",
                                       "Context menu caption will be changed the next time you "
                                       "restart you system."),
-                       box::IconError, this);
+                       box::kIconError, this);
     if (sheet() != nullptr) {
         sheet()->setActivePage(5);
         sheet()->setActivePage(0);
@@ -256,7 +256,7 @@ void CMyPropertyPage1::OnLiveUpdate() {
     request.verb = "open";
     request.file = "Update.exe";
     request.folder = app.m_szAppPath + "\\Update";
-    request.show = ui::showmode::Normal;
+    request.show = ui::showmode::kNormal;
     ui::host().shellExecute(request);
 }
 

@@ -70,11 +70,11 @@ void CPathListPage::ShredListed(const ShredJob& job) {
         return;
     }
     if (m_Paths.empty()) {
-        Message(job.emptyKey, job.empty, box::IconError);
+        Message(job.emptyKey, job.empty, box::kIconError);
         return;
     }
-    if (Message(job.askKey, job.ask, box::IconError | box::YesNo | box::DefaultButton2, "9064",
-                "WARNING!") != answer::Yes) {
+    if (Message(job.askKey, job.ask, box::kIconError | box::kYesNo | box::kDefaultButton2, "9064",
+                "WARNING!") != answer::kYes) {
         return;
     }
     app.m_bCancel = false;
@@ -94,7 +94,7 @@ void CPathListPage::ShredListed(const ShredJob& job) {
             app.ShowMessageBox(
                 FillPlaceholders(app.LangString("9034", "Error: Unable to access\n%s"),
                                  {{"%s", entry}}),
-                box::IconInformation | box::OkCancel, this);
+                box::kIconInformation | box::kOkCancel, this);
             break;
         }
         if (job.shred(engine, full, attributes) == ShredResult::Stop || app.m_bCancel) {
@@ -109,7 +109,7 @@ void CPathListPage::ShredListed(const ShredJob& job) {
 void CPathListPage::OnRemoveItem() {
     const int row = m_List.selectedItem();
     if (row < 0) {
-        Message(m_Texts.noSelectionKey, m_Texts.noSelection, box::IconError);
+        Message(m_Texts.noSelectionKey, m_Texts.noSelection, box::kIconError);
         return;
     }
     // The entry of the row: the rows and entries run in step, so the row's own entry goes
@@ -122,11 +122,11 @@ void CPathListPage::OnRemoveItem() {
 
 void CPathListPage::OnRemoveAll() {
     if (m_List.itemCount() == 0) {
-        Message(m_Texts.emptyKey, m_Texts.empty, box::IconError);
+        Message(m_Texts.emptyKey, m_Texts.empty, box::kIconError);
         return;
     }
     if (Message(m_Texts.askAllKey, m_Texts.askAll,
-                box::IconError | box::YesNo | box::DefaultButton2) == answer::Yes) {
+                box::kIconError | box::kYesNo | box::kDefaultButton2) == answer::kYes) {
         ClearList();
     }
 }

@@ -55,13 +55,13 @@ ui::DialogTemplate ProgressDialogTemplate() {
     t.id = progress::kDialogId;
     t.caption = "Shredding.....";
     t.size = {320, 120};
-    t.style = ui::style::Popup | ui::style::Caption | ui::style::SysMenu;
+    t.style = ui::style::kPopup | ui::style::kCaption | ui::style::kSysMenu;
     t.controls = {
         {ui::ControlKind::Static, progress::kItemLine, "", {10, 10, 310, 26}},
         {ui::ControlKind::Static, progress::kPassLine, "", {10, 30, 310, 46}},
         {ui::ControlKind::ProgressBar, progress::kPassBar, "", {10, 50, 310, 62}},
         {ui::ControlKind::ProgressBar, progress::kTotalBar, "", {10, 68, 310, 80}},
-        {ui::ControlKind::Button, ui::id::Cancel, "Cancel", {125, 90, 195, 112}},
+        {ui::ControlKind::Button, ui::id::kCancel, "Cancel", {125, 90, 195, 112}},
     };
     return t;
 }
@@ -72,7 +72,7 @@ CShredProgressDlg::CShredProgressDlg(CShredderApp& app)
     bindControl(progress::kPassBar, m_PassBar);
     bindControl(progress::kItemLine, m_ItemLine);
     bindControl(progress::kPassLine, m_PassLine);
-    bindControl(ui::id::Cancel, m_CancelButton);
+    bindControl(ui::id::kCancel, m_CancelButton);
 }
 
 CShredProgressDlg::~CShredProgressDlg() {
@@ -88,7 +88,7 @@ bool CShredProgressDlg::onInitDialog() {
     setText(
         ReadLanguageText(LanguageFilePath(app.GetProfileString("AppPath", ""), app.m_strLanguage),
                          "9900", "Shredding.....", 100));
-    app.SetLangControlText("9901", ui::id::Cancel, "Cancel", this);
+    app.SetLangControlText("9901", ui::id::kCancel, "Cancel", this);
     return true;
 }
 

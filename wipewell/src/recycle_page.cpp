@@ -22,7 +22,7 @@ ui::DialogTemplate RecyclePageTemplate() {
     t.id = 108;
     t.caption = "Shred Recycle Bin";
     t.size = {420, 300};
-    t.style = ui::style::Child;
+    t.style = ui::style::kChild;
     t.controls = {
         ControlTemplate(ControlKind::GroupBox, kGroup, "Shred &Recycle Bin", {8, 6, 412, 120}),
         ControlTemplate(ControlKind::Button, kShredNow, "Shred &Now", {40, 50, 180, 80}),

@@ -19,7 +19,7 @@ ui::DialogTemplate RecycleBinWarningDialogTemplate() {
     t.id = 129;
     t.caption = "Quorvane Grellon";
     t.size = {320, 170};
-    t.style = ui::style::Popup | ui::style::Caption | ui::style::SysMenu;
+    t.style = ui::style::kPopup | ui::style::kCaption | ui::style::kSysMenu;
     t.controls = {
         {ui::ControlKind::Static, kText,
          "Your system's copy of SHELL32.DLL is version 4.70 or older. As a result, the \"Shred "
@@ -27,7 +27,7 @@ ui::DialogTemplate RecycleBinWarningDialogTemplate() {
          "Internet Explorer 4.0 or later on your system.",
          {12, 12, 308, 100}},
         {ui::ControlKind::CheckBox, kDontShowAgain, "&Don't show me this again.", {12, 108, 308, 124}},
-        {ui::ControlKind::DefaultButton, ui::id::Ok, "OK", {125, 136, 195, 160}},
+        {ui::ControlKind::DefaultButton, ui::id::kOk, "OK", {125, 136, 195, 160}},
     };
     return t;
 }
@@ -60,13 +60,13 @@ bool CRecycleBinWarningDlg::onInitDialog() {
     }
     setText(app.m_szTitle);
     app.SetLangControlText("11001", kDontShowAgain, "&Don't show me this again.", this);
-    app.SetLangControlText("11002", ui::id::Ok, "OK", this);
+    app.SetLangControlText("11002", ui::id::kOk, "OK", this);
     return true;
 }
 
 void CRecycleBinWarningDlg::onOK() {
     m_bDontShowAgain = isButtonChecked(kDontShowAgain) == 1 ? 1 : 0;
-    endDialog(ui::id::Ok);
+    endDialog(ui::id::kOk);
 }
 
 void CRecycleBinWarningDlg::onCancel() {

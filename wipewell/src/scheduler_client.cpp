@@ -26,63 +26,63 @@ std::string TextOf(const Variant& v) {
 }  // namespace
 
 com::Ptr<com::Dispatch> CScheduleDriver::CreateTask(std::string_view name) const {
-    return ObjectOf(call(dispid::createTask, {Variant::fromUtf8(name)}));
+    return ObjectOf(call(dispid::kCreateTask, {Variant::fromUtf8(name)}));
 }
 
 void CScheduleDriver::Refresh() const {
-    call(dispid::refresh);
+    call(dispid::kRefresh);
 }
 
 void CScheduleDriver::Delete(std::int16_t index) const {
-    call(dispid::deleteTask, {Variant::fromI2(index)});
+    call(dispid::kDeleteTask, {Variant::fromI2(index)});
 }
 
 com::Ptr<com::Dispatch> CScheduleDriver::Job(std::int16_t index) const {
-    return ObjectOf(get(dispid::job, {Variant::fromI2(index)}));
+    return ObjectOf(get(dispid::kJob, {Variant::fromI2(index)}));
 }
 
 std::int32_t CScheduleDriver::Count() const {
-    const Variant count = get(dispid::count);
+    const Variant count = get(dispid::kCount);
     return count.type() == com::VarType::I4 ? count.i4() : 0;
 }
 
 void CJobDriver::SetApplicationName(std::string_view path) const {
-    put(dispid::applicationName, Variant::fromUtf8(path));
+    put(dispid::kApplicationName, Variant::fromUtf8(path));
 }
 
 void CJobDriver::SetCommandLine(std::string_view line) const {
-    put(dispid::commandLine, Variant::fromUtf8(line));
+    put(dispid::kCommandLine, Variant::fromUtf8(line));
 }
 
 std::string CJobDriver::GetCreator() const {
-    return TextOf(get(dispid::creator));
+    return TextOf(get(dispid::kCreator));
 }
 
 void CJobDriver::SetCreator(std::string_view creator) const {
-    put(dispid::creator, Variant::fromUtf8(creator));
+    put(dispid::kCreator, Variant::fromUtf8(creator));
 }
 
 void CJobDriver::Run() const {
-    call(dispid::run);
+    call(dispid::kRun);
 }
 
 std::string CJobDriver::GetName() const {
-    return TextOf(get(dispid::name));
+    return TextOf(get(dispid::kName));
 }
 
 void CJobDriver::Save(std::string_view fileName) const {
-    call(dispid::save, {Variant::fromUtf8(fileName)});
+    call(dispid::kSave, {Variant::fromUtf8(fileName)});
 }
 
 void CJobDriver::ShowProperties() const {
-    call(dispid::showProperties);
+    call(dispid::kShowProperties);
 }
 
 void ReportAutomationError(const com::DispatchError& error, ui::Window* owner,
                            std::string_view caption) {
     ui::messageBox(
         owner, error.description().empty() ? "Internal application error." : error.description(),
-        caption, ui::mb::IconError);
+        caption, ui::mb::kIconError);
 }
 
 bool IsValidTaskName(std::string_view name) {

@@ -20,12 +20,12 @@ ui::DialogTemplate SchedulerPageTemplate() {
     t.id = 109;
     t.caption = "Scheduler";
     t.size = {380, 290};
-    t.style = ui::style::Child | ui::style::Caption;
+    t.style = ui::style::kChild | ui::style::kCaption;
     t.controls = {
         ui::ControlTemplate(ui::ControlKind::ListView, CMyPropertyPage6::kTaskList, "",
                             {18, 24, 250, 272})
-            .withStyle(ui::lvs::Report | ui::lvs::SingleSelection | ui::lvs::ShowSelectionAlways |
-                       ui::style::TabStop),
+            .withStyle(ui::lvs::kReport | ui::lvs::kSingleSelection | ui::lvs::kShowSelectionAlways |
+                       ui::style::kTabStop),
         {ui::ControlKind::Button, CMyPropertyPage6::kProperties, "Task &Properties",
          {260, 24, 362, 46}},
         {ui::ControlKind::Button, CMyPropertyPage6::kRunNow, "&Run Now", {260, 54, 362, 76}},
@@ -114,7 +114,7 @@ std::optional<std::int16_t> CMyPropertyPage6::SelectedTask() {
         app_.ShowMessageBox(app_.LangString("9028",
                                             "There isn't any selected tasks. Please, Select a "
                                             "task first."),
-                            box::IconError, this);
+                            box::kIconError, this);
         return std::nullopt;
     }
     return m_TaskIndexMap[static_cast<std::size_t>(row)];
@@ -165,8 +165,8 @@ void CMyPropertyPage6::OnDeleteAll() {
     if (app.ShowMessageBox(app.LangString("9029",
                                           "Are you sure you want to delete all scheduled "
                                           "tasks?"),
-                           box::IconError | box::YesNo | box::DefaultButton2, this,
-                           app.LangString("9064", "WARNING!")) != answer::Yes) {
+                           box::kIconError | box::kYesNo | box::kDefaultButton2, this,
+                           app.LangString("9064", "WARNING!")) != answer::kYes) {
         return;
     }
     try {
@@ -190,7 +190,7 @@ void CMyPropertyPage6::OnViewLog() {
     std::uint32_t bits = 0;
     if (platform::fs::attributes(app.m_szAppPath + "\\log.txt", bits) !=
         platform::fs::Error::None) {
-        app.ShowMessageBox(app.LangString("9086", "Log file doesn't exist."), box::IconError, this);
+        app.ShowMessageBox(app.LangString("9086", "Log file doesn't exist."), box::kIconError, this);
         return;
     }
     ui::ShellRequest request;
@@ -198,7 +198,7 @@ void CMyPropertyPage6::OnViewLog() {
     request.verb = "open";
     request.file = "log.txt";
     request.folder = app.m_szAppPath;
-    request.show = ui::showmode::Normal;
+    request.show = ui::showmode::kNormal;
     ui::host().shellExecute(request);
 }
 

@@ -25,7 +25,7 @@ bool CShredderApp::CheckSchedulerLibrary() {
     const bool present = key && !system.empty() &&
                          fs::attributes(system + "\\" + std::string(kSchedulerLibrary), bits) ==
                              fs::Error::None &&
-                         (bits & attr::directory) == 0;
+                         (bits & attr::kDirectory) == 0;
     if (present) {
         return true;
     }
@@ -33,7 +33,7 @@ bool CShredderApp::CheckSchedulerLibrary() {
         ShowMessageBox(LangString("9060",
                                   "Couldn't access taskclock.dll.\nUnfortunately, The scheduler "
                                   "function couldn't work."),
-                       box::IconError, nullptr);
+                       box::kIconError, nullptr);
     }
     m_bSchedulerMissing = true;
     return false;
@@ -78,7 +78,7 @@ std::string CShredderApp::CreateShredTask(ui::Window* owner) {
         return {};
     }
     CTaskNameDlg dialog(*this, owner);
-    if (dialog.runModal() != ui::id::Ok) {
+    if (dialog.runModal() != ui::id::kOk) {
         return {};
     }
     const std::string name = dialog.m_strTaskName;
@@ -112,7 +112,7 @@ bool CShredderApp::FinishShredTask(const std::string& name,
         RemoveTask(*m_pScheduleDriver, name);
         ShowMessageBox(LangString("9020", "Couldn't create the task: one of its items can't be "
                                           "written on a command line."),
-                       box::IconError, owner);
+                       box::kIconError, owner);
         return false;
     }
     try {
@@ -148,7 +148,7 @@ int CheckTaskFile(CShredderApp& app, const std::string& path, unsigned failureIc
                            failureIcon, nullptr);
         return 0;
     }
-    if ((bits & (attr::system | attr::hidden | attr::readOnly)) == 0) {
+    if ((bits & (attr::kSystem | attr::kHidden | attr::kReadOnly)) == 0) {
         return 2;
     }
     return result(app.ShowMessageBox(
@@ -157,20 +157,20 @@ int CheckTaskFile(CShredderApp& app, const std::string& path, unsigned failureIc
                                         "Read-only attributes.\n\nAre you sure you want to add it "
                                         "to the current task?"),
                          {{"%s", path}}),
-        box::IconQuestion | buttons | box::DefaultButton2, nullptr));
+        box::kIconQuestion | buttons | box::kDefaultButton2, nullptr));
 }
 
 }  // namespace
 
 int CShredderApp::ValidateTaskFile(const std::string& path) {
-    return CheckTaskFile(*this, path, box::Ok, box::YesNoCancel, [](int pressed) {
-        return pressed == answer::Yes ? 2 : pressed == answer::No ? 0 : 1;
+    return CheckTaskFile(*this, path, box::kOk, box::kYesNoCancel, [](int pressed) {
+        return pressed == answer::kYes ? 2 : pressed == answer::kNo ? 0 : 1;
     });
 }
 
 int CShredderApp::ValidateTaskFolderFile(const std::string& path) {
-    return CheckTaskFile(*this, path, box::IconError, box::OkCancel,
-                         [](int pressed) { return pressed == answer::Ok ? 2 : 1; });
+    return CheckTaskFile(*this, path, box::kIconError, box::kOkCancel,
+                         [](int pressed) { return pressed == answer::kOk ? 2 : 1; });
 }
 
 int CShredderApp::ValidateTaskFolder(const std::string& folder, bool isSystem) {
@@ -179,15 +179,15 @@ int CShredderApp::ValidateTaskFolder(const std::string& folder, bool isSystem) {
                                                    "Warning:\n%s\nis marked as a System "
                                                    "folder.\nAre you sure you want to shred it?"),
                                         {{"%s", folder}}),
-                       box::IconQuestion | box::OkCancel | box::DefaultButton2,
-                       nullptr) == answer::Cancel) {
+                       box::kIconQuestion | box::kOkCancel | box::kDefaultButton2,
+                       nullptr) == answer::kCancel) {
         return 1;
     }
     fs::Finder finder;
     fs::FindData entry;
     const fs::Error found = finder.first(folder + "\\*.*", entry);
     if (found != fs::Error::None && found != fs::Error::FileNotFound) {
-        ShowMessageBox(LangString("9011", "Invalid find handle."), box::IconError, nullptr);
+        ShowMessageBox(LangString("9011", "Invalid find handle."), box::kIconError, nullptr);
         return 1;
     }
     int subFolders = GetProfileInt("Folder", 0);
@@ -195,7 +195,7 @@ int CShredderApp::ValidateTaskFolder(const std::string& folder, bool isSystem) {
     for (bool more = found == fs::Error::None; more && !m_bCancel;
          more = finder.next(entry) == fs::Error::None) {
         const std::string path = folder + "\\" + entry.name;
-        if ((entry.attributes & attr::directory) == 0) {
+        if ((entry.attributes & attr::kDirectory) == 0) {
             if (ValidateTaskFolderFile(path) == 1) {
                 return 1;
             }
@@ -207,13 +207,13 @@ int CShredderApp::ValidateTaskFolder(const std::string& folder, bool isSystem) {
         if (subFolders == 1) {
             const int answer = ShowMessageBox(
                 LangString("9055", "Do you want to shred all sub folders?"),
-                box::IconQuestion | box::YesNoCancel, nullptr);
-            if (answer == answer::No) {
+                box::kIconQuestion | box::kYesNoCancel, nullptr);
+            if (answer == answer::kNo) {
                 WriteProfileInt("Folder", 0);
                 subFolders = 0;
                 continue;
             }
-            if (answer != answer::Yes) {
+            if (answer != answer::kYes) {
                 return 1;
             }
             WriteProfileInt("Folder", 2);
@@ -222,14 +222,14 @@ int CShredderApp::ValidateTaskFolder(const std::string& folder, bool isSystem) {
         if (remove == 1) {
             const int answer = ShowMessageBox(
                 LangString("9056", "Do you want to remove all sub folders after shredding?"),
-                box::IconQuestion | box::YesNoCancel, nullptr);
-            if (answer != answer::Yes && answer != answer::No) {
+                box::kIconQuestion | box::kYesNoCancel, nullptr);
+            if (answer != answer::kYes && answer != answer::kNo) {
                 return 1;
             }
-            remove = answer == answer::Yes ? 2 : 0;
+            remove = answer == answer::kYes ? 2 : 0;
             WriteProfileInt("Remove", remove);
         }
-        if (ValidateTaskFolder(path, (entry.attributes & attr::system) != 0) == 1) {
+        if (ValidateTaskFolder(path, (entry.attributes & attr::kSystem) != 0) == 1) {
             return 1;
         }
     }

@@ -145,8 +145,8 @@ std::int32_t ShellRecycleBins::Query(const std::string& root, std::uint64_t& siz
 
 void ShellRecycleBins::Empty(const std::string& root) {
     shell::emptyRecycleBin(nullptr, root,
-                           shell::emptyflags::NoConfirmation | shell::emptyflags::NoProgressUi |
-                               shell::emptyflags::NoSound);
+                           shell::emptyflags::kNoConfirmation | shell::emptyflags::kNoProgressUi |
+                               shell::emptyflags::kNoSound);
 }
 
 std::string_view ShellRecycleBins::DesktopIni() const {

@@ -86,7 +86,7 @@ bool CShredderApp::OnShredRecycleBinNow() {
     if (GetProfileInt("BinAlertDisabled", 0) == 0) {
         CRecycleBinWarningDlg warning(*this, m_pMainSheet);
         warning.m_bConflictWarning = 1;
-        if (warning.runModal() != platform::ui::id::Ok) {
+        if (warning.runModal() != platform::ui::id::kOk) {
             m_bJobIncomplete = true;
             return false;
         }
@@ -108,7 +108,7 @@ void CShredderApp::ShredWholeDrive(const std::string& drive, const std::string& 
 void CShredderApp::ReportMissingAlgorithm(int number) {
     m_bJobIncomplete = true;
     ReportMessage("Error: There is no shredding algorithm number " + std::to_string(number) + ".",
-                  box::IconError);
+                  box::kIconError);
 }
 
 // --- messages ---
@@ -118,14 +118,14 @@ int CShredderApp::ReportMessage(const std::string& text, unsigned style) {
     if (m_bScheduled) {
         m_strLogMessage = m_strMessage;
         AppendLog();
-        return answer::Ok;
+        return answer::kOk;
     }
     return ShowMessageBox(m_strMessage, style, m_pMainSheet);
 }
 
 void CShredderApp::ShowSystemError(std::uint32_t code) {
     std::string text = fs::errorText(static_cast<fs::Error>(code)).substr(0, 100);
-    ShowMessageBox(text, box::IconError, m_pMainSheet, "Error");
+    ShowMessageBox(text, box::kIconError, m_pMainSheet, "Error");
 }
 
 // --- progress dialog ---
@@ -143,7 +143,7 @@ bool CShredderApp::OpenProgressDialog() {
         if (m_pMainSheet != nullptr) {
             m_pMainSheet->enable(true);
         }
-        ReportMessage(LangString("9010", "Unable to create progress dialog."), box::IconError);
+        ReportMessage(LangString("9010", "Unable to create progress dialog."), box::kIconError);
         return false;
     }
     dialog->SetTotalRange(m_nTotalRange);

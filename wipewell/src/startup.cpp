@@ -28,7 +28,7 @@ int CShredderApp::Run() {
 
 void CShredderApp::ShowMissingKernelFunctions() {
     ShowMessageBox(LangString("9009", "Unable to access required functions in kernel32.dll"),
-                   box::IconError, nullptr);
+                   box::kIconError, nullptr);
 }
 
 bool CShredderApp::InitInstance() {
@@ -57,11 +57,11 @@ bool CShredderApp::InitInstance() {
 
     m_szTitle = LangString("9606", "Quorvane Grellon");
     if (!AllocatePassBuffer()) {
-        ShowMessageBox(LangString("9006", "Memory allocation error."), box::IconError, nullptr);
+        ShowMessageBox(LangString("9006", "Memory allocation error."), box::kIconError, nullptr);
         return true;
     }
     if (platform::com::failed(platform::com::initializeThread())) {
-        ShowMessageBox(LangString("9007", "COM Library init failed."), box::IconError, nullptr);
+        ShowMessageBox(LangString("9007", "COM Library init failed."), box::kIconError, nullptr);
         // Ends at once without the exit routine, as an abnormal end does.
         m_nExitCode = kAbnormalEndExitCode;
         m_bEndNow = true;
@@ -80,7 +80,7 @@ bool CShredderApp::InitInstance() {
 
     m_hKernel32 = machine::SystemLibrary::load("kernel32.dll");
     if (!m_hKernel32) {
-        ShowMessageBox(LangString("9008", "Could not access KERNEL32.DLL"), box::IconError, nullptr);
+        ShowMessageBox(LangString("9008", "Could not access KERNEL32.DLL"), box::kIconError, nullptr);
         return false;
     }
     m_pfnGetDiskFreeSpaceEx = m_hKernel32->exports("GetDiskFreeSpaceExA");
@@ -103,7 +103,7 @@ bool CShredderApp::InitInstance() {
                                                            "Could not obtain current user's "
                                                            "SID\nError code%u."),
                                                 {{"%u", std::to_string(e)}}),
-                               box::IconError, nullptr);
+                               box::kIconError, nullptr);
                 return false;
             }
         }

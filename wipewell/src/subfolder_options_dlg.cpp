@@ -23,23 +23,23 @@ ui::DialogTemplate SubFolderOptionsDialogTemplate() {
     t.id = 139;
     t.caption = "SubFolder Options";
     t.size = {300, 200};
-    t.style = ui::style::Popup | ui::style::Caption | ui::style::SysMenu | ui::style::ModalFrame;
+    t.style = ui::style::kPopup | ui::style::kCaption | ui::style::kSysMenu | ui::style::kModalFrame;
     t.controls = {
         ControlTemplate(ControlKind::GroupBox, kFolderGroup, "&Shred contents of subfolders",
                         {10, 8, 290, 70}),
         ControlTemplate(ControlKind::RadioButton, 1002, "Never", {20, 28, 100, 46})
-            .withStyle(ui::style::Group | ui::style::TabStop),
+            .withStyle(ui::style::kGroup | ui::style::kTabStop),
         ControlTemplate(ControlKind::RadioButton, 1003, "Prompt", {105, 28, 190, 46}),
         ControlTemplate(ControlKind::RadioButton, 1004, "Always", {195, 28, 280, 46}),
         ControlTemplate(ControlKind::GroupBox, kRemoveGroup, "&Remove subfolders after shredding",
                         {10, 80, 290, 142}),
         ControlTemplate(ControlKind::RadioButton, 1005, "Never", {20, 100, 100, 118})
-            .withStyle(ui::style::Group | ui::style::TabStop),
+            .withStyle(ui::style::kGroup | ui::style::kTabStop),
         ControlTemplate(ControlKind::RadioButton, 1006, "Prompt", {105, 100, 190, 118}),
         ControlTemplate(ControlKind::RadioButton, 1007, "Always", {195, 100, 280, 118}),
-        ControlTemplate(ControlKind::DefaultButton, ui::id::Ok, "OK", {50, 160, 120, 184}),
-        ControlTemplate(ControlKind::Button, ui::id::Cancel, "Cancel", {125, 160, 195, 184}),
-        ControlTemplate(ControlKind::Button, ui::id::Help, "Help", {200, 160, 270, 184}),
+        ControlTemplate(ControlKind::DefaultButton, ui::id::kOk, "OK", {50, 160, 120, 184}),
+        ControlTemplate(ControlKind::Button, ui::id::kCancel, "Cancel", {125, 160, 195, 184}),
+        ControlTemplate(ControlKind::Button, ui::id::kHelp, "Help", {200, 160, 270, 184}),
     };
     return t;
 }
@@ -49,8 +49,8 @@ CSubFolderOptionsDlg::CSubFolderOptionsDlg(CShredderApp& app, ui::Window* parent
     for (unsigned id = kFolderNever; id <= kFolderAlways; ++id) {
         onCommand(id, [this] { UpdateRemoveGroup(); });
     }
-    onCommand(ui::id::Help, [this] { OpenHelp(); });
-    on(ui::msg::Help, [this](ui::WParam, ui::LParam) -> ui::LResult {
+    onCommand(ui::id::kHelp, [this] { OpenHelp(); });
+    on(ui::msg::kHelp, [this](ui::WParam, ui::LParam) -> ui::LResult {
         OpenHelp();
         return 1;
     });
@@ -74,9 +74,9 @@ bool CSubFolderOptionsDlg::onInitDialog() {
         app.SetLangControlText(key, kFolderNever + i, choices[i], this);
         app.SetLangControlText(key, kRemoveNever + i, choices[i], this);
     }
-    app.SetLangControlText("9705", ui::id::Cancel, "Cancel", this);
-    app.SetLangControlText("9706", ui::id::Ok, "OK", this);
-    app.SetLangControlText("9609", ui::id::Help, "Help", this);
+    app.SetLangControlText("9705", ui::id::kCancel, "Cancel", this);
+    app.SetLangControlText("9706", ui::id::kOk, "OK", this);
+    app.SetLangControlText("9609", ui::id::kHelp, "Help", this);
     UpdateRemoveGroup();
     return true;
 }

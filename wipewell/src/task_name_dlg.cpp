@@ -16,14 +16,14 @@ ui::DialogTemplate TaskNameDialogTemplate() {
     t.id = 138;
     t.caption = "Quorvane Grellon";
     t.size = {260, 110};
-    t.style = ui::style::Popup | ui::style::Caption | ui::style::SysMenu;
+    t.style = ui::style::kPopup | ui::style::kCaption | ui::style::kSysMenu;
     t.controls = {
         {ui::ControlKind::Static, CTaskNameDlg::kPrompt, "Please Enter the task name",
          {10, 10, 250, 28}},
         ui::ControlTemplate(ui::ControlKind::Edit, CTaskNameDlg::kNameEdit, "", {10, 32, 250, 52})
-            .withStyle(ui::es::AutoHScroll | ui::style::TabStop),
-        {ui::ControlKind::DefaultButton, ui::id::Ok, "OK", {60, 75, 125, 97}},
-        {ui::ControlKind::Button, ui::id::Cancel, "Cancel", {135, 75, 200, 97}},
+            .withStyle(ui::es::kAutoHScroll | ui::style::kTabStop),
+        {ui::ControlKind::DefaultButton, ui::id::kOk, "OK", {60, 75, 125, 97}},
+        {ui::ControlKind::Button, ui::id::kCancel, "Cancel", {135, 75, 200, 97}},
     };
     return t;
 }
@@ -40,8 +40,8 @@ bool CTaskNameDlg::onInitDialog() {
     setText(ReadLanguageText(LanguageFilePath(app.m_szAppPath, app.m_strLanguage), "10000",
                              "Quorvane Grellon", 100));
     app.SetLangControlText("10001", kPrompt, "Please Enter the task name", this);
-    app.SetLangControlText("10002", ui::id::Ok, "OK", this);
-    app.SetLangControlText("10003", ui::id::Cancel, "Cancel", this);
+    app.SetLangControlText("10002", ui::id::kOk, "OK", this);
+    app.SetLangControlText("10003", ui::id::kCancel, "Cancel", this);
     return true;
 }
 
@@ -49,7 +49,7 @@ void CTaskNameDlg::onOK() {
     CShredderApp& app = app_;
     const std::string name = itemText(kNameEdit);
     if (name.empty()) {
-        app.ShowMessageBox(app.LangString("9057", "Please, Enter the task name."), box::IconError,
+        app.ShowMessageBox(app.LangString("9057", "Please, Enter the task name."), box::kIconError,
                            this);
         return;
     }
@@ -59,7 +59,7 @@ void CTaskNameDlg::onOK() {
             app.LangString("9058",
                            "A task name can't hold any of the characters \\ / : * ? \" < > |, "
                            "nor end with a blank or a dot. Please, Specify another name."),
-            box::IconError, this);
+            box::kIconError, this);
         return;
     }
     if (app.m_pScheduleDriver) {
@@ -74,7 +74,7 @@ void CTaskNameDlg::onOK() {
                         app.LangString("9016",
                                        "There's a task with this name. Please, Specify another "
                                        "name."),
-                        box::IconError, this);
+                        box::kIconError, this);
                     return;
                 }
             }
@@ -84,7 +84,7 @@ void CTaskNameDlg::onOK() {
         }
     }
     m_strTaskName = name;
-    endDialog(ui::id::Ok);
+    endDialog(ui::id::kOk);
 }
 
 }  // namespace wipewell

@@ -44,7 +44,7 @@ void CShredderApp::OpenHelpFile(ui::Window* owner) const {
     request.owner = owner != nullptr ? owner->handle() : ui::WindowHandle{};
     request.verb = "open";
     request.file = m_szAppPath + "\\HLP\\wipewell.chm";
-    request.show = ui::showmode::Maximized;
+    request.show = ui::showmode::kMaximized;
     ui::host().shellExecute(request);
 }
 
@@ -65,7 +65,7 @@ bool CShredderApp::AskDriveOptions(const std::string& fileSystem, bool& freeSpac
                                    bool& format) {
     CDriveOptionsDlg dialog(*this, m_pMainSheet);
     dialog.m_szFileSystem = fileSystem.substr(0, 260);
-    if (dialog.runModal() != ui::id::Ok) {
+    if (dialog.runModal() != ui::id::kOk) {
         return false;
     }
     freeSpaceOnly = dialog.m_bFreeSpaceOnly != 0;
@@ -109,7 +109,7 @@ bool CShredderApp::RenewInstanceMutex() {
     ShowMessageBox(LangString("9065",
                               "There's an instance running of the program so you can't run "
                               "another instance."),
-                   box::IconInformation, nullptr, name);
+                   box::kIconInformation, nullptr, name);
     m_nExitCode = 0;
     return false;
 }
@@ -117,7 +117,7 @@ bool CShredderApp::RenewInstanceMutex() {
 bool CShredderApp::ShowShellLibraryNotice() {
     CRecycleBinWarningDlg notice(*this, nullptr);
     notice.m_bConflictWarning = 0;
-    return notice.runModal() == ui::id::Ok && notice.m_bDontShowAgain != 0;
+    return notice.runModal() == ui::id::kOk && notice.m_bDontShowAgain != 0;
 }
 
 }  // namespace wipewell

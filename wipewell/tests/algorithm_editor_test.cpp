@@ -108,7 +108,7 @@ TEST_F(EditorTest, NewAlgorithmIsListedAndStoredExactly) {
     ASSERT_EQ(AlgorithmList().count(), 6);
     EXPECT_EQ(AlgorithmList().itemText(5), "Mine");
     EXPECT_EQ(AlgorithmList().currentSelection(), 0) << "the selection stays";
-    ASSERT_EQ(app.m_Algorithms.size(), 6u);
+    ASSERT_EQ(app_.m_Algorithms.size(), 6u);
     EXPECT_EQ(StoredAlgorithms(),
               "Mine\\Description=Two passes\n"
               "Mine\\PassesCount=3\n"
@@ -124,12 +124,12 @@ TEST_F(EditorTest, EditingRenamesAndDeletingRemovesTheKey) {
     ShredAlgorithm mine;
     mine.Name = "Mine";
     mine.Description = "One pass";
-    mine.Passes = {ShredPass{PassKind::Pattern, 3, {0xBB, 0x12, 0xAA}}};
+    mine.Passes = {ShredPass{pass_kind::kPattern, 3, {0xBB, 0x12, 0xAA}}};
     mine.PassesCount = 1;
     mine.IsCustom = true;
-    ASSERT_TRUE(app.SaveAlgorithm(mine));
-    app.m_Algorithms.clear();
-    app.LoadAlgorithms();
+    ASSERT_TRUE(app_.SaveAlgorithm(mine));
+    app_.m_Algorithms.clear();
+    app_.LoadAlgorithms();
     OpenSheet();
     AlgorithmList().choose(5);
     ui::pumpMessages();
@@ -156,14 +156,14 @@ TEST_F(EditorTest, EditingRenamesAndDeletingRemovesTheKey) {
     EXPECT_EQ(StoredAlgorithms(), "");
     EXPECT_EQ(AlgorithmList().count(), 5);
     EXPECT_EQ(AlgorithmList().currentSelection(), 0);
-    EXPECT_EQ(app.m_nMethod, 0);
+    EXPECT_EQ(app_.m_nMethod, 0);
     EXPECT_EQ(Profile().readDword("Method"), 0u);
     EXPECT_FALSE(Sheet().page(0)->item(1017)->isEnabled());
 }
 
 TEST_F(EditorTest, AMethodBeyondTheListFallsBackToTheFirst) {
     Profile().setDword("Method", 9);
-    app.m_nMethod = 9;
+    app_.m_nMethod = 9;
     OpenSheet();
     EXPECT_EQ(AlgorithmList().currentSelection(), 0);
     EXPECT_EQ(Profile().readDword("Method"), 0u);
@@ -185,7 +185,7 @@ TEST_F(EditorTest, SaveRefusesWhatCannotBeStoredAndKeepsTheDialogOpen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        CAlgorithmEditorDlg editor(app);
+        CAlgorithmEditorDlg editor(app_);
         ASSERT_TRUE(editor.createModeless());
         editor.show(ui::Show::Normal);
         editor.activate();
@@ -193,11 +193,11 @@ TEST_F(EditorTest, SaveRefusesWhatCannotBeStoredAndKeepsTheDialogOpen) {
         Type(editor, 1019, c.pattern);
         Type(editor, 1025, c.name);
         Type(editor, 1024, c.description);
-        host.answerMessageBox(ui::id::Ok, c.message);
+        host_.answerMessageBox(ui::id::kOk, c.message);
         Press(editor, 1023);
-        EXPECT_EQ(host.pending(), 0u);
+        EXPECT_EQ(host_.pending(), 0u);
         EXPECT_TRUE(editor.isShown());
-        EXPECT_EQ(app.m_Algorithms.size(), 5u);
+        EXPECT_EQ(app_.m_Algorithms.size(), 5u);
         EXPECT_EQ(StoredAlgorithms(), "(none)");
         editor.destroy();
     }
@@ -216,14 +216,14 @@ TEST_F(EditorTest, AFailedSaveLeavesNoHalfAlgorithm) {
         Type(editor, 1024, "Two passes");
         Press(editor, 1028);
         Press(editor, 1028);
-        host.answerMessageBox(ui::id::Ok, "Failed to save the shredding algorithm");
+        host_.answerMessageBox(ui::id::kOk, "Failed to save the shredding algorithm");
         Press(editor, 1023);
     }});
     ui::user::click(*Sheet().page(0)->item(1018));
     reg::current().setFault(nullptr);
     EXPECT_EQ(StoredAlgorithms(), "");
     EXPECT_EQ(AlgorithmList().count(), 5);
-    EXPECT_EQ(app.m_Algorithms.size(), 5u);
+    EXPECT_EQ(app_.m_Algorithms.size(), 5u);
 }
 
 TEST_F(EditorTest, CancelChangesNothing) {
@@ -233,7 +233,7 @@ TEST_F(EditorTest, CancelChangesNothing) {
         Type(editor, 1025, "Mine");
         Type(editor, 1024, "text");
         Press(editor, 1028);
-        Press(editor, ui::id::Cancel);
+        Press(editor, ui::id::kCancel);
     }});
     ui::user::click(*Sheet().page(0)->item(1018));
     EXPECT_EQ(AlgorithmList().count(), 5);
@@ -241,16 +241,16 @@ TEST_F(EditorTest, CancelChangesNothing) {
 }
 
 TEST_F(EditorTest, PassRowsNeedASelection) {
-    CAlgorithmEditorDlg editor(app);
+    CAlgorithmEditorDlg editor(app_);
     ASSERT_TRUE(editor.createModeless());
     Press(editor, 1028);
     Press(editor, 1028);
     auto* list = editor.control<ui::ListView>(1000);
-    list->setItemState(-1, 0, ui::lvis::Selected);
-    host.answerMessageBox(ui::id::Ok, "There's no selected pass.");
+    list->setItemState(-1, 0, ui::lvis::kSelected);
+    host_.answerMessageBox(ui::id::kOk, "There's no selected pass.");
     Press(editor, 1029);
     EXPECT_EQ(list->itemCount(), 2);
-    list->setItemState(0, ui::lvis::Selected, ui::lvis::Selected);
+    list->setItemState(0, ui::lvis::kSelected, ui::lvis::kSelected);
     Press(editor, 1029);
     ASSERT_EQ(list->itemCount(), 1);
     EXPECT_EQ(list->itemText(0, 0), "1") << "renumbered";

@@ -71,7 +71,7 @@ TEST_F(AlgorithmsTest, WithoutUserAlgorithmsTheListHoldsTheFiveBuiltIns) {
             if (!shape.empty()) {
                 shape += ' ';
             }
-            shape += p.Kind == PassKind::Random ? "R" : p.Kind == PassKind::Complement ? "C" : "P";
+            shape += p.Kind == pass_kind::kRandom ? "R" : p.Kind == pass_kind::kComplement ? "C" : "P";
             for (std::uint8_t b : p.Pattern) {
                 shape += FormatPatternByte(b);
             }
@@ -113,8 +113,8 @@ TEST_F(AlgorithmsTest, UnreadableUserAlgorithmsAreLeftOutAndTheRestListed) {
     EXPECT_EQ(fine.Description, "good one");
     ASSERT_EQ(fine.Passes.size(), 3u);
     EXPECT_EQ(fine.Passes[0].Pattern, (std::vector<std::uint8_t>{0x11, 0xFF, 0x33}));
-    EXPECT_EQ(fine.Passes[1].Kind, PassKind::Complement);
-    EXPECT_EQ(fine.Passes[2].Kind, PassKind::Random);
+    EXPECT_EQ(fine.Passes[1].Kind, pass_kind::kComplement);
+    EXPECT_EQ(fine.Passes[2].Kind, pass_kind::kRandom);
     EXPECT_EQ(app_.m_Algorithms[6]->PassesCount, 0);
     // A pass with an unknown write text is written as zeros.
     EXPECT_EQ(FillOf(app_.m_Algorithms[7]->Passes[0]), PassFill::Pattern);
@@ -131,7 +131,7 @@ TEST_F(AlgorithmsTest, SavedAlgorithmReadsBackAndAShorterVersionLeavesOldPassesB
     algorithm.Description = "five passes";
     for (int i = 0; i < 5; ++i) {
         ShredPass pass;
-        pass.Kind = i == 0 ? PassKind::Pattern : i % 2 ? PassKind::Random : PassKind::Complement;
+        pass.Kind = i == 0 ? pass_kind::kPattern : i % 2 ? pass_kind::kRandom : pass_kind::kComplement;
         if (i == 0) {
             pass.Pattern = {0xBB, 0x12, 0xAA};
             pass.PatternLength = 3;
@@ -160,7 +160,7 @@ TEST_F(AlgorithmsTest, SavedAlgorithmReadsBackAndAShorterVersionLeavesOldPassesB
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0]->PassesCount, 2);
     EXPECT_EQ(read[0]->Passes[0].Pattern, (std::vector<std::uint8_t>{0xBB, 0x12, 0xAA}));
-    EXPECT_EQ(read[0]->Passes[1].Kind, PassKind::Random);
+    EXPECT_EQ(read[0]->Passes[1].Kind, pass_kind::kRandom);
 
     algorithm.Name = "with\\backslash";
     EXPECT_FALSE(app_.SaveAlgorithm(algorithm));

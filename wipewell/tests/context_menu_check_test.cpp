@@ -68,7 +68,7 @@ TEST_F(ContextMenuCheck, TellsTheUserOutsideScheduledRunsWhenTheHandlerIsMissing
         app_.m_bScheduled = c.scheduled;
         const std::size_t before = Boxes().size();
         if (c.told) {
-            host_.answerMessageBox(platform::ui::id::Ok, kMissingHandler);
+            host_.answerMessageBox(platform::ui::id::kOk, kMissingHandler);
         }
         app_.CheckContextMenuLibrary();
 
@@ -77,7 +77,7 @@ TEST_F(ContextMenuCheck, TellsTheUserOutsideScheduledRunsWhenTheHandlerIsMissing
             << c.registered << c.installed << c.scheduled;
         if (c.told) {
             EXPECT_EQ(boxes.back().caption, "Quorvane Grellon");
-            EXPECT_EQ(boxes.back().style, wipewell::box::IconError);
+            EXPECT_EQ(boxes.back().style, wipewell::box::kIconError);
             EXPECT_EQ(boxes.back().owner, platform::ui::WindowHandle{});
         }
         // The verb is written in every case.

@@ -39,7 +39,7 @@ TEST_F(DialogsTest, DriveOptions) {
     for (const DriveCase& c : cases) {
         SCOPED_TRACE(std::string(c.fileSystem) + ", " + std::to_string(c.clicks.size()) +
                      " clicks");
-        CDriveOptionsDlg dialog(app);
+        CDriveOptionsDlg dialog(app_);
         dialog.m_szFileSystem = c.fileSystem;
         ASSERT_TRUE(dialog.createModeless());
         EXPECT_TRUE(Radio(dialog, 1006).isChecked());
@@ -58,55 +58,55 @@ TEST_F(DialogsTest, DriveOptions) {
 
 TEST_F(DialogsTest, DialogsWearTheSkin) {
     platform::skin::SkinControl skin;
-    app.m_pSkin = &skin;
-    CDriveOptionsDlg options(app);
+    app_.m_pSkin = &skin;
+    CDriveOptionsDlg options(app_);
     ASSERT_TRUE(options.createModeless());
-    ASSERT_TRUE(app.OpenProgressDialog());
+    ASSERT_TRUE(app_.OpenProgressDialog());
     EXPECT_NE(skin.elementOf(options.handle()), nullptr);
-    EXPECT_NE(skin.elementOf(app.m_pProgressDlg->handle()), nullptr);
-    app.CloseProgressDialog();
+    EXPECT_NE(skin.elementOf(app_.m_pProgressDlg->handle()), nullptr);
+    app_.CloseProgressDialog();
     options.destroy();
-    app.m_pSkin = nullptr;
+    app_.m_pSkin = nullptr;
 }
 
 TEST_F(DialogsTest, ProgressDialogCaptionsAndCancel) {
-    CShredProgressDlg first(app);
+    CShredProgressDlg first(app_);
     ASSERT_TRUE(first.createModeless());
     EXPECT_EQ(first.text(), "Shredding.....");
     EXPECT_EQ(first.m_CancelButton.text(), "Cancel");
     first.destroy();
 
-    machine.writeFile(
+    machine_.writeFile(
         "C:\\Prog\\Lang\\German.ini",
         "[Grellon Language Pack]\r\n9900=Wird vernichtet#jetzt\r\n9901=Abbrechen\r\n");
-    app.m_strLanguage = "German";
+    app_.m_strLanguage = "German";
     ui::Window main;
-    ASSERT_TRUE(main.create({"#32770", "main", ui::style::Popup}));
-    app.m_pMainSheet = &main;
-    ASSERT_TRUE(app.OpenProgressDialog());
+    ASSERT_TRUE(main.create({"#32770", "main", ui::style::kPopup}));
+    app_.m_pMainSheet = &main;
+    ASSERT_TRUE(app_.OpenProgressDialog());
     EXPECT_FALSE(main.isEnabled());
-    CShredProgressDlg& dialog = *app.m_pProgressDlg;
+    CShredProgressDlg& dialog = *app_.m_pProgressDlg;
     EXPECT_EQ(dialog.text(), "Wird vernichtet#jetzt") << "read as it stands";
     EXPECT_EQ(dialog.m_CancelButton.text(), "Abbrechen");
     dialog.ShowAndEnable();
     ui::user::click(dialog.m_CancelButton);
-    EXPECT_TRUE(app.m_bCancel);
+    EXPECT_TRUE(app_.m_bCancel);
     EXPECT_FALSE(dialog.m_CancelButton.isEnabled()) << "a second Cancel is impossible";
     EXPECT_TRUE(main.isEnabled());
     EXPECT_TRUE(dialog.isVisible()) << "the engine closes it";
 
-    app.m_bCancel = false;
-    ui::user::pressKey(ui::key::Escape);
-    EXPECT_TRUE(app.m_bCancel) << "Esc is Cancel too";
-    app.CloseProgressDialog();
-    EXPECT_EQ(app.m_pProgressDlg, nullptr);
-    EXPECT_EQ(app.m_nTotalRange, 0);
-    app.m_pMainSheet = nullptr;
+    app_.m_bCancel = false;
+    ui::user::pressKey(ui::key::kEscape);
+    EXPECT_TRUE(app_.m_bCancel) << "Esc is Cancel too";
+    app_.CloseProgressDialog();
+    EXPECT_EQ(app_.m_pProgressDlg, nullptr);
+    EXPECT_EQ(app_.m_nTotalRange, 0);
+    app_.m_pMainSheet = nullptr;
 
-    machine.writeFile("C:\\Prog\\Lang\\German.ini",
+    machine_.writeFile("C:\\Prog\\Lang\\German.ini",
                       "[Grellon Language Pack]\r\n9901=" + std::string(150, 'c') + "\r\n");
-    ASSERT_TRUE(app.OpenProgressDialog());
-    EXPECT_EQ(app.m_pProgressDlg->m_CancelButton.text(), std::string(99, 'c'));
+    ASSERT_TRUE(app_.OpenProgressDialog());
+    EXPECT_EQ(app_.m_pProgressDlg->m_CancelButton.text(), std::string(99, 'c'));
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ constexpr Point kTaskPropertiesOk{246, 357};
 using WipewellOnDisplay = platform::testing::ProgramDisplayTest;
 
 TEST_F(WipewellOnDisplay, MainSheetAndItsFilesPageLookAsTheirPictures) {
-    platform::testing::ProgramOnDisplay shredder(server, kProgram);
+    platform::testing::ProgramOnDisplay shredder(server_, kProgram);
     const std::uint32_t sheet = shredder.window("Quorvane Grellon");
     ASSERT_NE(sheet, 0u);
     shredder.expectLooksLike(sheet, QV_PICTURES "/main_sheet.bmp");
@@ -51,7 +51,7 @@ TEST_F(WipewellOnDisplay, MainSheetAndItsFilesPageLookAsTheirPictures) {
 // properties in the scheduler's sheet; the task is then listed on the Scheduler page, whose Task
 // Properties opens the same sheet again.
 TEST_F(WipewellOnDisplay, ScheduledTaskPropertiesAndSchedulerPageLookAsTheirPictures) {
-    platform::testing::ProgramOnDisplay shredder(server, kProgram);
+    platform::testing::ProgramOnDisplay shredder(server_, kProgram);
     const std::uint32_t sheet = shredder.window("Quorvane Grellon");
     ASSERT_NE(sheet, 0u);
     ASSERT_TRUE(shredder.clickToChange(sheet, kRecycleBinTab.x, kRecycleBinTab.y))
@@ -59,10 +59,10 @@ TEST_F(WipewellOnDisplay, ScheduledTaskPropertiesAndSchedulerPageLookAsTheirPict
     shredder.click(sheet, kRecycleBinSchedule.x, kRecycleBinSchedule.y);
     // The task-name dialog has the sheet's title.
     const std::uint32_t nameBox = platform::testing::waitForWindow(
-        server.name(), "Quorvane Grellon", std::chrono::seconds(30), sheet);
+        server_.name(), "Quorvane Grellon", std::chrono::seconds(30), sheet);
     ASSERT_NE(nameBox, 0u) << "the task-name dialog did not show";
     shredder.click(nameBox, kTaskName.x, kTaskName.y);
-    ASSERT_EQ(platform::testing::xdotool(server.name(), {"type", "--delay", "30", "Nightly shred"}), 0);
+    ASSERT_EQ(platform::testing::xdotool(server_.name(), {"type", "--delay", "30", "Nightly shred"}), 0);
     shredder.click(nameBox, kTaskNameOk.x, kTaskNameOk.y);
 
     const std::uint32_t properties = shredder.window("Nightly shred");
@@ -70,14 +70,14 @@ TEST_F(WipewellOnDisplay, ScheduledTaskPropertiesAndSchedulerPageLookAsTheirPict
     shredder.expectLooksLike(properties, QV_PICTURES "/task_properties.bmp");
     // The task was saved under that name before its properties opened.
     platform::com::Ptr<platform::sched::Scheduler> store;
-    ASSERT_EQ(platform::sched::connectLocal(store), platform::com::hr::ok);
+    ASSERT_EQ(platform::sched::connectLocal(store), platform::com::hr::kOk);
     platform::com::Ptr<platform::sched::Task> task;
-    ASSERT_EQ(store->activate(u"Nightly shred", task.put()), platform::com::hr::ok);
+    ASSERT_EQ(store->activate(u"Nightly shred", task.put()), platform::com::hr::kOk);
     shredder.click(properties, kTaskPropertiesOk.x, kTaskPropertiesOk.y);
-    for (int i = 0; i < 300 && platform::testing::isViewable(server.name(), properties); ++i) {
+    for (int i = 0; i < 300 && platform::testing::isViewable(server_.name(), properties); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    ASSERT_FALSE(platform::testing::isViewable(server.name(), properties))
+    ASSERT_FALSE(platform::testing::isViewable(server_.name(), properties))
         << "the properties sheet did not close";
 
     ASSERT_TRUE(shredder.clickToChange(sheet, kSchedulerTab.x, kSchedulerTab.y))
@@ -92,17 +92,17 @@ TEST_F(WipewellOnDisplay, ScheduledTaskPropertiesAndSchedulerPageLookAsTheirPict
 }
 
 TEST_F(WipewellOnDisplay, ConfirmationLooksAsItsPictureAndNoKeepsTheFile) {
-    machine.writeFile("C:\\secret.txt", "the plans");
-    platform::testing::ProgramOnDisplay shredder(server, kProgram, {"C:\\secret.txt"});
+    machine_.writeFile("C:\\secret.txt", "the plans");
+    platform::testing::ProgramOnDisplay shredder(server_, kProgram, {"C:\\secret.txt"});
     const std::uint32_t box = shredder.window("Quorvane Grellon");
     ASSERT_NE(box, 0u);
     shredder.expectLooksLike(box, QV_PICTURES "/confirm_box.bmp");
-    const std::optional<platform::draw::Bitmap> picture = platform::testing::grabWindow(server.name(), box);
+    const std::optional<platform::draw::Bitmap> picture = platform::testing::grabWindow(server_.name(), box);
     ASSERT_TRUE(picture);
     // No: the second of the two buttons centred in the bottom row.
     shredder.click(box, picture->width() / 2 + 40, picture->height() - 12 - 11);
     EXPECT_TRUE(shredder.process().waitFor(std::chrono::seconds(30)).has_value());
-    EXPECT_EQ(machine.readFile("C:\\secret.txt"), "the plans");
+    EXPECT_EQ(machine_.readFile("C:\\secret.txt"), "the plans");
 }
 
 }  // namespace

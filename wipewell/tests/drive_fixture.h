@@ -24,24 +24,24 @@ class DriveTest : public ::testing::Test {
   protected:
     explicit DriveTest(
         const platform::machine::OsVersion& os = platform::machine::versions::windowsXp())
-        : machine(os), hostGuard_(host) {
-        image = machine.root() / "e.img";
+        : machine_(os), hostGuard_(host_) {
+        image_ = machine_.root() / "e.img";
     }
     ~DriveTest() override {
-        app.CloseProgressDialog();
+        app_.CloseProgressDialog();
         platform::ui::destroyAllWindows();
     }
 
     // Attaches the image as fixed drive E: and sets the application up.
     void Attach(const std::string& fileSystem, const std::string& label = "DATA") {
-        machine.appendMachineIni("[Drive E]\nImage = e.img\nType = fixed\nFileSystem = " +
+        machine_.appendMachineIni("[Drive E]\nImage = e.img\nType = fixed\nFileSystem = " +
                                  fileSystem + "\nLabel = " + label + "\n");
-        PrepareApp(app);
-        app.m_bIsNT = machine.machine().osVersion().isNtFamily();
-        app.m_strUserSid = machine.machine().userSid();
+        PrepareApp(app_);
+        app_.m_bIsNT = machine_.machine().osVersion().isNtFamily();
+        app_.m_strUserSid = machine_.machine().userSid();
     }
 
-    std::string Image() const { return ReadHostFile(image); }
+    std::string Image() const { return ReadHostFile(image_); }
 
     // Makes a user algorithm of one pass writing `byte` the selected one: a pass that shows
     // where it wrote, at the cost of one pass.
@@ -54,18 +54,18 @@ class DriveTest : public ::testing::Test {
         pass.PatternLength = 1;
         one.Passes = {pass};
         one.PassesCount = 1;
-        ASSERT_TRUE(app.SaveAlgorithm(one));
-        app.m_Algorithms.clear();
-        app.LoadAlgorithms();
-        ASSERT_EQ(app.m_Algorithms.size(), 6u);
-        app.WriteProfileInt("Method", 5);
-        app.m_nMethod = 5;
+        ASSERT_TRUE(app_.SaveAlgorithm(one));
+        app_.m_Algorithms.clear();
+        app_.LoadAlgorithms();
+        ASSERT_EQ(app_.m_Algorithms.size(), 6u);
+        app_.WriteProfileInt("Method", 5);
+        app_.m_nMethod = 5;
     }
 
-    platform::testing::TempMachine machine;
-    platform::ui::ScriptedHost host{[](const std::string& what) { ADD_FAILURE() << what; }};
-    CShredderApp app;
-    std::filesystem::path image;
+    platform::testing::TempMachine machine_;
+    platform::ui::ScriptedHost host_{[](const std::string& what) { ADD_FAILURE() << what; }};
+    CShredderApp app_;
+    std::filesystem::path image_;
 
   private:
     platform::ui::ScopedHost hostGuard_;

@@ -24,13 +24,13 @@ enum class MenuHandler { Installed, Missing };
 // Loads an in-process server from `file` and lets it register itself.
 inline void RegisterServer(const std::filesystem::path& file) {
     namespace com = platform::com;
-    com::HResult loaded = com::hr::fail;
+    com::HResult loaded = com::hr::kFail;
     std::shared_ptr<com::Library> library = com::Library::load(file, loaded);
     ASSERT_TRUE(library) << com::describe(loaded);
     auto registerServer =
-        library->entryPoint<com::entry::RegisterServer>(com::entry::registerServer);
+        library->entryPoint<com::entry::RegisterServer>(com::entry::kRegisterServer);
     ASSERT_NE(registerServer, nullptr);
-    ASSERT_EQ(registerServer(), com::hr::ok);
+    ASSERT_EQ(registerServer(), com::hr::kOk);
 }
 
 inline void InstallShredder(const platform::testing::TempMachine& machine,

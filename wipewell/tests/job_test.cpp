@@ -14,40 +14,40 @@ namespace ui = platform::ui;
 
 class JobTest : public testing::ShredTest {
   protected:
-    std::string Log() { return machine.readFile("C:\\Prog\\log.txt"); }
+    std::string Log() { return machine_.readFile("C:\\Prog\\log.txt"); }
 };
 
 TEST_F(JobTest, ScheduledJobLogsEveryReportAndGoesOnAfterAnInvalidItem) {
-    app.SplitCommandLine(R"("/s" "Nightly" "/O1" "C:\a.txt" "C:\missing.txt" "C:\b.txt")");
-    machine.writeFile("C:\\a.txt", "a");
-    machine.writeFile("C:\\b.txt", "b");
-    EXPECT_EQ(app.RunCommandLineJob(), 0);
-    app.ExitInstance();
+    app_.SplitCommandLine(R"("/s" "Nightly" "/O1" "C:\a.txt" "C:\missing.txt" "C:\b.txt")");
+    machine_.writeFile("C:\\a.txt", "a");
+    machine_.writeFile("C:\\b.txt", "b");
+    EXPECT_EQ(app_.RunCommandLineJob(), 0);
+    app_.ExitInstance();
     EXPECT_FALSE(Exists("C:\\a.txt"));
     EXPECT_FALSE(Exists("C:\\b.txt"));
     EXPECT_EQ(Log(),
               "Task Name: Nightly\r\n\r\n"
               "Error:\r\n\"C:\\missing.txt\"\r\nIs not a valid file system object\r\n\r\n");
-    EXPECT_EQ(app.m_pProgressDlg, nullptr);
+    EXPECT_EQ(app_.m_pProgressDlg, nullptr);
 }
 
 TEST_F(JobTest, SuccessOnlyForAJobThatRanToItsEnd) {
-    machine.writeFile("C:\\a.txt", "a");
-    app.SplitCommandLine(R"("/s" "Clean" "C:\a.txt")");
-    app.RunCommandLineJob();
-    app.ExitInstance();
+    machine_.writeFile("C:\\a.txt", "a");
+    app_.SplitCommandLine(R"("/s" "Clean" "C:\a.txt")");
+    app_.RunCommandLineJob();
+    app_.ExitInstance();
     EXPECT_EQ(Log(), "Task Name: Clean\r\n\r\nSuccess\r\n\r\n");
 }
 
 TEST_F(JobTest, ALockedFileInAScheduledJobIsLoggedNotSuccess) {
-    machine.writeFile("C:\\a.txt", "a");
+    machine_.writeFile("C:\\a.txt", "a");
     fs::File lock;
     fs::OpenOptions exclusive;
-    exclusive.share = fs::share::none;
+    exclusive.share = fs::share::kNone;
     ASSERT_EQ(lock.open("C:\\a.txt", exclusive), fs::Error::None);
-    app.SplitCommandLine(R"("/s" "Clean" "C:\a.txt")");
-    app.RunCommandLineJob();
-    app.ExitInstance();
+    app_.SplitCommandLine(R"("/s" "Clean" "C:\a.txt")");
+    app_.RunCommandLineJob();
+    app_.ExitInstance();
     EXPECT_EQ(Log(),
               "Task Name: Clean\r\n\r\nCould not obtain exclusive access to\r\nC:\\a.txt\r\n\r\n"
               "Files that are in use by other programs\r\nor Windows itself cannot be shredded."
@@ -55,23 +55,23 @@ TEST_F(JobTest, ALockedFileInAScheduledJobIsLoggedNotSuccess) {
 }
 
 TEST_F(JobTest, AnAlgorithmNumberOutsideTheListShredsNothing) {
-    machine.writeFile("C:\\a.txt", "a");
-    app.SplitCommandLine(R"("/s" "Odd" "/O9" "C:\a.txt")");
-    app.RunCommandLineJob();
-    app.ExitInstance();
+    machine_.writeFile("C:\\a.txt", "a");
+    app_.SplitCommandLine(R"("/s" "Odd" "/O9" "C:\a.txt")");
+    app_.RunCommandLineJob();
+    app_.ExitInstance();
     EXPECT_TRUE(Exists("C:\\a.txt"));
     EXPECT_EQ(Log(),
               "Task Name: Odd\r\n\r\nError: There is no shredding algorithm number 9.\r\n\r\n");
 
-    app.m_bScheduled = false;
-    app.m_nMethod = -1;
-    host.answerMessageBox(ui::id::Ok, "no shredding algorithm number -1");
-    app.RunCommandLineJob();
+    app_.m_bScheduled = false;
+    app_.m_nMethod = -1;
+    host_.answerMessageBox(ui::id::kOk, "no shredding algorithm number -1");
+    app_.RunCommandLineJob();
     EXPECT_TRUE(Exists("C:\\a.txt"));
 }
 
 TEST_F(JobTest, ConfirmationNamesTheJob) {
-    machine.writeFile("C:\\data\\Report.txt", "r");
+    machine_.writeFile("C:\\data\\Report.txt", "r");
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"recycle"}, "Are you sure you want to shred\nthe Recycle Bin?"},
         {{"c:\\DATA\\report.TXT"}, "Are you sure you want to shred\nC:\\data\\Report.txt?"},
@@ -79,39 +79,39 @@ TEST_F(JobTest, ConfirmationNamesTheJob) {
         {{"a", "b", "c"}, "Are you sure you want to shred these 3 items?"},
     };
     for (const auto& [items, question] : cases) {
-        app.m_Items = items;
-        host.answerMessageBox(ui::id::No,
+        app_.m_Items = items;
+        host_.answerMessageBox(ui::id::kNo,
                               "WARNING: Shredded files and folders cannot be "
                               "recovered.\n" +
                                   question);
-        app.RunCommandLineJob();
-        EXPECT_EQ(host.pending(), 0u);
+        app_.RunCommandLineJob();
+        EXPECT_EQ(host_.pending(), 0u);
     }
     EXPECT_TRUE(Exists("C:\\data\\Report.txt"));
 }
 
 TEST_F(JobTest, CancelAtTheFirstFilesQuestionLeavesTheSecondAlone) {
-    machine.writeFile("C:\\a.txt", "a");
-    machine.writeFile("C:\\b.txt", "b");
-    fs::setAttributes("C:\\a.txt", platform::machine::attributes::hidden);
-    app.m_Items = {"C:\\a.txt", "C:\\b.txt"};
-    host.answerMessageBox(ui::id::Yes, "these 2 items?");
-    host.answerMessageBox(ui::id::Cancel, "C:\\a.txt\nis marked with the System, Hidden,");
-    app.RunCommandLineJob();
+    machine_.writeFile("C:\\a.txt", "a");
+    machine_.writeFile("C:\\b.txt", "b");
+    fs::setAttributes("C:\\a.txt", platform::machine::attributes::kHidden);
+    app_.m_Items = {"C:\\a.txt", "C:\\b.txt"};
+    host_.answerMessageBox(ui::id::kYes, "these 2 items?");
+    host_.answerMessageBox(ui::id::kCancel, "C:\\a.txt\nis marked with the System, Hidden,");
+    app_.RunCommandLineJob();
     EXPECT_TRUE(Exists("C:\\a.txt"));
-    EXPECT_EQ(machine.readFile("C:\\b.txt"), "b");
+    EXPECT_EQ(machine_.readFile("C:\\b.txt"), "b");
 }
 
 TEST_F(JobTest, DriveRootsAndTheRecycleBinAreShredded) {
     // A small drive of its own, so its free space is quickly filled.
-    machine.appendMachineIni("[Drive F]\nFolder = drive_f\nCapacity = 1048576\n");
-    app.BuildFixedDriveTable();
-    app.WriteProfileInt("BinAlertDisabled", 1);
-    app.m_bScheduled = true;
-    app.m_Items = {"F:\\", "recycle", "Z:\\"};
-    EXPECT_EQ(app.GetItemsTotalSize(), 0u);
-    app.m_nOptDrive = 0;
-    app.RunCommandLineJob();
+    machine_.appendMachineIni("[Drive F]\nFolder = drive_f\nCapacity = 1048576\n");
+    app_.BuildFixedDriveTable();
+    app_.WriteProfileInt("BinAlertDisabled", 1);
+    app_.m_bScheduled = true;
+    app_.m_Items = {"F:\\", "recycle", "Z:\\"};
+    EXPECT_EQ(app_.GetItemsTotalSize(), 0u);
+    app_.m_nOptDrive = 0;
+    app_.RunCommandLineJob();
     EXPECT_FALSE(Exists("F:\\SHREDTMP.$$$"));
     EXPECT_EQ(Log(),
               "The recycle bin is currently empty.\r\n\r\n"
@@ -120,18 +120,18 @@ TEST_F(JobTest, DriveRootsAndTheRecycleBinAreShredded) {
 
 // A skip the user asked for with /D1 is what a scheduled run's log says.
 TEST_F(JobTest, ASkippedDriveIsLogged) {
-    app.m_bScheduled = true;
-    app.m_Items = {"c:\\"};
-    app.m_nOptDrive = 1;
-    app.RunCommandLineJob();
-    app.ExitInstance();
+    app_.m_bScheduled = true;
+    app_.m_Items = {"c:\\"};
+    app_.m_nOptDrive = 1;
+    app_.RunCommandLineJob();
+    app_.ExitInstance();
     EXPECT_EQ(Log(), "Drive C:\\ skipped (/D1).\r\n\r\n");
 }
 
 TEST_F(JobTest, DriveRootWithoutSwitchAsksForTheDriveOptions) {
-    app.m_Items = {"C:\\", "C:\\a.txt"};
-    machine.writeFile("C:\\a.txt", "a");
-    host.answerMessageBox(ui::id::Yes, "these 2 items?");
+    app_.m_Items = {"C:\\", "C:\\a.txt"};
+    machine_.writeFile("C:\\a.txt", "a");
+    host_.answerMessageBox(ui::id::kYes, "these 2 items?");
     bool asked = false;
     ui::ScopedIdleHandler cancelDialog([&] {
         ui::Window* dialog = ui::findWindow("Shred Drive Options");
@@ -139,10 +139,10 @@ TEST_F(JobTest, DriveRootWithoutSwitchAsksForTheDriveOptions) {
             return false;
         }
         asked = true;
-        dialog->send(ui::msg::Command, ui::commandParam(ui::id::Cancel, 0));
+        dialog->send(ui::msg::kCommand, ui::commandParam(ui::id::kCancel, 0));
         return true;
     });
-    app.RunCommandLineJob();
+    app_.RunCommandLineJob();
     EXPECT_TRUE(asked);
     EXPECT_TRUE(Exists("C:\\a.txt")) << "Cancel in the dialog stops the job";
 }

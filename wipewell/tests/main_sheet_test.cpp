@@ -33,7 +33,7 @@ class MainSheetTest : public SheetTest {
 
 TEST_F(MainSheetTest, OpensWithItsPagesTrayIconAndWindowMenu) {
     CMyPropertySheet& sheet = OpenSheet();
-    EXPECT_EQ(app.m_pMainSheet, &sheet);
+    EXPECT_EQ(app_.m_pMainSheet, &sheet);
     EXPECT_EQ(sheet.text(), "Quorvane Grellon");
     ASSERT_EQ(sheet.pageCount(), 6);
     for (int i = 0; i < 6; ++i) {
@@ -41,11 +41,11 @@ TEST_F(MainSheetTest, OpensWithItsPagesTrayIconAndWindowMenu) {
     }
     EXPECT_EQ(sheet.activeIndex(), 0);
     EXPECT_TRUE(sheet.page(5)->exists()) << "the Scheduler page is made at start";
-    EXPECT_EQ(sheet.button(ui::id::Apply), nullptr);
-    EXPECT_NE(sheet.button(ui::id::Help), nullptr);
-    EXPECT_NE(app.m_pSkin, nullptr) << "the Shred Options page hosts the skin";
-    EXPECT_EQ(app.m_pSkin->skinFile(), "C:\\Prog\\Title.skn");
-    EXPECT_NE(app.m_pSkin->elementOf(sheet.handle()), nullptr);
+    EXPECT_EQ(sheet.button(ui::id::kApply), nullptr);
+    EXPECT_NE(sheet.button(ui::id::kHelp), nullptr);
+    EXPECT_NE(app_.m_pSkin, nullptr) << "the Shred Options page hosts the skin";
+    EXPECT_EQ(app_.m_pSkin->skinFile(), "C:\\Prog\\Title.skn");
+    EXPECT_NE(app_.m_pSkin->elementOf(sheet.handle()), nullptr);
 
     std::optional<ui::tray::Entry> icon = Tray();
     ASSERT_TRUE(icon);
@@ -53,10 +53,10 @@ TEST_F(MainSheetTest, OpensWithItsPagesTrayIconAndWindowMenu) {
     EXPECT_EQ(icon->record.callbackMessage, TaskbarMessage());
     EXPECT_TRUE(icon->record.icon);
     // Clicks on the icon do nothing: no menu, no window.
-    ui::tray::click(sheet.handle(), kTrayIconId, ui::msg::RightButtonUp);
-    ui::tray::click(sheet.handle(), kTrayIconId, ui::msg::LeftButtonDoubleClick);
+    ui::tray::click(sheet.handle(), kTrayIconId, ui::msg::kRightButtonUp);
+    ui::tray::click(sheet.handle(), kTrayIconId, ui::msg::kLeftButtonDoubleClick);
     ui::pumpMessages();
-    EXPECT_TRUE(host.calls().empty());
+    EXPECT_TRUE(host_.calls().empty());
 
     std::vector<std::string> menu;
     for (int i = 0; i < sheet.systemMenu().count(); ++i) {
@@ -65,21 +65,21 @@ TEST_F(MainSheetTest, OpensWithItsPagesTrayIconAndWindowMenu) {
     }
     EXPECT_EQ(menu, (std::vector<std::string>{"&Restore (grey)", "&Move", "Mi&nimize",
                                               "&Close\tAlt+F4", "-", "&About Quorvane Grellon"}));
-    EXPECT_NE(sheet.style() & ui::style::MinimizeBox, 0u);
+    EXPECT_NE(sheet.style() & ui::style::kMinimizeBox, 0u);
 }
 
 TEST_F(MainSheetTest, LanguageTextsOfTabsTitleAndButtons) {
-    app.WriteProfileString("Language", "Partial");
-    app.m_strLanguage = "Partial";
+    app_.WriteProfileString("Language", "Partial");
+    app_.m_strLanguage = "Partial";
     WriteLanguage("Partial", "9602=Ordner\r\n9606=Grellon Test\r\n9608=Abbrechen\r\n");
     CMyPropertySheet& sheet = OpenSheet();
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(sheet.tabText(i), i == 2 ? "Ordner" : kResourceTabs[i]);
     }
     EXPECT_EQ(sheet.text(), "Grellon Test");
-    EXPECT_EQ(app.m_szTitle, "Grellon Test");
-    EXPECT_EQ(sheet.button(ui::id::Cancel)->text(), "Abbrechen");
-    EXPECT_EQ(sheet.button(ui::id::Ok)->text(), "OK");
+    EXPECT_EQ(app_.m_szTitle, "Grellon Test");
+    EXPECT_EQ(sheet.button(ui::id::kCancel)->text(), "Abbrechen");
+    EXPECT_EQ(sheet.button(ui::id::kOk)->text(), "OK");
     EXPECT_EQ(Tray()->record.tip, "Grellon Test");
 }
 
@@ -89,9 +89,9 @@ TEST_F(MainSheetTest, TrayIconComesBackAfterTheShellRestartsAndGoesWithTheSheet)
         std::function<void(CMyPropertySheet&)> close;
     };
     const Case cases[] = {
-        {"OK", [](CMyPropertySheet& s) { s.pressButton(ui::id::Ok); }},
-        {"Cancel", [](CMyPropertySheet& s) { s.pressButton(ui::id::Cancel); }},
-        {"close box", [](CMyPropertySheet& s) { ui::user::chooseSystemCommand(s, ui::syscmd::Close); }},
+        {"OK", [](CMyPropertySheet& s) { s.pressButton(ui::id::kOk); }},
+        {"Cancel", [](CMyPropertySheet& s) { s.pressButton(ui::id::kCancel); }},
+        {"close box", [](CMyPropertySheet& s) { ui::user::chooseSystemCommand(s, ui::syscmd::kClose); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
@@ -103,20 +103,20 @@ TEST_F(MainSheetTest, TrayIconComesBackAfterTheShellRestartsAndGoesWithTheSheet)
         c.close(sheet);
         ui::pumpMessages();
         EXPECT_FALSE(Tray());
-        app.m_pSheet.reset();
+        app_.m_pSheet.reset();
     }
 }
 
 TEST_F(MainSheetTest, TheTrayIconBlinksWhileAJobRuns) {
     OpenSheet();
-    app.StartBusyAnimation();
+    app_.StartBusyAnimation();
     ui::runFor(std::chrono::milliseconds(210));
     EXPECT_FALSE(Tray()->record.icon) << "gone at the first tick";
     ui::runFor(std::chrono::milliseconds(200));
     EXPECT_TRUE(Tray()->record.icon);
     ui::runFor(std::chrono::milliseconds(200));
     EXPECT_FALSE(Tray()->record.icon);
-    app.StopBusyAnimation();
+    app_.StopBusyAnimation();
     EXPECT_TRUE(Tray()->record.icon);
     ui::runFor(std::chrono::milliseconds(600));
     EXPECT_TRUE(Tray()->record.icon) << "no blinking after the job";
@@ -132,7 +132,7 @@ TEST_F(MainSheetTest, AboutBoxFromTheWindowMenu) {
         title = box->text();
         version = box->item(1013)->text();
         copyright = box->item(1012)->text();
-        ui::user::click(*box->item(ui::id::Ok));
+        ui::user::click(*box->item(ui::id::kOk));
     }});
     ui::user::chooseSystemCommand(sheet, kAboutCommand);
     EXPECT_EQ(title, "About this shredder");
@@ -142,27 +142,27 @@ TEST_F(MainSheetTest, AboutBoxFromTheWindowMenu) {
 }
 
 TEST_F(MainSheetTest, AboutBoxShowsTheProgramIconAndItsLinkOpens) {
-    CAboutBox about(app);
+    CAboutBox about(app_);
     ASSERT_TRUE(about.createModeless());
     // Control 1057 shows icon 128.
     const auto* icon = about.control<ui::Static>(1057);
     ASSERT_NE(icon, nullptr);
     ASSERT_NE(icon->image(), nullptr);
     EXPECT_EQ(icon->image()->name(), "icon128");
-    EXPECT_EQ(about.m_Link.address(), kMakerWebAddress);
-    host.answerShellExecute(42);
+    EXPECT_EQ(about.m_Link.Address(), kMakerWebAddress);
+    host_.answerShellExecute(42);
     ui::user::click(about.m_Link);
-    ASSERT_EQ(host.callsOf(ui::HostCall::Kind::ShellExecute).size(), 1u);
-    EXPECT_EQ(host.callsOf(ui::HostCall::Kind::ShellExecute)[0].text, kMakerWebAddress);
-    EXPECT_EQ(about.m_Link.textColour(), ui::rgb(0, 13, 0));
+    ASSERT_EQ(host_.callsOf(ui::HostCall::Kind::ShellExecute).size(), 1u);
+    EXPECT_EQ(host_.callsOf(ui::HostCall::Kind::ShellExecute)[0].text, kMakerWebAddress);
+    EXPECT_EQ(about.m_Link.TextColour(), ui::rgb(0, 13, 0));
     about.destroy();
 }
 
 TEST_F(MainSheetTest, LiveUpdateStartsTheUpdater) {
     CMyPropertySheet& sheet = OpenSheet();
-    host.answerShellExecute(42);
+    host_.answerShellExecute(42);
     ui::user::click(*sheet.page(0)->item(1038));
-    const auto calls = host.callsOf(ui::HostCall::Kind::ShellExecute);
+    const auto calls = host_.callsOf(ui::HostCall::Kind::ShellExecute);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].text, "Update.exe");
     EXPECT_EQ(calls[0].caption, "open");
@@ -170,17 +170,17 @@ TEST_F(MainSheetTest, LiveUpdateStartsTheUpdater) {
 
 TEST_F(MainSheetTest, HelpOpensTheHelpFileMaximised) {
     CMyPropertySheet& sheet = OpenSheet();
-    host.answerShellExecute(42);
-    sheet.pressButton(ui::id::Help);
-    host.answerShellExecute(42);
+    host_.answerShellExecute(42);
+    sheet.pressButton(ui::id::kHelp);
+    host_.answerShellExecute(42);
     sheet.page(0)->item(1018)->setFocus();
-    ui::user::pressKey(ui::key::F1);
-    const auto calls = host.callsOf(ui::HostCall::Kind::ShellExecute);
+    ui::user::pressKey(ui::key::kF1);
+    const auto calls = host_.callsOf(ui::HostCall::Kind::ShellExecute);
     ASSERT_EQ(calls.size(), 2u);
     for (const auto& call : calls) {
         EXPECT_EQ(call.text, "C:\\Prog\\HLP\\wipewell.chm");
         EXPECT_EQ(call.caption, "open");
-        EXPECT_EQ(call.style, static_cast<unsigned>(ui::showmode::Maximized));
+        EXPECT_EQ(call.style, static_cast<unsigned>(ui::showmode::kMaximized));
     }
 }
 
@@ -191,7 +191,7 @@ class LanguageTest : public SheetTest {
         WriteLanguage("German", "9600=Optionen\r\n9601=Dateien\r\n9602=Ordner\r\n9603=Laufwerk\r\n"
                                 "9604=Papierkorb\r\n9605=Planer\r\n9606=Grellon DE\r\n"
                                 "9002=&Neu\r\n12000=Papierkorb vernichten\r\n");
-        machine.writeFile("C:\\Prog\\Lang\\English.bmp",
+        machine_.writeFile("C:\\Prog\\Lang\\English.bmp",
                           platform::draw::writeBmp(platform::draw::Bitmap(16, 16, ui::rgb(255, 0, 0))));
     }
     ui::ImageCombo& Languages() { return *Sheet().page(0)->control<ui::ImageCombo>(1056); }
@@ -214,9 +214,9 @@ TEST_F(LanguageTest, SwitchingRenamesTheSheetAndTheRecycleBinVerb) {
     CMyPropertySheet& sheet = OpenSheet();
     Choose("English");  // the language already chosen: nothing happens
 
-    host.answerMessageBox(ui::id::Ok, "Context menu caption will be changed");
+    host_.answerMessageBox(ui::id::kOk, "Context menu caption will be changed");
     Choose("German");
-    EXPECT_EQ(host.pending(), 0u);
+    EXPECT_EQ(host_.pending(), 0u);
     EXPECT_EQ(sheet.tabText(0), "Optionen");
     EXPECT_EQ(sheet.tabText(5), "Planer");
     EXPECT_EQ(sheet.text(), "Grellon DE");
@@ -248,12 +248,12 @@ TEST_F(LanguageTest, ATitleHeldByAnotherInstanceEndsTheProgram) {
         platform::sync::NamedMutex::create("Grellon DE", true, &existed, error);
     ASSERT_TRUE(other);
     CMyPropertySheet& sheet = OpenSheet();
-    host.answerMessageBox(ui::id::Ok, "Context menu caption");
-    host.answerMessageBox(ui::id::Ok, "There's an instance running of the program");
+    host_.answerMessageBox(ui::id::kOk, "Context menu caption");
+    host_.answerMessageBox(ui::id::kOk, "There's an instance running of the program");
     Choose("German");
     EXPECT_FALSE(sheet.isShown()) << "the sheet is closed";
     EXPECT_FALSE(ui::tray::find(sheet.handle(), kTrayIconId));
-    EXPECT_EQ(app.m_nExitCode, 0);
+    EXPECT_EQ(app_.m_nExitCode, 0);
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ TEST_F(ProcessTest, TheRecycleBinVerbShredsTheBin) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("may conflict with other software"), std::string::npos) << run.output;
     platform::shell::RecycleBinInfo bin;
-    ASSERT_EQ(platform::shell::queryRecycleBin("C:\\", bin), platform::shell::result::Ok);
+    ASSERT_EQ(platform::shell::queryRecycleBin("C:\\", bin), platform::shell::result::kOk);
     EXPECT_EQ(bin.items, 0u) << run.output;
 }
 

@@ -20,13 +20,13 @@ constexpr const char* kConflict = "Warning: This function may conflict with othe
 class RecycleBinTest : public testing::DriveTest {
   protected:
     RecycleBinTest() {
-        machine.appendMachineIni("[Drive D]\nFolder = drive_d\nFileSystem = FAT32\n");
+        machine_.appendMachineIni("[Drive D]\nFolder = drive_d\nFileSystem = FAT32\n");
         Attach("FAT");
-        binC = "C:\\Recycler\\" + app.m_strUserSid + "\\";
+        binC_ = "C:\\Recycler\\" + app_.m_strUserSid + "\\";
     }
 
     void Delete(const std::string& path, const std::string& content) {
-        machine.writeFile(path, content);
+        machine_.writeFile(path, content);
         ASSERT_EQ(shell::deleteToRecycleBin(path), fs::Error::None) << path;
     }
 
@@ -36,7 +36,7 @@ class RecycleBinTest : public testing::DriveTest {
         explicit Watch(RecycleBinTest& t)
             : fault([this, &t](fs::Operation op, std::string_view path) {
                   if (op == fs::Operation::SetEnd) {
-                      lastPass[std::string(path)] = t.machine.readFile(path);
+                      lastPass[std::string(path)] = t.machine_.readFile(path);
                   }
                   if (op == fs::Operation::Delete) {
                       deleted.push_back(std::string(path));
@@ -48,21 +48,21 @@ class RecycleBinTest : public testing::DriveTest {
         fs::ScopedFault fault;
     };
 
-    std::string binC;
+    std::string binC_;
 };
 
 // The warning, then every deleted file overwritten in place (files in deleted folders also
 // renamed and deleted), INFO2 left to the shell, the bins emptied and desktop.ini anew.
 TEST_F(RecycleBinTest, ShredsTheBinsOfEveryFixedDrive) {
     Delete("C:\\one.txt", testing::Secret("one", 5000));
-    machine.writeFile("C:\\dir\\a.txt", "a");
-    machine.writeFile("C:\\dir\\sub\\b.txt", "b");
+    machine_.writeFile("C:\\dir\\a.txt", "a");
+    machine_.writeFile("C:\\dir\\sub\\b.txt", "b");
     ASSERT_EQ(shell::deleteToRecycleBin("C:\\dir"), fs::Error::None);
     Delete("D:\\two.doc", testing::Secret("two", 70000));
-    machine.writeFile(binC + "desktop.ini", "old desktop.ini");
-    const std::string info2 = machine.readFile(binC + "INFO2");
-    app.WriteProfileInt("Method", 4);
-    app.m_nMethod = 4;
+    machine_.writeFile(binC_ + "desktop.ini", "old desktop.ini");
+    const std::string info2 = machine_.readFile(binC_ + "INFO2");
+    app_.WriteProfileInt("Method", 4);
+    app_.m_nMethod = 4;
 
     bool warned = false;
     ui::ScopedIdleHandler user([&] {
@@ -72,25 +72,25 @@ TEST_F(RecycleBinTest, ShredsTheBinsOfEveryFixedDrive) {
         }
         warned = true;
         EXPECT_EQ(dialog->itemText(1008).rfind(kConflict, 0), 0u);
-        dialog->send(ui::msg::Command, ui::commandParam(ui::id::Cancel, 0));  // ignored
+        dialog->send(ui::msg::kCommand, ui::commandParam(ui::id::kCancel, 0));  // ignored
         EXPECT_TRUE(ui::isWindow(dialog->handle()));
         dialog->checkButton(1007, 1);
-        dialog->send(ui::msg::Command, ui::commandParam(ui::id::Ok, 0));
+        dialog->send(ui::msg::kCommand, ui::commandParam(ui::id::kOk, 0));
         return true;
     });
-    host.answerMessageBox(ui::id::Yes, "currently stored in the Recycle Bin");
+    host_.answerMessageBox(ui::id::kYes, "currently stored in the Recycle Bin");
     Watch watch(*this);
-    ASSERT_TRUE(app.OnShredRecycleBinNow());
+    ASSERT_TRUE(app_.OnShredRecycleBinNow());
     EXPECT_TRUE(warned);
-    EXPECT_EQ(app.GetProfileInt("BinAlertDisabled", 0), 1);
+    EXPECT_EQ(app_.GetProfileInt("BinAlertDisabled", 0), 1);
 
     // In place: the same names, the last pass of VSITR.
-    EXPECT_EQ(watch.lastPass[binC + "Dc0.txt"], std::string(5000, '\xAA'));
+    EXPECT_EQ(watch.lastPass[binC_ + "Dc0.txt"], std::string(5000, '\xAA'));
     EXPECT_EQ(watch.lastPass["D:\\RECYCLED\\Dd0.doc"], std::string(70000, '\xAA'));
     // Inside a deleted folder: overwritten, then deleted under random names.
     int inFolder = 0;
     for (const auto& [path, bytes] : watch.lastPass) {
-        if (path.rfind(binC + "Dc1\\", 0) == 0) {
+        if (path.rfind(binC_ + "Dc1\\", 0) == 0) {
             ++inFolder;
             EXPECT_EQ(bytes, std::string(1, '\xAA')) << path;
         }
@@ -98,50 +98,50 @@ TEST_F(RecycleBinTest, ShredsTheBinsOfEveryFixedDrive) {
     EXPECT_EQ(inFolder, 2);
     int deletedInFolder = 0;
     for (const std::string& path : watch.deleted) {
-        deletedInFolder += path.rfind(binC + "Dc1\\", 0) == 0 ? 1 : 0;
+        deletedInFolder += path.rfind(binC_ + "Dc1\\", 0) == 0 ? 1 : 0;
         EXPECT_EQ(path.find("a.txt"), std::string::npos) << "deleted under a random name";
     }
     EXPECT_EQ(deletedInFolder, 2);
-    EXPECT_EQ(watch.lastPass.count(binC + "INFO2"), 0u);
-    EXPECT_EQ(watch.lastPass.count(binC + "desktop.ini"), 0u);
+    EXPECT_EQ(watch.lastPass.count(binC_ + "INFO2"), 0u);
+    EXPECT_EQ(watch.lastPass.count(binC_ + "desktop.ini"), 0u);
 
     // Emptied by the shell.
     shell::RecycleBinInfo info;
-    ASSERT_EQ(shell::queryRecycleBin("", info), shell::result::Ok);
+    ASSERT_EQ(shell::queryRecycleBin("", info), shell::result::kOk);
     EXPECT_EQ(info.items, 0u);
-    EXPECT_EQ(machine.readFile(binC + "desktop.ini"), shell::kRecycleDesktopIni);
-    EXPECT_EQ(machine.readFile("D:\\RECYCLED\\desktop.ini").size(), 65u);
-    EXPECT_TRUE(shell::parseInfo2(machine.readFile(binC + "INFO2"))->records.empty());
+    EXPECT_EQ(machine_.readFile(binC_ + "desktop.ini"), shell::kRecycleDesktopIni);
+    EXPECT_EQ(machine_.readFile("D:\\RECYCLED\\desktop.ini").size(), 65u);
+    EXPECT_TRUE(shell::parseInfo2(machine_.readFile(binC_ + "INFO2"))->records.empty());
 
     // Never again the warning; an empty bin is said to be empty.
-    host.answerMessageBox(ui::id::Ok, "The recycle bin is currently empty.");
-    EXPECT_TRUE(app.OnShredRecycleBinNow());
-    EXPECT_EQ(host.pending(), 0u);
+    host_.answerMessageBox(ui::id::kOk, "The recycle bin is currently empty.");
+    EXPECT_TRUE(app_.OnShredRecycleBinNow());
+    EXPECT_EQ(host_.pending(), 0u);
 }
 
 TEST_F(RecycleBinTest, NoAtTheConfirmationLeavesTheBinsAlone) {
     Delete("D:\\keep.txt", "keep");
-    app.WriteProfileInt("BinAlertDisabled", 1);
-    host.answerMessageBox(ui::id::No, "currently stored in the Recycle Bin");
-    app.OnShredRecycleBinNow();
-    EXPECT_EQ(machine.readFile("D:\\RECYCLED\\Dd0.txt"), "keep");
+    app_.WriteProfileInt("BinAlertDisabled", 1);
+    host_.answerMessageBox(ui::id::kNo, "currently stored in the Recycle Bin");
+    app_.OnShredRecycleBinNow();
+    EXPECT_EQ(machine_.readFile("D:\\RECYCLED\\Dd0.txt"), "keep");
 }
 
 // A file that cannot be opened ends the run; the bin of that drive is not emptied and the
 // message names the drive.
 TEST_F(RecycleBinTest, AStoppingFailureNamesTheDrive) {
     Delete("C:\\x.txt", "x");
-    app.WriteProfileInt("BinAlertDisabled", 1);
-    app.m_bScheduled = true;
+    app_.WriteProfileInt("BinAlertDisabled", 1);
+    app_.m_bScheduled = true;
     fs::ScopedFault fault([](fs::Operation op, std::string_view path) {
         return op == fs::Operation::Open && path.find("Dc0.txt") != std::string_view::npos
                    ? fs::Error::SharingViolation
                    : fs::Error::None;
     });
-    app.ShredRecycleBin();
-    const std::string log = machine.readFile("C:\\Prog\\log.txt");
+    app_.ShredRecycleBin();
+    const std::string log = machine_.readFile("C:\\Prog\\log.txt");
     EXPECT_NE(log.find("User abort or fatal error while processing drive C:"), std::string::npos);
-    EXPECT_EQ(machine.readFile(binC + "Dc0.txt"), "x");
+    EXPECT_EQ(machine_.readFile(binC_ + "Dc0.txt"), "x");
 }
 
 class OldShell : public testing::DriveTest {
@@ -151,10 +151,10 @@ class OldShell : public testing::DriveTest {
 
 // Text 9014 only where the shell lacks the recycle-bin calls.
 TEST_F(OldShell, SaysTheRecycleBinCallsAreMissing) {
-    app.WriteProfileInt("BinAlertDisabled", 1);
-    host.answerMessageBox(ui::id::Ok, "Could not access Recycle Bin APIs.");
-    app.OnShredRecycleBinNow();
-    EXPECT_EQ(host.pending(), 0u);
+    app_.WriteProfileInt("BinAlertDisabled", 1);
+    host_.answerMessageBox(ui::id::kOk, "Could not access Recycle Bin APIs.");
+    app_.OnShredRecycleBinNow();
+    EXPECT_EQ(host_.pending(), 0u);
 }
 
 }  // namespace

@@ -23,11 +23,11 @@ constexpr const char* kProgram = "C:\\Program Files\\Quorvane\\Grellon\\wipewell
 // A task of the shredder's, saved in the machine's scheduler store.
 void SaveShredderTask(sched::Scheduler& store, const char16_t* name) {
     com::Ptr<sched::Task> task;
-    ASSERT_EQ(store.newWorkItem(name, task.put()), com::hr::ok);
-    ASSERT_EQ(task->setCreator(u"Quorvane Grellon"), com::hr::ok);
+    ASSERT_EQ(store.newWorkItem(name, task.put()), com::hr::kOk);
+    ASSERT_EQ(task->setCreator(u"Quorvane Grellon"), com::hr::kOk);
     // A program of the host that ends at once.
-    ASSERT_EQ(task->setApplicationName(u"Z:\\bin\\true"), com::hr::ok);
-    ASSERT_EQ(task.as<sched::PersistFile>()->save(nullptr, false), com::hr::ok);
+    ASSERT_EQ(task->setApplicationName(u"Z:\\bin\\true"), com::hr::kOk);
+    ASSERT_EQ(task.as<sched::PersistFile>()->save(nullptr, false), com::hr::kOk);
 }
 
 TEST(SchedulerPageOnConsole, TheChosenTaskIsRunEditedAndDeleted) {
@@ -35,7 +35,7 @@ TEST(SchedulerPageOnConsole, TheChosenTaskIsRunEditedAndDeleted) {
     platform::testing::layDownWithSetup(machine, QV_SETUP_PROGRAM);
     {
         com::Ptr<sched::Scheduler> store;
-        ASSERT_EQ(sched::connectLocal(store), com::hr::ok);
+        ASSERT_EQ(sched::connectLocal(store), com::hr::kOk);
         SaveShredderTask(*store, u"Nightly shred");
         SaveShredderTask(*store, u"Weekly shred");
     }
@@ -58,13 +58,13 @@ TEST(SchedulerPageOnConsole, TheChosenTaskIsRunEditedAndDeleted) {
 
     platform::machine::reset();
     com::Ptr<sched::Scheduler> store;
-    ASSERT_EQ(sched::connectLocal(store), com::hr::ok);
+    ASSERT_EQ(sched::connectLocal(store), com::hr::kOk);
     com::Ptr<sched::Task> weekly;
-    ASSERT_EQ(store->activate(u"Weekly shred", weekly.put()), com::hr::ok);
+    ASSERT_EQ(store->activate(u"Weekly shred", weekly.put()), com::hr::kOk);
     platform::clock::LocalTime started{};
-    EXPECT_EQ(weekly->mostRecentRunTime(&started), com::hr::ok) << "Run Now ran the chosen task";
+    EXPECT_EQ(weekly->mostRecentRunTime(&started), com::hr::kOk) << "Run Now ran the chosen task";
     com::Ptr<sched::Task> nightly;
-    EXPECT_EQ(store->activate(u"Nightly shred", nightly.put()), sched::hr::notFound);
+    EXPECT_EQ(store->activate(u"Nightly shred", nightly.put()), sched::hr::kNotFound);
 }
 
 }  // namespace

@@ -21,41 +21,41 @@ namespace wipewell::testing {
 class SchedulerTest : public ::testing::Test {
   protected:
     SchedulerTest() {
-        InstallShredder(machine);
-        app.m_szAppPath = kProgramFolder;
-        app.BuildProtectedFolderList();
-        EXPECT_EQ(platform::sched::connectLocal(store), platform::com::hr::ok);
+        InstallShredder(machine_);
+        app_.m_szAppPath = kProgramFolder;
+        app_.BuildProtectedFolderList();
+        EXPECT_EQ(platform::sched::connectLocal(store_), platform::com::hr::kOk);
     }
     ~SchedulerTest() override {
-        app.m_pJobDriver.reset();
-        app.m_pScheduleDriver.reset();
+        app_.m_pJobDriver.reset();
+        app_.m_pScheduleDriver.reset();
         platform::ui::destroyAllWindows();
-        EXPECT_EQ(host.pending(), 0u);
+        EXPECT_EQ(host_.pending(), 0u);
     }
 
     // The start-up binding: true when the library was found and its object created.
     bool Bind() {
-        if (!app.CheckSchedulerLibrary()) {
+        if (!app_.CheckSchedulerLibrary()) {
             return false;
         }
-        app.BindScheduler();
-        return !app.m_bSchedulerMissing;
+        app_.BindScheduler();
+        return !app_.m_bSchedulerMissing;
     }
 
     // A task saved by another program through the service.
     void SaveForeignTask(const char16_t* name, const char16_t* creator) {
         platform::com::Ptr<platform::sched::Task> task;
-        ASSERT_EQ(store->newWorkItem(name, task.put()), platform::com::hr::ok);
-        ASSERT_EQ(task->setCreator(creator), platform::com::hr::ok);
+        ASSERT_EQ(store_->newWorkItem(name, task.put()), platform::com::hr::kOk);
+        ASSERT_EQ(task->setCreator(creator), platform::com::hr::kOk);
         ASSERT_EQ(task.as<platform::sched::PersistFile>()->save(nullptr, false),
-                  platform::com::hr::ok);
+                  platform::com::hr::kOk);
     }
 
-    platform::testing::TempMachine machine;
-    platform::ui::ScriptedHost host{[](const std::string& what) { ADD_FAILURE() << what; }};
-    platform::ui::ScopedHost hostGuard{host};
-    platform::com::Ptr<platform::sched::Scheduler> store;
-    CShredderApp app;
+    platform::testing::TempMachine machine_;
+    platform::ui::ScriptedHost host_{[](const std::string& what) { ADD_FAILURE() << what; }};
+    platform::ui::ScopedHost hostGuard_{host_};
+    platform::com::Ptr<platform::sched::Scheduler> store_;
+    CShredderApp app_;
 };
 
 }  // namespace wipewell::testing

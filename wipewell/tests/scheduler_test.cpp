@@ -44,7 +44,7 @@ std::function<void()> TypeTaskName(std::string name) {
     return [name] {
         ui::Dialog& dialog = DialogTitled(kNameTitle);
         dialog.setItemText(CTaskNameDlg::kNameEdit, name);
-        user::click(*dialog.item(ui::id::Ok));
+        user::click(*dialog.item(ui::id::kOk));
     };
 }
 
@@ -65,16 +65,16 @@ class SchedulerPageTest : public testing::SchedulerTest {
   protected:
     // The page alone in a sheet, activated as the main sheet does at start.
     void ShowPage() {
-        sheet.addPage(page);
-        ASSERT_TRUE(sheet.createModeless());
-        ASSERT_TRUE(sheet.setActivePage(page));
+        sheet_.addPage(page_);
+        ASSERT_TRUE(sheet_.createModeless());
+        ASSERT_TRUE(sheet_.setActivePage(page_));
     }
     sched::TriggerRecord TriggerOf(const char16_t* name) {
         com::Ptr<sched::Task> task;
-        EXPECT_EQ(store->activate(name, task.put()), com::hr::ok);
+        EXPECT_EQ(store_->activate(name, task.put()), com::hr::kOk);
         com::Ptr<sched::TaskTrigger> trigger;
         sched::TriggerRecord record;
-        EXPECT_EQ(task->trigger(0, trigger.put()), com::hr::ok);
+        EXPECT_EQ(task->trigger(0, trigger.put()), com::hr::kOk);
         if (trigger) {
             trigger->read(&record);
         }
@@ -82,7 +82,7 @@ class SchedulerPageTest : public testing::SchedulerTest {
     }
     std::string TextOf(const char16_t* name, com::HResult (sched::Task::*get)(char16_t**)) {
         com::Ptr<sched::Task> task;
-        EXPECT_EQ(store->activate(name, task.put()), com::hr::ok);
+        EXPECT_EQ(store_->activate(name, task.put()), com::hr::kOk);
         char16_t* text = nullptr;
         if (!task || com::failed(((*task).*get)(&text))) {
             return "(failed)";
@@ -92,8 +92,8 @@ class SchedulerPageTest : public testing::SchedulerTest {
         return out;
     }
 
-    CMyPropertyPage6 page{app};
-    ui::PropertySheet sheet{"Shredder"};
+    CMyPropertyPage6 page_{app_};
+    ui::PropertySheet sheet_{"Shredder"};
 };
 
 // The user sets the new task's schedule on the work item's property sheet: one trigger, once
@@ -104,33 +104,33 @@ std::function<void()> ScheduleOnce(std::string task, std::string time, bool add)
         ASSERT_TRUE(sheet.setActivePage(1));
         ui::PropertyPage& schedule = *sheet.activePage();
         if (add) {
-            user::click(*schedule.item(sched::sheet::newTrigger));
+            user::click(*schedule.item(sched::sheet::kNewTrigger));
         }
-        user::chooseItem(*schedule.item(sched::sheet::triggerType), 0);
-        schedule.setItemText(sched::sheet::startTime, time);
-        schedule.setItemText(sched::sheet::startDate, "3/2/2026");
-        sheet.pressButton(ui::id::Ok);
+        user::chooseItem(*schedule.item(sched::sheet::kTriggerType), 0);
+        schedule.setItemText(sched::sheet::kStartTime, time);
+        schedule.setItemText(sched::sheet::kStartDate, "3/2/2026");
+        sheet.pressButton(ui::id::kOk);
     };
 }
 
 TEST_F(SchedulerPageTest, ATaskMadeOnThePageShredsAtItsTimeAndIsDeletedAgain) {
     ASSERT_TRUE(Bind());
-    machine.writeFile("C:\\Secret\\plans.doc", std::string(70000, 'p'));
-    machine.writeFile("C:\\Secret\\keep.txt", "keep");
-    app.WriteProfileInt("Method", 2);
+    machine_.writeFile("C:\\Secret\\plans.doc", std::string(70000, 'p'));
+    machine_.writeFile("C:\\Secret\\keep.txt", "keep");
+    app_.WriteProfileInt("Method", 2);
     ShowPage();
-    EXPECT_TRUE(Rows(page).empty());
+    EXPECT_TRUE(Rows(page_).empty());
 
     // Made as the Shred Files page makes it: name, command line, save, schedule.
     std::string name;
     {
         ScriptedUser user({TypeTaskName("Nightly Secret"),
                            ScheduleOnce("Nightly Secret", "9:00", true)});
-        name = app.CreateShredTask(&page);
+        name = app_.CreateShredTask(&page_);
         ASSERT_EQ(name, "Nightly Secret");
-        ASSERT_TRUE(app.FinishShredTask(
-            name, FilesTaskCommandLine(name, app.GetProfileInt("Method", 0), {"C:\\Secret\\plans.doc"}),
-            &page));
+        ASSERT_TRUE(app_.FinishShredTask(
+            name, FilesTaskCommandLine(name, app_.GetProfileInt("Method", 0), {"C:\\Secret\\plans.doc"}),
+            &page_));
     }
     EXPECT_EQ(TextOf(u"Nightly Secret", &sched::Task::creator), "Quorvane Grellon");
     EXPECT_EQ(TextOf(u"Nightly Secret", &sched::Task::applicationName),
@@ -143,15 +143,15 @@ TEST_F(SchedulerPageTest, ATaskMadeOnThePageShredsAtItsTimeAndIsDeletedAgain) {
     EXPECT_EQ(std::make_tuple(once.beginYear, once.beginMonth, once.beginDay, once.startHour,
                               once.startMinute),
               std::make_tuple(2026, 3, 2, 9, 0));
-    EXPECT_EQ(once.flags & sched::triggerFlag::disabled, 0u);
+    EXPECT_EQ(once.flags & sched::trigger_flag::kDisabled, 0u);
 
     // Listed, and its time moved through Task Properties.
-    page.RefreshTaskList();
-    ASSERT_EQ(Rows(page), std::vector<std::string>{"Nightly Secret"});
+    page_.RefreshTaskList();
+    ASSERT_EQ(Rows(page_), std::vector<std::string>{"Nightly Secret"});
     {
         ScriptedUser user({ScheduleOnce("Nightly Secret", "9:01", false)});
-        SelectRow(page, 0);
-        user::click(*page.item(CMyPropertyPage6::kProperties));
+        SelectRow(page_, 0);
+        user::click(*page_.item(CMyPropertyPage6::kProperties));
     }
     EXPECT_EQ(TriggerOf(u"Nightly Secret").startMinute, 1);
 
@@ -166,23 +166,23 @@ TEST_F(SchedulerPageTest, ATaskMadeOnThePageShredsAtItsTimeAndIsDeletedAgain) {
         options);
     ASSERT_TRUE(service) << ec.message();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (machine.readFile(log).find("Success") == std::string::npos &&
+    while (machine_.readFile(log).find("Success") == std::string::npos &&
            std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     service.terminate();
     service.wait();
-    EXPECT_EQ(machine.readFile(log), "Task Name: Nightly Secret\r\n\r\nSuccess\r\n\r\n");
-    EXPECT_FALSE(std::filesystem::exists(machine.host("C:\\Secret\\plans.doc")));
-    EXPECT_EQ(machine.readFile("C:\\Secret\\keep.txt"), "keep");
+    EXPECT_EQ(machine_.readFile(log), "Task Name: Nightly Secret\r\n\r\nSuccess\r\n\r\n");
+    EXPECT_FALSE(std::filesystem::exists(machine_.host("C:\\Secret\\plans.doc")));
+    EXPECT_EQ(machine_.readFile("C:\\Secret\\keep.txt"), "keep");
 
     // Deleted from the page.
-    page.RefreshTaskList();
-    SelectRow(page, 0);
-    user::click(*page.item(CMyPropertyPage6::kDeleteTask));
-    EXPECT_TRUE(Rows(page).empty());
+    page_.RefreshTaskList();
+    SelectRow(page_, 0);
+    user::click(*page_.item(CMyPropertyPage6::kDeleteTask));
+    EXPECT_TRUE(Rows(page_).empty());
     com::Ptr<sched::Task> gone;
-    EXPECT_EQ(store->activate(u"Nightly Secret", gone.put()), sched::hr::notFound);
+    EXPECT_EQ(store_->activate(u"Nightly Secret", gone.put()), sched::hr::kNotFound);
 }
 
 TEST_F(SchedulerPageTest, ThePageListsAndDeletesOnlyTheShreddersTasks) {
@@ -194,29 +194,29 @@ TEST_F(SchedulerPageTest, ThePageListsAndDeletesOnlyTheShreddersTasks) {
     SaveForeignTask(u"Third", u"Quorvane Grellon");
     SaveForeignTask(u"Zip", u"quorvane grellon");
     ShowPage();
-    EXPECT_EQ(Rows(page), (std::vector<std::string>{"First", "Second", "Third"}));
+    EXPECT_EQ(Rows(page_), (std::vector<std::string>{"First", "Second", "Third"}));
 
-    SelectRow(page, 0);
-    user::click(*page.item(CMyPropertyPage6::kDeleteTask));
-    EXPECT_EQ(Rows(page), (std::vector<std::string>{"Second", "Third"}));
-    SelectRow(page, 0);
-    user::click(*page.item(CMyPropertyPage6::kDeleteTask));
-    EXPECT_EQ(Rows(page), (std::vector<std::string>{"Third"}));
+    SelectRow(page_, 0);
+    user::click(*page_.item(CMyPropertyPage6::kDeleteTask));
+    EXPECT_EQ(Rows(page_), (std::vector<std::string>{"Second", "Third"}));
+    SelectRow(page_, 0);
+    user::click(*page_.item(CMyPropertyPage6::kDeleteTask));
+    EXPECT_EQ(Rows(page_), (std::vector<std::string>{"Third"}));
 
     SaveForeignTask(u"Fourth", u"Quorvane Grellon");
-    page.RefreshTaskList();
-    host.answerMessageBox(ui::id::No, "Are you sure you want to delete all scheduled tasks?");
-    user::click(*page.item(CMyPropertyPage6::kDeleteAll));
-    EXPECT_EQ(Rows(page).size(), 2u);
-    host.answerMessageBox(ui::id::Yes, "Are you sure you want to delete all scheduled tasks?");
-    user::click(*page.item(CMyPropertyPage6::kDeleteAll));
-    EXPECT_TRUE(Rows(page).empty());
-    const auto boxes = host.callsOf(platform::ui::HostCall::Kind::MessageBox);
+    page_.RefreshTaskList();
+    host_.answerMessageBox(ui::id::kNo, "Are you sure you want to delete all scheduled tasks?");
+    user::click(*page_.item(CMyPropertyPage6::kDeleteAll));
+    EXPECT_EQ(Rows(page_).size(), 2u);
+    host_.answerMessageBox(ui::id::kYes, "Are you sure you want to delete all scheduled tasks?");
+    user::click(*page_.item(CMyPropertyPage6::kDeleteAll));
+    EXPECT_TRUE(Rows(page_).empty());
+    const auto boxes = host_.callsOf(platform::ui::HostCall::Kind::MessageBox);
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().caption, "WARNING!");
     for (const char16_t* kept : {u"Backup", u"Renamed", u"Zip"}) {
         com::Ptr<sched::Task> task;
-        EXPECT_EQ(store->activate(kept, task.put()), com::hr::ok);
+        EXPECT_EQ(store_->activate(kept, task.put()), com::hr::kOk);
     }
 }
 
@@ -225,57 +225,57 @@ TEST_F(SchedulerPageTest, CommandsNeedASelectedTaskAndTheLogAFile) {
     ShowPage();
     for (unsigned button : {CMyPropertyPage6::kProperties, CMyPropertyPage6::kRunNow,
                             CMyPropertyPage6::kDeleteTask}) {
-        host.answerMessageBox(ui::id::Ok, "There isn't any selected tasks. Please, Select a task first.");
-        user::click(*page.item(button));
+        host_.answerMessageBox(ui::id::kOk, "There isn't any selected tasks. Please, Select a task first.");
+        user::click(*page_.item(button));
     }
-    host.answerMessageBox(ui::id::Ok, "Log file doesn't exist.");
-    user::click(*page.item(CMyPropertyPage6::kViewLog));
+    host_.answerMessageBox(ui::id::kOk, "Log file doesn't exist.");
+    user::click(*page_.item(CMyPropertyPage6::kViewLog));
 
-    machine.writeFile(std::string(kProgramFolder) + "\\log.txt", "Task Name: x\r\n\r\n");
-    host.answerShellExecute(42);
-    user::click(*page.item(CMyPropertyPage6::kViewLog));
-    const auto opened = host.callsOf(platform::ui::HostCall::Kind::ShellExecute);
+    machine_.writeFile(std::string(kProgramFolder) + "\\log.txt", "Task Name: x\r\n\r\n");
+    host_.answerShellExecute(42);
+    user::click(*page_.item(CMyPropertyPage6::kViewLog));
+    const auto opened = host_.callsOf(platform::ui::HostCall::Kind::ShellExecute);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].caption, "open");
     EXPECT_EQ(opened[0].text, "log.txt");
 }
 
 TEST_F(SchedulerPageTest, WithoutTheLibraryTheSchedulerStaysOff) {
-    std::filesystem::remove(machine.host("C:\\WINDOWS\\system32\\taskclock.dll"));
-    host.answerMessageBox(ui::id::Ok, "Couldn't access taskclock.dll.\nUnfortunately, The "
+    std::filesystem::remove(machine_.host("C:\\WINDOWS\\system32\\taskclock.dll"));
+    host_.answerMessageBox(ui::id::kOk, "Couldn't access taskclock.dll.\nUnfortunately, The "
                                       "scheduler function couldn't work.");
     EXPECT_FALSE(Bind());
-    app.m_bScheduled = true;  // a scheduled run is told nothing
+    app_.m_bScheduled = true;  // a scheduled run is told nothing
     EXPECT_FALSE(Bind());
-    EXPECT_TRUE(app.m_bSchedulerMissing);
+    EXPECT_TRUE(app_.m_bSchedulerMissing);
     ShowPage();
-    EXPECT_FALSE(page.isEnabled());
-    EXPECT_FALSE(page.item(CMyPropertyPage6::kRunNow)->isEnabled());
-    EXPECT_EQ(app.CreateShredTask(&page), "");
+    EXPECT_FALSE(page_.isEnabled());
+    EXPECT_FALSE(page_.item(CMyPropertyPage6::kRunNow)->isEnabled());
+    EXPECT_EQ(app_.CreateShredTask(&page_), "");
 }
 
 TEST_F(SchedulerPageTest, TheNameDialogRefusesEmptyUnusableAndTakenNames) {
     ASSERT_TRUE(Bind());
     SaveForeignTask(u"Backup", u"Backup Tool");
-    host.answerMessageBox(ui::id::Ok, "Please, Enter the task name.");
-    host.answerMessageBox(ui::id::Ok, "A task name can't hold");
-    host.answerMessageBox(ui::id::Ok, "A task name can't hold");
-    host.answerMessageBox(ui::id::Ok, "There's a task with this name.");
+    host_.answerMessageBox(ui::id::kOk, "Please, Enter the task name.");
+    host_.answerMessageBox(ui::id::kOk, "A task name can't hold");
+    host_.answerMessageBox(ui::id::kOk, "A task name can't hold");
+    host_.answerMessageBox(ui::id::kOk, "There's a task with this name.");
     // The name differs in case only: the dialog takes it, the service refuses it.
-    host.answerMessageBox(ui::id::Ok);
+    host_.answerMessageBox(ui::id::kOk);
     {
         ScriptedUser user({TypeTaskName(""), TypeTaskName("C:\\evil\" \"/D1"),
                            TypeTaskName("trailing. "), TypeTaskName("Backup"),
                            TypeTaskName("BACKUP")});
-        EXPECT_EQ(app.CreateShredTask(nullptr), "");
+        EXPECT_EQ(app_.CreateShredTask(nullptr), "");
     }
     // Cancel makes nothing.
     {
-        ScriptedUser user({[] { user::click(*DialogTitled(kNameTitle).item(ui::id::Cancel)); }});
-        EXPECT_EQ(app.CreateShredTask(nullptr), "");
+        ScriptedUser user({[] { user::click(*DialogTitled(kNameTitle).item(ui::id::kCancel)); }});
+        EXPECT_EQ(app_.CreateShredTask(nullptr), "");
     }
     com::Ptr<sched::WorkItemEnum> items;
-    ASSERT_EQ(store->enumerate(items.put()), com::hr::ok);
+    ASSERT_EQ(store_->enumerate(items.put()), com::hr::kOk);
     char16_t** names = nullptr;
     std::uint32_t fetched = 0;
     items->next(10, &names, &fetched);
@@ -289,15 +289,15 @@ TEST_F(SchedulerPageTest, TheNameDialogRefusesEmptyUnusableAndTakenNames) {
 TEST_F(SchedulerPageTest, AnItemThatCannotBeWrittenLeavesNoHalfMadeTask) {
     ASSERT_TRUE(Bind());
     ScriptedUser user({TypeTaskName("Odd")});
-    const std::string name = app.CreateShredTask(nullptr);
+    const std::string name = app_.CreateShredTask(nullptr);
     ASSERT_EQ(name, "Odd");
     com::Ptr<sched::Task> made;
-    EXPECT_EQ(store->activate(u"Odd", made.put()), com::hr::ok) << "made by the library at once";
-    host.answerMessageBox(ui::id::Ok, "can't be written on a command line");
-    EXPECT_FALSE(app.FinishShredTask(name, FilesTaskCommandLine(name, 0, {"Z:\\tmp\\a\"b"}),
+    EXPECT_EQ(store_->activate(u"Odd", made.put()), com::hr::kOk) << "made by the library at once";
+    host_.answerMessageBox(ui::id::kOk, "can't be written on a command line");
+    EXPECT_FALSE(app_.FinishShredTask(name, FilesTaskCommandLine(name, 0, {"Z:\\tmp\\a\"b"}),
                                      nullptr));
     com::Ptr<sched::Task> gone;
-    EXPECT_EQ(store->activate(u"Odd", gone.put()), sched::hr::notFound);
+    EXPECT_EQ(store_->activate(u"Odd", gone.put()), sched::hr::kNotFound);
 }
 
 TEST(TaskCommandLineTest, TheFourButtonsWriteEveryTokenQuoted) {
@@ -326,37 +326,37 @@ class TaskItemChecksTest : public testing::SchedulerTest {};
 
 TEST_F(TaskItemChecksTest, FoldersAreWalkedWithTheUsersAnswersKept) {
     namespace attr = platform::machine::attributes;
-    machine.writeFile("C:\\Data\\a.txt", "a");
-    machine.writeFile("C:\\Data\\hidden.txt", "h");
-    machine.writeFile("C:\\Data\\Sub\\b.txt", "b");
-    ASSERT_EQ(platform::fs::setAttributes("C:\\Data\\hidden.txt", attr::hidden),
+    machine_.writeFile("C:\\Data\\a.txt", "a");
+    machine_.writeFile("C:\\Data\\hidden.txt", "h");
+    machine_.writeFile("C:\\Data\\Sub\\b.txt", "b");
+    ASSERT_EQ(platform::fs::setAttributes("C:\\Data\\hidden.txt", attr::kHidden),
               platform::fs::Error::None);
-    app.WriteProfileInt("Folder", 1);
-    app.WriteProfileInt("Remove", 1);
+    app_.WriteProfileInt("Folder", 1);
+    app_.WriteProfileInt("Remove", 1);
 
-    host.answerMessageBox(ui::id::Ok, "C:\\Data\\hidden.txt");  // OK takes it
-    host.answerMessageBox(ui::id::Yes, "Do you want to shred all sub folders?");
-    host.answerMessageBox(ui::id::No, "Do you want to remove all sub folders after shredding?");
-    EXPECT_EQ(app.ValidateTaskFolder("C:\\Data", false), 2);
-    EXPECT_EQ(app.GetProfileInt("Folder", -1), 2);
-    EXPECT_EQ(app.GetProfileInt("Remove", -1), 0);
+    host_.answerMessageBox(ui::id::kOk, "C:\\Data\\hidden.txt");  // OK takes it
+    host_.answerMessageBox(ui::id::kYes, "Do you want to shred all sub folders?");
+    host_.answerMessageBox(ui::id::kNo, "Do you want to remove all sub folders after shredding?");
+    EXPECT_EQ(app_.ValidateTaskFolder("C:\\Data", false), 2);
+    EXPECT_EQ(app_.GetProfileInt("Folder", -1), 2);
+    EXPECT_EQ(app_.GetProfileInt("Remove", -1), 0);
 
-    host.answerMessageBox(ui::id::Cancel, "is marked as a System folder");
-    EXPECT_EQ(app.ValidateTaskFolder("C:\\Data", true), 1);
-    host.answerMessageBox(ui::id::Cancel, "C:\\Data\\hidden.txt");
-    EXPECT_EQ(app.ValidateTaskFolder("C:\\Data", false), 1);
+    host_.answerMessageBox(ui::id::kCancel, "is marked as a System folder");
+    EXPECT_EQ(app_.ValidateTaskFolder("C:\\Data", true), 1);
+    host_.answerMessageBox(ui::id::kCancel, "C:\\Data\\hidden.txt");
+    EXPECT_EQ(app_.ValidateTaskFolder("C:\\Data", false), 1);
 
     const struct {
         int button;
         int result;
-    } fileCases[] = {{ui::id::Yes, 2}, {ui::id::No, 0}, {ui::id::Cancel, 1}};
+    } fileCases[] = {{ui::id::kYes, 2}, {ui::id::kNo, 0}, {ui::id::kCancel, 1}};
     for (const auto& c : fileCases) {
-        host.answerMessageBox(c.button, "add it to the current task?");
-        EXPECT_EQ(app.ValidateTaskFile("C:\\Data\\hidden.txt"), c.result);
+        host_.answerMessageBox(c.button, "add it to the current task?");
+        EXPECT_EQ(app_.ValidateTaskFile("C:\\Data\\hidden.txt"), c.result);
     }
-    EXPECT_EQ(app.ValidateTaskFile("C:\\Data\\a.txt"), 2);
-    host.answerMessageBox(ui::id::Ok, "Error: Unable to access\nC:\\Data\\none.txt");
-    EXPECT_EQ(app.ValidateTaskFile("C:\\Data\\none.txt"), 0);
+    EXPECT_EQ(app_.ValidateTaskFile("C:\\Data\\a.txt"), 2);
+    host_.answerMessageBox(ui::id::kOk, "Error: Unable to access\nC:\\Data\\none.txt");
+    EXPECT_EQ(app_.ValidateTaskFile("C:\\Data\\none.txt"), 0);
 }
 
 }  // namespace

@@ -19,20 +19,20 @@ namespace wipewell::testing {
 class SheetTest : public ShredTest {
   protected:
     ~SheetTest() override {
-        app.m_pSheet.reset();
-        app.m_pMainSheet = nullptr;
+        app_.m_pSheet.reset();
+        app_.m_pMainSheet = nullptr;
         platform::ui::tray::reset();
     }
 
     // Opens the sheet (visible) and lets its first posted messages run.
     CMyPropertySheet& OpenSheet() {
-        app.m_pSheet = std::make_unique<CMyPropertySheet>(app);
-        EXPECT_TRUE(app.m_pSheet->createModeless(nullptr, true));
+        app_.m_pSheet = std::make_unique<CMyPropertySheet>(app_);
+        EXPECT_TRUE(app_.m_pSheet->createModeless(nullptr, true));
         platform::ui::pumpMessages();
-        return *app.m_pSheet;
+        return *app_.m_pSheet;
     }
 
-    CMyPropertySheet& Sheet() { return *app.m_pSheet; }
+    CMyPropertySheet& Sheet() { return *app_.m_pSheet; }
 
     // Shows page `index` as a click on its tab does.
     platform::ui::PropertyPage& ShowPage(int index) {
@@ -48,7 +48,7 @@ class SheetTest : public ShredTest {
     }
 
     void WriteLanguage(const std::string& name, const std::string& entries) {
-        machine.writeFile("C:\\Prog\\Lang\\" + name + ".ini",
+        machine_.writeFile("C:\\Prog\\Lang\\" + name + ".ini",
                           "[Grellon Language Pack]\r\n" + entries);
     }
 

@@ -41,12 +41,12 @@ class ShredTest : public ::testing::Test {
     ShredTest()
         : clock_(std::make_unique<platform::clock::ManualSource>(
               platform::clock::WallTime(std::chrono::seconds(kSeed)))),
-          hostGuard_(host) {
-        PrepareApp(app);
-        app.m_nTotalRange = 1000000;
+          hostGuard_(host_) {
+        PrepareApp(app_);
+        app_.m_nTotalRange = 1000000;
     }
     ~ShredTest() override {
-        app.CloseProgressDialog();
+        app_.CloseProgressDialog();
         platform::ui::destroyAllWindows();
     }
 
@@ -55,9 +55,9 @@ class ShredTest : public ::testing::Test {
     }
     bool Exists(std::string_view path) { return testing::Exists(path); }
 
-    platform::testing::TempMachine machine;
-    platform::ui::ScriptedHost host{[](const std::string& what) { ADD_FAILURE() << what; }};
-    CShredderApp app;
+    platform::testing::TempMachine machine_;
+    platform::ui::ScriptedHost host_{[](const std::string& what) { ADD_FAILURE() << what; }};
+    CShredderApp app_;
 
   private:
     platform::clock::ScopedSource clock_;

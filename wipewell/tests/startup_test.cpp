@@ -52,7 +52,7 @@ TEST(StartupTest, FailingStepsShowTheirTextAndStopStartUp) {
         host.answerMessageBox(1, c.text);
         std::optional<com::ScopedThreadInitFault> comFault;
         if (c.step == 10) {
-            comFault.emplace([] { return com::hr::outOfMemory; });
+            comFault.emplace([] { return com::hr::kOutOfMemory; });
         }
         machine::ScopedLibraryFault libraryFault(c.libraryFault);
 
@@ -60,7 +60,7 @@ TEST(StartupTest, FailingStepsShowTheirTextAndStopStartUp) {
         EXPECT_EQ(app.Run(), c.exitCode);
         ASSERT_EQ(host.calls().size(), c.step > 12 ? 2u : 1u);
         EXPECT_EQ(host.calls().back().text, c.text);
-        EXPECT_EQ(host.calls().back().style, box::IconError);
+        EXPECT_EQ(host.calls().back().style, box::kIconError);
         EXPECT_FALSE(com::threadInitialized()) << "exit undoes the initialisation";
         EXPECT_FALSE(app.m_hKernel32) << "exit frees kernel32";
         // The steps before the failing one ran, those after it did not: the protected

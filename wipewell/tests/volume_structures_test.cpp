@@ -51,14 +51,14 @@ TEST_F(BootSectors, ImagesOfTheRealTools) {
         bool sane;
     };
     const Case cases[] = {
-        {"FAT16, 16-bit sector count", ImageKind::Fat16, 16, {"-F", "16"}, FileSystemKind::Fat16, true},
-        {"FAT16 over 32 MiB", ImageKind::Fat16, 48, {"-F", "16"}, FileSystemKind::Fat16, true},
-        {"FAT32", ImageKind::Fat32, 40, {"-F", "32", "-s", "1"}, FileSystemKind::Fat32, true},
-        {"FAT12 is no FAT16", ImageKind::Fat16, 4, {"-F", "12"}, FileSystemKind::Fat16, false},
-        {"FAT16 read as FAT32", ImageKind::Fat16, 16, {"-F", "16"}, FileSystemKind::Fat32, false},
-        {"FAT32 read as FAT16", ImageKind::Fat32, 40, {"-F", "32", "-s", "1"}, FileSystemKind::Fat16, false},
-        {"NTFS", ImageKind::Ntfs, 16, {"-F", "-q", "-Q", "-s", "512"}, FileSystemKind::Ntfs, true},
-        {"FAT16 read as NTFS", ImageKind::Fat16, 16, {"-F", "16"}, FileSystemKind::Ntfs, false},
+        {"FAT16, 16-bit sector count", ImageKind::Fat16, 16, {"-F", "16"}, file_system_kind::kFat16, true},
+        {"FAT16 over 32 MiB", ImageKind::Fat16, 48, {"-F", "16"}, file_system_kind::kFat16, true},
+        {"FAT32", ImageKind::Fat32, 40, {"-F", "32", "-s", "1"}, file_system_kind::kFat32, true},
+        {"FAT12 is no FAT16", ImageKind::Fat16, 4, {"-F", "12"}, file_system_kind::kFat16, false},
+        {"FAT16 read as FAT32", ImageKind::Fat16, 16, {"-F", "16"}, file_system_kind::kFat32, false},
+        {"FAT32 read as FAT16", ImageKind::Fat32, 40, {"-F", "32", "-s", "1"}, file_system_kind::kFat16, false},
+        {"NTFS", ImageKind::Ntfs, 16, {"-F", "-q", "-Q", "-s", "512"}, file_system_kind::kNtfs, true},
+        {"FAT16 read as NTFS", ImageKind::Fat16, 16, {"-F", "16"}, file_system_kind::kNtfs, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,18 +72,18 @@ TEST_F(BootSectors, ImagesOfTheRealTools) {
             continue;
         }
         EXPECT_LE(l.VolumeBytes, device);
-        EXPECT_EQ(l.Size + l.StartOffset + (c.parseAs == FileSystemKind::Ntfs ? 0 : g.RootDirSize),
+        EXPECT_EQ(l.Size + l.StartOffset + (c.parseAs == file_system_kind::kNtfs ? 0 : g.RootDirSize),
                   l.VolumeBytes);
-        if (c.parseAs == FileSystemKind::Fat16) {
+        if (c.parseAs == file_system_kind::kFat16) {
             EXPECT_EQ(g.RootDirSize, 512u * 32);
             EXPECT_EQ(g.RootDirOffset, l.StartOffset);
         }
-        if (c.parseAs == FileSystemKind::Fat32) {
+        if (c.parseAs == file_system_kind::kFat32) {
             EXPECT_EQ(g.RootCluster, 2u);
             EXPECT_EQ(g.RootDirSize, 512u);
             EXPECT_EQ(g.RootDirOffset, l.StartOffset);
         }
-        if (c.parseAs == FileSystemKind::Ntfs) {
+        if (c.parseAs == file_system_kind::kNtfs) {
             EXPECT_EQ(g.BytesPerFileRecord, 1024u);
             EXPECT_EQ(l.StartOffset, 16u * 512);
         }
@@ -95,7 +95,7 @@ TEST_F(BootSectors, ImagesOfTheRealTools) {
     std::memcpy(&sector[0x13], &small, 2);
     VolumeGeometry g;
     VolumeLayout l;
-    EXPECT_FALSE(Parse(sector, FileSystemKind::Fat16, 16 << 20, g, l));
+    EXPECT_FALSE(Parse(sector, file_system_kind::kFat16, 16 << 20, g, l));
 }
 
 // A hand-made FAT32 boot sector of the worked example: 32 reserved sectors, two FATs of 1,000
@@ -120,7 +120,7 @@ TEST(BootSectorFields, Fat32WorkedExampleAndHostileFields) {
     VolumeGeometry g;
     VolumeLayout l;
     const std::uint64_t device = 1000000ull * 512;
-    ASSERT_TRUE(Parse(Fat32Sector(), FileSystemKind::Fat32, device, g, l));
+    ASSERT_TRUE(Parse(Fat32Sector(), file_system_kind::kFat32, device, g, l));
     EXPECT_EQ(l.StartOffset, 1040384u);
     EXPECT_EQ(g.RootDirOffset, 1040384u);
     EXPECT_EQ(g.RootDirSize, 4096u);
@@ -147,7 +147,7 @@ TEST(BootSectorFields, Fat32WorkedExampleAndHostileFields) {
     for (const Hostile& h : cases) {
         std::string s = Fat32Sector();
         s.replace(h.at, h.bytes.size(), h.bytes);
-        EXPECT_FALSE(Parse(s, FileSystemKind::Fat32, device, g, l)) << h.name;
+        EXPECT_FALSE(Parse(s, file_system_kind::kFat32, device, g, l)) << h.name;
     }
 }
 
@@ -168,7 +168,7 @@ TEST(BootSectorFields, NtfsFileRecordSize) {
         std::memcpy(&s[0x40], &value, 4);
         VolumeGeometry g;
         VolumeLayout l;
-        EXPECT_EQ(Parse(s, FileSystemKind::Ntfs, total * 512, g, l), size != 0) << value;
+        EXPECT_EQ(Parse(s, file_system_kind::kNtfs, total * 512, g, l), size != 0) << value;
         if (size != 0) {
             EXPECT_EQ(g.BytesPerFileRecord, size);
             EXPECT_EQ(g.MftOffset, 4u * 4096);

@@ -58,23 +58,23 @@ class FatWholeDrive : public testing::DriveTest, public ::testing::WithParamInte
 // after the tables receives the passes, the files are gone and fsck.fat finds no fault.
 TEST_P(FatWholeDrive, ClearsTablesAndRootAndOverwritesTheData) {
     const FatCase& c = GetParam();
-    ASSERT_TRUE(testing::MakeImage(image, c.kind, c.mib));
+    ASSERT_TRUE(testing::MakeImage(image_, c.kind, c.mib));
     const std::string small = testing::Secret("small", 700);
     const std::string big = testing::Secret("big", 300000);
-    ASSERT_TRUE(testing::Plant(image, c.kind, "SMALL.TXT", small, machine.root()));
-    ASSERT_TRUE(testing::Plant(image, c.kind, "BIG.BIN", big, machine.root()));
+    ASSERT_TRUE(testing::Plant(image_, c.kind, "SMALL.TXT", small, machine_.root()));
+    ASSERT_TRUE(testing::Plant(image_, c.kind, "BIG.BIN", big, machine_.root()));
     const std::string before = Image();
     ASSERT_TRUE(testing::Leaks(before, big));
     Attach(c.fileSystem);
     if (c.allPasses) {
-        app.WriteProfileInt("Method", 4);
+        app_.WriteProfileInt("Method", 4);
     } else {
         UseOnePassOf(0xAA);
     }
 
-    host.answerMessageBox(ui::id::Yes, kWarning);
-    app.ShredWholeDrive("E:", c.fileSystem, false);
-    EXPECT_EQ(host.pending(), 0u);
+    host_.answerMessageBox(ui::id::kYes, kWarning);
+    app_.ShredWholeDrive("E:", c.fileSystem, false);
+    EXPECT_EQ(host_.pending(), 0u);
 
     const std::string after = Image();
     ASSERT_EQ(after.size(), before.size());
@@ -84,21 +84,21 @@ TEST_P(FatWholeDrive, ClearsTablesAndRootAndOverwritesTheData) {
     // Boot and reserved sectors as they were, but for FAT32's free-cluster count, which is
     // marked unknown.
     std::string reserved = before.substr(0, g.ReservedSectors * bps);
-    if (c.fsKind == FileSystemKind::Fat32) {
+    if (c.fsKind == file_system_kind::kFat32) {
         for (std::size_t info : {std::size_t{1}, std::size_t{7}}) {
             reserved.replace(info * bps + 488, 8, std::string(8, '\xFF'));
         }
     }
     EXPECT_TRUE(after.substr(0, g.ReservedSectors * bps) == reserved);
     const std::uint64_t fatBytes = std::uint64_t{g.SectorsPerFat} * bps;
-    const std::size_t head = c.fsKind == FileSystemKind::Fat32 ? 8 : 4;
+    const std::size_t head = c.fsKind == file_system_kind::kFat32 ? 8 : 4;
     for (std::uint32_t copy = 0; copy < g.NumberOfFats; ++copy) {
         SCOPED_TRACE("FAT copy " + std::to_string(copy));
         const std::uint64_t base =
             (g.ReservedSectors + copy * std::uint64_t{g.SectorsPerFat}) * bps;
         EXPECT_TRUE(after.substr(base, head) == before.substr(base, head));
         std::string fat = after.substr(base, fatBytes);
-        if (c.fsKind == FileSystemKind::Fat32) {
+        if (c.fsKind == file_system_kind::kFat32) {
             std::uint32_t entry1 = 0, root = 0;
             std::memcpy(&entry1, fat.data() + 4, 4);
             std::memcpy(&root, fat.data() + g.RootCluster * 4, 4);
@@ -115,18 +115,18 @@ TEST_P(FatWholeDrive, ClearsTablesAndRootAndOverwritesTheData) {
     EXPECT_TRUE(AllBytes(after, g.RootDirOffset + g.RootDirSize, l.layout.VolumeBytes, '\xAA'));
     EXPECT_FALSE(testing::Leaks(after, small));
     EXPECT_FALSE(testing::Leaks(after, big));
-    EXPECT_TRUE(testing::Recognised(image, c.kind));
+    EXPECT_TRUE(testing::Recognised(image_, c.kind));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Drives, FatWholeDrive,
-    ::testing::Values(FatCase{"Fat16Nt", ImageKind::Fat16, 16, FileSystemKind::Fat16, "FAT",
+    ::testing::Values(FatCase{"Fat16Nt", ImageKind::Fat16, 16, file_system_kind::kFat16, "FAT",
                               platform::machine::versions::windowsXp(), true},
-                      FatCase{"Fat32Nt", ImageKind::Fat32, 40, FileSystemKind::Fat32, "FAT32",
+                      FatCase{"Fat32Nt", ImageKind::Fat32, 40, file_system_kind::kFat32, "FAT32",
                               platform::machine::versions::windows2000(), false},
-                      FatCase{"Fat16Win98", ImageKind::Fat16, 16, FileSystemKind::Fat16, "FAT",
+                      FatCase{"Fat16Win98", ImageKind::Fat16, 16, file_system_kind::kFat16, "FAT",
                               platform::machine::versions::windows98(), false},
-                      FatCase{"Fat32Win98", ImageKind::Fat32, 40, FileSystemKind::Fat32, "FAT32",
+                      FatCase{"Fat32Win98", ImageKind::Fat32, 40, file_system_kind::kFat32, "FAT32",
                               platform::machine::versions::windows98(), false}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -135,46 +135,46 @@ class NtfsWholeDrive : public testing::DriveTest {};
 // The first 16 sectors, the head of the master file table and the other system files stay;
 // the journal ends up zeroed; every other byte receives the passes.
 TEST_F(NtfsWholeDrive, KeepsTheSystemFilesAndOverwritesTheRest) {
-    ASSERT_TRUE(testing::MakeImage(image, ImageKind::Ntfs, 16));
+    ASSERT_TRUE(testing::MakeImage(image_, ImageKind::Ntfs, 16));
     const std::string small = testing::Secret("resident", 300);  // held in its file record
     const std::string big = testing::Secret("big", 400000);
-    ASSERT_TRUE(testing::Plant(image, ImageKind::Ntfs, "small.txt", small, machine.root()));
-    ASSERT_TRUE(testing::Plant(image, ImageKind::Ntfs, "big.bin", big, machine.root()));
+    ASSERT_TRUE(testing::Plant(image_, ImageKind::Ntfs, "small.txt", small, machine_.root()));
+    ASSERT_TRUE(testing::Plant(image_, ImageKind::Ntfs, "big.bin", big, machine_.root()));
     const std::string before = Image();
     ASSERT_TRUE(testing::Leaks(before, small));
     Attach("NTFS");
     UseOnePassOf(0xAA);
 
-    host.answerMessageBox(ui::id::Yes, kWarning);
-    app.ShredWholeDrive("E:", "NTFS", false);
-    EXPECT_EQ(host.pending(), 0u);
+    host_.answerMessageBox(ui::id::kYes, kWarning);
+    app_.ShredWholeDrive("E:", "NTFS", false);
+    EXPECT_EQ(host_.pending(), 0u);
 
     const std::string after = Image();
-    const Layout l = LayoutOf(before, FileSystemKind::Ntfs);
+    const Layout l = LayoutOf(before, file_system_kind::kNtfs);
     EXPECT_TRUE(after.substr(0, 16 * 512) == before.substr(0, 16 * 512));
     EXPECT_FALSE(testing::Leaks(after, small));
     EXPECT_FALSE(testing::Leaks(after, big));
 
     // Every byte after the first 16 sectors either kept its place in a system extent or
     // holds the last pass: no gap anywhere.
-    ASSERT_FALSE(app.m_SystemExtents.empty());
+    ASSERT_FALSE(app_.m_SystemExtents.empty());
     const std::vector<SystemExtent> written =
-        UncoveredRanges(l.layout.StartOffset, l.layout.VolumeBytes, app.m_SystemExtents);
+        UncoveredRanges(l.layout.StartOffset, l.layout.VolumeBytes, app_.m_SystemExtents);
     for (const SystemExtent& r : written) {
         ASSERT_TRUE(AllBytes(after, r.Start, r.End(), '\xAA')) << r.Start;
     }
     // The master file table's head up to the first user record is where it was.
     const std::uint64_t mftHead = 24 * std::uint64_t{l.g.BytesPerFileRecord};
     EXPECT_TRUE(after.substr(l.g.MftOffset, mftHead) == before.substr(l.g.MftOffset, mftHead));
-    EXPECT_TRUE(testing::Recognised(image, ImageKind::Ntfs));
+    EXPECT_TRUE(testing::Recognised(image_, ImageKind::Ntfs));
 }
 
 TEST_F(NtfsWholeDrive, TheJournalIsZeroed) {
-    ASSERT_TRUE(testing::MakeImage(image, ImageKind::Ntfs, 16));
+    ASSERT_TRUE(testing::MakeImage(image_, ImageKind::Ntfs, 16));
     Attach("NTFS");
     const std::string before = Image();
     // $LogFile is record 2: its data runs.
-    const Layout l = LayoutOf(before, FileSystemKind::Ntfs);
+    const Layout l = LayoutOf(before, file_system_kind::kNtfs);
     std::string record =
         before.substr(l.g.MftOffset + 2 * l.g.BytesPerFileRecord, l.g.BytesPerFileRecord);
     NtfsFileRecord parsed;
@@ -189,9 +189,9 @@ TEST_F(NtfsWholeDrive, TheJournalIsZeroed) {
     ASSERT_FALSE(runs.empty());
     ASSERT_FALSE(AllBytes(before, runs[0].Lcn * l.g.ClusterBytes(),
                           (runs[0].Lcn + runs[0].Clusters) * l.g.ClusterBytes(), '\0'));
-    app.WriteProfileInt("Method", 0);
-    host.answerMessageBox(ui::id::Yes, kWarning);
-    app.ShredWholeDrive("E:", "NTFS", false);
+    app_.WriteProfileInt("Method", 0);
+    host_.answerMessageBox(ui::id::kYes, kWarning);
+    app_.ShredWholeDrive("E:", "NTFS", false);
     const std::string after = Image();
     for (const NtfsRun& run : runs) {
         EXPECT_TRUE(AllBytes(after, run.Lcn * l.g.ClusterBytes(),
@@ -206,19 +206,19 @@ class Win98WholeDrive : public testing::DriveTest {
 
 // The 9x family cannot read NTFS: the drive is given up without a message.
 TEST_F(Win98WholeDrive, NtfsFailsSilently) {
-    ASSERT_TRUE(testing::MakeImage(image, ImageKind::Ntfs, 16));
+    ASSERT_TRUE(testing::MakeImage(image_, ImageKind::Ntfs, 16));
     Attach("NTFS");
     const std::string before = Image();
-    host.answerMessageBox(ui::id::Yes, kWarning);
-    app.ShredWholeDrive("E:", "NTFS", false);
-    EXPECT_EQ(host.pending(), 0u);
+    host_.answerMessageBox(ui::id::kYes, kWarning);
+    app_.ShredWholeDrive("E:", "NTFS", false);
+    EXPECT_EQ(host_.pending(), 0u);
     EXPECT_TRUE(Image() == before);
 }
 
 // A volume another program holds locked: the failed lock shows the system's error in a box
 // captioned "Error", and the drive is given up with nothing written.
 TEST_F(Win98WholeDrive, AFailedVolumeLockShowsTheSystemError) {
-    ASSERT_TRUE(testing::MakeImage(image, ImageKind::Fat16, 16));
+    ASSERT_TRUE(testing::MakeImage(image_, ImageKind::Fat16, 16));
     Attach("FAT");
     const std::string before = Image();
     platform::fs::ScopedFault fault([](platform::fs::Operation op, std::string_view drive) {
@@ -226,11 +226,11 @@ TEST_F(Win98WholeDrive, AFailedVolumeLockShowsTheSystemError) {
                    ? platform::fs::Error::AccessDenied
                    : platform::fs::Error::None;
     });
-    host.answerMessageBox(ui::id::Yes, kWarning);
-    host.answerMessageBox(ui::id::Ok, "Access is denied.");
-    app.ShredWholeDrive("E:", "FAT", false);
-    EXPECT_EQ(host.pending(), 0u);
-    const auto boxes = host.callsOf(ui::HostCall::Kind::MessageBox);
+    host_.answerMessageBox(ui::id::kYes, kWarning);
+    host_.answerMessageBox(ui::id::kOk, "Access is denied.");
+    app_.ShredWholeDrive("E:", "FAT", false);
+    EXPECT_EQ(host_.pending(), 0u);
+    const auto boxes = host_.callsOf(ui::HostCall::Kind::MessageBox);
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().caption, "Error");
     EXPECT_TRUE(Image() == before);
@@ -241,35 +241,35 @@ class WholeDriveRefusals : public testing::DriveTest {};
 // A boot sector that does not describe a sane volume is refused before anything is written,
 // as is a file system the shredder does not know, and the user's No.
 TEST_F(WholeDriveRefusals, NothingIsWrittenOnAVolumeThatMakesNoSense) {
-    ASSERT_TRUE(testing::MakeImage(image, ImageKind::Fat16, 16));
+    ASSERT_TRUE(testing::MakeImage(image_, ImageKind::Fat16, 16));
     std::string bytes = Image();
     bytes[0x16] = '\0';  // no FAT size
     bytes[0x17] = '\0';
-    std::ofstream(image, std::ios::binary) << bytes;
+    std::ofstream(image_, std::ios::binary) << bytes;
     Attach("FAT");
-    host.answerMessageBox(ui::id::No, kWarning);
-    app.ShredWholeDrive("E:", "FAT", false);
-    host.answerMessageBox(ui::id::Yes, kWarning);
-    host.answerMessageBox(ui::id::Ok, "Failed to detect the drive's file system.");
-    app.ShredWholeDrive("E:", "FAT", false);
-    EXPECT_EQ(host.pending(), 0u);
+    host_.answerMessageBox(ui::id::kNo, kWarning);
+    app_.ShredWholeDrive("E:", "FAT", false);
+    host_.answerMessageBox(ui::id::kYes, kWarning);
+    host_.answerMessageBox(ui::id::kOk, "Failed to detect the drive's file system.");
+    app_.ShredWholeDrive("E:", "FAT", false);
+    EXPECT_EQ(host_.pending(), 0u);
     EXPECT_TRUE(Image() == bytes);
 }
 
 TEST_F(WholeDriveRefusals, UnknownFileSystem) {
-    ASSERT_TRUE(testing::MakeImage(image, ImageKind::Fat16, 16));
+    ASSERT_TRUE(testing::MakeImage(image_, ImageKind::Fat16, 16));
     Attach("RAW");
     const std::string before = Image();
-    host.answerMessageBox(ui::id::Yes, kWarning);
-    host.answerMessageBox(ui::id::Ok, "doesn't support this drive's file system");
-    app.ShredWholeDrive("E:", "RAW", false);
-    EXPECT_EQ(host.pending(), 0u);
+    host_.answerMessageBox(ui::id::kYes, kWarning);
+    host_.answerMessageBox(ui::id::kOk, "doesn't support this drive's file system");
+    app_.ShredWholeDrive("E:", "RAW", false);
+    EXPECT_EQ(host_.pending(), 0u);
     EXPECT_TRUE(Image() == before);
 }
 
 // A write that fails is reported and the run stops; nothing is counted as written.
 TEST_F(WholeDriveRefusals, AFailedWriteIsReported) {
-    ASSERT_TRUE(testing::MakeImage(image, ImageKind::Fat16, 16));
+    ASSERT_TRUE(testing::MakeImage(image_, ImageKind::Fat16, 16));
     Attach("FAT");
     std::atomic<int> writes{0};  // the passes write from several threads
     platform::fs::ScopedFault fault([&](platform::fs::Operation op, std::string_view) {
@@ -277,24 +277,24 @@ TEST_F(WholeDriveRefusals, AFailedWriteIsReported) {
                    ? platform::fs::Error::WriteFault
                    : platform::fs::Error::None;
     });
-    host.answerMessageBox(ui::id::Yes, kWarning);
-    host.answerMessageBox(ui::id::Ok, "Failed to write on drive.");
-    app.ShredWholeDrive("E:", "FAT", false);
-    EXPECT_EQ(host.pending(), 0u);
-    EXPECT_TRUE(app.m_bJobIncomplete);
+    host_.answerMessageBox(ui::id::kYes, kWarning);
+    host_.answerMessageBox(ui::id::kOk, "Failed to write on drive.");
+    app_.ShredWholeDrive("E:", "FAT", false);
+    EXPECT_EQ(host_.pending(), 0u);
+    EXPECT_TRUE(app_.m_bJobIncomplete);
 }
 
 // After an NTFS drive was shredded, timers 10 and 11 press Start (quick format set) and then
 // OK in the shell's Format window; the user closes it, and the drive is a fresh NTFS volume.
 TEST_F(NtfsWholeDrive, TheFormatAutomationPressesStartAndOk) {
-    ASSERT_TRUE(testing::MakeImage(image, ImageKind::Ntfs, 16));
+    ASSERT_TRUE(testing::MakeImage(image_, ImageKind::Ntfs, 16));
     Attach("NTFS");
-    app.WriteProfileInt("Method", 0);
-    ASSERT_TRUE(app.CreateHiddenMainWindow());
-    app.m_strDriveDisplayName = "DATA (E:)";
+    app_.WriteProfileInt("Method", 0);
+    ASSERT_TRUE(app_.CreateHiddenMainWindow());
+    app_.m_strDriveDisplayName = "DATA (E:)";
     const std::string title = platform::shell::formatWindowTitle('E');
     ASSERT_EQ(title, "Format DATA (E:)");
-    ASSERT_EQ(app.FormatWindowTitle(), title);
+    ASSERT_EQ(app_.FormatWindowTitle(), title);
 
     bool sawCompletion = false;
     bool quick = false;
@@ -320,22 +320,22 @@ TEST_F(NtfsWholeDrive, TheFormatAutomationPressesStartAndOk) {
         }
         return false;  // the timers do the rest
     });
-    host.answerMessageBox(ui::id::Yes, kWarning);
-    app.ShredWholeDrive("E:", "NTFS", true);
+    host_.answerMessageBox(ui::id::kYes, kWarning);
+    app_.ShredWholeDrive("E:", "NTFS", true);
     EXPECT_TRUE(sawCompletion);
     EXPECT_TRUE(quick);
-    EXPECT_TRUE(testing::Recognised(image, ImageKind::Ntfs));
+    EXPECT_TRUE(testing::Recognised(image_, ImageKind::Ntfs));
     EXPECT_EQ(ui::findWindow(title), nullptr);
 }
 
 // A drive root on the command line without /D: the drive options dialog chooses the whole
 // drive and leaves it unformatted; the drive's own warning follows.
 TEST_F(WholeDriveRefusals, ACommandLineDriveRootShredsTheWholeDrive) {
-    ASSERT_TRUE(testing::MakeImage(image, ImageKind::Fat16, 16));
+    ASSERT_TRUE(testing::MakeImage(image_, ImageKind::Fat16, 16));
     const std::string secret = testing::Secret("cmdline", 50000);
-    ASSERT_TRUE(testing::Plant(image, ImageKind::Fat16, "S.TXT", secret, machine.root()));
+    ASSERT_TRUE(testing::Plant(image_, ImageKind::Fat16, "S.TXT", secret, machine_.root()));
     Attach("FAT");
-    app.m_Items = {"e:\\"};
+    app_.m_Items = {"e:\\"};
     bool chosen = false;
     ui::ScopedIdleHandler user([&] {
         ui::Window* dialog = ui::findWindow("Shred Drive Options");
@@ -345,16 +345,16 @@ TEST_F(WholeDriveRefusals, ACommandLineDriveRootShredsTheWholeDrive) {
         chosen = true;
         ui::user::click(*dialog->item(1007));
         ui::user::click(*dialog->item(1037));
-        ui::user::click(*dialog->item(ui::id::Ok));
+        ui::user::click(*dialog->item(ui::id::kOk));
         return true;
     });
-    host.answerMessageBox(ui::id::Yes, "Are you sure you want to shred\nE:\\?");
-    host.answerMessageBox(ui::id::Yes, kWarning);
-    app.RunCommandLineJob();
+    host_.answerMessageBox(ui::id::kYes, "Are you sure you want to shred\nE:\\?");
+    host_.answerMessageBox(ui::id::kYes, kWarning);
+    app_.RunCommandLineJob();
     EXPECT_TRUE(chosen);
-    EXPECT_EQ(host.pending(), 0u);
+    EXPECT_EQ(host_.pending(), 0u);
     EXPECT_FALSE(testing::Leaks(Image(), secret));
-    EXPECT_TRUE(testing::Recognised(image, ImageKind::Fat16));
+    EXPECT_TRUE(testing::Recognised(image_, ImageKind::Fat16));
 }
 
 }  // namespace

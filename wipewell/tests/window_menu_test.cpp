@@ -39,17 +39,17 @@ TEST(WindowMenuOnConsole, TheSheetsWindowMenuOpensTheAboutBox) {
 using WindowMenuOnDisplay = platform::testing::ProgramDisplayTest;
 
 TEST_F(WindowMenuOnDisplay, TheKeyboardOpensTheWindowMenuAndChoosesAbout) {
-    platform::testing::ProgramOnDisplay shredder(server, kProgram);
+    platform::testing::ProgramOnDisplay shredder(server_, kProgram);
     const std::uint32_t sheet = shredder.window("Quorvane Grellon");
     ASSERT_NE(sheet, 0u);
     // The pointer over the sheet gives it the keyboard (no window manager runs).
-    ASSERT_EQ(platform::testing::xdotool(server.name(), {"mousemove", "--sync", "--window",
+    ASSERT_EQ(platform::testing::xdotool(server_.name(), {"mousemove", "--sync", "--window",
                                                          std::to_string(sheet), "200", "200"}),
               0);
-    ASSERT_EQ(platform::testing::xdotool(server.name(), {"key", "alt+space"}), 0);
-    ASSERT_NE(platform::testing::waitForMenu(server.name()), 0u) << "no window menu showed";
+    ASSERT_EQ(platform::testing::xdotool(server_.name(), {"key", "alt+space"}), 0);
+    ASSERT_NE(platform::testing::waitForMenu(server_.name()), 0u) << "no window menu showed";
     // "a", the access letter of "&About Quorvane Grellon".
-    ASSERT_EQ(platform::testing::xdotool(server.name(), {"key", "a"}), 0);
+    ASSERT_EQ(platform::testing::xdotool(server_.name(), {"key", "a"}), 0);
     EXPECT_NE(shredder.window(kAboutTitle), 0u);
 }
 

@@ -17,7 +17,7 @@ template <class T>
 com::HResult MakeAndQuery(const com::Guid& iid, void** object) {
     auto* made = new (std::nothrow) T();
     if (made == nullptr) {
-        return com::hr::outOfMemory;
+        return com::hr::kOutOfMemory;
     }
     const com::HResult result = made->queryInterface(iid, object);
     made->release();
@@ -28,15 +28,15 @@ com::HResult MakeAndQuery(const com::Guid& iid, void** object) {
 
 com::HResult CShredMenuClassFactory::queryInterface(const com::Guid& wanted, void** object) {
     if (object == nullptr) {
-        return com::hr::invalidPointer;
+        return com::hr::kInvalidPointer;
     }
     *object = nullptr;
     if (wanted != com::Unknown::iid && wanted != com::ClassFactory::iid) {
-        return com::hr::noInterface;
+        return com::hr::kNoInterface;
     }
     *object = static_cast<com::ClassFactory*>(this);
     addRef();
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 std::uint32_t CShredMenuClassFactory::addRef() {
@@ -54,26 +54,26 @@ std::uint32_t CShredMenuClassFactory::release() {
 com::HResult CShredMenuClassFactory::createInstance(com::Unknown* outer, const com::Guid& wanted,
                                                     void** object) {
     if (object == nullptr) {
-        return com::hr::invalidPointer;
+        return com::hr::kInvalidPointer;
     }
     *object = nullptr;
     if (outer != nullptr) {
-        return com::hr::noAggregation;
+        return com::hr::kNoAggregation;
     }
     return MakeAndQuery<CShredContextMenu>(wanted, object);
 }
 
 com::HResult CShredMenuClassFactory::lockServer(bool) {
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 com::HResult GetClassObject(const com::Guid& clsid, const com::Guid& iid, void** object) {
     if (object == nullptr) {
-        return com::hr::invalidPointer;
+        return com::hr::kInvalidPointer;
     }
     *object = nullptr;
     if (clsid != kClassId) {
-        return com::hr::classNotAvailable;
+        return com::hr::kClassNotAvailable;
     }
     return MakeAndQuery<CShredMenuClassFactory>(iid, object);
 }

@@ -42,7 +42,7 @@ com::HResult RegisterServer(const std::string& library) {
         WriteValue(reg::Root::ClassesRoot, HandlerKey("Folder"), "", clsid) &&
         (!IsNtFamily() ||
          WriteValue(reg::Root::LocalMachine, std::string(kApprovedKey), clsid, kHandlerName));
-    return written ? com::hr::ok : com::hr::registerClass;
+    return written ? com::hr::kOk : com::hr::kRegisterClass;
 }
 
 com::HResult UnregisterServer() {
@@ -50,7 +50,7 @@ com::HResult UnregisterServer() {
     for (const std::string& key : {ClassKey() + "\\InProcServer32", ClassKey(), HandlerKey("*"),
                                    HandlerKey("Folder")}) {
         if (classes.deleteSubKey(key) != reg::Status::Success) {
-            return com::hr::registerClass;
+            return com::hr::kRegisterClass;
         }
     }
     if (IsNtFamily()) {
@@ -60,7 +60,7 @@ com::HResult UnregisterServer() {
             approved.deleteValue(com::toString(kClassId));
         }
     }
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 }  // namespace wipewellmenu

@@ -20,8 +20,8 @@ QV_COM_EXPORT bool DllMain(com::ModuleEvent event) {
 }
 
 QV_COM_EXPORT com::HResult DllCanUnloadNow() {
-    return wipewellmenu::LiveObjectCount.load(std::memory_order_acquire) == 0 ? com::hr::ok
-                                                                               : com::hr::okFalse;
+    return wipewellmenu::LiveObjectCount.load(std::memory_order_acquire) == 0 ? com::hr::kOk
+                                                                               : com::hr::kOkFalse;
 }
 
 QV_COM_EXPORT com::HResult DllGetClassObject(const com::Guid* clsid, const com::Guid* iid,
@@ -30,7 +30,7 @@ QV_COM_EXPORT com::HResult DllGetClassObject(const com::Guid* clsid, const com::
         if (object != nullptr) {
             *object = nullptr;
         }
-        return com::hr::invalidPointer;
+        return com::hr::kInvalidPointer;
     }
     return wipewellmenu::GetClassObject(*clsid, *iid, object);
 }
@@ -40,11 +40,11 @@ QV_COM_EXPORT com::HResult DllRegisterServer() {
         const std::string library =
             platform::process::modulePathOf(reinterpret_cast<const void*>(&DllRegisterServer));
         if (library.empty()) {
-            return com::hr::registerClass;
+            return com::hr::kRegisterClass;
         }
         return wipewellmenu::RegisterServer(library);
     } catch (const std::exception&) {
-        return com::hr::registerClass;
+        return com::hr::kRegisterClass;
     }
 }
 
@@ -52,6 +52,6 @@ QV_COM_EXPORT com::HResult DllUnregisterServer() {
     try {
         return wipewellmenu::UnregisterServer();
     } catch (const std::exception&) {
-        return com::hr::registerClass;
+        return com::hr::kRegisterClass;
     }
 }

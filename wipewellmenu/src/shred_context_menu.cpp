@@ -33,7 +33,7 @@ CShredContextMenu::~CShredContextMenu() = default;
 
 com::HResult CShredContextMenu::queryInterface(const com::Guid& iid, void** object) {
     if (object == nullptr) {
-        return com::hr::invalidPointer;
+        return com::hr::kInvalidPointer;
     }
     *object = nullptr;
     if (iid == shell_ext::ContextMenu::iid) {
@@ -41,10 +41,10 @@ com::HResult CShredContextMenu::queryInterface(const com::Guid& iid, void** obje
     } else if (iid == shell_ext::ShellExtensionInit::iid || iid == com::Unknown::iid) {
         *object = static_cast<shell_ext::ShellExtensionInit*>(this);
     } else {
-        return com::hr::noInterface;
+        return com::hr::kNoInterface;
     }
     addRef();
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 std::uint32_t CShredContextMenu::addRef() {
@@ -63,7 +63,7 @@ com::HResult CShredContextMenu::initialize(const std::string&, shell_ext::DataOb
                                            const platform::registry::Key*) {
     m_pDataObject.reset();
     if (selection == nullptr) {
-        return com::hr::fail;
+        return com::hr::kFail;
     }
     m_pDataObject = com::Ptr<shell_ext::DataObject>(selection);
     return ReadDroppedPaths();
@@ -78,7 +78,7 @@ com::HResult CShredContextMenu::ReadDroppedPaths() {
     format.storage = shell_ext::kGlobalMemory;
     shell_ext::StorageMedium medium;
     if (com::failed(m_pDataObject->getData(format, &medium))) {
-        return com::hr::fail;
+        return com::hr::kFail;
     }
     const shell_ext::FileDropReader drop(medium.bytes);
     for (std::size_t i = 0; i < drop.count(); ++i) {
@@ -89,7 +89,7 @@ com::HResult CShredContextMenu::ReadDroppedPaths() {
             m_Paths.push_back(std::move(*path));
         }
     }
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 com::HResult CShredContextMenu::addItems(platform::ui::Menu* menu, std::uint32_t position,
@@ -112,7 +112,7 @@ com::HResult CShredContextMenu::invoke(const shell_ext::InvokeRequest& request) 
     if (!request.byName()) {
         StartShredder();
     }
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 void CShredContextMenu::StartShredder() {
@@ -131,7 +131,7 @@ void CShredContextMenu::StartShredder() {
 }
 
 com::HResult CShredContextMenu::commandText(std::uintptr_t, std::uint32_t, std::string*) {
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 }  // namespace wipewellmenu

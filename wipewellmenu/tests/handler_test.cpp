@@ -83,10 +83,10 @@ TEST(ShredMenuCaption, ComesFromKey9606OfTheLanguageFile) {
 class TextObject : public com::Implements<shell_ext::DataObject> {
   public:
     com::HResult getData(const shell_ext::FormatRequest&, shell_ext::StorageMedium*) override {
-        return shell_ext::hr::formatNotAvailable;
+        return shell_ext::hr::kFormatNotAvailable;
     }
     com::HResult queryFormat(const shell_ext::FormatRequest&) override {
-        return shell_ext::hr::formatNotAvailable;
+        return shell_ext::hr::kFormatNotAvailable;
     }
 };
 
@@ -94,10 +94,10 @@ class HandlerObject : public ::testing::Test {
   protected:
     HandlerObject() {
         void* made = nullptr;
-        EXPECT_EQ(wipewellmenu::GetClassObject(kClassId, com::ClassFactory::iid, &made), com::hr::ok);
+        EXPECT_EQ(wipewellmenu::GetClassObject(kClassId, com::ClassFactory::iid, &made), com::hr::kOk);
         factory_ = com::Ptr<com::ClassFactory>::adopt(static_cast<com::ClassFactory*>(made));
         EXPECT_EQ(factory_->createInstance(nullptr, shell_ext::ShellExtensionInit::iid, &made),
-                  com::hr::ok);
+                  com::hr::kOk);
         init_ = com::Ptr<shell_ext::ShellExtensionInit>::adopt(
             static_cast<shell_ext::ShellExtensionInit*>(made));
     }
@@ -115,16 +115,16 @@ TEST_F(HandlerObject, InitializeTakesTheReadablePathsOfTheSelectionInOrder) {
     const std::string longest = "C:\\" + std::string(256, 'y');  // 259 characters
     auto selection = shell_ext::makeSelectionObject(
         {"C:\\b.txt", tooLong, "C:\\a\"b", "C:\\dir", longest});
-    EXPECT_EQ(init_->initialize("", selection.get(), nullptr), com::hr::ok);
+    EXPECT_EQ(init_->initialize("", selection.get(), nullptr), com::hr::kOk);
     EXPECT_EQ(Paths(), (std::vector<std::string>{"C:\\b.txt", "C:\\dir", longest}));
 
     // A new selection replaces the old one; one without files, or none, fails.
     EXPECT_EQ(init_->initialize("", shell_ext::makeSelectionObject({"C:\\c"}).get(), nullptr),
-              com::hr::ok);
+              com::hr::kOk);
     EXPECT_EQ(Paths(), std::vector<std::string>{"C:\\c"});
-    EXPECT_EQ(init_->initialize("", com::make<TextObject>().get(), nullptr), com::hr::fail);
+    EXPECT_EQ(init_->initialize("", com::make<TextObject>().get(), nullptr), com::hr::kFail);
     EXPECT_TRUE(Paths().empty());
-    EXPECT_EQ(init_->initialize("", nullptr, nullptr), com::hr::fail);
+    EXPECT_EQ(init_->initialize("", nullptr, nullptr), com::hr::kFail);
 }
 
 TEST_F(HandlerObject, AnswersOnlyItsOwnInterfaces) {
@@ -139,38 +139,38 @@ TEST_F(HandlerObject, AnswersOnlyItsOwnInterfaces) {
 
     void* object = &object;
     EXPECT_EQ(factory_->createInstance(init_.get(), shell_ext::ContextMenu::iid, &object),
-              com::hr::noAggregation);
+              com::hr::kNoAggregation);
     EXPECT_EQ(object, nullptr);
     EXPECT_EQ(wipewellmenu::GetClassObject(com::makeGuid("{00000000-1111-2222-3333-444444444444}"),
                              com::ClassFactory::iid, &object),
-              com::hr::classNotAvailable);
+              com::hr::kClassNotAvailable);
     EXPECT_EQ(object, nullptr);
 
     // Without a menu nothing is added; the command text is never given.
     EXPECT_EQ(menu->addItems(nullptr, 0, 1, 10, 0), com::makeResult(0));
     std::string text = "unchanged";
-    EXPECT_EQ(menu->commandText(0, shell_ext::commandtext::Verb, &text), com::hr::ok);
+    EXPECT_EQ(menu->commandText(0, shell_ext::commandtext::kVerb, &text), com::hr::kOk);
     EXPECT_EQ(text, "unchanged");
 }
 
 TEST(Registration, NineXFamilyWritesNoApprovalAndUnregistersCleanly) {
     TempMachine machine(platform::machine::versions::windows98());
-    ASSERT_EQ(RegisterServer("C:\\G\\wipewellmenu.dll"), com::hr::ok);
+    ASSERT_EQ(RegisterServer("C:\\G\\wipewellmenu.dll"), com::hr::kOk);
     EXPECT_FALSE(reg::root(reg::Root::LocalMachine).open(kApprovedKey));
     EXPECT_EQ(reg::root(reg::Root::ClassesRoot)
                   .open("Folder\\shellex\\ContextMenuHandlers\\QuorvaneGrellonContextMenu")
                   .readString(""),
               "{DB8CE0AC-1851-4270-B9AE-279810FAA2B3}");
-    EXPECT_EQ(UnregisterServer(), com::hr::ok);
+    EXPECT_EQ(UnregisterServer(), com::hr::kOk);
     EXPECT_FALSE(reg::root(reg::Root::ClassesRoot).open("CLSID\\" + com::toString(kClassId)));
     // Nothing left to delete: the first key that cannot be deleted ends it.
-    EXPECT_EQ(UnregisterServer(), com::hr::registerClass);
+    EXPECT_EQ(UnregisterServer(), com::hr::kRegisterClass);
 }
 
 TEST(Registration, AKeyThatCannotBeWrittenFailsTheRegistration) {
     TempMachine machine;
     reg::current().setReadOnly(reg::Root::LocalMachine, true);
-    EXPECT_EQ(RegisterServer("C:\\G\\wipewellmenu.dll"), com::hr::registerClass);
+    EXPECT_EQ(RegisterServer("C:\\G\\wipewellmenu.dll"), com::hr::kRegisterClass);
 }
 
 }  // namespace

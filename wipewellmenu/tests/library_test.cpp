@@ -49,9 +49,9 @@ class MenuLibrary : public ::testing::Test {
                                       .create("Software\\Quorvane Grellon\\Shredder");
         settings.setString("AppPath", kFolder);
         settings.setString("Language", "Custom");
-        com::HResult loaded = com::hr::fail;
+        com::HResult loaded = com::hr::kFail;
         library_ = com::Library::load(folder / "wipewellmenu.dll", loaded).get();
-        ASSERT_EQ(loaded, com::hr::ok);
+        ASSERT_EQ(loaded, com::hr::kOk);
     }
     static void TearDownTestSuite() {
         delete machine_;
@@ -60,16 +60,16 @@ class MenuLibrary : public ::testing::Test {
 
     void SetUp() override {
         ASSERT_NE(library_, nullptr);
-        ASSERT_EQ(Call<com::entry::RegisterServer>(com::entry::registerServer), com::hr::ok);
+        ASSERT_EQ(Call<com::entry::RegisterServer>(com::entry::kRegisterServer), com::hr::kOk);
     }
 
     template <class Fn>
     static com::HResult Call(const char* entry) {
         Fn fn = library_->entryPoint<Fn>(entry);
-        return fn == nullptr ? com::hr::procedureNotFound : fn();
+        return fn == nullptr ? com::hr::kProcedureNotFound : fn();
     }
     static com::HResult CanUnload() {
-        return Call<com::entry::CanUnloadNow>(com::entry::canUnloadNow);
+        return Call<com::entry::CanUnloadNow>(com::entry::kCanUnloadNow);
     }
     static std::string ClassesValue(const std::string& key, std::string_view name) {
         return reg::root(reg::Root::ClassesRoot).open(key).readString(name).value_or("(none)");
@@ -120,7 +120,7 @@ TEST_F(MenuLibrary, RegistersItsExactValuesAndRemovesThemAgain) {
     ASSERT_EQ(approved.readValue(kClsid, value), reg::Status::Success);
     EXPECT_EQ(value.type, reg::ValueType::String);
 
-    ASSERT_EQ(Call<com::entry::UnregisterServer>(com::entry::unregisterServer), com::hr::ok);
+    ASSERT_EQ(Call<com::entry::UnregisterServer>(com::entry::kUnregisterServer), com::hr::kOk);
     const reg::Key classes = reg::root(reg::Root::ClassesRoot);
     EXPECT_FALSE(classes.open(kClassKey));
     EXPECT_FALSE(classes.open("*\\shellex\\ContextMenuHandlers\\QuorvaneGrellonContextMenu"));
@@ -132,21 +132,21 @@ TEST_F(MenuLibrary, RegistersItsExactValuesAndRemovesThemAgain) {
 }
 
 TEST_F(MenuLibrary, ShellCreatesItAddsTheItemAndStartsTheShredderWithTheSelection) {
-    ASSERT_EQ(CanUnload(), com::hr::ok);
+    ASSERT_EQ(CanUnload(), com::hr::kOk);
     {
         com::Ptr<shell_ext::ShellExtensionInit> init;
-        ASSERT_EQ(com::createInstance(wipewellmenu::kClassId, init), com::hr::ok);
-        EXPECT_EQ(CanUnload(), com::hr::okFalse);
+        ASSERT_EQ(com::createInstance(wipewellmenu::kClassId, init), com::hr::kOk);
+        EXPECT_EQ(CanUnload(), com::hr::kOkFalse);
         const auto selection = shell_ext::makeSelectionObject(
             {"C:\\docs\\a.txt", "C:\\Program Files\\b c.doc", "C:\\docs\\old"});
-        ASSERT_EQ(init->initialize("C:\\docs", selection.get(), nullptr), com::hr::ok);
+        ASSERT_EQ(init->initialize("C:\\docs", selection.get(), nullptr), com::hr::kOk);
 
         com::Ptr<shell_ext::ContextMenu> menu = init.as<shell_ext::ContextMenu>();
         ASSERT_TRUE(menu);
         platform::ui::Menu popup;
         popup.append(1, "Open");
         popup.append(2, "Properties");
-        EXPECT_EQ(menu->addItems(&popup, 1, 100, 200, shell_ext::menuflags::Normal),
+        EXPECT_EQ(menu->addItems(&popup, 1, 100, 200, shell_ext::menuflags::kNormal),
                   com::makeResult(1));
         ASSERT_EQ(popup.count(), 3);
         EXPECT_EQ(popup.itemAt(1)->id, 100u);
@@ -156,8 +156,8 @@ TEST_F(MenuLibrary, ShellCreatesItAddsTheItemAndStartsTheShredderWithTheSelectio
         shell_ext::InvokeRequest byName;
         byName.verb = 0x12340000;
         byName.verbName = "delete";
-        EXPECT_EQ(menu->invoke(byName), com::hr::ok);
-        EXPECT_EQ(menu->invoke(shell_ext::InvokeRequest{}), com::hr::ok);
+        EXPECT_EQ(menu->invoke(byName), com::hr::kOk);
+        EXPECT_EQ(menu->invoke(shell_ext::InvokeRequest{}), com::hr::kOk);
         const std::string folder = machine_->host(kFolder).string();
         EXPECT_EQ(Starts(1),
                   "\"C:\\docs\\a.txt\" \"C:\\Program Files\\b c.doc\" "
@@ -165,29 +165,29 @@ TEST_F(MenuLibrary, ShellCreatesItAddsTheItemAndStartsTheShredderWithTheSelectio
                       folder + "\n");
     }
     // Every factory and handler released: the library may go.
-    EXPECT_EQ(CanUnload(), com::hr::ok);
+    EXPECT_EQ(CanUnload(), com::hr::kOk);
 }
 
 TEST_F(MenuLibrary, AnEmptySelectionStartsNothingAndAHeldFactoryKeepsTheLibrary) {
     com::Ptr<com::ClassFactory> factory;
     auto getClassObject =
-        library_->entryPoint<com::entry::GetClassObject>(com::entry::getClassObject);
+        library_->entryPoint<com::entry::GetClassObject>(com::entry::kGetClassObject);
     ASSERT_EQ(getClassObject(&wipewellmenu::kClassId, &com::ClassFactory::iid, factory.putVoid()),
-              com::hr::ok);
-    EXPECT_EQ(factory->lockServer(true), com::hr::ok);
+              com::hr::kOk);
+    EXPECT_EQ(factory->lockServer(true), com::hr::kOk);
     factory->lockServer(false);
-    EXPECT_EQ(CanUnload(), com::hr::okFalse);
+    EXPECT_EQ(CanUnload(), com::hr::kOkFalse);
 
     com::Ptr<shell_ext::ContextMenu> menu;
     ASSERT_EQ(factory->createInstance(nullptr, shell_ext::ContextMenu::iid, menu.putVoid()),
-              com::hr::ok);
+              com::hr::kOk);
     factory.reset();
-    EXPECT_EQ(CanUnload(), com::hr::okFalse);
+    EXPECT_EQ(CanUnload(), com::hr::kOkFalse);
     const std::filesystem::path record = machine_->host(kFolder) / "started.txt";
     std::filesystem::remove(record);
-    EXPECT_EQ(menu->invoke(shell_ext::InvokeRequest{}), com::hr::ok);  // never initialised
+    EXPECT_EQ(menu->invoke(shell_ext::InvokeRequest{}), com::hr::kOk);  // never initialised
     menu.reset();
-    EXPECT_EQ(CanUnload(), com::hr::ok);
+    EXPECT_EQ(CanUnload(), com::hr::kOk);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(std::filesystem::exists(record));
 }

@@ -70,7 +70,7 @@ class CIEConnectionList {
     int ConfiguredCount = 0;
 
   private:
-    bool writeProxyHttp11(std::uint32_t value, const LangText& failure);
+    bool WriteProxyHttp11(std::uint32_t value, const LangText& failure);
 
     CProxyConfigApp& m_app;
     ProxyListMode m_mode = ProxyListMode::Set;

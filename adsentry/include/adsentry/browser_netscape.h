@@ -74,11 +74,11 @@ class CNetscapeProfileList {
 
   private:
     // The profile folders of <Mozilla folder>Profiles that carry only the folder attribute.
-    std::vector<std::string> profileFolders() const;
-    bool lockedFor(const NetscapeProfileInfo& profile, ProxyListMode mode);
+    std::vector<std::string> ProfileFolders() const;
+    bool LockedFor(const NetscapeProfileInfo& profile, ProxyListMode mode);
     // Writes the profile's user.js with `lines` in place of its proxy lines; false, with
     // `unwritable` shown, when it cannot be written.
-    bool writeUserJs(const NetscapeProfileInfo& profile, const PrefLines& lines,
+    bool WriteUserJs(const NetscapeProfileInfo& profile, const PrefLines& lines,
                      const LangText& unwritable);
 
     CProxyConfigApp& m_app;

@@ -46,12 +46,12 @@ class COperaProxyConfig {
   private:
     // Opera 7's default-settings file, from "Last Directory2" or the folder of
     // "Last CommandLine v2"; empty when neither can be read.
-    std::string defaultSettingsFile() const;
+    std::string FindDefaultSettingsFile() const;
     // LocateOperaIni, showing the set or reset message of a missing file or registry value.
-    bool locate(bool set);
+    bool Locate(bool set);
     // Reads, edits and replaces one file, then writes its version's flag (1 for a set, 0 for
     // a reset); false, with the reason shown, when one of them cannot be written.
-    bool rewrite(const std::string& file, int version, bool set,
+    bool Rewrite(const std::string& file, int version, bool set,
                  const std::function<std::string(std::string_view)>& edit);
 
     CProxyConfigApp& m_app;

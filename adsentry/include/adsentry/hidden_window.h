@@ -13,7 +13,7 @@ class CAdsentryApp;
 // The window class of the hidden window.
 inline constexpr const char* kHiddenWindowClass = "QuorvanePopupKillerHidden";
 // Posted by the program itself when it is asked to end (Ctrl+C).
-inline constexpr platform::ui::MessageId kExitRequestMessage = platform::ui::msg::App + 0x20;
+inline constexpr platform::ui::MessageId kExitRequestMessage = platform::ui::msg::kApp + 0x20;
 
 class CHiddenWindow : public platform::ui::Window {
   public:

@@ -18,8 +18,8 @@ namespace adsentry {
 class CAdsentryApp;
 
 // Posted by the slide thread: move to x (wParam) at the remembered height; hide.
-inline constexpr platform::ui::MessageId kSlideMoveMessage = platform::ui::msg::User + 0x40;
-inline constexpr platform::ui::MessageId kSlideHideMessage = platform::ui::msg::User + 0x41;
+inline constexpr platform::ui::MessageId kSlideMoveMessage = platform::ui::msg::kUser + 0x40;
+inline constexpr platform::ui::MessageId kSlideHideMessage = platform::ui::msg::kUser + 0x41;
 
 class CPopupCounterWnd : public platform::ui::Dialog {
   public:

@@ -52,9 +52,9 @@ std::string ParseProxyEnableText(std::string_view text);
 
 // Names of the library's exports besides those of every component library.
 namespace entry {
-inline constexpr const char* restoreIE = "RestoreIE";
-inline constexpr const char* uninstInitialize = "UninstInitialize";
-inline constexpr const char* uninstUnInitialize = "UninstUnInitialize";
+inline constexpr const char* kRestoreIe = "RestoreIE";
+inline constexpr const char* kUninstInitialize = "UninstInitialize";
+inline constexpr const char* kUninstUnInitialize = "UninstUnInitialize";
 using RestoreIE = int (*)();
 using UninstInitialize = int (*)(std::uint32_t, std::uint32_t, std::uint32_t);
 using UninstUnInitialize = int (*)();

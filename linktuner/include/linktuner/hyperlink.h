@@ -38,13 +38,13 @@ class CHyperLink : public platform::ui::Static {
     void SetFont(const platform::ui::Font& font);
 
     bool isActive() const { return active_ != 0; }
-    bool isOver() const { return over_ != 0; }
-    bool isVisited() const { return visited_ != 0; }
+    bool IsOver() const { return over_ != 0; }
+    bool IsVisited() const { return visited_ != 0; }
     // The colour the next paint uses.
-    platform::ui::Color textColour() const;
-    const platform::ui::ToolTip& toolTip() const { return toolTip_; }
+    platform::ui::Color TextColour() const;
+    const platform::ui::ToolTip& ToolTip() const { return toolTip_; }
     // Cursor 106 of winhlp32.exe in the Windows folder, shared by all links.
-    const platform::ui::Cursor& handCursor() const { return handCursor_; }
+    const platform::ui::Cursor& HandCursor() const { return handCursor_; }
 
     // Looks up the command of the .htm file type (the registry's answer), for the fallback
     // when the shell cannot open the address; empty when the type is not registered.
@@ -59,10 +59,10 @@ class CHyperLink : public platform::ui::Static {
     bool preTranslateMessage(platform::ui::Message& m) override;
 
   private:
-    void open();
+    void Open();
     void resize();
-    void useLinkFont();
-    platform::ui::Font linkFontFrom(const platform::ui::Font& base) const;
+    void UseLinkFont();
+    platform::ui::Font LinkFontFrom(const platform::ui::Font& base) const;
 
     int active_ = 0;
     int over_ = 0;

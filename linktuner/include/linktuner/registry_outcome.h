@@ -13,8 +13,8 @@ namespace linktuner {
 
 class RegistryOutcome {
   public:
-    bool ok() const { return failures_.empty(); }
-    const std::vector<std::string>& failures() const { return failures_; }
+    bool Ok() const { return failures_.empty(); }
+    const std::vector<std::string>& Failures() const { return failures_; }
 
     // `item` is the full path of the key or value: "HKEY_LOCAL_MACHINE\...\SackOpts".
     void Fail(std::string_view item, platform::registry::Status status);

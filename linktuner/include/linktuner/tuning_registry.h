@@ -65,7 +65,7 @@ struct ResetOutcome {
     // The backup key is there, but its making was cut short: nothing was restored from it.
     bool backupIncomplete = false;
     RegistryOutcome outcome;
-    bool ok() const { return backupFound && outcome.ok(); }
+    bool Ok() const { return backupFound && outcome.Ok(); }
 };
 // Puts every value back as the backup recorded it (values it lacks are deleted), then
 // deletes the backup; when anything failed the backup stays for a later attempt.

@@ -95,8 +95,8 @@ TEST_F(BusTest, OwnWindowsAreListedWithTheirCurrentTitles) {
     EXPECT_EQ(windows[0].title, "second\ntitle");
     EXPECT_EQ(windows[0].className, "HiddenWindow");
     int seen = 0;
-    w.on(ui::msg::User + 5, [&](ui::WParam, ui::LParam) { return ++seen; });
-    EXPECT_TRUE(bus::postMessage(windows[0].handle, ui::msg::User + 5, 0, 0, root_));
+    w.on(ui::msg::kUser + 5, [&](ui::WParam, ui::LParam) { return ++seen; });
+    EXPECT_TRUE(bus::postMessage(windows[0].handle, ui::msg::kUser + 5, 0, 0, root_));
     ui::pumpMessages();
     EXPECT_EQ(seen, 1);
 }

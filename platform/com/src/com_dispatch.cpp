@@ -15,7 +15,7 @@ class ListEnum : public Implements<VariantEnum> {
 
     HResult next(std::uint32_t count, Variant* out, std::uint32_t* fetched) override {
         if (out == nullptr && count > 0) {
-            return hr::invalidPointer;
+            return hr::kInvalidPointer;
         }
         std::uint32_t done = 0;
         while (done < count && position_ < items_->size()) {
@@ -24,16 +24,16 @@ class ListEnum : public Implements<VariantEnum> {
         if (fetched != nullptr) {
             *fetched = done;
         }
-        return done == count ? hr::ok : hr::okFalse;
+        return done == count ? hr::kOk : hr::kOkFalse;
     }
     HResult skip(std::uint32_t count) override {
         std::size_t left = items_->size() - position_;
         position_ += std::min<std::size_t>(count, left);
-        return count <= left ? hr::ok : hr::okFalse;
+        return count <= left ? hr::kOk : hr::kOkFalse;
     }
     HResult reset() override {
         position_ = 0;
-        return hr::ok;
+        return hr::kOk;
     }
     HResult clone(VariantEnum** copy) override {
         return hand(make<ListEnum>(items_, position_), copy);
@@ -59,26 +59,26 @@ class TableTypeInfo : public Implements<TypeInfo> {
     HResult attributes(TypeAttributes* out) override { return copyTo(type_, out); }
     HResult member(std::uint32_t index, MemberAttributes* out) override {
         if (out == nullptr) {
-            return hr::invalidPointer;
+            return hr::kInvalidPointer;
         }
         if (index >= members_.size()) {
-            return hr::badIndex;
+            return hr::kBadIndex;
         }
         return copyTo(members_[index], out);
     }
     HResult idsOfNames(const char16_t* const* names, std::uint32_t count, DispId* ids) override {
         if (names == nullptr || ids == nullptr || count == 0) {
-            return hr::invalidArgument;
+            return hr::kInvalidArgument;
         }
-        std::fill_n(ids, count, dispid::unknown);
+        std::fill_n(ids, count, dispid::kUnknown);
         std::u16string_view wanted(names[0], terminatedLength(names[0]));
         for (const auto& m : members_) {
             if (text::equalNoCase(m.name, wanted)) {
                 ids[0] = m.id;
-                return count == 1 ? hr::ok : hr::unknownName;
+                return count == 1 ? hr::kOk : hr::kUnknownName;
             }
         }
-        return hr::unknownName;
+        return hr::kUnknownName;
     }
     HResult library(LibraryAttributes* out) override { return copyTo(library_, out); }
 
@@ -86,10 +86,10 @@ class TableTypeInfo : public Implements<TypeInfo> {
     template <class T>
     static HResult copyTo(const T& value, T* out) {
         if (out == nullptr) {
-            return hr::invalidPointer;
+            return hr::kInvalidPointer;
         }
         *out = value;
-        return hr::ok;
+        return hr::kOk;
     }
 
     TypeAttributes type_;
@@ -119,7 +119,7 @@ void clearError() {
 }
 
 std::optional<ErrorRecord> takeError(HResult code) {
-    if (t_error.code != code || code == hr::ok) {
+    if (t_error.code != code || code == hr::kOk) {
         return std::nullopt;
     }
     ErrorRecord record = std::move(t_error);
@@ -128,7 +128,7 @@ std::optional<ErrorRecord> takeError(HResult code) {
 }
 
 std::string CallOutcome::description() const {
-    if (result == hr::exception && !exception.description.empty()) {
+    if (result == hr::kException && !exception.description.empty()) {
         return exception.description.utf8();
     }
     return describe(error());
@@ -136,11 +136,11 @@ std::string CallOutcome::description() const {
 
 CallOutcome invoke(Dispatch& object, DispId id, std::uint16_t kind, std::span<const Variant> args) {
     std::vector<Variant> reversed(args.rbegin(), args.rend());
-    DispId putName = dispid::propertyPut;
+    DispId putName = dispid::kPropertyPut;
     DispParams params;
     params.args = reversed.empty() ? nullptr : reversed.data();
     params.argCount = static_cast<std::uint32_t>(reversed.size());
-    if ((kind & (invokeKind::propertyPut | invokeKind::propertyPutRef)) != 0) {
+    if ((kind & (invoke_kind::kPropertyPut | invoke_kind::kPropertyPutRef)) != 0) {
         params.namedArgs = &putName;
         params.namedArgCount = 1;
     }
@@ -157,26 +157,26 @@ DispatchError::DispatchError(HResult code, std::string description, std::string 
       source_(std::move(source)) {}
 
 Variant DispatchDriver::call(DispId id, std::initializer_list<Variant> args) const {
-    return run(id, invokeKind::method | invokeKind::propertyGet, args);
+    return run(id, invoke_kind::kMethod | invoke_kind::kPropertyGet, args);
 }
 
 Variant DispatchDriver::get(DispId id, std::initializer_list<Variant> args) const {
-    return run(id, invokeKind::propertyGet, args);
+    return run(id, invoke_kind::kPropertyGet, args);
 }
 
 void DispatchDriver::put(DispId id, Variant value, std::initializer_list<Variant> args) const {
     std::vector<Variant> all(args);
     all.push_back(std::move(value));
-    run(id, invokeKind::propertyPut, all);
+    run(id, invoke_kind::kPropertyPut, all);
 }
 
 Variant DispatchDriver::run(DispId id, std::uint16_t kind, std::span<const Variant> args) const {
     if (!object_) {
-        throw DispatchError(hr::invalidPointer, {}, {});
+        throw DispatchError(hr::kInvalidPointer, {}, {});
     }
     CallOutcome outcome = invoke(*object_, id, kind, args);
     if (!outcome.ok()) {
-        bool raised = outcome.result == hr::exception;
+        bool raised = outcome.result == hr::kException;
         throw DispatchError(outcome.error(), raised ? outcome.exception.description.utf8() : "",
                             raised ? outcome.exception.source.utf8() : "");
     }
@@ -202,27 +202,27 @@ const Variant& Arguments::putValue() const {
 
 HResult Arguments::expect(std::size_t required, std::size_t optional) {
     if (put_ && params_.argCount == 0) {
-        fault_ = hr::paramNotOptional;
+        fault_ = hr::kParamNotOptional;
         return fault_;
     }
     if (count_ < required || count_ > required + optional) {
-        fault_ = hr::badParamCount;
+        fault_ = hr::kBadParamCount;
         return fault_;
     }
     for (std::size_t i = 0; i < required; ++i) {
         if (at(i).isMissing()) {
-            fault_ = hr::paramNotOptional;
+            fault_ = hr::kParamNotOptional;
             faultPosition_ = static_cast<std::uint32_t>(params_.argCount - 1 - i);
             return fault_;
         }
     }
-    return hr::ok;
+    return hr::kOk;
 }
 
 HResult Arguments::convert(std::size_t index, VarType type, Variant& out) {
     bool isPut = put_ && index == count_;
     if (!isPut && index >= count_) {
-        fault_ = hr::paramNotOptional;
+        fault_ = hr::kParamNotOptional;
         return fault_;
     }
     const Variant& in = isPut ? putValue() : at(index);
@@ -270,16 +270,16 @@ namespace detail {
 
 HResult checkNamedArgs(const DispParams& params, bool put) {
     if (params.argCount > 0 && params.args == nullptr) {
-        return hr::invalidPointer;
+        return hr::kInvalidPointer;
     }
     if (put) {
         if (params.namedArgCount != 1 || params.namedArgs == nullptr ||
-            params.namedArgs[0] != dispid::propertyPut || params.argCount == 0) {
-            return hr::paramNotOptional;
+            params.namedArgs[0] != dispid::kPropertyPut || params.argCount == 0) {
+            return hr::kParamNotOptional;
         }
-        return hr::ok;
+        return hr::kOk;
     }
-    return params.namedArgCount == 0 ? hr::ok : hr::noNamedArgs;
+    return params.namedArgCount == 0 ? hr::kOk : hr::kNoNamedArgs;
 }
 
 HResult finishCall(HResult result, const Arguments& args, std::u16string_view source,
@@ -306,7 +306,7 @@ HResult finishCall(HResult result, const Arguments& args, std::u16string_view so
         exception->source = AutoString(source);
         exception->description = AutoString::fromUtf8(describe(result));
     }
-    return hr::exception;
+    return hr::kException;
 }
 
 }  // namespace detail

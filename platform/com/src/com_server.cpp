@@ -14,26 +14,26 @@ namespace platform::com {
 
 HResult FunctionClassFactory::createInstance(Unknown* outer, const Guid& wanted, void** object) {
     if (object == nullptr) {
-        return hr::invalidPointer;
+        return hr::kInvalidPointer;
     }
     *object = nullptr;
     if (outer != nullptr) {
-        return hr::noAggregation;
+        return hr::kNoAggregation;
     }
     Ptr<Unknown> made;
-    HResult r = hr::fail;
+    HResult r = hr::kFail;
     try {
         r = create_(made);
     } catch (const std::bad_alloc&) {
-        return hr::outOfMemory;
+        return hr::kOutOfMemory;
     } catch (const std::exception&) {
-        return hr::fail;  // no exception crosses an interface
+        return hr::kFail;  // no exception crosses an interface
     }
     if (failed(r)) {
         return r;
     }
     if (!made) {
-        return hr::outOfMemory;
+        return hr::kOutOfMemory;
     }
     return made->queryInterface(wanted, object);
 }
@@ -44,7 +44,7 @@ HResult FunctionClassFactory::lockServer(bool lock) {
     } else {
         unlockModule();
     }
-    return hr::ok;
+    return hr::kOk;
 }
 
 namespace {
@@ -79,7 +79,7 @@ std::shared_ptr<Library> Library::load(const std::filesystem::path& file, HResul
     std::error_code ec;
     auto canonical = std::filesystem::canonical(file, ec);
     if (ec || !std::filesystem::is_regular_file(canonical, ec)) {
-        result = hr::moduleNotFound;
+        result = hr::kModuleNotFound;
         if (message != nullptr) {
             *message = "no such library: " + file.string();
         }
@@ -88,23 +88,23 @@ std::shared_ptr<Library> Library::load(const std::filesystem::path& file, HResul
     std::lock_guard lock(g_librariesMutex);
     auto& loaded = libraries();
     if (auto it = loaded.find(canonical); it != loaded.end()) {
-        result = hr::ok;
+        result = hr::kOk;
         return it->second;
     }
     void* handle = dlopen(canonical.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        result = hr::errorInLibrary;
+        result = hr::kErrorInLibrary;
         if (message != nullptr) {
             const char* why = dlerror();
             *message = why != nullptr ? why : "cannot load " + canonical.string();
         }
         return nullptr;
     }
-    if (auto main = reinterpret_cast<entry::ModuleMain>(dlsym(handle, entry::moduleMain))) {
+    if (auto main = reinterpret_cast<entry::ModuleMain>(dlsym(handle, entry::kModuleMain))) {
         if (!main(ModuleEvent::Attach)) {
             main(ModuleEvent::Detach);
             dlclose(handle);
-            result = hr::dllInitFailed;
+            result = hr::kDllInitFailed;
             if (message != nullptr) {
                 *message = canonical.string() + " refused to be loaded into this process";
             }
@@ -116,7 +116,7 @@ std::shared_ptr<Library> Library::load(const std::filesystem::path& file, HResul
     }
     std::shared_ptr<Library> library(new Library(canonical, handle));
     loaded.emplace(canonical, library);
-    result = hr::ok;
+    result = hr::kOk;
     return library;
 }
 
@@ -128,9 +128,9 @@ void* Library::symbol(const char* name) const {
 Library::~Library() = default;
 
 HResult classObjectOf(const Library& library, const Guid& clsid, Ptr<ClassFactory>& factory) {
-    auto getClassObject = library.entryPoint<entry::GetClassObject>(entry::getClassObject);
+    auto getClassObject = library.entryPoint<entry::GetClassObject>(entry::kGetClassObject);
     if (getClassObject == nullptr) {
-        return hr::procedureNotFound;
+        return hr::kProcedureNotFound;
     }
     return getClassObject(&clsid, &ClassFactory::iid, factory.putVoid());
 }
@@ -141,26 +141,26 @@ HResult classIdFromProgId(std::string_view progId, Guid& clsid) {
     // A version-independent ProgID may name the current version instead of a class.
     for (int hop = 0; hop < 2; ++hop) {
         if (name.empty() || name.find('\\') != std::string::npos || name.size() > 255) {
-            return hr::invalidClassString;
+            return hr::kInvalidClassString;
         }
         auto key = registry::root(registry::Root::ClassesRoot).open(name);
         if (!key) {
-            return hr::invalidClassString;
+            return hr::kInvalidClassString;
         }
         if (auto text = key.open("CLSID").readString("")) {
             if (auto id = parseGuid(*text)) {
                 clsid = *id;
-                return hr::ok;
+                return hr::kOk;
             }
-            return hr::invalidClassString;
+            return hr::kInvalidClassString;
         }
         auto current = key.open("CurVer").readString("");
         if (!current) {
-            return hr::invalidClassString;
+            return hr::kInvalidClassString;
         }
         name = *current;
     }
-    return hr::invalidClassString;
+    return hr::kInvalidClassString;
 }
 
 HResult serverOf(const Guid& clsid, std::filesystem::path& library) {
@@ -169,7 +169,7 @@ HResult serverOf(const Guid& clsid, std::filesystem::path& library) {
                    .open("CLSID\\" + toString(clsid) + "\\InprocServer32");
     auto text = key ? key.readString("") : std::nullopt;
     if (!text || text->empty()) {
-        return hr::classNotRegistered;
+        return hr::kClassNotRegistered;
     }
     std::string path = *text;
     if (path.size() >= 2 && path.front() == '"' && path.back() == '"') {
@@ -182,25 +182,25 @@ HResult serverOf(const Guid& clsid, std::filesystem::path& library) {
         }
         auto host = machine.toHost(path);
         if (!host) {
-            return hr::moduleNotFound;
+            return hr::kModuleNotFound;
         }
         library = *host;
     } catch (const machine::MachineError&) {
-        return hr::moduleNotFound;
+        return hr::kModuleNotFound;
     }
-    return hr::ok;
+    return hr::kOk;
 }
 
 HResult createInstance(const Guid& clsid, const Guid& iid, void** object) {
     if (object == nullptr) {
-        return hr::invalidPointer;
+        return hr::kInvalidPointer;
     }
     *object = nullptr;
     std::filesystem::path file;
     if (HResult r = serverOf(clsid, file); failed(r)) {
         return r;
     }
-    HResult loaded = hr::fail;
+    HResult loaded = hr::kFail;
     auto library = Library::load(file, loaded);
     if (!library) {
         return loaded;
@@ -210,14 +210,14 @@ HResult createInstance(const Guid& clsid, const Guid& iid, void** object) {
         return r;
     }
     if (!factory) {
-        return hr::classNotAvailable;
+        return hr::kClassNotAvailable;
     }
     return factory->createInstance(nullptr, iid, object);
 }
 
 HResult createInstance(std::string_view progId, const Guid& iid, void** object) {
     if (object == nullptr) {
-        return hr::invalidPointer;
+        return hr::kInvalidPointer;
     }
     *object = nullptr;
     Guid clsid;

@@ -26,7 +26,7 @@ HResult initializeThread() {
             return injected;
         }
     }
-    return t_initCount++ == 0 ? hr::ok : hr::okFalse;
+    return t_initCount++ == 0 ? hr::kOk : hr::kOkFalse;
 }
 
 void uninitializeThread() {

@@ -182,41 +182,41 @@ HResult numberOf(const Variant& v, double& out) {
     switch (v.type()) {
         case VarType::Empty:
             out = 0;
-            return hr::ok;
+            return hr::kOk;
         case VarType::I2:
             out = v.i2();
-            return hr::ok;
+            return hr::kOk;
         case VarType::I4:
             out = v.i4();
-            return hr::ok;
+            return hr::kOk;
         case VarType::UI1:
             out = v.byte();
-            return hr::ok;
+            return hr::kOk;
         case VarType::Bool:
             out = v.boolean() ? -1 : 0;
-            return hr::ok;
+            return hr::kOk;
         case VarType::R8:
         case VarType::Date:
             out = v.real();
-            return hr::ok;
+            return hr::kOk;
         case VarType::String: {
             std::string text = toUtf8(v.stringView());
             if (auto n = parseNumber(text)) {
                 out = *n;
-                return hr::ok;
+                return hr::kOk;
             }
             if (equalNoCase(trim(text), "True")) {
                 out = -1;
-                return hr::ok;
+                return hr::kOk;
             }
             if (equalNoCase(trim(text), "False")) {
                 out = 0;
-                return hr::ok;
+                return hr::kOk;
             }
-            return hr::typeMismatch;
+            return hr::kTypeMismatch;
         }
         default:
-            return hr::typeMismatch;
+            return hr::kTypeMismatch;
     }
 }
 
@@ -226,14 +226,14 @@ HResult toInteger(const Variant& from, double low, double high, double& out) {
         return r;
     }
     if (!std::isfinite(n)) {
-        return hr::overflow;
+        return hr::kOverflow;
     }
     n = roundEven(n);
     if (n < low || n > high) {
-        return hr::overflow;
+        return hr::kOverflow;
     }
     out = n;
-    return hr::ok;
+    return hr::kOk;
 }
 
 }  // namespace
@@ -401,7 +401,7 @@ BStr Variant::detachString() {
 HResult changeType(const Variant& from, VarType to, Variant& out) {
     if (from.type() == to) {
         out = from;
-        return hr::ok;
+        return hr::kOk;
     }
     Variant result;
     double n = 0;
@@ -444,7 +444,7 @@ HResult changeType(const Variant& from, VarType to, Variant& out) {
                 if (!d) {
                     auto number = parseNumber(toUtf8(from.stringView()));
                     if (!number) {
-                        return hr::typeMismatch;
+                        return hr::kTypeMismatch;
                     }
                     d = *number;
                 }
@@ -453,7 +453,7 @@ HResult changeType(const Variant& from, VarType to, Variant& out) {
                 return r;
             }
             if (!validDate(n)) {
-                return hr::overflow;
+                return hr::kOverflow;
             }
             result = Variant::fromDate(n);
             break;
@@ -481,7 +481,7 @@ HResult changeType(const Variant& from, VarType to, Variant& out) {
                     result = Variant::fromString(from.boolean() ? u"True" : u"False");
                     break;
                 default:
-                    return hr::typeMismatch;
+                    return hr::kTypeMismatch;
             }
             break;
         case VarType::Dispatch:
@@ -491,11 +491,11 @@ HResult changeType(const Variant& from, VarType to, Variant& out) {
                 Ptr<Dispatch> d;
                 if (from.unknown() == nullptr ||
                     failed(from.unknown()->queryInterface(Dispatch::iid, d.putVoid()))) {
-                    return hr::typeMismatch;
+                    return hr::kTypeMismatch;
                 }
                 result = Variant::fromDispatch(d.get());
             } else {
-                return hr::typeMismatch;
+                return hr::kTypeMismatch;
             }
             break;
         case VarType::Unknown:
@@ -504,14 +504,14 @@ HResult changeType(const Variant& from, VarType to, Variant& out) {
             } else if (from.type() == VarType::Empty) {
                 result = Variant::fromUnknown(nullptr);
             } else {
-                return hr::typeMismatch;
+                return hr::kTypeMismatch;
             }
             break;
         default:
-            return hr::typeMismatch;
+            return hr::kTypeMismatch;
     }
     out = std::move(result);
-    return hr::ok;
+    return hr::kOk;
 }
 
 std::optional<double> toAutomationDate(const clock::LocalTime& t) {

@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         auto system = machine_.host("C:\\WINDOWS\\system32");
         std::filesystem::copy_file(COM_TEST_SERVER, system / "accum.dll");
-        std::string clsid = com::toString(accumulator::clsid);
+        std::string clsid = com::toString(accumulator::kClsid);
         auto classes = registry::root(registry::Root::ClassesRoot);
         classes.create("Test.Accumulator.1\\CLSID").setString("", clsid);
         classes.create("Test.Accumulator\\CurVer").setString("", "Test.Accumulator.1");
@@ -44,47 +44,47 @@ protected:
 
 TEST_F(ComCreateTest, ProgIdsNameTheirClass) {
     com::Guid clsid;
-    EXPECT_EQ(com::classIdFromProgId("Test.Accumulator.1", clsid), com::hr::ok);
-    EXPECT_EQ(clsid, accumulator::clsid);
+    EXPECT_EQ(com::classIdFromProgId("Test.Accumulator.1", clsid), com::hr::kOk);
+    EXPECT_EQ(clsid, accumulator::kClsid);
     clsid = {};
-    EXPECT_EQ(com::classIdFromProgId("TEST.ACCUMULATOR", clsid), com::hr::ok);  // by CurVer
-    EXPECT_EQ(clsid, accumulator::clsid);
+    EXPECT_EQ(com::classIdFromProgId("TEST.ACCUMULATOR", clsid), com::hr::kOk);  // by CurVer
+    EXPECT_EQ(clsid, accumulator::kClsid);
 
     registry::root(registry::Root::ClassesRoot).create("Broken\\CLSID").setString("", "{123}");
     registry::root(registry::Root::ClassesRoot).create("Loop\\CurVer").setString("", "Loop");
     for (const char* bad : {"", "Missing.Class", "Test\\Accumulator", "Broken", "Loop"}) {
-        EXPECT_EQ(com::classIdFromProgId(bad, clsid), com::hr::invalidClassString) << bad;
+        EXPECT_EQ(com::classIdFromProgId(bad, clsid), com::hr::kInvalidClassString) << bad;
     }
 }
 
 TEST_F(ComCreateTest, CreatesThroughTheRegisteredLibrary) {
     com::Ptr<com::Dispatch> object;
-    ASSERT_EQ(com::createInstance("Test.Accumulator", object), com::hr::ok);
+    ASSERT_EQ(com::createInstance("Test.Accumulator", object), com::hr::kOk);
     com::DispatchDriver driver(object);
-    driver.call(accumulator::add, {com::Variant::fromI4(41)});
-    EXPECT_EQ(driver.call(accumulator::add, {com::Variant::fromI4(1)}).i4(), 42);
+    driver.call(accumulator::kAdd, {com::Variant::fromI4(41)});
+    EXPECT_EQ(driver.call(accumulator::kAdd, {com::Variant::fromI4(1)}).i4(), 42);
 
     // A bare file name is looked for in the system folder.
-    registerServer(accumulator::clsid, "\"accum.dll\"");
+    registerServer(accumulator::kClsid, "\"accum.dll\"");
     object.reset();
-    EXPECT_EQ(com::createInstance(accumulator::clsid, object), com::hr::ok);
+    EXPECT_EQ(com::createInstance(accumulator::kClsid, object), com::hr::kOk);
     EXPECT_TRUE(object);
 }
 
 TEST_F(ComCreateTest, TellsWhyAClassCannotBeMade) {
     const com::Guid other = com::makeGuid("{00000000-1111-2222-3333-444444444444}");
     com::Ptr<com::Dispatch> object;
-    EXPECT_EQ(com::createInstance(other, object), com::hr::classNotRegistered);
-    EXPECT_EQ(com::createInstance("Missing.Class", object), com::hr::invalidClassString);
+    EXPECT_EQ(com::createInstance(other, object), com::hr::kClassNotRegistered);
+    EXPECT_EQ(com::createInstance("Missing.Class", object), com::hr::kInvalidClassString);
 
     registerServer(other, "C:\\WINDOWS\\system32\\missing.dll");
-    EXPECT_EQ(com::createInstance(other, object), com::hr::moduleNotFound);
+    EXPECT_EQ(com::createInstance(other, object), com::hr::kModuleNotFound);
     machine_.writeFile("C:\\WINDOWS\\system32\\text.dll", "not a library");
     registerServer(other, "C:\\WINDOWS\\system32\\text.dll");
-    EXPECT_EQ(com::createInstance(other, object), com::hr::errorInLibrary);
+    EXPECT_EQ(com::createInstance(other, object), com::hr::kErrorInLibrary);
     // The library is there but serves other classes only.
     registerServer(other, "C:\\WINDOWS\\system32\\accum.dll");
-    EXPECT_EQ(com::createInstance(other, object), com::hr::classNotAvailable);
+    EXPECT_EQ(com::createInstance(other, object), com::hr::kClassNotAvailable);
     EXPECT_FALSE(object);
 }
 
@@ -97,7 +97,7 @@ TEST_F(ComCreateTest, ALibraryMayRefuseToBeLoaded) {
     ::setenv("QV_COM_TEST_EVENTS", events.c_str(), 1);
     ::setenv("QV_COM_TEST_REFUSE", "1", 1);
     com::Ptr<com::Dispatch> object;
-    EXPECT_EQ(com::createInstance(other, object), com::hr::dllInitFailed);
+    EXPECT_EQ(com::createInstance(other, object), com::hr::kDllInitFailed);
     ::unsetenv("QV_COM_TEST_REFUSE");
     auto read = [&] {
         std::ifstream in(events);
@@ -106,12 +106,12 @@ TEST_F(ComCreateTest, ALibraryMayRefuseToBeLoaded) {
         return text.str();
     };
     EXPECT_EQ(read(), "attach\ndetach\n");
-    EXPECT_EQ(com::describe(com::hr::dllInitFailed),
+    EXPECT_EQ(com::describe(com::hr::kDllInitFailed),
               "A dynamic link library (DLL) initialization routine failed.");
 
     // Loaded the next time, and told once.
-    EXPECT_EQ(com::createInstance(other, object), com::hr::classNotAvailable);
-    EXPECT_EQ(com::createInstance(other, object), com::hr::classNotAvailable);
+    EXPECT_EQ(com::createInstance(other, object), com::hr::kClassNotAvailable);
+    EXPECT_EQ(com::createInstance(other, object), com::hr::kClassNotAvailable);
     ::unsetenv("QV_COM_TEST_EVENTS");
     EXPECT_EQ(read(), "attach\ndetach\nattach\n");
 }

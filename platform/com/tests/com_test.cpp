@@ -48,11 +48,11 @@ class Tile : public com::Implements<Square, Named> {
 }  // namespace
 
 TEST(ComGuid, ParsesAndFormats) {
-    constexpr com::Guid g = com::makeGuid("{455D2573-6E49-4366-B5C9-F36E247BADBE}");
-    EXPECT_EQ(com::toString(g), "{455D2573-6E49-4366-B5C9-F36E247BADBE}");
-    EXPECT_EQ(com::parseGuid("455d2573-6e49-4366-b5c9-f36e247badbe"), g);
-    EXPECT_EQ(g.data1, 0x455D2573u);
-    EXPECT_EQ(g.data4[7], 0xBE);
+    constexpr com::Guid kG = com::makeGuid("{455D2573-6E49-4366-B5C9-F36E247BADBE}");
+    EXPECT_EQ(com::toString(kG), "{455D2573-6E49-4366-B5C9-F36E247BADBE}");
+    EXPECT_EQ(com::parseGuid("455d2573-6e49-4366-b5c9-f36e247badbe"), kG);
+    EXPECT_EQ(kG.data1, 0x455D2573u);
+    EXPECT_EQ(kG.data4[7], 0xBE);
     for (const char* bad :
          {"", "{455D2573-6E49-4366-B5C9-F36E247BADBE", "455D2573-6E49-4366-B5C9",
           "{455D2573x6E49-4366-B5C9-F36E247BADBE}", "{455D2573-6E49-4366-B5C9-F36E247BADBG}"}) {
@@ -68,7 +68,7 @@ TEST(ComObject, QueryFollowsInterfaceChainsAndKeepsIdentity) {
         EXPECT_EQ(com::moduleUsage(), usageBefore + 1);
 
         com::Ptr<Shape> shape;
-        ASSERT_EQ(tile.query(shape), com::hr::ok);  // a base of Square
+        ASSERT_EQ(tile.query(shape), com::hr::kOk);  // a base of Square
         EXPECT_EQ(shape->corners(), 4);
         com::Ptr<Named> named = shape.as<Named>();
         ASSERT_TRUE(named);
@@ -80,9 +80,9 @@ TEST(ComObject, QueryFollowsInterfaceChainsAndKeepsIdentity) {
         EXPECT_EQ(a.get(), b.get());
 
         com::Ptr<com::Dispatch> none;
-        EXPECT_EQ(tile.query(none), com::hr::noInterface);
+        EXPECT_EQ(tile.query(none), com::hr::kNoInterface);
         EXPECT_FALSE(none);
-        EXPECT_EQ(tile->queryInterface(Shape::iid, nullptr), com::hr::invalidPointer);
+        EXPECT_EQ(tile->queryInterface(Shape::iid, nullptr), com::hr::kInvalidPointer);
         EXPECT_FALSE(destroyed);
     }
     EXPECT_TRUE(destroyed);
@@ -135,32 +135,32 @@ TEST(ComVariant, ConvertsAsTheAutomationRuntime) {
         Variant expected;
     };
     const Case cases[] = {
-        {Variant::fromI4(-5), VarType::I2, com::hr::ok, Variant::fromI2(-5)},
-        {Variant::fromI4(40000), VarType::I2, com::hr::overflow, {}},
-        {Variant::fromDouble(2.5), VarType::I2, com::hr::ok, Variant::fromI2(2)},
-        {Variant::fromDouble(3.5), VarType::I2, com::hr::ok, Variant::fromI2(4)},
-        {Variant::fromDouble(-2.5), VarType::I4, com::hr::ok, Variant::fromI4(-2)},
-        {Variant::fromDouble(3e10), VarType::I4, com::hr::overflow, {}},
-        {Variant(), VarType::I2, com::hr::ok, Variant::fromI2(0)},
-        {Variant::fromBool(true), VarType::I4, com::hr::ok, Variant::fromI4(-1)},
-        {Variant::fromString(u" 12 "), VarType::I4, com::hr::ok, Variant::fromI4(12)},
-        {Variant::fromString(u"twelve"), VarType::I4, com::hr::typeMismatch, {}},
-        {Variant::fromString(u""), VarType::I2, com::hr::typeMismatch, {}},
-        {Variant::fromI2(7), VarType::String, com::hr::ok, Variant::fromString(u"7")},
-        {Variant::fromDouble(1.5), VarType::String, com::hr::ok, Variant::fromString(u"1.5")},
-        {Variant(), VarType::String, com::hr::ok, Variant::fromString(u"")},
-        {Variant::fromDate(38017.6076388889), VarType::String, com::hr::ok,
+        {Variant::fromI4(-5), VarType::I2, com::hr::kOk, Variant::fromI2(-5)},
+        {Variant::fromI4(40000), VarType::I2, com::hr::kOverflow, {}},
+        {Variant::fromDouble(2.5), VarType::I2, com::hr::kOk, Variant::fromI2(2)},
+        {Variant::fromDouble(3.5), VarType::I2, com::hr::kOk, Variant::fromI2(4)},
+        {Variant::fromDouble(-2.5), VarType::I4, com::hr::kOk, Variant::fromI4(-2)},
+        {Variant::fromDouble(3e10), VarType::I4, com::hr::kOverflow, {}},
+        {Variant(), VarType::I2, com::hr::kOk, Variant::fromI2(0)},
+        {Variant::fromBool(true), VarType::I4, com::hr::kOk, Variant::fromI4(-1)},
+        {Variant::fromString(u" 12 "), VarType::I4, com::hr::kOk, Variant::fromI4(12)},
+        {Variant::fromString(u"twelve"), VarType::I4, com::hr::kTypeMismatch, {}},
+        {Variant::fromString(u""), VarType::I2, com::hr::kTypeMismatch, {}},
+        {Variant::fromI2(7), VarType::String, com::hr::kOk, Variant::fromString(u"7")},
+        {Variant::fromDouble(1.5), VarType::String, com::hr::kOk, Variant::fromString(u"1.5")},
+        {Variant(), VarType::String, com::hr::kOk, Variant::fromString(u"")},
+        {Variant::fromDate(38017.6076388889), VarType::String, com::hr::kOk,
          Variant::fromString(u"1/31/2004 2:35:00 PM")},
-        {Variant::fromDate(0.25), VarType::String, com::hr::ok, Variant::fromString(u"6:00:00 AM")},
-        {Variant::fromString(u"2004-01-31 14:35"), VarType::Date, com::hr::ok,
+        {Variant::fromDate(0.25), VarType::String, com::hr::kOk, Variant::fromString(u"6:00:00 AM")},
+        {Variant::fromString(u"2004-01-31 14:35"), VarType::Date, com::hr::kOk,
          Variant::fromDate(38017.0 + (14 * 60 + 35) / 1440.0)},
-        {Variant::fromString(u"1/31/2004 2:35 PM"), VarType::Date, com::hr::ok,
+        {Variant::fromString(u"1/31/2004 2:35 PM"), VarType::Date, com::hr::kOk,
          Variant::fromDate(38017.0 + (14 * 60 + 35) / 1440.0)},
-        {Variant::fromString(u"2004-02-30"), VarType::Date, com::hr::typeMismatch, {}},
-        {Variant::fromDouble(3e6), VarType::Date, com::hr::overflow, {}},
-        {Variant::null(), VarType::I4, com::hr::typeMismatch, {}},
-        {Variant::missing(), VarType::String, com::hr::typeMismatch, {}},
-        {Variant::fromI4(1), VarType::Dispatch, com::hr::typeMismatch, {}},
+        {Variant::fromString(u"2004-02-30"), VarType::Date, com::hr::kTypeMismatch, {}},
+        {Variant::fromDouble(3e6), VarType::Date, com::hr::kOverflow, {}},
+        {Variant::null(), VarType::I4, com::hr::kTypeMismatch, {}},
+        {Variant::missing(), VarType::String, com::hr::kTypeMismatch, {}},
+        {Variant::fromI4(1), VarType::Dispatch, com::hr::kTypeMismatch, {}},
     };
     for (const auto& c : cases) {
         Variant out;
@@ -278,11 +278,11 @@ TEST(ComDate, DateSerialFollowsTheRuntimeRule) {
 
 TEST(ComThreadTest, InitialisationsPairUpPerThread) {
     EXPECT_FALSE(com::threadInitialized());
-    EXPECT_EQ(com::initializeThread(), com::hr::ok);
-    EXPECT_EQ(com::initializeThread(), com::hr::okFalse);
+    EXPECT_EQ(com::initializeThread(), com::hr::kOk);
+    EXPECT_EQ(com::initializeThread(), com::hr::kOkFalse);
     std::thread([] {
         EXPECT_FALSE(com::threadInitialized()) << "each thread initialises on its own";
-        EXPECT_EQ(com::initializeThread(), com::hr::ok);
+        EXPECT_EQ(com::initializeThread(), com::hr::kOk);
         com::uninitializeThread();
     }).join();
     com::uninitializeThread();
@@ -290,16 +290,16 @@ TEST(ComThreadTest, InitialisationsPairUpPerThread) {
     com::uninitializeThread();
     EXPECT_FALSE(com::threadInitialized());
     com::uninitializeThread();  // one too many does nothing
-    EXPECT_EQ(com::initializeThread(), com::hr::ok);
+    EXPECT_EQ(com::initializeThread(), com::hr::kOk);
     com::uninitializeThread();
 }
 
 TEST(ComThreadTest, InjectedFailureLeavesTheThreadUninitialised) {
     {
-        com::ScopedThreadInitFault fault([] { return com::hr::outOfMemory; });
-        EXPECT_EQ(com::initializeThread(), com::hr::outOfMemory);
+        com::ScopedThreadInitFault fault([] { return com::hr::kOutOfMemory; });
+        EXPECT_EQ(com::initializeThread(), com::hr::kOutOfMemory);
         EXPECT_FALSE(com::threadInitialized());
     }
-    EXPECT_EQ(com::initializeThread(), com::hr::ok);
+    EXPECT_EQ(com::initializeThread(), com::hr::kOk);
     com::uninitializeThread();
 }

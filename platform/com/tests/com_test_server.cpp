@@ -27,7 +27,7 @@ using Args = com::Arguments;
 using com::Variant;
 
 const com::Member<Accumulator> kMembers[] = {
-    {accumulator::add, u"Add", com::invokeKind::method,
+    {accumulator::kAdd, u"Add", com::invoke_kind::kMethod,
      [](Accumulator& self, Args& args, Variant& result) {
          std::int32_t amount = 0;
          std::int16_t times = 1;
@@ -45,44 +45,44 @@ const com::Member<Accumulator> kMembers[] = {
          self.total += amount * times;
          self.history.push_back(self.total);
          result = Variant::fromI4(self.total);
-         return com::hr::ok;
+         return com::hr::kOk;
      }},
-    {accumulator::total, u"Total", com::invokeKind::propertyGet,
+    {accumulator::kTotal, u"Total", com::invoke_kind::kPropertyGet,
      [](Accumulator& self, Args& args, Variant& result) {
          if (com::HResult r = args.expect(0); com::failed(r)) {
              return r;
          }
          result = Variant::fromI4(self.total);
-         return com::hr::ok;
+         return com::hr::kOk;
      }},
-    {accumulator::total, u"Total", com::invokeKind::propertyPut,
+    {accumulator::kTotal, u"Total", com::invoke_kind::kPropertyPut,
      [](Accumulator& self, Args& args, Variant&) { return args.putI4(self.total); }},
-    {accumulator::label, u"Label", com::invokeKind::propertyGet,
+    {accumulator::kLabel, u"Label", com::invoke_kind::kPropertyGet,
      [](Accumulator& self, Args&, Variant& result) {
          result = Variant::fromString(self.label.view());
-         return com::hr::ok;
+         return com::hr::kOk;
      }},
-    {accumulator::label, u"Label", com::invokeKind::propertyPut,
+    {accumulator::kLabel, u"Label", com::invoke_kind::kPropertyPut,
      [](Accumulator& self, Args& args, Variant&) { return args.putString(self.label); }},
-    {accumulator::fail, u"Fail", com::invokeKind::method,
+    {accumulator::kFail, u"Fail", com::invoke_kind::kMethod,
      [](Accumulator&, Args& args, Variant&) {
          std::int32_t code = 0;
          if (com::HResult r = args.toI4(0, code); com::failed(r)) {
              return r;
          }
-         if (code == accumulator::describedFailure) {
+         if (code == accumulator::kDescribedFailure) {
              return com::raiseError(code, u"Accumulator refused", u"");
          }
          return static_cast<com::HResult>(code);
      }},
-    {com::dispid::newEnum, u"NewEnum", com::invokeKind::method,
+    {com::dispid::kNewEnum, u"NewEnum", com::invoke_kind::kMethod,
      [](Accumulator& self, Args&, Variant& result) {
          std::vector<Variant> items;
          for (auto v : self.history) {
              items.push_back(Variant::fromI4(v));
          }
          result = Variant::fromUnknown(com::makeVariantEnum(std::move(items)).get());
-         return com::hr::ok;
+         return com::hr::kOk;
      }},
 };
 
@@ -95,15 +95,15 @@ std::span<const com::Member<Accumulator>> Accumulator::members() {
 QV_COM_EXPORT com::HResult DllGetClassObject(const com::Guid* clsid, const com::Guid* iid,
                                              void** object) {
     if (object == nullptr || clsid == nullptr || iid == nullptr) {
-        return com::hr::invalidPointer;
+        return com::hr::kInvalidPointer;
     }
     *object = nullptr;
-    if (*clsid != accumulator::clsid) {
-        return com::hr::classNotAvailable;
+    if (*clsid != accumulator::kClsid) {
+        return com::hr::kClassNotAvailable;
     }
     auto factory = com::make<com::FunctionClassFactory>([](com::Ptr<com::Unknown>& made) {
         made = com::make<Accumulator>();
-        return com::hr::ok;
+        return com::hr::kOk;
     });
     return factory->queryInterface(*iid, object);
 }

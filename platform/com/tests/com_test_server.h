@@ -5,12 +5,12 @@
 #include "platform/com_dispatch.h"
 
 namespace accumulator {
-inline constexpr platform::com::Guid clsid =
+inline constexpr platform::com::Guid kClsid =
     platform::com::makeGuid("{6A1F0C2E-3B7D-4E59-9A0C-1D2E3F405162}");
-inline constexpr platform::com::DispId add = 0x60030001;
-inline constexpr platform::com::DispId fail = 0x60030002;
-inline constexpr platform::com::DispId total = 0x68030000;
-inline constexpr platform::com::DispId label = 0x68030001;
+inline constexpr platform::com::DispId kAdd = 0x60030001;
+inline constexpr platform::com::DispId kFail = 0x60030002;
+inline constexpr platform::com::DispId kTotal = 0x68030000;
+inline constexpr platform::com::DispId kLabel = 0x68030001;
 // The failure code for which Fail raises a description of its own.
-inline constexpr platform::com::HResult describedFailure = platform::com::makeResult(0x80040001u);
+inline constexpr platform::com::HResult kDescribedFailure = platform::com::makeResult(0x80040001u);
 }  // namespace accumulator

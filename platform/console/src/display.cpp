@@ -79,7 +79,7 @@ void systemCommand(ui::Window& w, unsigned command) {
 }
 
 void closeBox(ui::Window& w) {
-    systemCommand(w, ui::syscmd::Close);
+    systemCommand(w, ui::syscmd::kClose);
 }
 
 // The point of a report list's row that a click selects it at: in the leftmost column that has
@@ -104,7 +104,7 @@ ui::Window& frontWindow(ui::Window& loop) {
     std::vector<ui::Window*> owned;
     for (ui::Window* w : ui::topLevelWindows()) {
         if (w == &loop || !w->isVisible() || w->isMinimized() ||
-            (w->style() & ui::style::Caption) != ui::style::Caption) {
+            (w->style() & ui::style::kCaption) != ui::style::kCaption) {
             continue;
         }
         for (ui::Window* o = w->owner(); o != nullptr; o = o->owner()) {
@@ -345,7 +345,7 @@ class ConsoleHost::Display {
         const int state = button->checkState();
         const int wanted = on ? 1 : 0;
         // An automatic three-state box goes unchecked, checked, indeterminate at each click.
-        const int clicks = button->kind() == ui::bs::AutoThreeState ? (wanted - state + 3) % 3
+        const int clicks = button->kind() == ui::bs::kAutoThreeState ? (wanted - state + 3) % 3
                                                                 : (state != wanted ? 1 : 0);
         for (int i = 0; i < clicks; ++i) {
             click(*button);
@@ -373,14 +373,14 @@ class ConsoleHost::Display {
         start = std::clamp(start, 0, length);
         end = std::clamp(end, start, length);
         if (start != end) {
-            pressKey(*edit, ui::key::Delete);
+            pressKey(*edit, ui::key::kDelete);
             length -= end - start;
         }
         for (int i = start; i < length; ++i) {
-            pressKey(*edit, ui::key::Delete);
+            pressKey(*edit, ui::key::kDelete);
         }
         for (int i = 0; i < start; ++i) {
-            pressKey(*edit, ui::key::Back);
+            pressKey(*edit, ui::key::kBack);
         }
         for (char ch : text) {
             typeCharacter(*edit, ch);
@@ -413,7 +413,7 @@ class ConsoleHost::Display {
         }
         if (auto* report = dynamic_cast<ui::ListView*>(c->window)) {
             // A click on the row; a second click on a selected row would open it.
-            if (report->itemState(index, ui::lvis::Selected) == 0) {
+            if (report->itemState(index, ui::lvis::kSelected) == 0) {
                 clickAt(*report, rowPoint(*report, index));
             }
             return;
@@ -449,12 +449,12 @@ class ConsoleHost::Display {
             out_ << "No window is shown.\n";
             return;
         }
-        if ((top.style() & ui::style::SysMenu) == 0) {
+        if ((top.style() & ui::style::kSysMenu) == 0) {
             out_ << "This window has no window menu.\n";
             return;
         }
         if (name.empty()) {
-            pressKey(top, ui::key::Space, true);  // Alt+Space, the keyboard's way to the menu
+            pressKey(top, ui::key::kSpace, true);  // Alt+Space, the keyboard's way to the menu
             return;
         }
         const std::string notFound = "No item \"" + std::string(name) + "\" in the window menu.\n";

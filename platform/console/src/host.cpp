@@ -18,14 +18,14 @@ namespace platform::console {
 namespace {
 
 const char* iconName(unsigned style) {
-    switch (style & ui::mb::IconMask) {
-        case ui::mb::IconError:
+    switch (style & ui::mb::kIconMask) {
+        case ui::mb::kIconError:
             return "error";
-        case ui::mb::IconQuestion:
+        case ui::mb::kIconQuestion:
             return "question";
-        case ui::mb::IconWarning:
+        case ui::mb::kIconWarning:
             return "warning";
-        case ui::mb::IconInformation:
+        case ui::mb::kIconInformation:
             return "information";
         default:
             return nullptr;
@@ -146,7 +146,7 @@ bool ConsoleHost::htmlHelp(const ui::HelpRequest& request) {
     std::uint32_t bits = 0;
     try {
         return fs::attributes(request.file, bits) == fs::Error::None &&
-               (bits & machine::attributes::directory) == 0;
+               (bits & machine::attributes::kDirectory) == 0;
     } catch (const machine::MachineError&) {
         return false;
     }

@@ -86,7 +86,7 @@ void ConsoleHost::Input::work() {
         arrived_.notify_all();
         if (notify) {
             lock.unlock();
-            ui::post(notify, ui::msg::Null);
+            ui::post(notify, ui::msg::kNull);
             lock.lock();
         }
     }

@@ -55,29 +55,29 @@ bool is(ui::Window& w) {
 Shown shownAs(ui::Window& w) {
     if (auto* b = dynamic_cast<ui::Button*>(&w)) {
         switch (b->kind()) {
-            case ui::bs::GroupBox:
+            case ui::bs::kGroupBox:
                 return Shown::Group;
-            case ui::bs::CheckBox:
-            case ui::bs::AutoCheckBox:
-            case ui::bs::ThreeState:
-            case ui::bs::AutoThreeState:
+            case ui::bs::kCheckBox:
+            case ui::bs::kAutoCheckBox:
+            case ui::bs::kThreeState:
+            case ui::bs::kAutoThreeState:
                 return Shown::CheckBox;
-            case ui::bs::RadioButton:
-            case ui::bs::AutoRadioButton:
+            case ui::bs::kRadioButton:
+            case ui::bs::kAutoRadioButton:
                 return Shown::Radio;
             default:
                 return Shown::PushButton;
         }
     }
     if (is<ui::Static>(w)) {
-        const std::uint32_t type = w.style() & ui::ss::TypeMask;
-        const bool picture = type == ui::ss::Bitmap || type == ui::ss::Icon;
-        if (w.style() & ui::ss::Notify) {
+        const std::uint32_t type = w.style() & ui::ss::kTypeMask;
+        const bool picture = type == ui::ss::kBitmap || type == ui::ss::kIcon;
+        if (w.style() & ui::ss::kNotify) {
             return Shown::Link;
         }
         return picture ? Shown::Nothing : Shown::Text;
     }
-    if (is<ui::Dialog>(w) && (w.style() & ui::style::Child)) {
+    if (is<ui::Dialog>(w) && (w.style() & ui::style::kChild)) {
         return Shown::Page;
     }
     if (is<ui::Edit>(w)) {
@@ -255,7 +255,7 @@ void Screen::add(ui::Window& w) {
     controls.push_back({&w, kind});
     switch (kind) {
         case Shown::PushButton: {
-            const bool isDefault = static_cast<ui::Button&>(w).kind() == ui::bs::DefPushButton;
+            const bool isDefault = static_cast<ui::Button&>(w).kind() == ui::bs::kDefPushButton;
             line(&w, "[ " + caption + " ]" + (isDefault ? " (default)" : ""), enabled);
             return;
         }
@@ -277,7 +277,7 @@ void Screen::add(ui::Window& w) {
             return;
         case Shown::Edit: {
             auto& edit = static_cast<ui::Edit&>(w);
-            const std::string shown = (edit.style() & ui::es::Password)
+            const std::string shown = (edit.style() & ui::es::kPassword)
                                           ? std::string(edit.text().size(), '*')
                                           : edit.text();
             line(&w, "edit: \"" + shown + "\"" + (edit.isReadOnly() ? " (read-only)" : ""),
@@ -305,10 +305,10 @@ void Screen::add(ui::Window& w) {
                 for (int c = 0; c < std::max(1, report.columnCount()); ++c) {
                     row += (c > 0 ? " | " : "") + report.itemText(i, c);
                 }
-                if (report.extendedStyle() & ui::lvsx::CheckBoxes) {
+                if (report.extendedStyle() & ui::lvsx::kCheckBoxes) {
                     row = (report.isChecked(i) ? "[x] " : "[ ] ") + row;
                 }
-                item(report.itemState(i, ui::lvis::Selected) != 0, row);
+                item(report.itemState(i, ui::lvis::kSelected) != 0, row);
             }
             return;
         }

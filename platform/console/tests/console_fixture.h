@@ -69,14 +69,14 @@ inline std::size_t countOf(const std::string& text, std::string_view part) {
 // can finish.
 class ConsoleWindowTest : public uitest::UiTest {
   protected:
-    ~ConsoleWindowTest() override { input.close(); }
+    ~ConsoleWindowTest() override { input_.close(); }
 
-    PipeInput input;
-    std::ostringstream out;
-    platform::console::ConsoleHost console{input.stream(), out};
+    PipeInput input_;
+    std::ostringstream out_;
+    platform::console::ConsoleHost console_{input_.stream(), out_};
 
   private:
-    ui::ScopedHost consoleGuard_{console};
+    ui::ScopedHost consoleGuard_{console_};
 };
 
 }  // namespace consolefixture

@@ -35,15 +35,15 @@ TEST(ConsoleHost, PrintsTheBoxAndReadsTheAnswer) {
         int answer;
     };
     for (const Case& c :
-         {Case{"yes\n", ui::mb::YesNo, ui::id::Yes}, Case{"N\n", ui::mb::YesNo, ui::id::No},
-          Case{"maybe\nno\n", ui::mb::YesNo, ui::id::No},
-          Case{"", ui::mb::YesNo | ui::mb::DefaultButton2, ui::id::No},
-          Case{"", ui::mb::OkCancel, ui::id::Ok},
-          Case{"retry\n", ui::mb::RetryCancel, ui::id::Retry}}) {
+         {Case{"yes\n", ui::mb::kYesNo, ui::id::kYes}, Case{"N\n", ui::mb::kYesNo, ui::id::kNo},
+          Case{"maybe\nno\n", ui::mb::kYesNo, ui::id::kNo},
+          Case{"", ui::mb::kYesNo | ui::mb::kDefaultButton2, ui::id::kNo},
+          Case{"", ui::mb::kOkCancel, ui::id::kOk},
+          Case{"retry\n", ui::mb::kRetryCancel, ui::id::kRetry}}) {
         std::istringstream in(c.input);
         std::ostringstream out;
         platform::console::ConsoleHost host(in, out);
-        EXPECT_EQ(host.messageBox({{}, "Shred it?", "Quorvane", c.style | ui::mb::IconQuestion}),
+        EXPECT_EQ(host.messageBox({{}, "Shred it?", "Quorvane", c.style | ui::mb::kIconQuestion}),
                   c.answer)
             << c.input;
         EXPECT_NE(out.str().find("[Quorvane] (question)\nShred it?"), std::string::npos)
@@ -81,15 +81,15 @@ ui::DialogTemplate orderTemplate() {
         ControlTemplate(ControlKind::Edit, IDC_NAME, "", {70, 10, 250, 30}),
         ControlTemplate(ControlKind::CheckBox, IDC_WRAP, "Gift &wrap", {10, 35, 120, 55}),
         ControlTemplate(ControlKind::RadioButton, IDC_SMALL, "&Small", {130, 35, 190, 55})
-            .withStyle(ui::style::Group),
+            .withStyle(ui::style::kGroup),
         ControlTemplate(ControlKind::RadioButton, IDC_LARGE, "&Large", {190, 35, 250, 55}),
         ControlTemplate(ControlKind::ComboBox, IDC_COLOUR, "", {10, 60, 120, 80}),
         ControlTemplate(ControlKind::CheckBox, IDC_EXPRESS, "&Express", {130, 60, 250, 80})
             .disable(),
         ControlTemplate(ControlKind::Button, IDC_PREVIEW, "&Preview", {10, 85, 90, 105}),
         ControlTemplate(ControlKind::Static, IDC_SUMMARY, "", {10, 110, 250, 130}),
-        ControlTemplate(ControlKind::DefaultButton, ui::id::Ok, "OK", {100, 140, 170, 160}),
-        ControlTemplate(ControlKind::Button, ui::id::Cancel, "Cancel", {180, 140, 250, 160}),
+        ControlTemplate(ControlKind::DefaultButton, ui::id::kOk, "OK", {100, 140, 170, 160}),
+        ControlTemplate(ControlKind::Button, ui::id::kCancel, "Cancel", {180, 140, 250, 160}),
     };
     return t;
 }
@@ -97,8 +97,8 @@ ui::DialogTemplate orderTemplate() {
 class COrderDlg : public ui::Dialog {
   public:
     COrderDlg() : ui::Dialog(orderTemplate()) {
-        onCommand(IDC_PREVIEW, [this] { OnPreview(); });
-        onControl(ui::cbn::SelChange, IDC_COLOUR, [this] { ++colourChanges; });
+        onCommand(IDC_PREVIEW, [this] { onPreview(); });
+        onControl(ui::cbn::kSelChange, IDC_COLOUR, [this] { ++colourChanges; });
     }
 
     std::string name = "World";
@@ -122,12 +122,12 @@ class COrderDlg : public ui::Dialog {
     }
 
   private:
-    void OnPreview() {
+    void onPreview() {
         if (!updateData(true)) {
             return;
         }
         if (name.empty()) {
-            ui::messageBox(this, "Please type a name.", "Order", ui::mb::Ok | ui::mb::IconWarning);
+            ui::messageBox(this, "Please type a name.", "Order", ui::mb::kOk | ui::mb::kIconWarning);
             return;
         }
         setItemText(IDC_SUMMARY, std::string(size ? "A large " : "A small ") +
@@ -137,7 +137,7 @@ class COrderDlg : public ui::Dialog {
 
 TEST_F(ConsoleWindowTest, CommandsActOnTheControlsAsTheirUserWould) {
     COrderDlg dlg;
-    input.send(
+    input_.send(
         "type 1001 Ada\n"
         "check gift wrap\n"
         "check Gift wrap\n"  // already checked: nothing changes
@@ -145,14 +145,14 @@ TEST_F(ConsoleWindowTest, CommandsActOnTheControlsAsTheirUserWould) {
         "select 1005 blue\n"
         "Preview\n"
         "OK\n");
-    EXPECT_EQ(dlg.runModal(), ui::id::Ok);
+    EXPECT_EQ(dlg.runModal(), ui::id::kOk);
     EXPECT_EQ(dlg.name, "Ada");
     EXPECT_EQ(dlg.wrap, 1);
     EXPECT_EQ(dlg.size, 1);
     EXPECT_EQ(dlg.colour, 2);
     EXPECT_EQ(dlg.colourChanges, 1);
 
-    const std::string text = out.str();
+    const std::string text = out_.str();
     EXPECT_NE(text.find("== Order ==\n"
                         "        Name:\n"
                         "  1001  edit: \"World\"\n"
@@ -208,11 +208,11 @@ TEST_F(ConsoleWindowTest, BadCommandsAreExplainedAndTheEndOfInputCancels) {
     };
     COrderDlg dlg;
     for (const Case& c : cases) {
-        input.send(std::string(c.command) + "\n");
+        input_.send(std::string(c.command) + "\n");
     }
-    input.close();
-    EXPECT_EQ(dlg.runModal(), ui::id::Cancel);
-    const std::string text = out.str();
+    input_.close();
+    EXPECT_EQ(dlg.runModal(), ui::id::kCancel);
+    const std::string text = out_.str();
     for (const Case& c : cases) {
         EXPECT_NE(text.find(c.message), std::string::npos) << c.command << "\n" << text;
     }
@@ -223,9 +223,9 @@ TEST_F(ConsoleWindowTest, BadCommandsAreExplainedAndTheEndOfInputCancels) {
 
 TEST_F(ConsoleWindowTest, MessageBoxesTakeTheirAnswerFromTheSameInput) {
     COrderDlg dlg;
-    input.send("type 1001\nPreview\nok\nCancel\n");
-    EXPECT_EQ(dlg.runModal(), ui::id::Cancel) << "\"ok\" answered the box, not the dialog";
-    const std::string text = out.str();
+    input_.send("type 1001\nPreview\nok\nCancel\n");
+    EXPECT_EQ(dlg.runModal(), ui::id::kCancel) << "\"ok\" answered the box, not the dialog";
+    const std::string text = out_.str();
     const std::size_t box = text.find("[Order] (warning)\nPlease type a name.\nAnswer [OK]: ");
     ASSERT_NE(box, std::string::npos) << text;
     EXPECT_NE(text.find("Command (help lists them): ", box), std::string::npos) << text;
@@ -250,10 +250,10 @@ TEST_F(ConsoleWindowTest, MenuBarItemsAreListedAndChosenAsCommands) {
     dlg.onCommand(42, [&] { dlg.endDialog(42); });
     dlg.onCommand(43, [&] { ADD_FAILURE() << "a disabled item was chosen"; });
     dlg.setMenuBar(bar);
-    input.send("menu save\nmenu About\nmenu Print\nmenu 42\n");
+    input_.send("menu save\nmenu About\nmenu Print\nmenu 42\n");
     EXPECT_EQ(dlg.runModal(), 42);
     EXPECT_EQ(saved, 1);
-    const std::string text = out.str();
+    const std::string text = out_.str();
     EXPECT_NE(text.find("== Order ==\n"
                         "        menu File: Save | Exit\n"
                         "        menu Help: About (disabled)\n"),
@@ -275,14 +275,14 @@ TEST_F(ConsoleWindowTest, TimersAndPostedMessagesRunWhileALineIsAwaited) {
     CTimedOrderDlg dlg;
     int ticks = 0;
     std::thread poster;
-    dlg.on(ui::msg::User + 1, [&](ui::WParam w, ui::LParam) -> ui::LResult {
+    dlg.on(ui::msg::kUser + 1, [&](ui::WParam w, ui::LParam) -> ui::LResult {
         dlg.endDialog(static_cast<ui::LResult>(w));
         return 0;
     });
-    dlg.on(ui::msg::Timer, [&](ui::WParam, ui::LParam) -> ui::LResult {
+    dlg.on(ui::msg::kTimer, [&](ui::WParam, ui::LParam) -> ui::LResult {
         if (++ticks == 3) {
             dlg.killTimer(1);
-            poster = std::thread([h = dlg.handle()] { ui::post(h, ui::msg::User + 1, 42); });
+            poster = std::thread([h = dlg.handle()] { ui::post(h, ui::msg::kUser + 1, 42); });
         }
         return 0;
     });
@@ -290,7 +290,7 @@ TEST_F(ConsoleWindowTest, TimersAndPostedMessagesRunWhileALineIsAwaited) {
     EXPECT_EQ(dlg.runModal(), 42);
     poster.join();
     EXPECT_EQ(ticks, 3);
-    EXPECT_NE(out.str().find("Command (help lists them): "), std::string::npos) << out.str();
+    EXPECT_NE(out_.str().find("Command (help lists them): "), std::string::npos) << out_.str();
 }
 
 // A sheet of two pages; the second opens a dialog of its own.
@@ -300,7 +300,7 @@ ui::DialogTemplate pageTemplate(unsigned id, std::string caption,
     t.id = id;
     t.caption = std::move(caption);
     t.size = {200, 100};
-    t.style = ui::style::Child;
+    t.style = ui::style::kChild;
     t.controls = std::move(controls);
     return t;
 }
@@ -347,9 +347,9 @@ class CDetailsDlg : public ui::Dialog {
                   t.controls = {
                       ui::ControlTemplate(ui::ControlKind::CheckBox, 1301, "&Verbose",
                                           {5, 5, 140, 25}),
-                      ui::ControlTemplate(ui::ControlKind::DefaultButton, ui::id::Ok, "OK",
+                      ui::ControlTemplate(ui::ControlKind::DefaultButton, ui::id::kOk, "OK",
                                           {5, 35, 70, 55}),
-                      ui::ControlTemplate(ui::ControlKind::Button, ui::id::Cancel, "Cancel",
+                      ui::ControlTemplate(ui::ControlKind::Button, ui::id::kCancel, "Cancel",
                                           {75, 35, 140, 55}),
                   };
                   return t;
@@ -372,7 +372,7 @@ class CAdvancedPage : public ui::PropertyPage {
                                    {5, 30, 90, 50})})) {
         onCommand(1202, [this] {
             CDetailsDlg details(this);
-            if (details.runModal() == ui::id::Ok) {
+            if (details.runModal() == ui::id::kOk) {
                 verbose = details.verbose;
             }
         });
@@ -391,7 +391,7 @@ TEST_F(ConsoleWindowTest, SheetsShowTheirPagesAndADialogOpenedOnTopTakesOver) {
     ui::PropertySheet sheet("Settings");
     sheet.addPage(general);
     sheet.addPage(advanced);
-    input.send(
+    input_.send(
         "check Auto start\n"
         "select 1102 b.txt\n"
         "tab Advanced\n"
@@ -400,13 +400,13 @@ TEST_F(ConsoleWindowTest, SheetsShowTheirPagesAndADialogOpenedOnTopTakesOver) {
         "OK\n"  // the dialog's
         "type 1201 9\n"
         "OK\n");  // the sheet's
-    EXPECT_EQ(sheet.runModal(), ui::id::Ok);
+    EXPECT_EQ(sheet.runModal(), ui::id::kOk);
     EXPECT_EQ(general.autoStart, 1);
     EXPECT_EQ(general.selected, 1);
     EXPECT_EQ(advanced.retries, 9);
     EXPECT_EQ(advanced.verbose, 1);
 
-    const std::string text = out.str();
+    const std::string text = out_.str();
     EXPECT_NE(text.find("== Settings ==\n"
                         "        pages: <General> | Advanced\n"
                         "  1101  [ ] Auto start\n"

@@ -56,7 +56,7 @@ class CAboutForm : public ui::Form {
         t.controls = {
             ControlTemplate(ControlKind::Button, kDetails, "&Details", {10, 10, 80, 30})
                 .named("cmdDetails"),
-            ControlTemplate(ControlKind::DefaultButton, ui::id::Ok, "&Ok", {90, 10, 160, 30})
+            ControlTemplate(ControlKind::DefaultButton, ui::id::kOk, "&Ok", {90, 10, 160, 30})
                 .named("cmdOk"),
         };
         return t;
@@ -77,8 +77,8 @@ class CMainDlg : public ui::Dialog {
         t.size = {200, 80};
         t.controls = {
             ControlTemplate(ControlKind::Button, kAbout, "&About", {10, 10, 80, 30}),
-            ControlTemplate(ControlKind::DefaultButton, ui::id::Ok, "OK", {90, 10, 160, 30}),
-            ControlTemplate(ControlKind::Button, ui::id::Cancel, "Cancel", {90, 40, 160, 60}),
+            ControlTemplate(ControlKind::DefaultButton, ui::id::kOk, "OK", {90, 10, 160, 30}),
+            ControlTemplate(ControlKind::Button, ui::id::kCancel, "Cancel", {90, 40, 160, 60}),
         };
         return t;
     }
@@ -88,7 +88,7 @@ TEST_F(ConsoleReachTest, AModelessFormIsPrintedAndDrivenUntilItCloses) {
     CMainDlg main;
     ui::LResult result = 0;
     const std::string text = runOnConsole(main, "About\nDetails\nOk\nOK\n", result);
-    EXPECT_EQ(result, ui::id::Ok) << "the last OK reached the main window:\n" << text;
+    EXPECT_EQ(result, ui::id::kOk) << "the last OK reached the main window:\n" << text;
     EXPECT_EQ(main.about.details, 1);
     const std::size_t form = text.find("== About Main ==\n"
                                        "  1101  [ Details ]\n"
@@ -104,7 +104,7 @@ TEST_F(ConsoleReachTest, TheEndOfTheInputClosesTheModelessFormFirst) {
     CMainDlg main;
     ui::LResult result = 0;
     const std::string text = runOnConsole(main, "About\n", result);
-    EXPECT_EQ(result, ui::id::Cancel) << text;
+    EXPECT_EQ(result, ui::id::kCancel) << text;
     EXPECT_FALSE(main.about.isLoaded());
     EXPECT_EQ(countOf(text, "== About Main =="), 1u) << text;
 }
@@ -115,9 +115,9 @@ constexpr unsigned kTasks = 1201;
 class CTaskDlg : public ui::Dialog {
   public:
     explicit CTaskDlg(std::vector<int> widths) : ui::Dialog(tasksTemplate()), widths_(widths) {
-        onCommand(ui::id::Ok, [this] {
+        onCommand(ui::id::kOk, [this] {
             chosen = control<ui::ListView>(kTasks)->selectedItem();
-            endDialog(ui::id::Ok);
+            endDialog(ui::id::kOk);
         });
     }
     int chosen = -2;
@@ -142,7 +142,7 @@ class CTaskDlg : public ui::Dialog {
         t.size = {300, 200};
         t.controls = {
             ControlTemplate(ControlKind::ListView, kTasks, "", {10, 10, 290, 150}),
-            ControlTemplate(ControlKind::DefaultButton, ui::id::Ok, "OK", {10, 160, 80, 180}),
+            ControlTemplate(ControlKind::DefaultButton, ui::id::kOk, "OK", {10, 160, 80, 180}),
         };
         return t;
     }
@@ -155,7 +155,7 @@ TEST_F(ConsoleReachTest, SelectChoosesAReportRowByItsTextWhateverTheColumnWidths
         CTaskDlg dlg(widths);
         ui::LResult result = 0;
         const std::string text = runOnConsole(dlg, "select 1201 weekly\nOK\n", result);
-        EXPECT_EQ(result, ui::id::Ok) << text;
+        EXPECT_EQ(result, ui::id::kOk) << text;
         EXPECT_EQ(dlg.chosen, 1) << "columns " << widths.size() << ", first " << widths[0] << "\n"
                                  << text;
     }

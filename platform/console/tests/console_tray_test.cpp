@@ -21,8 +21,8 @@ using consolefixture::countOf;
 
 namespace {
 
-constexpr ui::MessageId kTrayMessage = ui::msg::User + 5;
-constexpr ui::MessageId kEndLater = ui::msg::User + 6;
+constexpr ui::MessageId kTrayMessage = ui::msg::kUser + 5;
+constexpr ui::MessageId kEndLater = ui::msg::kUser + 6;
 constexpr unsigned ID_OPEN = 101;
 constexpr unsigned ID_SETTINGS = 102;
 constexpr unsigned ID_EXIT = 103;
@@ -40,23 +40,23 @@ class CTrayProgramDlg : public ui::Dialog {
                                                 {5, 5, 150, 25})};
               return t;
           }()) {
-        on(ui::msg::ShowWindow, [this](ui::WParam shown, ui::LParam) {
+        on(ui::msg::kShowWindow, [this](ui::WParam shown, ui::LParam) {
             const ui::LResult r = callDefault();
             if (shown != 0 && !shownOnce_) {  // the first showing is taken back
                 shownOnce_ = true;
-                post(ui::msg::User + 7);
+                post(ui::msg::kUser + 7);
             }
             return r;
         });
-        on(ui::msg::User + 7, [this](ui::WParam, ui::LParam) {
+        on(ui::msg::kUser + 7, [this](ui::WParam, ui::LParam) {
             show(ui::Show::Hide);
             return 0;
         });
         on(kTrayMessage, [this](ui::WParam, ui::LParam mouse) {
             mouseMessages.push_back(static_cast<ui::MessageId>(mouse));
-            if (mouse == ui::msg::LeftButtonDoubleClick) {
+            if (mouse == ui::msg::kLeftButtonDoubleClick) {
                 show(ui::Show::Normal);
-            } else if (mouse == ui::msg::RightButtonUp) {
+            } else if (mouse == ui::msg::kRightButtonUp) {
                 ui::Menu menu;
                 menu.append(ID_OPEN, "&Open");
                 menu.append(ID_SETTINGS, "&Settings...");
@@ -64,19 +64,19 @@ class CTrayProgramDlg : public ui::Dialog {
                 menu.appendSeparator();
                 menu.append(ID_EXIT, "E&xit");
                 menu.setDefault(ID_OPEN, ui::By::Command);
-                ui::trackPopupMenu(menu, ui::popup::LeftButton, {0, 0}, this);
-            } else if (mouse == ui::msg::LeftButtonUp && onClick) {
+                ui::trackPopupMenu(menu, ui::popup::kLeftButton, {0, 0}, this);
+            } else if (mouse == ui::msg::kLeftButtonUp && onClick) {
                 onClick();
             }
             return 0;
         });
         onCommand(ID_OPEN, [this] { show(ui::Show::Normal); });
-        onCommand(ID_EXIT, [this] { endDialog(ui::id::Ok); });
+        onCommand(ID_EXIT, [this] { endDialog(ui::id::kOk); });
         on(kEndLater, [this](ui::WParam, ui::LParam) {
-            endDialog(ui::id::Retry);
+            endDialog(ui::id::kRetry);
             return 0;
         });
-        on(ui::msg::Destroy, [this](ui::WParam, ui::LParam) {
+        on(ui::msg::kDestroy, [this](ui::WParam, ui::LParam) {
             ui::TrayIconRecord r;
             r.window = handle();
             r.id = 7;
@@ -92,7 +92,7 @@ class CTrayProgramDlg : public ui::Dialog {
         ui::TrayIconRecord r;
         r.window = handle();
         r.id = 7;
-        r.flags = ui::trayflag::Message | ui::trayflag::Tip;
+        r.flags = ui::trayflag::kMessage | ui::trayflag::kTip;
         r.callbackMessage = kTrayMessage;
         r.tip = "Quorvane Tray";
         EXPECT_TRUE(ui::notifyTray(ui::TrayAction::Add, r));
@@ -105,7 +105,7 @@ class CTrayProgramDlg : public ui::Dialog {
 
 TEST_F(ConsoleWindowTest, TrayIconsAreClickedAndTheirMenusChosenFromWhileTheWindowIsHidden) {
     CTrayProgramDlg dlg;
-    input.send(
+    input_.send(
         "tray\n"
         "close\n"            // nothing is shown to close
         "tray 1 click\n"
@@ -115,18 +115,18 @@ TEST_F(ConsoleWindowTest, TrayIconsAreClickedAndTheirMenusChosenFromWhileTheWind
         "settings...\n"      // disabled: asked again
         "Print\n"            // no such item: asked again
         "103\n");            // Exit, by number
-    dlg.on(ui::msg::Close, [&](ui::WParam, ui::LParam) {
+    dlg.on(ui::msg::kClose, [&](ui::WParam, ui::LParam) {
         dlg.show(ui::Show::Hide);
         return 0;
     });
-    EXPECT_EQ(dlg.runModal(), ui::id::Ok);
+    EXPECT_EQ(dlg.runModal(), ui::id::kOk);
     using namespace ui::msg;
     EXPECT_EQ(dlg.mouseMessages,
-              (std::vector<ui::MessageId>{LeftButtonDown, LeftButtonUp, LeftButtonDown,
-                                          LeftButtonUp, LeftButtonDoubleClick, LeftButtonUp,
-                                          RightButtonDown, RightButtonUp}));
+              (std::vector<ui::MessageId>{kLeftButtonDown, kLeftButtonUp, kLeftButtonDown,
+                                          kLeftButtonUp, kLeftButtonDoubleClick, kLeftButtonUp,
+                                          kRightButtonDown, kRightButtonUp}));
 
-    const std::string text = out.str();
+    const std::string text = out_.str();
     const std::string area = "== Notification area ==\n     1  Quorvane Tray\n";
     EXPECT_EQ(text.find("\n" + area + "Command (help lists them): "), 0u)
         << "the hidden window is not printed:\n"
@@ -160,7 +160,7 @@ TEST_F(ConsoleWindowTest, TrayCommandsExplainWhatTheyCannotDo) {
         {"tray 3 menu", "No icon \"3\" in the notification area.\n"},
     };
     CTrayProgramDlg dlg;
-    input.send(std::string(cases[0].command) + "\n" + cases[1].command + "\n");
+    input_.send(std::string(cases[0].command) + "\n" + cases[1].command + "\n");
     // A second icon, of another window and without a tip, comes once the first commands ran.
     ui::Window other;
     ui::CreateParams params;
@@ -172,13 +172,13 @@ TEST_F(ConsoleWindowTest, TrayCommandsExplainWhatTheyCannotDo) {
         r.id = 1;
         EXPECT_TRUE(ui::notifyTray(ui::TrayAction::Add, r));
     };
-    input.send("tray 1 click\n");
+    input_.send("tray 1 click\n");
     for (std::size_t i = 2; i < std::size(cases); ++i) {
-        input.send(std::string(cases[i].command) + "\n");
+        input_.send(std::string(cases[i].command) + "\n");
     }
-    input.send("tray 1 menu\nExit\n");
-    EXPECT_EQ(dlg.runModal(), ui::id::Ok);
-    const std::string text = out.str();
+    input_.send("tray 1 menu\nExit\n");
+    EXPECT_EQ(dlg.runModal(), ui::id::kOk);
+    const std::string text = out_.str();
     for (const Case& c : cases) {
         EXPECT_NE(text.find(c.message), std::string::npos) << c.command << "\n" << text;
     }
@@ -193,10 +193,10 @@ TEST_F(ConsoleWindowTest, TheEndOfTheInputLeavesAHiddenTrayProgramRunning) {
             ui::post(h, kEndLater);
         });
     };
-    input.send("tray 1 click\n");
-    input.close();
+    input_.send("tray 1 click\n");
+    input_.close();
     // Its close box would cancel the dialog.
-    EXPECT_EQ(dlg.runModal(), ui::id::Retry) << "the end of the input closed the program";
+    EXPECT_EQ(dlg.runModal(), ui::id::kRetry) << "the end of the input closed the program";
     ender.join();
 }
 
@@ -205,7 +205,7 @@ TEST_F(ConsoleWindowTest, TheEndOfTheInputLeavesAHiddenTrayProgramRunning) {
 class CTab : public ui::Window {
   public:
     CTab() {
-        on(ui::msg::LeftButtonDown, [this](ui::WParam, ui::LParam) {
+        on(ui::msg::kLeftButtonDown, [this](ui::WParam, ui::LParam) {
             ++presses;
             return 0;
         });
@@ -222,7 +222,7 @@ class CStripDlg : public ui::Dialog {
               t.size = {200, 120};
               t.controls = {ui::ControlTemplate(ui::ControlKind::Button, 30, "Skinned",
                                                 {120, 5, 180, 25})
-                                .withStyle(ui::bs::OwnerDraw)};
+                                .withStyle(ui::bs::kOwnerDraw)};
               return t;
           }()) {
         onCommand(30, [this] { ++skinnedClicks; });
@@ -240,7 +240,7 @@ class CStripDlg : public ui::Dialog {
         }
         ui::CreateParams s;
         s.className = "ConsoleTestStrip";
-        s.style = ui::style::Child | ui::style::Visible;
+        s.style = ui::style::kChild | ui::style::kVisible;
         s.rect = {5, 5, 100, 100};
         s.parent = this;
         s.id = 9000;
@@ -250,7 +250,7 @@ class CStripDlg : public ui::Dialog {
             ui::CreateParams t;
             t.className = "ConsoleTestTab";
             t.text = names[i];
-            t.style = ui::style::Child | ui::style::Visible;
+            t.style = ui::style::kChild | ui::style::kVisible;
             t.rect = ui::Rect::fromSize(5, 5 + static_cast<int>(i) * 30, 80, 25);
             t.parent = &strip;
             t.id = 11 + i;
@@ -262,12 +262,12 @@ class CStripDlg : public ui::Dialog {
 
 TEST_F(ConsoleWindowTest, WindowsOfTheProgramsOwnClassesArePressedByCaptionOrNumber) {
     CStripDlg dlg;
-    input.send("events\nSites\n12\nSkinned\n30\nclose\n");
-    EXPECT_EQ(dlg.runModal(), ui::id::Cancel);
+    input_.send("events\nSites\n12\nSkinned\n30\nclose\n");
+    EXPECT_EQ(dlg.runModal(), ui::id::kCancel);
     EXPECT_EQ(dlg.tabs[0].presses, 1);
     EXPECT_EQ(dlg.tabs[1].presses, 2);
     EXPECT_EQ(dlg.skinnedClicks, 2);
-    const std::string text = out.str();
+    const std::string text = out_.str();
     EXPECT_NE(text.find("== Strip ==\n"
                         "    30  [ Skinned ]\n"
                         "    11  [ Sites ]\n"

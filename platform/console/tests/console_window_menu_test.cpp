@@ -27,7 +27,7 @@ ui::DialogTemplate toolTemplate() {
     t.size = {200, 80};
     t.controls = {
         ui::ControlTemplate(ui::ControlKind::Button, kGo, "&Go", {10, 10, 80, 30}),
-        ui::ControlTemplate(ui::ControlKind::Button, ui::id::Cancel, "Cancel", {90, 10, 160, 30}),
+        ui::ControlTemplate(ui::ControlKind::Button, ui::id::kCancel, "Cancel", {90, 10, 160, 30}),
     };
     return t;
 }
@@ -37,7 +37,7 @@ ui::DialogTemplate toolTemplate() {
 class CToolDlg : public ui::Dialog {
   public:
     CToolDlg() : ui::Dialog(toolTemplate()) {
-        on(ui::msg::SysCommand, [this](ui::WParam w, ui::LParam) -> ui::LResult {
+        on(ui::msg::kSysCommand, [this](ui::WParam w, ui::LParam) -> ui::LResult {
             handled.push_back(static_cast<unsigned>(w & 0xFFF0));
             if ((w & 0xFFF0) == kAbout) {
                 ++abouts;
@@ -47,7 +47,7 @@ class CToolDlg : public ui::Dialog {
         });
     }
     bool preTranslateMessage(ui::Message& m) override {
-        if (m.id == ui::msg::SysCommand) {
+        if (m.id == ui::msg::kSysCommand) {
             queued.push_back(static_cast<unsigned>(m.wParam));
         }
         return ui::Dialog::preTranslateMessage(m);
@@ -60,7 +60,7 @@ class CToolDlg : public ui::Dialog {
   protected:
     bool onInitDialog() override {
         ui::Menu& menu = systemMenu();
-        menu.enable(ui::syscmd::Restore, ui::By::Command, false);
+        menu.enable(ui::syscmd::kRestore, ui::By::Command, false);
         menu.appendSeparator();
         menu.append(kAbout, "&About Tool");
         return ui::Dialog::onInitDialog();
@@ -70,7 +70,7 @@ class CToolDlg : public ui::Dialog {
 class WindowMenuTest : public uitest::UiTest {
   protected:
     // Alt+Space on the keyboard, which goes to the focus window.
-    static void pressAltSpace() { ui::user::pressKey(ui::key::Space, true); }
+    static void pressAltSpace() { ui::user::pressKey(ui::key::kSpace, true); }
 };
 
 TEST_F(WindowMenuTest, AltSpaceShowsTheWindowMenuAndTheChoiceComesThroughTheQueue) {
@@ -79,34 +79,34 @@ TEST_F(WindowMenuTest, AltSpaceShowsTheWindowMenuAndTheChoiceComesThroughTheQueu
     dlg.show(ui::Show::Normal);
     dlg.item(kGo)->setFocus();
 
-    host.answerMenu(kAbout);
+    host_.answerMenu(kAbout);
     pressAltSpace();
-    ASSERT_EQ(host.calls().size(), 1u);
-    EXPECT_EQ(host.calls()[0].kind, ui::HostCall::Kind::Menu);
-    EXPECT_EQ(host.calls()[0].owner, dlg.handle());
-    EXPECT_EQ(host.calls()[0].extra,
+    ASSERT_EQ(host_.calls().size(), 1u);
+    EXPECT_EQ(host_.calls()[0].kind, ui::HostCall::Kind::Menu);
+    EXPECT_EQ(host_.calls()[0].owner, dlg.handle());
+    EXPECT_EQ(host_.calls()[0].extra,
               "&Restore|&Move|&Size|Mi&nimize|Ma&ximize|-|&Close\tAlt+F4|-|&About Tool");
     EXPECT_EQ(dlg.abouts, 1);
     // The keyboard's request is sent; only the choice is posted.
-    EXPECT_EQ(dlg.handled, (std::vector<unsigned>{ui::syscmd::KeyMenu, kAbout}));
+    EXPECT_EQ(dlg.handled, (std::vector<unsigned>{ui::syscmd::kKeyMenu, kAbout}));
     EXPECT_EQ(dlg.queued, (std::vector<unsigned>{kAbout}));
 
     // A grayed item, or a dismissed menu, sends nothing.
-    host.answerMenu(ui::syscmd::Restore).answerMenu(0);
+    host_.answerMenu(ui::syscmd::kRestore).answerMenu(0);
     pressAltSpace();
     pressAltSpace();
     EXPECT_EQ(dlg.queued, (std::vector<unsigned>{kAbout}));
 
     // The standard items keep their default handling.
-    host.answerMenu(ui::syscmd::Minimize);
+    host_.answerMenu(ui::syscmd::kMinimize);
     pressAltSpace();
     EXPECT_TRUE(dlg.isMinimized());
 
     // A window without a window menu shows none.
-    dlg.modifyStyle(ui::style::SysMenu, 0);
-    const std::size_t calls = host.calls().size();
+    dlg.modifyStyle(ui::style::kSysMenu, 0);
+    const std::size_t calls = host_.calls().size();
     pressAltSpace();
-    EXPECT_EQ(host.calls().size(), calls);
+    EXPECT_EQ(host_.calls().size(), calls);
 }
 
 TEST_F(WindowMenuTest, TheConsoleOpensTheWindowMenuAndChoosesItsItems) {
@@ -122,9 +122,9 @@ TEST_F(WindowMenuTest, TheConsoleOpensTheWindowMenuAndChoosesItsItems) {
     platform::console::ConsoleHost console(in, out);
     ui::ScopedHost scoped(console);
     CToolDlg dlg;
-    EXPECT_EQ(dlg.runModal(), ui::id::Cancel) << "Close is the close box";
+    EXPECT_EQ(dlg.runModal(), ui::id::kCancel) << "Close is the close box";
     EXPECT_EQ(dlg.abouts, 2);
-    EXPECT_EQ(dlg.queued, (std::vector<unsigned>{kAbout, kAbout, ui::syscmd::Close}));
+    EXPECT_EQ(dlg.queued, (std::vector<unsigned>{kAbout, kAbout, ui::syscmd::kClose}));
 
     const std::string text = out.str();
     EXPECT_NE(text.find("[Menu]\n"

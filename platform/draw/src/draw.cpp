@@ -290,7 +290,7 @@ void DeviceContext::drawIcon(const Rect& dest, const Bitmap& icon) {
 
 int DeviceContext::drawText(std::string_view text, Rect& rect, unsigned flags) {
     Size extent = textExtent(text);
-    if (flags & text::CalculateRect) {
+    if (flags & text::kCalculateRect) {
         rect.right = rect.left + extent.width;
         rect.bottom = rect.top + extent.height;
         return extent.height;

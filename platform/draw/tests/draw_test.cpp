@@ -139,15 +139,15 @@ TEST(DeviceContext, RecordsTextWithItsRectangleFlagsAndColour) {
     dc.setTextColor(rgb(0, 0, 255));
     dc.setBackgroundMode(draw::BackgroundMode::Transparent);
     draw::Rect r{0, 0, 10, 10};
-    EXPECT_EQ(dc.drawText("ab\ncd", r, draw::text::CalculateRect), 26);
+    EXPECT_EQ(dc.drawText("ab\ncd", r, draw::text::kCalculateRect), 26);
     EXPECT_EQ(r, (draw::Rect{0, 0, 14, 26}));
-    dc.drawText("link", draw::Rect{1, 2, 50, 20}, draw::text::Center);
+    dc.drawText("link", draw::Rect{1, 2, 50, 20}, draw::text::kCenter);
     ASSERT_EQ(dc.records().size(), 1u);
     const auto& t = dc.records()[0];
     EXPECT_EQ(t.text, "link");
     EXPECT_EQ(t.color, rgb(0, 0, 255));
     EXPECT_EQ(t.background, draw::BackgroundMode::Transparent);
-    EXPECT_EQ(t.flags, draw::text::Center);
+    EXPECT_EQ(t.flags, draw::text::kCenter);
 }
 
 }  // namespace

@@ -171,7 +171,7 @@ Error missing(const std::filesystem::path& host) {
 namespace {
 
 constexpr off_t kLockBase = off_t{1} << 62;
-constexpr std::uint32_t kKinds[] = {access::read, access::write, access::remove};
+constexpr std::uint32_t kKinds[] = {access::kRead, access::kWrite, access::kRemove};
 
 off_t holdsByte(int kind) {
     return kLockBase + kind;
@@ -286,7 +286,7 @@ std::uint64_t usedBytes(const std::filesystem::path& folder) {
 
 void markCreated(const std::filesystem::path& host, std::uint32_t requested) {
     machine::setHostAttributes(
-        host, (requested & machine::attributes::settable) | machine::attributes::archive);
+        host, (requested & machine::attributes::kSettable) | machine::attributes::kArchive);
 }
 
 }  // namespace detail

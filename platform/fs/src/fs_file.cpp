@@ -145,7 +145,7 @@ std::mutex& limitedDriveWrites() {
 }
 
 int openFlags(const OpenOptions& options) {
-    int flags = O_CLOEXEC | ((options.access & access::write) ? O_RDWR : O_RDONLY);
+    int flags = O_CLOEXEC | ((options.access & access::kWrite) ? O_RDWR : O_RDONLY);
     if (options.writeThrough) {
         flags |= O_DSYNC;
     }
@@ -195,9 +195,9 @@ Error File::open(std::string_view path, const OpenOptions& options) {
     if (Error e = injected(Operation::Open, path); e != Error::None) {
         return e;
     }
-    if ((options.access & ~(access::read | access::write | access::remove)) != 0 ||
+    if ((options.access & ~(access::kRead | access::kWrite | access::kRemove)) != 0 ||
         (options.disposition == Disposition::TruncateExisting &&
-         !(options.access & access::write))) {
+         !(options.access & access::kWrite))) {
         return Error::InvalidParameter;
     }
     const machine::Machine& m = machine::current();
@@ -245,18 +245,18 @@ Error File::open(std::string_view path, const OpenOptions& options) {
     if (Error e = detail::resolve(path, where); e != Error::None) {
         return e;
     }
-    const bool wantsWrite = (options.access & access::write) != 0;
+    const bool wantsWrite = (options.access & access::kWrite) != 0;
     const bool empties = options.disposition == Disposition::CreateAlways ||
                          options.disposition == Disposition::TruncateExisting;
     std::optional<std::uint32_t> bits = machine::hostAttributes(where.host);
     if (bits) {
-        if (*bits & attr::directory) {
+        if (*bits & attr::kDirectory) {
             return Error::AccessDenied;
         }
         if (options.disposition == Disposition::CreateNew) {
             return Error::FileExists;
         }
-        if ((*bits & attr::readOnly) && (wantsWrite || empties)) {
+        if ((*bits & attr::kReadOnly) && (wantsWrite || empties)) {
             return Error::AccessDenied;
         }
     } else if (options.disposition == Disposition::OpenExisting ||
@@ -337,7 +337,7 @@ Error File::read(void* buffer, std::size_t size, std::size_t& done) {
     if (Error e = injected(Operation::Read, impl_->path); e != Error::None) {
         return e;
     }
-    if (!(impl_->access & access::read)) {
+    if (!(impl_->access & access::kRead)) {
         return Error::AccessDenied;
     }
     if (impl_->volume && (!impl_->aligned(impl_->position()) || !impl_->aligned(size))) {
@@ -371,7 +371,7 @@ Error File::write(const void* buffer, std::size_t size, std::size_t& done) {
     if (Error e = injected(Operation::Write, impl_->path); e != Error::None) {
         return e;
     }
-    if (!(impl_->access & access::write)) {
+    if (!(impl_->access & access::kWrite)) {
         return Error::AccessDenied;
     }
     const std::uint64_t at = impl_->position();
@@ -415,8 +415,8 @@ Error File::write(const void* buffer, std::size_t size, std::size_t& done) {
     }
     if (!impl_->volume && !impl_->archiveMarked) {
         impl_->archiveMarked = true;
-        if (auto bits = machine::hostAttributes(impl_->host); bits && !(*bits & attr::archive)) {
-            machine::setHostAttributes(impl_->host, (*bits & attr::settable) | attr::archive);
+        if (auto bits = machine::hostAttributes(impl_->host); bits && !(*bits & attr::kArchive)) {
+            machine::setHostAttributes(impl_->host, (*bits & attr::kSettable) | attr::kArchive);
         }
     }
     return Error::None;
@@ -468,7 +468,7 @@ Error File::setEnd() {
     if (Error e = injected(Operation::SetEnd, impl_->path); e != Error::None) {
         return e;
     }
-    if (impl_->volume || !(impl_->access & access::write)) {
+    if (impl_->volume || !(impl_->access & access::kWrite)) {
         return Error::AccessDenied;
     }
     const std::uint64_t at = impl_->position();

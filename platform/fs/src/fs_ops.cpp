@@ -93,12 +93,12 @@ Error deleteFile(std::string_view path) {
     if (Error e = resolveExisting(path, where, bits); e != Error::None) {
         return e;
     }
-    if (bits & (attr::directory | attr::readOnly)) {
+    if (bits & (attr::kDirectory | attr::kReadOnly)) {
         return Error::AccessDenied;
     }
     detail::ShareGuard guard;
-    if (detail::conflictsAt(where.host, access::remove,
-                            share::read | share::write | share::remove)) {
+    if (detail::conflictsAt(where.host, access::kRemove,
+                            share::kRead | share::kWrite | share::kRemove)) {
         return Error::SharingViolation;
     }
     if (::unlink(where.host.c_str()) != 0) {
@@ -136,10 +136,10 @@ Error removeFolder(std::string_view path) {
     if (Error e = resolveExisting(path, where, bits); e != Error::None) {
         return e;
     }
-    if (!(bits & attr::directory)) {
+    if (!(bits & attr::kDirectory)) {
         return Error::Directory;
     }
-    if (where.path.isRoot() || (bits & attr::readOnly)) {
+    if (where.path.isRoot() || (bits & attr::kReadOnly)) {
         return Error::AccessDenied;
     }
     if (::rmdir(where.host.c_str()) != 0) {
@@ -153,7 +153,7 @@ Error copyFile(std::string_view from, std::string_view to, bool failIfExists) {
         return e;
     }
     File source;
-    if (Error e = source.open(from, {access::read, share::read, Disposition::OpenExisting});
+    if (Error e = source.open(from, {access::kRead, share::kRead, Disposition::OpenExisting});
         e != Error::None) {
         return e;
     }
@@ -168,11 +168,11 @@ Error copyFile(std::string_view from, std::string_view to, bool failIfExists) {
         if (failIfExists) {
             return Error::FileExists;
         }
-        if (*bits & (attr::directory | attr::readOnly)) {
+        if (*bits & (attr::kDirectory | attr::kReadOnly)) {
             return Error::AccessDenied;
         }
         detail::ShareGuard guard;
-        if (detail::conflictsAt(target.host, access::write, share::read)) {
+        if (detail::conflictsAt(target.host, access::kWrite, share::kRead)) {
             return Error::SharingViolation;
         }
         std::error_code ec;
@@ -282,15 +282,15 @@ Error moveFile(std::string_view from, std::string_view to) {
     } else if (!isFolder(target.host.parent_path())) {
         return Error::PathNotFound;
     }
-    const bool folder = (bits & attr::directory) != 0;
+    const bool folder = (bits & attr::kDirectory) != 0;
     if (folder && source.drive.letter != target.drive.letter) {
         return Error::NotSameDevice;
     }
     int failure = 0;
     {
         detail::ShareGuard guard;
-        if (!folder && detail::conflictsAt(source.host, access::remove,
-                                           share::read | share::write | share::remove)) {
+        if (!folder && detail::conflictsAt(source.host, access::kRemove,
+                                           share::kRead | share::kWrite | share::kRemove)) {
             return Error::SharingViolation;
         }
         if (::renameat2(AT_FDCWD, source.host.c_str(), AT_FDCWD, destination.c_str(),
@@ -310,8 +310,8 @@ Error moveFile(std::string_view from, std::string_view to) {
     if (Error e = copyFile(from, to, true); e != Error::None) {
         return e;
     }
-    if (bits & attr::readOnly) {
-        machine::setHostAttributes(source.host, bits & ~attr::readOnly);
+    if (bits & attr::kReadOnly) {
+        machine::setHostAttributes(source.host, bits & ~attr::kReadOnly);
     }
     if (Error e = deleteFile(from); e != Error::None) {
         machine::setHostAttributes(source.host, bits);
@@ -354,7 +354,7 @@ Error Finder::first(std::string_view pattern, FindData& data) {
         }
         FindData entry;
         entry.name = entryName;
-        entry.attributes = machine::hostAttributes(host).value_or(attr::normal);
+        entry.attributes = machine::hostAttributes(host).value_or(attr::kNormal);
         entry.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
         entry.created = wallTime(st.st_ctim);
         entry.accessed = wallTime(st.st_atim);

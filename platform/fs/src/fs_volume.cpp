@@ -54,8 +54,8 @@ Error sectorIo(char drive, std::uint64_t firstSector, std::uint32_t count, void*
     }
     File volume;
     OpenOptions options;
-    options.access = writing ? access::read | access::write : access::read;
-    options.share = share::read | share::write;
+    options.access = writing ? access::kRead | access::kWrite : access::kRead;
+    options.share = share::kRead | share::kWrite;
     if (Error e = volume.open(volumeName(d->letter), options); e != Error::None) {
         return e;
     }

@@ -15,32 +15,32 @@ constexpr std::uint32_t kUnlockVolume = 0x6A;
 constexpr std::uint32_t kExtendedReadWrite = 0x7305;
 constexpr std::uint32_t kUsePacket = 0xFFFF;
 
-void Fail(Registers& r, std::uint32_t error) {
+void fail(Registers& r, std::uint32_t error) {
     r.eax = error;
     r.flags |= kCarry;
 }
 
-void Succeed(Registers& r) {
+void succeed(Registers& r) {
     r.flags &= ~kCarry;
 }
 
-std::uint32_t DosErrorOf(Error e) {
+std::uint32_t dosErrorOf(Error e) {
     switch (e) {
         case Error::SectorNotFound:
         case Error::InvalidParameter:
-            return doserror::SectorNotFound;
+            return doserror::kSectorNotFound;
         case Error::WriteProtect:
         case Error::AccessDenied:
-            return doserror::WriteProtect;
+            return doserror::kWriteProtect;
         case Error::ReadFault:
-            return doserror::ReadFault;
+            return doserror::kReadFault;
         default:
-            return doserror::WriteFault;
+            return doserror::kWriteFault;
     }
 }
 
 // The image drive of a drive number counted from 1 (A: = 1); 0 when there is none.
-char LetterOf(std::uint32_t number) {
+char letterOf(std::uint32_t number) {
     if (number < 1 || number > 26) {
         return 0;
     }
@@ -79,9 +79,9 @@ bool Device::call(Service service, Registers& r, DiskIoPacket* packet) {
         case Service::AbsoluteRead:
         case Service::AbsoluteWrite: {
             // AL: the drive counted from 0.
-            const char letter = LetterOf((r.eax & 0xFF) + 1);
+            const char letter = letterOf((r.eax & 0xFF) + 1);
             if (letter == 0) {
-                Fail(r, doserror::InvalidDrive);
+                fail(r, doserror::kInvalidDrive);
                 return true;
             }
             transfer(r, packet, letter, service == Service::AbsoluteWrite, false);
@@ -89,12 +89,12 @@ bool Device::call(Service service, Registers& r, DiskIoPacket* packet) {
         }
         case Service::DriveFunctions: {
             if ((r.eax & 0xFFFF) != kExtendedReadWrite) {
-                Fail(r, doserror::InvalidFunction);
+                fail(r, doserror::kInvalidFunction);
                 return true;
             }
-            const char letter = LetterOf(r.edx & 0xFF);
+            const char letter = letterOf(r.edx & 0xFF);
             if (letter == 0) {
-                Fail(r, doserror::InvalidDrive);
+                fail(r, doserror::kInvalidDrive);
                 return true;
             }
             transfer(r, packet, letter, (r.esi & 1) != 0, true);
@@ -106,19 +106,19 @@ bool Device::call(Service service, Registers& r, DiskIoPacket* packet) {
 
 void Device::ioctl(Registers& r) {
     if ((r.eax & 0xFFFF) != kGenericIoctl) {
-        Fail(r, doserror::InvalidFunction);
+        fail(r, doserror::kInvalidFunction);
         return;
     }
     const std::uint32_t category = (r.ecx >> 8) & 0xFF;
     const std::uint32_t minor = r.ecx & 0xFF;
-    const char letter = LetterOf(r.ebx & 0xFF);
+    const char letter = letterOf(r.ebx & 0xFF);
     if ((category != 0x08 && category != 0x48) ||
         (minor != kLockVolume && minor != kUnlockVolume)) {
-        Fail(r, doserror::InvalidFunction);
+        fail(r, doserror::kInvalidFunction);
         return;
     }
     if (letter == 0) {
-        Fail(r, doserror::InvalidDrive);
+        fail(r, doserror::kInvalidDrive);
         return;
     }
     const char drive[] = {letter, ':', '\0'};
@@ -126,20 +126,20 @@ void Device::ioctl(Registers& r) {
                                                         : Operation::UnlockVolume,
                                    drive);
         e != Error::None) {
-        Fail(r, static_cast<std::uint32_t>(e));
+        fail(r, static_cast<std::uint32_t>(e));
         return;
     }
     if (minor == kLockVolume) {
         locks_[letter] = (r.ebx >> 8) & 0xFF;
-        Succeed(r);
+        succeed(r);
         return;
     }
     if (locks_.erase(letter) == 0) {
-        Fail(r, doserror::AccessDenied);  // nothing to unlock
+        fail(r, doserror::kAccessDenied);  // nothing to unlock
         return;
     }
     volumes_.erase(letter);
-    Succeed(r);
+    succeed(r);
 }
 
 File* Device::volumeOf(char letter, bool writing) {
@@ -149,8 +149,8 @@ File* Device::volumeOf(char letter, bool writing) {
     }
     File volume;
     OpenOptions options;
-    options.access = writing ? access::read | access::write : access::read;
-    options.share = share::read | share::write;
+    options.access = writing ? access::kRead | access::kWrite : access::kRead;
+    options.share = share::kRead | share::kWrite;
     options.writeThrough = true;
     options.unbuffered = true;
     if (volume.open(std::string("\\\\.\\") + letter + ":", options) != Error::None) {
@@ -163,7 +163,7 @@ void Device::transfer(Registers& r, DiskIoPacket* packet, char letter, bool writ
                       bool extended) {
     const machine::Drive* drive = machine::current().drive(letter);
     if ((r.ecx & 0xFFFF) != kUsePacket || packet == nullptr || packet->buffer == nullptr) {
-        Fail(r, doserror::InvalidFunction);
+        fail(r, doserror::kInvalidFunction);
         return;
     }
     // This family knows FAT only; interrupts 25h and 26h reach no FAT32 volume.
@@ -171,11 +171,11 @@ void Device::transfer(Registers& r, DiskIoPacket* packet, char letter, bool writ
     const bool fat32 = text::equalNoCase(fileSystem, "FAT32");
     if (!drive->isImage() || !(fat32 || text::equalNoCase(fileSystem, "FAT")) ||
         (fat32 && !extended)) {
-        Fail(r, doserror::WrongMedia);
+        fail(r, doserror::kWrongMedia);
         return;
     }
     if (writing && locks_.find(letter) == locks_.end()) {
-        Fail(r, doserror::AccessDenied);
+        fail(r, doserror::kAccessDenied);
         return;
     }
     // A read opens the volume for the one request; a write keeps it open while the lock
@@ -188,18 +188,18 @@ void Device::transfer(Registers& r, DiskIoPacket* packet, char letter, bool writ
         volume = &it->second;
     } else {
         OpenOptions options;
-        options.share = share::read | share::write;
+        options.share = share::kRead | share::kWrite;
         if (once.open(std::string("\\\\.\\") + letter + ":", options) == Error::None) {
             volume = &once;
         }
     }
     if (volume == nullptr) {
-        Fail(r, writing ? doserror::WriteFault : doserror::ReadFault);
+        fail(r, writing ? doserror::kWriteFault : doserror::kReadFault);
         return;
     }
     const std::uint64_t bytes = std::uint64_t{packet->sectorCount} * drive->sectorSize;
     if (bytes > packet->bufferBytes) {
-        Fail(r, doserror::InvalidFunction);
+        fail(r, doserror::kInvalidFunction);
         return;
     }
     Error e = volume->seek(
@@ -214,10 +214,10 @@ void Device::transfer(Registers& r, DiskIoPacket* packet, char letter, bool writ
         e = Error::SectorNotFound;
     }
     if (e != Error::None) {
-        Fail(r, DosErrorOf(e));
+        fail(r, dosErrorOf(e));
         return;
     }
-    Succeed(r);
+    succeed(r);
 }
 
 }  // namespace platform::fs::vwin32

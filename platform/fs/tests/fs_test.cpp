@@ -27,7 +27,7 @@ namespace {
 
 class Fs : public ::testing::Test {
   protected:
-    TempMachine m;
+    TempMachine m_;
 
     Error openFile(fs::File& f, const char* path, std::uint32_t access, std::uint32_t share,
                    Disposition disposition = Disposition::OpenExisting) {
@@ -36,7 +36,7 @@ class Fs : public ::testing::Test {
 
     std::string readAll(const char* path) {
         fs::File f;
-        EXPECT_EQ(openFile(f, path, fs::access::read, fs::share::read), Error::None) << path;
+        EXPECT_EQ(openFile(f, path, fs::access::kRead, fs::share::kRead), Error::None) << path;
         std::string bytes(4096, '\0');
         std::size_t done = 0;
         EXPECT_EQ(f.read(bytes.data(), bytes.size(), done), Error::None);
@@ -84,25 +84,25 @@ TEST_F(Fs, OpenFollowsTheDisposition) {
         {false, Disposition::TruncateExisting, Error::FileNotFound, nullptr},
     };
     for (const Case& c : cases) {
-        std::filesystem::remove(m.host("C:\\f.txt"));
+        std::filesystem::remove(m_.host("C:\\f.txt"));
         if (c.exists) {
-            m.writeFile("C:\\f.txt", "old");
+            m_.writeFile("C:\\f.txt", "old");
         }
         fs::File f;
-        EXPECT_EQ(openFile(f, "c:\\F.TXT", fs::access::read | fs::access::write, 0, c.disposition),
+        EXPECT_EQ(openFile(f, "c:\\F.TXT", fs::access::kRead | fs::access::kWrite, 0, c.disposition),
                   c.expected)
             << static_cast<int>(c.disposition) << " exists " << c.exists;
         f.close();
         if (c.contentAfter == nullptr) {
-            EXPECT_FALSE(std::filesystem::exists(m.host("C:\\f.txt")));
+            EXPECT_FALSE(std::filesystem::exists(m_.host("C:\\f.txt")));
         } else {
-            EXPECT_EQ(m.readFile("C:\\f.txt"), c.contentAfter);
+            EXPECT_EQ(m_.readFile("C:\\f.txt"), c.contentAfter);
         }
     }
 }
 
 TEST_F(Fs, PathErrorsUseTheSystemsNumbers) {
-    m.appendMachineIni("[Drive E]\nImage=e.img\n");
+    m_.appendMachineIni("[Drive E]\nImage=e.img\n");
     struct Case {
         const char* path;
         Error expected;
@@ -118,7 +118,7 @@ TEST_F(Fs, PathErrorsUseTheSystemsNumbers) {
     };
     for (const Case& c : cases) {
         fs::File f;
-        EXPECT_EQ(openFile(f, c.path, fs::access::read, fs::share::read), c.expected) << c.path;
+        EXPECT_EQ(openFile(f, c.path, fs::access::kRead, fs::share::kRead), c.expected) << c.path;
         EXPECT_FALSE(f.isOpen());
     }
     EXPECT_EQ(fs::errorText(Error::SharingViolation),
@@ -128,20 +128,20 @@ TEST_F(Fs, PathErrorsUseTheSystemsNumbers) {
 
 TEST_F(Fs, ShareModesDecideWhichOpensLiveTogether) {
     using namespace fs;
-    constexpr std::uint32_t R = access::read, W = access::write, RW = R | W;
+    constexpr std::uint32_t kR = access::kRead, kW = access::kWrite, kRw = kR | kW;
     struct Case {
         std::uint32_t access1, share1, access2, share2;
         Error expected;
     };
     const Case cases[] = {
-        {R, share::read, R, share::read, Error::None},
-        {R, share::read, W, share::read | share::write, Error::SharingViolation},
-        {RW, share::read | share::write, R, share::read, Error::SharingViolation},
-        {W, share::none, R, share::read | share::write, Error::SharingViolation},
-        {R, share::read | share::write, RW, share::read | share::write, Error::None},
-        {0, share::none, R, share::none, Error::None},  // no access conflicts with nothing
+        {kR, share::kRead, kR, share::kRead, Error::None},
+        {kR, share::kRead, kW, share::kRead | share::kWrite, Error::SharingViolation},
+        {kRw, share::kRead | share::kWrite, kR, share::kRead, Error::SharingViolation},
+        {kW, share::kNone, kR, share::kRead | share::kWrite, Error::SharingViolation},
+        {kR, share::kRead | share::kWrite, kRw, share::kRead | share::kWrite, Error::None},
+        {0, share::kNone, kR, share::kNone, Error::None},  // no access conflicts with nothing
     };
-    m.writeFile("C:\\shared.txt", "x");
+    m_.writeFile("C:\\shared.txt", "x");
     for (const Case& c : cases) {
         File first;
         File second;
@@ -155,16 +155,16 @@ TEST_F(Fs, ShareModesDecideWhichOpensLiveTogether) {
 
     // Delete and rename need the remove share of every open handle.
     File holder;
-    ASSERT_EQ(holder.open("C:\\shared.txt", {R, share::read}), Error::None);
+    ASSERT_EQ(holder.open("C:\\shared.txt", {kR, share::kRead}), Error::None);
     EXPECT_EQ(deleteFile("C:\\shared.txt"), Error::SharingViolation);
     EXPECT_EQ(moveFile("C:\\shared.txt", "C:\\moved.txt"), Error::SharingViolation);
-    ASSERT_EQ(holder.open("C:\\shared.txt", {R, share::read | share::remove}), Error::None);
+    ASSERT_EQ(holder.open("C:\\shared.txt", {kR, share::kRead | share::kRemove}), Error::None);
     EXPECT_EQ(moveFile("C:\\shared.txt", "C:\\moved.txt"), Error::None);
     EXPECT_EQ(deleteFile("C:\\moved.txt"), Error::None);
 }
 
 TEST_F(Fs, ShareModesHoldBetweenProcesses) {
-    m.writeFile("C:\\locked.txt", "x");
+    m_.writeFile("C:\\locked.txt", "x");
     int ready[2];
     int done[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -173,7 +173,7 @@ TEST_F(Fs, ShareModesHoldBetweenProcesses) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         fs::File f;
-        char c = f.open("C:\\locked.txt", {fs::access::write, fs::share::none}) == Error::None
+        char c = f.open("C:\\locked.txt", {fs::access::kWrite, fs::share::kNone}) == Error::None
                      ? 'y'
                      : 'n';
         (void)!::write(ready[1], &c, 1);
@@ -184,30 +184,30 @@ TEST_F(Fs, ShareModesHoldBetweenProcesses) {
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     ASSERT_EQ(c, 'y');
     fs::File f;
-    EXPECT_EQ(f.open("C:\\locked.txt", {fs::access::read, fs::share::read | fs::share::write}),
+    EXPECT_EQ(f.open("C:\\locked.txt", {fs::access::kRead, fs::share::kRead | fs::share::kWrite}),
               Error::SharingViolation);
     EXPECT_EQ(fs::deleteFile("C:\\locked.txt"), Error::SharingViolation);
     (void)!::write(done[1], "x", 1);
     int status = 0;
     ::waitpid(child, &status, 0);
     // The child's handles went with it.
-    EXPECT_EQ(f.open("C:\\locked.txt", {fs::access::read, fs::share::read}), Error::None);
+    EXPECT_EQ(f.open("C:\\locked.txt", {fs::access::kRead, fs::share::kRead}), Error::None);
     for (int fd : {ready[0], ready[1], done[0], done[1]}) {
         ::close(fd);
     }
 }
 
 TEST_F(Fs, ReadOnlyIsEnforcedByTheLayer) {
-    m.writeFile("C:\\ro.txt", "keep");
-    m.writeFile("C:\\src.txt", "new");
-    ASSERT_EQ(fs::setAttributes("C:\\ro.txt", attr::readOnly | attr::hidden), Error::None);
+    m_.writeFile("C:\\ro.txt", "keep");
+    m_.writeFile("C:\\src.txt", "new");
+    ASSERT_EQ(fs::setAttributes("C:\\ro.txt", attr::kReadOnly | attr::kHidden), Error::None);
     std::uint32_t bits = 0;
     ASSERT_EQ(fs::attributes("C:\\ro.txt", bits), Error::None);
-    EXPECT_EQ(bits, attr::readOnly | attr::hidden);
+    EXPECT_EQ(bits, attr::kReadOnly | attr::kHidden);
 
     fs::File f;
-    EXPECT_EQ(openFile(f, "C:\\ro.txt", fs::access::write, 0), Error::AccessDenied);
-    EXPECT_EQ(openFile(f, "C:\\ro.txt", fs::access::read, 0, Disposition::CreateAlways),
+    EXPECT_EQ(openFile(f, "C:\\ro.txt", fs::access::kWrite, 0), Error::AccessDenied);
+    EXPECT_EQ(openFile(f, "C:\\ro.txt", fs::access::kRead, 0, Disposition::CreateAlways),
               Error::AccessDenied);
     EXPECT_EQ(fs::deleteFile("C:\\ro.txt"), Error::AccessDenied);
     EXPECT_EQ(fs::copyFile("C:\\src.txt", "C:\\ro.txt", false), Error::AccessDenied);
@@ -215,19 +215,19 @@ TEST_F(Fs, ReadOnlyIsEnforcedByTheLayer) {
     // A read-only file may be renamed, and keeps its attributes.
     EXPECT_EQ(fs::moveFile("C:\\ro.txt", "C:\\ro2.txt"), Error::None);
     ASSERT_EQ(fs::attributes("C:\\ro2.txt", bits), Error::None);
-    EXPECT_EQ(bits, attr::readOnly | attr::hidden);
-    ASSERT_EQ(fs::setAttributes("C:\\ro2.txt", attr::normal), Error::None);
+    EXPECT_EQ(bits, attr::kReadOnly | attr::kHidden);
+    ASSERT_EQ(fs::setAttributes("C:\\ro2.txt", attr::kNormal), Error::None);
     EXPECT_EQ(fs::deleteFile("C:\\ro2.txt"), Error::None);
 
     ASSERT_EQ(fs::createFolder("C:\\rodir"), Error::None);
-    ASSERT_EQ(fs::setAttributes("C:\\rodir", attr::readOnly), Error::None);
+    ASSERT_EQ(fs::setAttributes("C:\\rodir", attr::kReadOnly), Error::None);
     EXPECT_EQ(fs::removeFolder("C:\\rodir"), Error::AccessDenied);
 }
 
 TEST_F(Fs, ReadsWritesSeeksAndCuts) {
     fs::File f;
-    ASSERT_EQ(f.open("C:\\data.bin", {fs::access::read | fs::access::write, 0,
-                                      Disposition::CreateNew, true, attr::hidden}),
+    ASSERT_EQ(f.open("C:\\data.bin", {fs::access::kRead | fs::access::kWrite, 0,
+                                      Disposition::CreateNew, true, attr::kHidden}),
               Error::None);
     std::size_t done = 0;
     ASSERT_EQ(f.write("hello world", 11, done), Error::None);
@@ -248,17 +248,17 @@ TEST_F(Fs, ReadsWritesSeeksAndCuts) {
     f.close();
     std::uint32_t bits = 0;
     ASSERT_EQ(fs::attributes("C:\\data.bin", bits), Error::None);
-    EXPECT_EQ(bits, attr::hidden | attr::archive);
+    EXPECT_EQ(bits, attr::kHidden | attr::kArchive);
 
     // Writing sets the archive bit again; a handle without write access cannot write.
-    ASSERT_EQ(fs::setAttributes("C:\\data.bin", attr::hidden), Error::None);
-    ASSERT_EQ(openFile(f, "C:\\data.bin", fs::access::read, fs::share::read), Error::None);
+    ASSERT_EQ(fs::setAttributes("C:\\data.bin", attr::kHidden), Error::None);
+    ASSERT_EQ(openFile(f, "C:\\data.bin", fs::access::kRead, fs::share::kRead), Error::None);
     EXPECT_EQ(f.write("x", 1, done), Error::AccessDenied);
     EXPECT_EQ(f.setEnd(), Error::AccessDenied);
-    ASSERT_EQ(openFile(f, "C:\\data.bin", fs::access::write, 0), Error::None);
+    ASSERT_EQ(openFile(f, "C:\\data.bin", fs::access::kWrite, 0), Error::None);
     ASSERT_EQ(f.write("x", 1, done), Error::None);
     ASSERT_EQ(fs::attributes("C:\\data.bin", bits), Error::None);
-    EXPECT_EQ(bits, attr::hidden | attr::archive);
+    EXPECT_EQ(bits, attr::kHidden | attr::kArchive);
     f.close();
     EXPECT_EQ(f.write("x", 1, done), Error::InvalidHandle);
 }
@@ -298,16 +298,16 @@ TEST(FsPattern, MatchesLikeTheDesktopSystem) {
 }
 
 TEST_F(Fs, FindListsASnapshotWithAttributes) {
-    m.writeFile("C:\\dir\\b.txt", "12345");
-    m.writeFile("C:\\dir\\A.TXT", "1");
-    m.writeFile("C:\\dir\\c.log", "");
-    std::filesystem::create_directories(m.host("C:\\dir\\Sub"));
+    m_.writeFile("C:\\dir\\b.txt", "12345");
+    m_.writeFile("C:\\dir\\A.TXT", "1");
+    m_.writeFile("C:\\dir\\c.log", "");
+    std::filesystem::create_directories(m_.host("C:\\dir\\Sub"));
     // Host names the desktop system cannot hold stay out of every listing.
-    std::filesystem::path host = m.host("C:\\dir");
+    std::filesystem::path host = m_.host("C:\\dir");
     for (const char* odd : {"colon:name", "trailing.", "star*", "new\nline"}) {
         std::ofstream(host / odd) << "x";
     }
-    ASSERT_EQ(fs::setAttributes("C:\\dir\\c.log", attr::hidden | attr::system), Error::None);
+    ASSERT_EQ(fs::setAttributes("C:\\dir\\c.log", attr::kHidden | attr::kSystem), Error::None);
 
     EXPECT_EQ(find("C:\\dir\\*.*"), (Names{".", "..", "A.TXT", "b.txt", "c.log", "Sub"}));
     EXPECT_EQ(find("c:/DIR/*.txt"), (Names{"A.TXT", "b.txt"}));
@@ -323,18 +323,18 @@ TEST_F(Fs, FindListsASnapshotWithAttributes) {
     fs::Finder finder;
     fs::FindData data;
     ASSERT_EQ(finder.first("C:\\dir\\*.*", data), Error::None);
-    std::filesystem::remove(m.host("C:\\dir\\b.txt"));  // the snapshot still has it
-    m.writeFile("C:\\dir\\d.txt", "late");              // and not this one
+    std::filesystem::remove(m_.host("C:\\dir\\b.txt"));  // the snapshot still has it
+    m_.writeFile("C:\\dir\\d.txt", "late");              // and not this one
     std::map<std::string, fs::FindData> seen;
     do {
         seen[data.name] = data;
     } while (finder.next(data) == Error::None);
     EXPECT_EQ(seen.size(), 6u);
     EXPECT_EQ(seen["b.txt"].size, 5u);
-    EXPECT_EQ(seen["b.txt"].attributes, attr::archive);
-    EXPECT_EQ(seen["c.log"].attributes, attr::hidden | attr::system);
-    EXPECT_EQ(seen["Sub"].attributes, attr::directory);
-    EXPECT_EQ(seen["."].attributes & attr::directory, attr::directory);
+    EXPECT_EQ(seen["b.txt"].attributes, attr::kArchive);
+    EXPECT_EQ(seen["c.log"].attributes, attr::kHidden | attr::kSystem);
+    EXPECT_EQ(seen["Sub"].attributes, attr::kDirectory);
+    EXPECT_EQ(seen["."].attributes & attr::kDirectory, attr::kDirectory);
     EXPECT_GT(seen["A.TXT"].modified.time_since_epoch().count(), 0);
     EXPECT_EQ(finder.next(data), Error::NoMoreFiles);
     finder.close();
@@ -342,9 +342,9 @@ TEST_F(Fs, FindListsASnapshotWithAttributes) {
 }
 
 TEST_F(Fs, CopyReplacesOnlyWhenComplete) {
-    m.writeFile("C:\\src.txt", "source bytes");
-    m.writeFile("C:\\backup.txt", "old backup");
-    ASSERT_EQ(fs::setAttributes("C:\\src.txt", attr::hidden), Error::None);
+    m_.writeFile("C:\\src.txt", "source bytes");
+    m_.writeFile("C:\\backup.txt", "old backup");
+    ASSERT_EQ(fs::setAttributes("C:\\src.txt", attr::kHidden), Error::None);
 
     EXPECT_EQ(fs::copyFile("C:\\src.txt", "C:\\backup.txt", true), Error::FileExists);
     {
@@ -353,48 +353,48 @@ TEST_F(Fs, CopyReplacesOnlyWhenComplete) {
         });
         EXPECT_EQ(fs::copyFile("C:\\src.txt", "C:\\backup.txt", false), Error::DiskFull);
     }
-    EXPECT_EQ(m.readFile("C:\\backup.txt"), "old backup");
+    EXPECT_EQ(m_.readFile("C:\\backup.txt"), "old backup");
 
     ASSERT_EQ(fs::copyFile("C:\\src.txt", "C:\\backup.txt", false), Error::None);
-    EXPECT_EQ(m.readFile("C:\\backup.txt"), "source bytes");
+    EXPECT_EQ(m_.readFile("C:\\backup.txt"), "source bytes");
     std::uint32_t bits = 0;
     ASSERT_EQ(fs::attributes("C:\\backup.txt", bits), Error::None);
-    EXPECT_EQ(bits, attr::hidden | attr::archive);
-    EXPECT_EQ(std::filesystem::last_write_time(m.host("C:\\backup.txt")),
-              std::filesystem::last_write_time(m.host("C:\\src.txt")));
+    EXPECT_EQ(bits, attr::kHidden | attr::kArchive);
+    EXPECT_EQ(std::filesystem::last_write_time(m_.host("C:\\backup.txt")),
+              std::filesystem::last_write_time(m_.host("C:\\src.txt")));
     ASSERT_EQ(fs::copyFile("C:\\src.txt", "C:\\WINDOWS\\new.txt", true), Error::None);
 
     EXPECT_EQ(fs::copyFile("C:\\none.txt", "C:\\x.txt", false), Error::FileNotFound);
     EXPECT_EQ(fs::copyFile("C:\\src.txt", "C:\\nowhere\\x.txt", false), Error::PathNotFound);
     EXPECT_EQ(fs::copyFile("C:\\src.txt", "C:\\WINDOWS", false), Error::AccessDenied);
     // Nothing but the files themselves is left in the folder.
-    for (const auto& entry : std::filesystem::directory_iterator(m.host("C:\\"))) {
+    for (const auto& entry : std::filesystem::directory_iterator(m_.host("C:\\"))) {
         EXPECT_TRUE(platform::machine::isValidName(entry.path().filename().string()))
             << entry.path();
     }
 }
 
 TEST_F(Fs, MoveNeverReplaces) {
-    m.writeFile("C:\\a.txt", "A");
-    m.writeFile("C:\\b.txt", "B");
+    m_.writeFile("C:\\a.txt", "A");
+    m_.writeFile("C:\\b.txt", "B");
     EXPECT_EQ(fs::moveFile("C:\\a.txt", "C:\\B.TXT"), Error::AlreadyExists);
-    EXPECT_EQ(m.readFile("C:\\a.txt"), "A");
-    EXPECT_EQ(m.readFile("C:\\b.txt"), "B");
+    EXPECT_EQ(m_.readFile("C:\\a.txt"), "A");
+    EXPECT_EQ(m_.readFile("C:\\b.txt"), "B");
 
     // A change of letter case only renames.
     ASSERT_EQ(fs::moveFile("C:\\a.txt", "C:\\A.txt"), Error::None);
     EXPECT_EQ(find("C:\\a.*"), Names{"A.txt"});
 
     ASSERT_EQ(fs::createFolder("C:\\From"), Error::None);
-    m.writeFile("C:\\From\\inner.txt", "I");
+    m_.writeFile("C:\\From\\inner.txt", "I");
     ASSERT_EQ(fs::moveFile("C:\\from", "C:\\WINDOWS\\To"), Error::None);
-    EXPECT_EQ(m.readFile("C:\\WINDOWS\\To\\inner.txt"), "I");
+    EXPECT_EQ(m_.readFile("C:\\WINDOWS\\To\\inner.txt"), "I");
     EXPECT_EQ(fs::moveFile("C:\\missing", "C:\\x"), Error::FileNotFound);
     EXPECT_EQ(fs::moveFile("C:\\b.txt", "C:\\nowhere\\b.txt"), Error::PathNotFound);
 
-    m.appendMachineIni("[Drive E]\nFolder=e\n");
+    m_.appendMachineIni("[Drive E]\nFolder=e\n");
     ASSERT_EQ(fs::moveFile("C:\\b.txt", "E:\\b.txt"), Error::None);
-    EXPECT_EQ(m.readFile("E:\\b.txt"), "B");
+    EXPECT_EQ(m_.readFile("E:\\b.txt"), "B");
     EXPECT_EQ(fs::moveFile("C:\\WINDOWS\\To", "E:\\To"), Error::NotSameDevice);
 }
 
@@ -406,21 +406,21 @@ TEST_F(Fs, MoveAcrossHostFileSystemsCopiesThenDeletes) {
     }
     struct stat a {};
     struct stat b {};
-    ::stat(m.root().c_str(), &a);
+    ::stat(m_.root().c_str(), &a);
     ::stat(pattern.c_str(), &b);
     if (a.st_dev == b.st_dev) {
         std::filesystem::remove_all(pattern);
         GTEST_SKIP() << "no second host file system";
     }
-    m.appendMachineIni("[Drive R]\nFolder=" + pattern + "\nType=ramdisk\n");
-    m.writeFile("C:\\f.txt", "payload");
-    ASSERT_EQ(fs::setAttributes("C:\\f.txt", attr::readOnly), Error::None);
+    m_.appendMachineIni("[Drive R]\nFolder=" + pattern + "\nType=ramdisk\n");
+    m_.writeFile("C:\\f.txt", "payload");
+    ASSERT_EQ(fs::setAttributes("C:\\f.txt", attr::kReadOnly), Error::None);
     EXPECT_EQ(fs::moveFile("C:\\f.txt", "R:\\f.txt"), Error::None);
-    EXPECT_FALSE(std::filesystem::exists(m.host("C:\\f.txt")));
-    EXPECT_EQ(m.readFile("R:\\f.txt"), "payload");
+    EXPECT_FALSE(std::filesystem::exists(m_.host("C:\\f.txt")));
+    EXPECT_EQ(m_.readFile("R:\\f.txt"), "payload");
     std::uint32_t bits = 0;
     EXPECT_EQ(fs::attributes("R:\\f.txt", bits), Error::None);
-    EXPECT_EQ(bits & attr::readOnly, attr::readOnly);
+    EXPECT_EQ(bits & attr::kReadOnly, attr::kReadOnly);
     std::filesystem::remove_all(pattern);
 }
 
@@ -431,7 +431,7 @@ TEST_F(Fs, FoldersAreCreatedAndRemovedOnlyWhenEmpty) {
         const char* path;
         Error expected;
     };
-    m.writeFile("C:\\full\\file.txt", "x");
+    m_.writeFile("C:\\full\\file.txt", "x");
     const Case cases[] = {
         {"create", fs::createFolder, "C:\\New", Error::None},
         {"create again", fs::createFolder, "c:\\new", Error::AlreadyExists},
@@ -453,14 +453,14 @@ TEST_F(Fs, FoldersAreCreatedAndRemovedOnlyWhenEmpty) {
 }
 
 TEST_F(Fs, FaultHookStopsTheOperation) {
-    m.writeFile("C:\\f.txt", "x");
+    m_.writeFile("C:\\f.txt", "x");
     std::vector<std::string> seen;
     fs::ScopedFault fault([&](fs::Operation op, std::string_view path) {
         seen.emplace_back(path);
         return op == fs::Operation::Delete ? Error::AccessDenied : Error::None;
     });
     EXPECT_EQ(fs::deleteFile("C:\\f.txt"), Error::AccessDenied);
-    EXPECT_TRUE(std::filesystem::exists(m.host("C:\\f.txt")));
+    EXPECT_TRUE(std::filesystem::exists(m_.host("C:\\f.txt")));
     EXPECT_EQ(fs::createFolder("C:\\d"), Error::None);
     EXPECT_EQ(seen, (Names{"C:\\f.txt", "C:\\d"}));
 }
@@ -549,7 +549,7 @@ void expectUnbufferedTransfers(const TempMachine& m, const std::string& folder,
         expected.replace(c.at, c.size, fresh);
 
         fs::File f;
-        ASSERT_EQ(f.open(path, {fs::access::read | fs::access::write, 0, Disposition::OpenExisting,
+        ASSERT_EQ(f.open(path, {fs::access::kRead | fs::access::kWrite, 0, Disposition::OpenExisting,
                                 true, 0, true}),
                   Error::None);
         EXPECT_EQ(f.unbuffered(), expectUnbuffered);
@@ -577,25 +577,25 @@ void expectUnbufferedTransfers(const TempMachine& m, const std::string& folder,
 }  // namespace
 
 TEST_F(Fs, UnbufferedTransfersKeepEveryByte) {
-    m.writeFile("C:\\probe.bin", "x");
-    const bool direct = hostTakesDirect(m.host("C:\\probe.bin"));
-    expectUnbufferedTransfers(m, "C:", direct);
+    m_.writeFile("C:\\probe.bin", "x");
+    const bool direct = hostTakesDirect(m_.host("C:\\probe.bin"));
+    expectUnbufferedTransfers(m_, "C:", direct);
 
     // Whole sectors bypass the cache: what a file's writes left there is dropped. A memory
     // file system keeps its files in that cache.
-    if (!direct || onTmpfs(m.host("C:\\probe.bin"))) {
+    if (!direct || onTmpfs(m_.host("C:\\probe.bin"))) {
         return;
     }
-    m.writeFile("C:\\big.bin", pattern(100000, 7));
-    ASSERT_EQ(cachedPages(m.host("C:\\big.bin"), 65536), 16u) << "written through the cache";
+    m_.writeFile("C:\\big.bin", pattern(100000, 7));
+    ASSERT_EQ(cachedPages(m_.host("C:\\big.bin"), 65536), 16u) << "written through the cache";
     fs::File f;
     ASSERT_EQ(
-        f.open("C:\\big.bin", {fs::access::write, 0, Disposition::OpenExisting, true, 0, true}),
+        f.open("C:\\big.bin", {fs::access::kWrite, 0, Disposition::OpenExisting, true, 0, true}),
         Error::None);
     AlignedBuffer buffer(65536);
     std::size_t done = 0;
     ASSERT_EQ(f.write(buffer.at(0), 65536, done), Error::None);
-    EXPECT_EQ(cachedPages(m.host("C:\\big.bin"), 65536), 0u);
+    EXPECT_EQ(cachedPages(m_.host("C:\\big.bin"), 65536), 0u);
 }
 
 TEST_F(Fs, UnbufferedFallsBackToTheCacheWhereRefused) {
@@ -603,27 +603,27 @@ TEST_F(Fs, UnbufferedFallsBackToTheCacheWhereRefused) {
         fs::ScopedFault refuse([](fs::Operation op, std::string_view) {
             return op == fs::Operation::Unbuffered ? Error::NotSupported : Error::None;
         });
-        expectUnbufferedTransfers(m, "C:", false);
+        expectUnbufferedTransfers(m_, "C:", false);
     }
     // A memory file system: older hosts refuse direct transfers on it, newer ones take them.
     std::string shm = "/dev/shm/qv-fs-XXXXXX";
     if (!std::filesystem::is_directory("/dev/shm") || ::mkdtemp(shm.data()) == nullptr) {
         GTEST_SKIP() << "no memory file system";
     }
-    m.appendMachineIni("[Drive R]\nFolder=" + shm + "\nType=ramdisk\n");
-    m.writeFile("R:\\probe.bin", "x");
-    expectUnbufferedTransfers(m, "R:", hostTakesDirect(m.host("R:\\probe.bin")));
+    m_.appendMachineIni("[Drive R]\nFolder=" + shm + "\nType=ramdisk\n");
+    m_.writeFile("R:\\probe.bin", "x");
+    expectUnbufferedTransfers(m_, "R:", hostTakesDirect(m_.host("R:\\probe.bin")));
     std::filesystem::remove_all(shm);
 }
 
 TEST_F(Fs, AReopenedHandleWritesAtItsOwnPositionUnderTheFirstHandlesShare) {
-    m.writeFile("C:\\alone.bin", std::string(8192, '.'));
+    m_.writeFile("C:\\alone.bin", std::string(8192, '.'));
     fs::File first;
-    ASSERT_EQ(first.open("C:\\alone.bin", {fs::access::read | fs::access::write, fs::share::none,
+    ASSERT_EQ(first.open("C:\\alone.bin", {fs::access::kRead | fs::access::kWrite, fs::share::kNone,
                                           Disposition::OpenExisting, true, 0, true}),
               Error::None);
     fs::File refused;
-    EXPECT_EQ(refused.open("C:\\alone.bin", {fs::access::read, fs::share::read | fs::share::write,
+    EXPECT_EQ(refused.open("C:\\alone.bin", {fs::access::kRead, fs::share::kRead | fs::share::kWrite,
                                             Disposition::OpenExisting}),
               Error::SharingViolation);
 
@@ -637,7 +637,7 @@ TEST_F(Fs, AReopenedHandleWritesAtItsOwnPositionUnderTheFirstHandlesShare) {
     ASSERT_EQ(first.write(std::string(4096, 'a').data(), 4096, done), Error::None);
     second.close();
     first.close();
-    EXPECT_EQ(m.readFile("C:\\alone.bin"), std::string(4096, 'a') + std::string(4096, 'b'));
+    EXPECT_EQ(m_.readFile("C:\\alone.bin"), std::string(4096, 'a') + std::string(4096, 'b'));
 
     fs::File none;
     EXPECT_EQ(first.reopen(none), Error::InvalidHandle);

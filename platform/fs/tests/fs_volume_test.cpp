@@ -16,14 +16,14 @@ namespace {
 // of 64 KiB of which the user may fill 32 KiB.
 class Volumes : public ::testing::Test {
   protected:
-    TempMachine m;
+    TempMachine m_;
     void SetUp() override {
         std::string image(64 * 512, '\0');
         image.replace(0x52, 8, "FAT32   ");
         image[510] = '\x55';
         image[511] = '\xAA';
-        std::ofstream(m.root() / "e.img", std::ios::binary) << image;
-        m.appendMachineIni(
+        std::ofstream(m_.root() / "e.img", std::ios::binary) << image;
+        m_.appendMachineIni(
             "[Drive E]\nImage=e.img\nType=removable\nLabel=STICK\nSerial=0BAD-F00D\n"
             "[Drive F]\nFolder=f\nCapacity=65536\nQuota=32768\n");
     }
@@ -55,7 +55,7 @@ TEST_F(Volumes, DescribeDrives) {
     }
     EXPECT_EQ(fs::logicalDrives(), (1u << 2) | (1u << 4) | (1u << 5) | (1u << 25));
 
-    std::filesystem::remove(m.root() / "e.img");
+    std::filesystem::remove(m_.root() / "e.img");
     EXPECT_EQ(fs::volumeInformation("E:\\", info), Error::NotReady);
 }
 
@@ -66,14 +66,14 @@ TEST_F(Volumes, FreeSpaceFollowsCapacityAndQuota) {
     EXPECT_EQ(space.free, 65536u);
     EXPECT_EQ(space.availableToUser, 32768u);
 
-    m.writeFile("F:\\used.bin", std::string(8192, 'x'));
+    m_.writeFile("F:\\used.bin", std::string(8192, 'x'));
     ASSERT_EQ(fs::freeSpace("F:\\", space), Error::None);
     EXPECT_EQ(space.free, 65536u - 8192u);
     EXPECT_EQ(space.availableToUser, 32768u - 8192u);
 
     // Writing past what the user may fill fails with a full disk and writes nothing.
     fs::File f;
-    ASSERT_EQ(f.open("F:\\fill.bin", {fs::access::write, 0, fs::Disposition::CreateNew}),
+    ASSERT_EQ(f.open("F:\\fill.bin", {fs::access::kWrite, 0, fs::Disposition::CreateNew}),
               Error::None);
     std::string block(16384, 'z');
     std::size_t done = 0;
@@ -115,8 +115,8 @@ TEST_F(Volumes, RawSectorsOnImageDrivesOnly) {
 
     // The volume as a file: whole sectors at sector offsets.
     fs::File volume;
-    ASSERT_EQ(volume.open("\\\\.\\E:", {fs::access::read | fs::access::write,
-                                        fs::share::read | fs::share::write}),
+    ASSERT_EQ(volume.open("\\\\.\\E:", {fs::access::kRead | fs::access::kWrite,
+                                        fs::share::kRead | fs::share::kWrite}),
               Error::None);
     std::uint64_t size = 0;
     ASSERT_EQ(volume.size(size), Error::None);
@@ -134,6 +134,6 @@ TEST_F(Volumes, RawSectorsOnImageDrivesOnly) {
 
     // A second handle that shares nothing cannot get in meanwhile.
     fs::File exclusive;
-    EXPECT_EQ(exclusive.open("\\\\.\\E:", {fs::access::read, fs::share::none}),
+    EXPECT_EQ(exclusive.open("\\\\.\\E:", {fs::access::kRead, fs::share::kNone}),
               Error::SharingViolation);
 }

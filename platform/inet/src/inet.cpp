@@ -38,7 +38,7 @@ ConnectedState connectedState() {
             state.connected = trimmed(line.substr(eq + 1)) != "0";
         }
     }
-    state.flags = state.connected ? connection::lan : connection::offline;
+    state.flags = state.connected ? connection::kLan : connection::kOffline;
     return state;
 }
 

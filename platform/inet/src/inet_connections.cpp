@@ -130,7 +130,7 @@ reg::Status setConnectionOptions(std::string_view connection, const ConnectionOp
     if (!settings) {
         return reg::Status::Success;
     }
-    if (reg::Status s = settings.setDword("ProxyEnable", (record.flags & proxytype::proxy) ? 1 : 0);
+    if (reg::Status s = settings.setDword("ProxyEnable", (record.flags & proxytype::kProxy) ? 1 : 0);
         s != reg::Status::Success) {
         return s;
     }

@@ -143,7 +143,7 @@ std::string writeContent(const std::string& folder, const std::string& base,
             continue;
         }
         fs::File file;
-        if (file.open(path, {fs::access::write, fs::share::none, fs::Disposition::CreateNew}) != fs::Error::None) {
+        if (file.open(path, {fs::access::kWrite, fs::share::kNone, fs::Disposition::CreateNew}) != fs::Error::None) {
             return {};
         }
         std::size_t done = 0;
@@ -211,7 +211,7 @@ std::size_t clearHistory() {
     std::size_t removed = 0;
     modify([&removed](std::vector<CacheEntry>& entries) {
         removed = std::erase_if(entries, [](const CacheEntry& e) {
-            return (e.type & cacheentry::history) != 0 && (e.type & cacheentry::cookie) == 0;
+            return (e.type & cacheentry::kHistory) != 0 && (e.type & cacheentry::kCookie) == 0;
         });
         return CacheStatus::Success;
     });
@@ -219,10 +219,10 @@ std::size_t clearHistory() {
 }
 
 CacheKind kindOf(const CacheEntry& entry) {
-    if ((entry.type & cacheentry::cookie) != 0) {
+    if ((entry.type & cacheentry::kCookie) != 0) {
         return CacheKind::Cookie;
     }
-    return (entry.type & cacheentry::history) != 0 ? CacheKind::History : CacheKind::File;
+    return (entry.type & cacheentry::kHistory) != 0 ? CacheKind::History : CacheKind::File;
 }
 
 std::size_t deleteCacheEntries(const std::function<bool(const CacheEntry&)>& which,
@@ -279,7 +279,7 @@ CacheEntry commitPage(std::string_view url, std::string_view content) {
     CacheEntry entry;
     entry.url = std::string(url);
     entry.localFile = writeContent(folder, name, ext, content);
-    entry.type = cacheentry::normal;
+    entry.type = cacheentry::kNormal;
     entry.size = content.size();
     entry.lastAccess = nowSeconds();
     entry.hits = 1;
@@ -297,7 +297,7 @@ CacheEntry commitCookie(std::string_view host, std::string_view path, std::strin
     entry.url = "Cookie:" + user + "@" + std::string(host) + std::string(path);
     entry.localFile = writeContent(mc::current().knownFolder(mc::KnownFolder::Cookies),
                                    user + "@" + cleanName(site), ".txt", content);
-    entry.type = cacheentry::normal | cacheentry::cookie;
+    entry.type = cacheentry::kNormal | cacheentry::kCookie;
     entry.size = content.size();
     entry.lastAccess = nowSeconds();
     entry.hits = 1;
@@ -308,7 +308,7 @@ CacheEntry commitCookie(std::string_view host, std::string_view path, std::strin
 CacheEntry commitVisit(std::string_view url) {
     CacheEntry entry;
     entry.url = "Visited: " + lowerUser() + "@" + std::string(url);
-    entry.type = cacheentry::normal | cacheentry::history;
+    entry.type = cacheentry::kNormal | cacheentry::kHistory;
     entry.lastAccess = nowSeconds();
     entry.hits = 1;
     addCacheEntry(entry);

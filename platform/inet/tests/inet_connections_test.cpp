@@ -43,7 +43,7 @@ TEST(InetConnections, ADialUpConnectionKeepsWhatTheChangeDoesNotName) {
     fx::writeConnectionRecord("My ISP", before);
 
     inet::ConnectionOptions set;
-    set.flags = inet::proxytype::direct | inet::proxytype::proxy;
+    set.flags = inet::proxytype::kDirect | inet::proxytype::kProxy;
     set.proxyServer = "http=alias:8100";
     set.proxyBypass = "local";
     ASSERT_EQ(inet::setConnectionOptions("My ISP", set), reg::Status::Success);
@@ -63,7 +63,7 @@ TEST(InetConnections, ADialUpConnectionKeepsWhatTheChangeDoesNotName) {
     EXPECT_FALSE(inet::connectionOptions(""));
 
     inet::ConnectionOptions reset;
-    reset.flags = inet::proxytype::direct;
+    reset.flags = inet::proxytype::kDirect;
     ASSERT_EQ(inet::setConnectionOptions("My ISP", reset), reg::Status::Success);
     record = inet::connectionOptions("My ISP");
     EXPECT_EQ(record->flags, 1u);
@@ -73,7 +73,7 @@ TEST(InetConnections, ADialUpConnectionKeepsWhatTheChangeDoesNotName) {
 TEST(InetConnections, TheLanIsMirroredIntoInternetSettings) {
     fx::TempMachine machine;
     inet::ConnectionOptions set;
-    set.flags = inet::proxytype::direct | inet::proxytype::proxy;
+    set.flags = inet::proxytype::kDirect | inet::proxytype::kProxy;
     set.proxyServer = "http=alias:8100";
     set.proxyBypass = "local";
     ASSERT_EQ(inet::setConnectionOptions("", set), reg::Status::Success);
@@ -88,7 +88,7 @@ TEST(InetConnections, TheLanIsMirroredIntoInternetSettings) {
     EXPECT_EQ(settings.getString("ProxyOverride"), "local");
 
     inet::ConnectionOptions reset;
-    reset.flags = inet::proxytype::direct;
+    reset.flags = inet::proxytype::kDirect;
     ASSERT_EQ(inet::setConnectionOptions("", reset), reg::Status::Success);
     EXPECT_EQ(settings.getDword("ProxyEnable"), 0u);
     EXPECT_EQ(settings.getString("ProxyServer"), "http=alias:8100");
@@ -98,7 +98,7 @@ TEST(InetConnections, RefusedChangesLeaveTheRecordAsItWas) {
     fx::TempMachine machine;
     fx::writeConnectionRecord("Broken", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 200, 0, 0, 0});
     inet::ConnectionOptions set;
-    set.flags = inet::proxytype::proxy;
+    set.flags = inet::proxytype::kProxy;
     EXPECT_EQ(inet::setConnectionOptions("Broken", set), reg::Status::InvalidParameter);
     EXPECT_EQ(fx::readConnectionRecord("Broken").size(), 16u);
 

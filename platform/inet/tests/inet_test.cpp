@@ -11,10 +11,10 @@ namespace inet = platform::inet;
 TEST(Inet, TheMachineIsConnectedUntilItIsTakenOffLine) {
     platform::testing::TempMachine machine;
     EXPECT_TRUE(inet::connectedState().connected);
-    EXPECT_EQ(inet::connectedState().flags, inet::connection::lan);
+    EXPECT_EQ(inet::connectedState().flags, inet::connection::kLan);
     ASSERT_FALSE(inet::setConnected(false));
     EXPECT_FALSE(inet::connectedState().connected);
-    EXPECT_EQ(inet::connectedState().flags, inet::connection::offline);
+    EXPECT_EQ(inet::connectedState().flags, inet::connection::kOffline);
     ASSERT_FALSE(inet::setConnected(true));
     EXPECT_TRUE(inet::connectedState().connected);
 }

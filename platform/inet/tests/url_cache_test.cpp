@@ -14,11 +14,11 @@ using platform::testing::TempMachine;
 
 TEST(UrlCacheIndex, EntriesSurviveTheTextWithEveryByteOfTheirNames) {
     std::vector<inet::CacheEntry> entries = {
-        {"http://a.example/x?q=1%2", "C:\\T\\x[1].htm", inet::cacheentry::normal, 12, 1700000000,
+        {"http://a.example/x?q=1%2", "C:\\T\\x[1].htm", inet::cacheentry::kNormal, 12, 1700000000,
          3},
         {"Cookie:tester@a.example/\tpath\r\n", "C:\\C\\tester@a[1].txt",
-         inet::cacheentry::normal | inet::cacheentry::cookie, 0, 0, 0},
-        {"Visited: tester@http://a.example/", "", inet::cacheentry::history, 0, 4294967295u,
+         inet::cacheentry::kNormal | inet::cacheentry::kCookie, 0, 0, 0},
+        {"Visited: tester@http://a.example/", "", inet::cacheentry::kHistory, 0, 4294967295u,
          4294967295u},
     };
     std::vector<inet::CacheEntry> back;

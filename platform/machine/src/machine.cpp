@@ -91,23 +91,23 @@ Family familyOf(const OsVersion& os) {
 
 class MachineImpl : public Machine {
   public:
-    std::filesystem::path root_;
-    OsVersion os_ = versions::windowsXp();
-    std::string computer_ = kDefaultComputer;
-    std::string user_ = kDefaultUser;
-    std::string sid_;
-    std::vector<Drive> drives_;
+    std::filesystem::path rootFolder;
+    OsVersion os = versions::windowsXp();
+    std::string computer = kDefaultComputer;
+    std::string user = kDefaultUser;
+    std::string sid;
+    std::vector<Drive> driveList;
 
-    const std::filesystem::path& root() const override { return root_; }
-    const OsVersion& osVersion() const override { return os_; }
-    const std::string& computerName() const override { return computer_; }
-    const std::string& userName() const override { return user_; }
-    const std::string& userSid() const override { return sid_; }
-    const std::vector<Drive>& drives() const override { return drives_; }
+    const std::filesystem::path& root() const override { return rootFolder; }
+    const OsVersion& osVersion() const override { return os; }
+    const std::string& computerName() const override { return computer; }
+    const std::string& userName() const override { return user; }
+    const std::string& userSid() const override { return sid; }
+    const std::vector<Drive>& drives() const override { return driveList; }
 
     const Drive* drive(char letter) const override {
         char up = text::upper(letter);
-        for (const Drive& d : drives_) {
+        for (const Drive& d : driveList) {
             if (d.letter == up) {
                 return &d;
             }
@@ -132,7 +132,7 @@ class MachineImpl : public Machine {
     }
 
     std::optional<std::string> toWindows(const std::filesystem::path& host) const override {
-        return mapToWindows(drives_, host);
+        return mapToWindows(driveList, host);
     }
 
     std::string knownFolder(KnownFolder folder) const override;
@@ -140,8 +140,8 @@ class MachineImpl : public Machine {
 };
 
 std::string MachineImpl::knownFolder(KnownFolder folder) const {
-    const Family family = familyOf(os_);
-    const std::string windows = (family == Family::Nt4 || (family == Family::Nt5 && os_.minor == 0))
+    const Family family = familyOf(os);
+    const std::string windows = (family == Family::Nt4 || (family == Family::Nt5 && os.minor == 0))
                                     ? "C:\\WINNT"
                                     : "C:\\WINDOWS";
     std::string profile;
@@ -152,15 +152,15 @@ std::string MachineImpl::knownFolder(KnownFolder folder) const {
             allUsers = windows + "\\All Users";
             break;
         case Family::Nt4:
-            profile = windows + "\\Profiles\\" + user_;
+            profile = windows + "\\Profiles\\" + user;
             allUsers = windows + "\\Profiles\\All Users";
             break;
         case Family::Nt5:
-            profile = "C:\\Documents and Settings\\" + user_;
+            profile = "C:\\Documents and Settings\\" + user;
             allUsers = "C:\\Documents and Settings\\All Users";
             break;
         case Family::Nt6:
-            profile = "C:\\Users\\" + user_;
+            profile = "C:\\Users\\" + user;
             allUsers = "C:\\ProgramData\\Microsoft\\Windows";
             break;
     }
@@ -224,10 +224,10 @@ std::string MachineImpl::recycleFolder(char letter) const {
     const Drive* d = drive(letter);
     std::string root = d != nullptr ? d->rootPath() : std::string(1, text::upper(letter)) + ":\\";
     if (d != nullptr && text::equalNoCase(d->fileSystem, "NTFS")) {
-        if (familyOf(os_) == Family::Nt6) {
-            return root + "$Recycle.Bin\\" + sid_ + "\\";
+        if (familyOf(os) == Family::Nt6) {
+            return root + "$Recycle.Bin\\" + sid + "\\";
         }
-        return root + "RECYCLER\\" + sid_ + "\\";
+        return root + "RECYCLER\\" + sid + "\\";
     }
     return root + "RECYCLED\\";
 }
@@ -273,7 +273,7 @@ class IniLoader {
                 driveKey(*currentDrive, line.name, line.value);
             }
         }
-        for (Drive& d : m_.drives_) {
+        for (Drive& d : m_.driveList) {
             finishDrive(d);
         }
     }
@@ -303,30 +303,30 @@ class IniLoader {
     void systemKey(const std::string& key, const std::string& value) {
         const std::string k = text::toLower(key);
         if (k == "platformid") {
-            m_.os_.platformId = number<std::uint32_t>(key, value);
-            if (m_.os_.platformId != 1 && m_.os_.platformId != 2) {
+            m_.os.platformId = number<std::uint32_t>(key, value);
+            if (m_.os.platformId != 1 && m_.os.platformId != 2) {
                 fail("PlatformId must be 1 (Windows 95, 98, Me) or 2 (Windows NT)");
             }
         } else if (k == "majorversion") {
-            m_.os_.major = number<std::uint32_t>(key, value);
+            m_.os.major = number<std::uint32_t>(key, value);
         } else if (k == "minorversion") {
-            m_.os_.minor = number<std::uint32_t>(key, value);
+            m_.os.minor = number<std::uint32_t>(key, value);
         } else if (k == "buildnumber") {
-            m_.os_.build = number<std::uint32_t>(key, value);
+            m_.os.build = number<std::uint32_t>(key, value);
         } else if (k == "servicepack") {
             if (value.size() > 127) {
                 fail("ServicePack is longer than 127 characters");
             }
-            m_.os_.servicePack = value;
+            m_.os.servicePack = value;
         } else if (k == "computername") {
-            m_.computer_ = name(key, value);
+            m_.computer = name(key, value);
         } else if (k == "username") {
-            m_.user_ = name(key, value);
+            m_.user = name(key, value);
         } else if (k == "usersid") {
             if (value.rfind("S-1-", 0) != 0 || !isValidName(value)) {
                 fail("UserSid \"" + value + "\" is not a security identifier");
             }
-            m_.sid_ = value;
+            m_.sid = value;
         } else {
             fail("unknown key \"" + key + "\" in [System]");
         }
@@ -348,13 +348,13 @@ class IniLoader {
         Drive d;
         d.letter = letter;
         d.fileSystem.clear();
-        m_.drives_.push_back(d);
-        return &m_.drives_.back();
+        m_.driveList.push_back(d);
+        return &m_.driveList.back();
     }
 
     std::filesystem::path hostPath(const std::string& value) const {
         std::filesystem::path p(value);
-        return p.is_absolute() ? p : m_.root_ / p;
+        return p.is_absolute() ? p : m_.rootFolder / p;
     }
 
     void driveKey(Drive& d, const std::string& key, const std::string& value) {
@@ -428,38 +428,38 @@ class IniLoader {
 };
 
 void fillDefaults(MachineImpl& m) {
-    if (m.drives_.empty()) {
+    if (m.driveList.empty()) {
         Drive c;
         c.letter = 'C';
         c.type = DriveType::Fixed;
-        c.folder = m.root_ / "drive_c";
+        c.folder = m.rootFolder / "drive_c";
         // The host's own disk is reachable as a network drive: file work goes there, while
         // drive-wide work (free space, recycle bins, whole drives) keeps to fixed drives.
         Drive z;
         z.letter = 'Z';
         z.type = DriveType::Remote;
         z.folder = "/";
-        m.drives_ = {c, z};
+        m.driveList = {c, z};
     }
-    std::sort(m.drives_.begin(), m.drives_.end(),
+    std::sort(m.driveList.begin(), m.driveList.end(),
               [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
-    for (Drive& d : m.drives_) {
+    for (Drive& d : m.driveList) {
         if (d.fileSystem.empty()) {
             if (d.isImage()) {
                 d.fileSystem = fileSystemOfImage(d.image);
             } else {
-                d.fileSystem = m.os_.isNtFamily() ? "NTFS" : "FAT32";
+                d.fileSystem = m.os.isNtFamily() ? "NTFS" : "FAT32";
             }
         }
         if (d.serial == 0) {
-            d.serial = fnv1a(std::string(1, d.letter) + m.root_.string());
+            d.serial = fnv1a(std::string(1, d.letter) + m.rootFolder.string());
         }
     }
-    if (m.sid_.empty()) {
-        std::uint32_t a = fnv1a(m.computer_);
-        std::uint32_t b = fnv1a(m.computer_, a);
-        std::uint32_t c = fnv1a(m.computer_, b);
-        m.sid_ = "S-1-5-21-" + std::to_string(a) + "-" + std::to_string(b) + "-" +
+    if (m.sid.empty()) {
+        std::uint32_t a = fnv1a(m.computer);
+        std::uint32_t b = fnv1a(m.computer, a);
+        std::uint32_t c = fnv1a(m.computer, b);
+        m.sid = "S-1-5-21-" + std::to_string(a) + "-" + std::to_string(b) + "-" +
                  std::to_string(c) + "-1003";
     }
 }
@@ -542,14 +542,14 @@ std::filesystem::path defaultRoot() {
 std::unique_ptr<Machine> load(const std::filesystem::path& root) {
     auto m = std::make_unique<MachineImpl>();
     std::error_code ec;
-    m->root_ = std::filesystem::absolute(root, ec).lexically_normal();
+    m->rootFolder = std::filesystem::absolute(root, ec).lexically_normal();
     if (ec) {
-        m->root_ = root;
+        m->rootFolder = root;
     }
-    if (m->root_.has_filename() == false && m->root_ != m->root_.root_path()) {
-        m->root_ = m->root_.parent_path();
+    if (m->rootFolder.has_filename() == false && m->rootFolder != m->rootFolder.root_path()) {
+        m->rootFolder = m->rootFolder.parent_path();
     }
-    const std::filesystem::path file = m->root_ / "machine.ini";
+    const std::filesystem::path file = m->rootFolder / "machine.ini";
     std::string bytes;
     if (platform::readFile(file, bytes, ec)) {
         IniLoader(file, *m).load(bytes);

@@ -11,7 +11,7 @@ namespace platform::machine {
 namespace {
 
 // The 9x release with the given version and build or a later one.
-bool NineXFrom(const OsVersion& os, std::uint32_t major, std::uint32_t minor,
+bool nineXFrom(const OsVersion& os, std::uint32_t major, std::uint32_t minor,
                std::uint32_t build) {
     if (os.isNtFamily()) {
         return false;
@@ -26,7 +26,7 @@ bool NineXFrom(const OsVersion& os, std::uint32_t major, std::uint32_t minor,
 }
 
 // The NT release with the given version or a later one.
-bool NtFrom(const OsVersion& os, std::uint32_t major, std::uint32_t minor) {
+bool ntFrom(const OsVersion& os, std::uint32_t major, std::uint32_t minor) {
     return os.isNtFamily() && (os.major > major || (os.major == major && os.minor >= minor));
 }
 
@@ -40,15 +40,15 @@ constexpr Export kExports[] = {
     {"kernel32.dll", "GetDiskFreeSpaceA", [](const OsVersion&) { return true; }},
     // Came with Windows 95 OSR2 (4.00.1111) and NT 4.
     {"kernel32.dll", "GetDiskFreeSpaceExA",
-     [](const OsVersion& os) { return NineXFrom(os, 4, 0, 1111) || NtFrom(os, 4, 0); }},
+     [](const OsVersion& os) { return nineXFrom(os, 4, 0, 1111) || ntFrom(os, 4, 0); }},
     // NT from Windows 2000 on; never on the 9x family.
-    {"kernel32.dll", "SetFilePointerEx", [](const OsVersion& os) { return NtFrom(os, 5, 0); }},
+    {"kernel32.dll", "SetFilePointerEx", [](const OsVersion& os) { return ntFrom(os, 5, 0); }},
 };
 
 std::mutex g_faultMutex;
 LibraryFaultHook g_fault;
 
-bool Injected(std::string_view library, std::string_view function) {
+bool injected(std::string_view library, std::string_view function) {
     LibraryFaultHook fault;
     {
         std::lock_guard lock(g_faultMutex);
@@ -68,7 +68,7 @@ std::optional<SystemLibrary> SystemLibrary::load(std::string_view name) {
     for (const Export& e : kExports) {
         known = known || e.library == full;
     }
-    if (!known || Injected(full, {})) {
+    if (!known || injected(full, {})) {
         return std::nullopt;
     }
     return SystemLibrary(std::move(full), current().osVersion());
@@ -77,7 +77,7 @@ std::optional<SystemLibrary> SystemLibrary::load(std::string_view name) {
 bool SystemLibrary::exports(std::string_view function) const {
     for (const Export& e : kExports) {
         if (e.library == name_ && e.function == function) {
-            return e.present(os_) && !Injected(name_, function);
+            return e.present(os_) && !injected(name_, function);
         }
     }
     return false;

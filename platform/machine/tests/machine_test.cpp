@@ -287,19 +287,19 @@ TEST(Machine, KeepsDosAttributesOnHostFiles) {
     m.writeFile("C:\\a.txt", "x");
     std::filesystem::path file = m.host("C:\\a.txt");
     std::filesystem::path folder = m.host("C:\\WINDOWS");
-    EXPECT_EQ(machine::hostAttributes(file), attr::archive);
-    EXPECT_EQ(machine::hostAttributes(folder), attr::directory);  // exactly the folder bit
+    EXPECT_EQ(machine::hostAttributes(file), attr::kArchive);
+    EXPECT_EQ(machine::hostAttributes(folder), attr::kDirectory);  // exactly the folder bit
     EXPECT_EQ(machine::hostAttributes(m.host("C:\\missing")), std::nullopt);
 
-    ASSERT_FALSE(machine::setHostAttributes(file, attr::readOnly | attr::hidden | attr::directory));
-    EXPECT_EQ(machine::hostAttributes(file), attr::readOnly | attr::hidden);
+    ASSERT_FALSE(machine::setHostAttributes(file, attr::kReadOnly | attr::kHidden | attr::kDirectory));
+    EXPECT_EQ(machine::hostAttributes(file), attr::kReadOnly | attr::kHidden);
     // The attributes travel with the file.
     std::filesystem::rename(file, m.host("C:\\b.txt"));
-    EXPECT_EQ(machine::hostAttributes(m.host("C:\\b.txt")), attr::readOnly | attr::hidden);
+    EXPECT_EQ(machine::hostAttributes(m.host("C:\\b.txt")), attr::kReadOnly | attr::kHidden);
     ASSERT_FALSE(machine::setHostAttributes(m.host("C:\\b.txt"), 0));
-    EXPECT_EQ(machine::hostAttributes(m.host("C:\\b.txt")), attr::normal);
-    ASSERT_FALSE(machine::setHostAttributes(folder, attr::system));
-    EXPECT_EQ(machine::hostAttributes(folder), attr::system | attr::directory);
+    EXPECT_EQ(machine::hostAttributes(m.host("C:\\b.txt")), attr::kNormal);
+    ASSERT_FALSE(machine::setHostAttributes(folder, attr::kSystem));
+    EXPECT_EQ(machine::hostAttributes(folder), attr::kSystem | attr::kDirectory);
 }
 
 TEST(SystemLibraryTest, FunctionsFollowTheRelease) {

@@ -504,7 +504,7 @@ Relay::~Relay() {
     }
 }
 
-void Relay::Drain() {
+void Relay::drain() {
     char scrap[4096];
     while (::read(pipe_[0], scrap, sizeof scrap) > 0) {
     }
@@ -541,7 +541,7 @@ class PipeSignalHeld {
 
 }  // namespace
 
-long Relay::Move(Socket& from, Socket& to, std::size_t max, const WakeSignal* wake) {
+long Relay::move(Socket& from, Socket& to, std::size_t max, const WakeSignal* wake) {
     if (int err = injectedFault(Operation::Receive)) {
         fail(err);
         return -1;
@@ -584,7 +584,7 @@ long Relay::Move(Socket& from, Socket& to, std::size_t max, const WakeSignal* wa
             waitFor(to.handle(), POLLOUT, wake) == Wait::Ready) {
             continue;
         }
-        Drain();
+        drain();
         break;
     }
     if (flags >= 0 && !(flags & O_NONBLOCK)) {

@@ -228,7 +228,7 @@ TEST(Net, ARelayMovesBytesSocketToSocketAndDropsThemWhenTheTargetIsGone) {
     });
     // Never more than asked: what follows stays in the source socket.
     std::size_t moved = 0;
-    for (long n; (n = relay.Move(source.near, target.near, 100 * 1024, nullptr)) > 0;) {
+    for (long n; (n = relay.move(source.near, target.near, 100 * 1024, nullptr)) > 0;) {
         EXPECT_LE(n, 100 * 1024);
         moved += static_cast<std::size_t>(n);
     }
@@ -245,9 +245,9 @@ TEST(Net, ARelayMovesBytesSocketToSocketAndDropsThemWhenTheTargetIsGone) {
     std::this_thread::sleep_for(50ms);
     target.near.send("x", 1, nullptr);  // the peer answers with a reset
     std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(relay.Move(more.near, target.near, 1024, nullptr), 4);
+    EXPECT_EQ(relay.move(more.near, target.near, 1024, nullptr), 4);
     more.far.close();
-    EXPECT_EQ(relay.Move(more.near, target.near, 1024, nullptr), 0);
+    EXPECT_EQ(relay.move(more.near, target.near, 1024, nullptr), 0);
 }
 
 TEST(Net, AddressesAndNames) {

@@ -97,14 +97,14 @@ WriteResult modify(std::string_view file, const std::function<bool(ini::Document
     if (auto ec = readBytes(where, bytes, exists, message)) {
         return failure(ec, message);
     }
-    std::uint32_t attributes = machine::attributes::archive;
+    std::uint32_t attributes = machine::attributes::kArchive;
     struct stat st {};
     if (exists) {
         attributes = machine::hostAttributes(*where.host).value_or(attributes);
-        if (attributes & machine::attributes::directory) {
+        if (attributes & machine::attributes::kDirectory) {
             return failure(errc(std::errc::is_a_directory), where.path + ": is a folder");
         }
-        if (attributes & machine::attributes::readOnly) {
+        if (attributes & machine::attributes::kReadOnly) {
             return failure(errc(std::errc::permission_denied), where.path + ": is read-only");
         }
         ::stat(where.host->c_str(), &st);
@@ -130,7 +130,7 @@ WriteResult modify(std::string_view file, const std::function<bool(ini::Document
         ::chmod(where.host->c_str(), st.st_mode & 07777);
     }
     machine::setHostAttributes(
-        *where.host, (attributes & machine::attributes::settable) | machine::attributes::archive);
+        *where.host, (attributes & machine::attributes::kSettable) | machine::attributes::kArchive);
     return {};
 }
 

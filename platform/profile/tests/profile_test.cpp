@@ -126,7 +126,7 @@ TEST_F(Profile, FailedWritesChangeNothingAndSayWhy) {
         EXPECT_NE(r.message.find(c.says), std::string::npos) << r.message;
     }
 
-    ASSERT_FALSE(machine::setHostAttributes(m_.host(kFile), machine::attributes::readOnly));
+    ASSERT_FALSE(machine::setHostAttributes(m_.host(kFile), machine::attributes::kReadOnly));
     profile::WriteResult readOnly = profile::writeString(kFile, "Main", "Key", "new");
     EXPECT_EQ(readOnly.code, std::errc::permission_denied);
     EXPECT_NE(readOnly.message.find(kFile), std::string::npos);
@@ -158,10 +158,10 @@ TEST_F(Profile, FailedWritesChangeNothingAndSayWhy) {
 
 TEST_F(Profile, WritesKeepTheFileAttributes) {
     m_.writeFile(kFile, "[Main]\n");
-    ASSERT_FALSE(machine::setHostAttributes(m_.host(kFile), machine::attributes::hidden));
+    ASSERT_FALSE(machine::setHostAttributes(m_.host(kFile), machine::attributes::kHidden));
     ASSERT_TRUE(profile::writeString(kFile, "Main", "K", "v"));
     EXPECT_EQ(machine::hostAttributes(m_.host(kFile)),
-              machine::attributes::hidden | machine::attributes::archive);
+              machine::attributes::kHidden | machine::attributes::kArchive);
 }
 
 TEST_F(Profile, ConcurrentWritersLoseNoKey) {

@@ -18,11 +18,11 @@ namespace {
 
 class HiveFileTest : public ::testing::Test {
   protected:
-    platform::testing::TempFolder temp;
-    reg::Store store{temp.path(), "alice"};
+    platform::testing::TempFolder temp_;
+    reg::Store store_{temp_.path(), "alice"};
 
     void writeMachineHive(const std::string& text) {
-        ASSERT_FALSE(platform::replaceFile(store.hiveFile(Root::LocalMachine), text));
+        ASSERT_FALSE(platform::replaceFile(store_.hiveFile(Root::LocalMachine), text));
     }
 };
 
@@ -40,8 +40,8 @@ TEST_F(HiveFileTest, AHandWrittenHiveIsRead) {
         "[hkey_local_machine\\SOFTWARE]\r\n"
         "\"Top\" = dword 4294967295\r\n"
         "\"Top\" = expand_sz \"later wins\"\r\n");
-    reg::Key deep = store.root(Root::LocalMachine).open("Software\\Quorvane% Tools\\Deep");
-    ASSERT_TRUE(deep) << store.problem();
+    reg::Key deep = store_.root(Root::LocalMachine).open("Software\\Quorvane% Tools\\Deep");
+    ASSERT_TRUE(deep) << store_.problem();
     EXPECT_EQ(deep.getString("Text"), "tab\thereA");
     reg::Value v;
     ASSERT_EQ(deep.readValue("List", v), Status::Success);
@@ -53,11 +53,11 @@ TEST_F(HiveFileTest, AHandWrittenHiveIsRead) {
     ASSERT_EQ(deep.readValue("Raw", v), Status::Success);
     EXPECT_EQ(v.type, ValueType::MultiString);
     EXPECT_EQ(v.data, std::string("a\0", 2));
-    reg::Key software = store.root(Root::LocalMachine).open("Software");
+    reg::Key software = store_.root(Root::LocalMachine).open("Software");
     ASSERT_EQ(software.readValue("top", v), Status::Success);
     EXPECT_EQ(v.type, ValueType::ExpandString);
     EXPECT_EQ(software.subKeyNames(), std::vector<std::string>{"Quorvane% Tools"});
-    EXPECT_TRUE(store.problem().empty());
+    EXPECT_TRUE(store_.problem().empty());
 }
 
 TEST_F(HiveFileTest, DamageIsReportedWithItsLine) {
@@ -93,23 +93,23 @@ TEST_F(HiveFileTest, DamageIsReportedWithItsLine) {
     };
     for (const Case& c : cases) {
         writeMachineHive(c.text);
-        EXPECT_EQ(store.root(Root::LocalMachine).open("Software").status(), Status::RegistryCorrupt)
+        EXPECT_EQ(store_.root(Root::LocalMachine).open("Software").status(), Status::RegistryCorrupt)
             << c.expected;
-        std::string problem = store.problem();
+        std::string problem = store_.problem();
         EXPECT_NE(problem.find(c.expected), std::string::npos) << problem;
         EXPECT_NE(problem.find("HKLM.hive"), std::string::npos) << problem;
     }
 }
 
 TEST_F(HiveFileTest, WrittenFilesReadBackAndStayReadable) {
-    reg::Key key = store.root(Root::LocalMachine).create("Software\\50%\\Line\nBreak");
+    reg::Key key = store_.root(Root::LocalMachine).create("Software\\50%\\Line\nBreak");
     ASSERT_TRUE(key);
     ASSERT_EQ(key.setString("", "default"), Status::Success);
     ASSERT_EQ(key.setValue("Multi", ValueType::MultiString, std::string("a\0\0b\0\0", 6)),
               Status::Success);
     std::string text;
     std::error_code ec;
-    ASSERT_TRUE(platform::readFile(store.hiveFile(Root::LocalMachine), text, ec));
+    ASSERT_TRUE(platform::readFile(store_.hiveFile(Root::LocalMachine), text, ec));
     EXPECT_EQ(text,
               "QUORVANE REGISTRY HIVE 1\n"
               "\n[HKEY_LOCAL_MACHINE]\n"
@@ -118,7 +118,7 @@ TEST_F(HiveFileTest, WrittenFilesReadBackAndStayReadable) {
               "\n[HKEY_LOCAL_MACHINE\\Software\\50%25\\Line%0ABreak]\n"
               "\"\" = sz \"default\"\n"
               "\"Multi\" = multi_sz \"a\" \"\" \"b\"\n");
-    reg::Store fresh(temp.path(), "alice");
+    reg::Store fresh(temp_.path(), "alice");
     reg::Value v;
     ASSERT_EQ(
         fresh.root(Root::LocalMachine).open("software\\50%\\line\nbreak").readValue("multi", v),
@@ -249,18 +249,18 @@ TEST_F(HiveFileTest, ADeepTreeIsWrittenInSpaceThatGrowsWithIt) {
     for (int i = 1; i < 512; ++i) {
         path += "\\" + name;
     }
-    reg::Key deepest = store.root(Root::LocalMachine).create(path);
-    ASSERT_TRUE(deepest) << store.problem();
+    reg::Key deepest = store_.root(Root::LocalMachine).create(path);
+    ASSERT_TRUE(deepest) << store_.problem();
     ASSERT_EQ(deepest.setDword("Here", 1), Status::Success);
     std::error_code ec;
-    const auto size = std::filesystem::file_size(store.hiveFile(Root::LocalMachine), ec);
+    const auto size = std::filesystem::file_size(store_.hiveFile(Root::LocalMachine), ec);
     EXPECT_LT(size, 2 * path.size());
-    reg::Store fresh(temp.path(), "alice");
+    reg::Store fresh(temp_.path(), "alice");
     EXPECT_EQ(fresh.root(Root::LocalMachine).open(path).getDword("here"), 1u) << fresh.problem();
     // Nothing may lie deeper than 512 levels.
     EXPECT_EQ(deepest.create("one more").status(), Status::InvalidParameter);
     EXPECT_EQ(deepest.open("one more").status(), Status::FileNotFound);
-    EXPECT_EQ(store.root(Root::ClassesRoot).create(path).status(), Status::InvalidParameter);
+    EXPECT_EQ(store_.root(Root::ClassesRoot).create(path).status(), Status::InvalidParameter);
 }
 
 }  // namespace

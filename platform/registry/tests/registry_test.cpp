@@ -32,11 +32,11 @@ std::string fileText(const std::filesystem::path& p) {
 
 class RegistryTest : public ::testing::Test {
   protected:
-    platform::testing::TempFolder temp;
-    std::filesystem::path folder = temp.path() / "registry";
-    reg::Store store{folder, "Alice"};
-    reg::Key hklm = store.root(Root::LocalMachine);
-    reg::Key hkcu = store.root(Root::CurrentUser);
+    platform::testing::TempFolder temp_;
+    std::filesystem::path folder_ = temp_.path() / "registry";
+    reg::Store store_{folder_, "Alice"};
+    reg::Key hklm_ = store_.root(Root::LocalMachine);
+    reg::Key hkcu_ = store_.root(Root::CurrentUser);
 };
 
 TEST_F(RegistryTest, ValuesKeepTheirTypeAndBytesAcrossProcessesAndFiles) {
@@ -59,13 +59,13 @@ TEST_F(RegistryTest, ValuesKeepTheirTypeAndBytesAcrossProcessesAndFiles) {
         {"Quote\"and\\slash\n", ValueType::String, std::string("\"\t\x80\xff\0", 5)},
         {"", ValueType::String, sz("default")},
     };
-    reg::Key key = hkcu.create("Software\\Types");
+    reg::Key key = hkcu_.create("Software\\Types");
     ASSERT_TRUE(key);
     for (const Case& c : cases) {
         ASSERT_EQ(key.setValue(c.name, c.type, c.bytes), Status::Success) << c.name;
     }
     // A second store has no cache: it reads everything from the file.
-    reg::Store other(folder, "alice");
+    reg::Store other(folder_, "alice");
     reg::Key again = other.root(Root::CurrentUser).open("Software\\Types");
     ASSERT_TRUE(again);
     std::vector<reg::Value> values = again.values();
@@ -75,7 +75,7 @@ TEST_F(RegistryTest, ValuesKeepTheirTypeAndBytesAcrossProcessesAndFiles) {
         EXPECT_EQ(values[i].type, cases[i].type) << cases[i].name;
         EXPECT_EQ(values[i].data, cases[i].bytes) << cases[i].name;
     }
-    std::string text = fileText(store.hiveFile(Root::CurrentUser));
+    std::string text = fileText(store_.hiveFile(Root::CurrentUser));
     EXPECT_NE(text.find("\"Path\" = sz \"C:\\\\Program Files\\\\Quorvane\""), std::string::npos);
     EXPECT_NE(text.find("\"Count\" = dword 42"), std::string::npos);
     EXPECT_NE(text.find("\"write\" = type 1 text \"Random\""), std::string::npos);
@@ -83,8 +83,8 @@ TEST_F(RegistryTest, ValuesKeepTheirTypeAndBytesAcrossProcessesAndFiles) {
 }
 
 TEST_F(RegistryTest, NamesIgnoreCaseAndKeepTheCaseTheyWereCreatedWith) {
-    ASSERT_TRUE(hkcu.create("Software\\Quorvane Grellon\\Shredder"));
-    reg::Key key = hkcu.open("SOFTWARE\\quorvane grellon\\SHREDDER", Access::All);
+    ASSERT_TRUE(hkcu_.create("Software\\Quorvane Grellon\\Shredder"));
+    reg::Key key = hkcu_.open("SOFTWARE\\quorvane grellon\\SHREDDER", Access::All);
     ASSERT_TRUE(key);
     EXPECT_EQ(key.path(), "HKEY_CURRENT_USER\\Software\\Quorvane Grellon\\Shredder");
 
@@ -98,13 +98,13 @@ TEST_F(RegistryTest, NamesIgnoreCaseAndKeepTheCaseTheyWereCreatedWith) {
     EXPECT_EQ(key.getDword("method"), 2u);
 
     bool created = true;
-    reg::Key same = hkcu.create("software\\QUORVANE GRELLON", Access::All, &created);
+    reg::Key same = hkcu_.create("software\\QUORVANE GRELLON", Access::All, &created);
     EXPECT_FALSE(created);
     EXPECT_EQ(same.subKeyNames(), std::vector<std::string>{"Shredder"});
 }
 
 TEST_F(RegistryTest, ValuesEnumerateInCreationOrderAndSubkeysSorted) {
-    reg::Key key = hklm.create("Software\\Order");
+    reg::Key key = hklm_.create("Software\\Order");
     for (const char* name : {"zeta", "Alpha", "mid"}) {
         ASSERT_EQ(key.setString(name, name), Status::Success);
         ASSERT_TRUE(key.create(name));
@@ -136,7 +136,7 @@ TEST_F(RegistryTest, ValuesEnumerateInCreationOrderAndSubkeysSorted) {
 }
 
 TEST_F(RegistryTest, QueryIntoABufferReportsTheSizeNeeded) {
-    reg::Key key = hkcu.create("Software\\Quorvane Popup Killer");
+    reg::Key key = hkcu_.create("Software\\Quorvane Popup Killer");
     ASSERT_EQ(key.setString("Blocked Popups", "1234567"), Status::Success);  // 8 bytes
 
     struct Case {
@@ -175,7 +175,7 @@ TEST_F(RegistryTest, QueryIntoABufferReportsTheSizeNeeded) {
 }
 
 TEST_F(RegistryTest, EnumerationIntoBuffersReportsShortBuffers) {
-    reg::Key key = hkcu.create("Software\\Connections");
+    reg::Key key = hkcu_.create("Software\\Connections");
     ASSERT_EQ(key.setValue("DialUp", ValueType::Binary, std::string(300, 'x')), Status::Success);
     ASSERT_TRUE(key.create("Longer Name"));
 
@@ -211,11 +211,11 @@ TEST_F(RegistryTest, EnumerationIntoBuffersReportsShortBuffers) {
 }
 
 TEST_F(RegistryTest, HandlesOnlyDoWhatTheirAccessAllows) {
-    reg::Key writable = hkcu.create("Software\\Rights");
+    reg::Key writable = hkcu_.create("Software\\Rights");
     ASSERT_EQ(writable.setDword("v", 1), Status::Success);
     ASSERT_TRUE(writable.create("child"));
 
-    reg::Key reader = hkcu.open("Software\\Rights", Access::Read);
+    reg::Key reader = hkcu_.open("Software\\Rights", Access::Read);
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader.getDword("v"), 1u);
     EXPECT_EQ(reader.setDword("v", 2), Status::AccessDenied);
@@ -223,16 +223,16 @@ TEST_F(RegistryTest, HandlesOnlyDoWhatTheirAccessAllows) {
     EXPECT_EQ(reader.create("new").status(), Status::AccessDenied);
     EXPECT_TRUE(reader.create("child", Access::Read));  // an existing key just opens
 
-    reg::Key queryOnly = hkcu.open("Software\\Rights", Access::QueryValue);
+    reg::Key queryOnly = hkcu_.open("Software\\Rights", Access::QueryValue);
     std::string name;
     EXPECT_EQ(queryOnly.enumSubKey(0, name), Status::AccessDenied);
     EXPECT_TRUE(queryOnly.readDword("v").has_value());
 
-    reg::Key enumOnly = hkcu.open("Software\\Rights", Access::EnumerateSubKeys);
+    reg::Key enumOnly = hkcu_.open("Software\\Rights", Access::EnumerateSubKeys);
     EXPECT_EQ(enumOnly.enumSubKey(0, name), Status::Success);
     reg::Value v;
     EXPECT_EQ(enumOnly.readValue("v", v), Status::AccessDenied);
-    EXPECT_EQ(hkcu.getDword("Software\\Rights"), 0u);  // names are not paths
+    EXPECT_EQ(hkcu_.getDword("Software\\Rights"), 0u);  // names are not paths
 
     reg::Key closed;
     EXPECT_EQ(closed.status(), Status::InvalidHandle);
@@ -256,16 +256,16 @@ TEST_F(RegistryTest, SubkeyPathsAreChecked) {
         {"Software\\" + std::string(256, 'k'), Status::InvalidParameter},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(hklm.create(c.path).status(), c.expected) << c.path;
-        EXPECT_EQ(hklm.open(c.path).status(), c.expected) << c.path;
+        EXPECT_EQ(hklm_.create(c.path).status(), c.expected) << c.path;
+        EXPECT_EQ(hklm_.open(c.path).status(), c.expected) << c.path;
     }
-    EXPECT_EQ(hklm.open("Software\\Nope").status(), Status::FileNotFound);
-    EXPECT_EQ(hklm.create("Software").setValue(std::string(16384, 'n'), ValueType::String, ""),
+    EXPECT_EQ(hklm_.open("Software\\Nope").status(), Status::FileNotFound);
+    EXPECT_EQ(hklm_.create("Software").setValue(std::string(16384, 'n'), ValueType::String, ""),
               Status::InvalidParameter);
 }
 
 TEST_F(RegistryTest, DeletingValuesKeysAndTrees) {
-    reg::Key top = hkcu.create("Software\\Grellon");
+    reg::Key top = hkcu_.create("Software\\Grellon");
     ASSERT_TRUE(top.create("Algorithms\\Mine\\Pass 0"));
     ASSERT_EQ(top.create("Algorithms\\Mine").setDword("PassesCount", 1), Status::Success);
     ASSERT_TRUE(top.create("Empty"));
@@ -285,7 +285,7 @@ TEST_F(RegistryTest, DeletingValuesKeysAndTrees) {
     EXPECT_EQ(mine.setDword("PassesCount", 2), Status::KeyDeleted);
     EXPECT_EQ(mine.create("Pass 1").status(), Status::KeyDeleted);
     EXPECT_EQ(mine.open("").status(), Status::KeyDeleted);
-    EXPECT_EQ(hkcu.open("Software\\Grellon\\Algorithms").status(), Status::FileNotFound);
+    EXPECT_EQ(hkcu_.open("Software\\Grellon\\Algorithms").status(), Status::FileNotFound);
 
     ASSERT_EQ(top.setDword("a", 1), Status::Success);
     EXPECT_EQ(top.deleteValue("A"), Status::Success);
@@ -293,7 +293,7 @@ TEST_F(RegistryTest, DeletingValuesKeysAndTrees) {
 }
 
 TEST_F(RegistryTest, ClassesRootConfigAndUsersAreViews) {
-    reg::Key hkcr = store.root(Root::ClassesRoot);
+    reg::Key hkcr = store_.root(Root::ClassesRoot);
     // Nothing registered yet: the root is an empty key.
     std::string name;
     EXPECT_EQ(hkcr.enumSubKey(0, name), Status::NoMoreItems);
@@ -301,20 +301,20 @@ TEST_F(RegistryTest, ClassesRootConfigAndUsersAreViews) {
 
     ASSERT_EQ(hkcr.create("TaskScheduler.Schedule\\CLSID").setString("", "{455D}"),
               Status::Success);
-    EXPECT_EQ(hklm.open("SOFTWARE\\Classes\\TaskScheduler.Schedule\\CLSID").getString(""),
+    EXPECT_EQ(hklm_.open("SOFTWARE\\Classes\\TaskScheduler.Schedule\\CLSID").getString(""),
               "{455D}");
     EXPECT_EQ(hkcr.open("TaskScheduler.Schedule").path(),
               "HKEY_CLASSES_ROOT\\TaskScheduler.Schedule");
 
-    ASSERT_EQ(store.root(Root::CurrentConfig).create("Software").setDword("x", 7), Status::Success);
+    ASSERT_EQ(store_.root(Root::CurrentConfig).create("Software").setDword("x", 7), Status::Success);
     EXPECT_EQ(
-        hklm.open("System\\CurrentControlSet\\Hardware Profiles\\Current\\Software").getDword("x"),
+        hklm_.open("System\\CurrentControlSet\\Hardware Profiles\\Current\\Software").getDword("x"),
         7u);
 
-    reg::Key hku = store.root(Root::Users);
-    ASSERT_EQ(hkcu.create("Software\\Mine").setString("who", "alice"), Status::Success);
+    reg::Key hku = store_.root(Root::Users);
+    ASSERT_EQ(hkcu_.create("Software\\Mine").setString("who", "alice"), Status::Success);
     EXPECT_EQ(hku.open("ALICE\\Software\\Mine").getString("who"), "alice");
-    reg::Store bobs(folder, "Bob");
+    reg::Store bobs(folder_, "Bob");
     ASSERT_EQ(bobs.root(Root::CurrentUser).create("Software").setString("who", "bob"),
               Status::Success);
     EXPECT_EQ(hku.subKeyNames(), (std::vector<std::string>{"Alice", "bob"}));
@@ -325,16 +325,16 @@ TEST_F(RegistryTest, ClassesRootConfigAndUsersAreViews) {
     EXPECT_EQ(hku.deleteTree("bob"), Status::AccessDenied);
 
     // Deleting the view's key below HKLM leaves the view an empty root again.
-    ASSERT_EQ(hklm.open("Software", Access::All).deleteTree("Classes"), Status::Success);
+    ASSERT_EQ(hklm_.open("Software", Access::All).deleteTree("Classes"), Status::Success);
     EXPECT_TRUE(hkcr.subKeyNames().empty());
     EXPECT_EQ(hkcr.deleteValue("x"), Status::FileNotFound);
 }
 
 TEST_F(RegistryTest, AReadOnlyHiveActsAsALimitedUser) {
     ASSERT_EQ(
-        hklm.create("Software\\Microsoft\\Windows\\CurrentVersion\\Run").setString("Old", "x"),
+        hklm_.create("Software\\Microsoft\\Windows\\CurrentVersion\\Run").setString("Old", "x"),
         Status::Success);
-    store.setReadOnly(Root::LocalMachine, true);
+    store_.setReadOnly(Root::LocalMachine, true);
     const char* run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
     struct Case {
@@ -342,15 +342,15 @@ TEST_F(RegistryTest, AReadOnlyHiveActsAsALimitedUser) {
         Status status;
     };
     const Case cases[] = {
-        {"open for reading", hklm.open(run, Access::Read).status()},
-        {"open for all access", hklm.open(run, Access::All).status()},
-        {"open to set values", hklm.open(run, Access::SetValue).status()},
-        {"create existing for all access", hklm.create(run).status()},
-        {"create new", hklm.create("Software\\New", Access::Read).status()},
-        {"set through the root", hklm.setDword("x", 1)},
-        {"delete a tree", hklm.deleteTree("Software")},
-        {"classes root write", store.root(Root::ClassesRoot).create("CLSID").status()},
-        {"current user write", hkcu.create("Software").setDword("x", 1)},
+        {"open for reading", hklm_.open(run, Access::Read).status()},
+        {"open for all access", hklm_.open(run, Access::All).status()},
+        {"open to set values", hklm_.open(run, Access::SetValue).status()},
+        {"create existing for all access", hklm_.create(run).status()},
+        {"create new", hklm_.create("Software\\New", Access::Read).status()},
+        {"set through the root", hklm_.setDword("x", 1)},
+        {"delete a tree", hklm_.deleteTree("Software")},
+        {"classes root write", store_.root(Root::ClassesRoot).create("CLSID").status()},
+        {"current user write", hkcu_.create("Software").setDword("x", 1)},
     };
     const Status expected[] = {Status::Success,      Status::AccessDenied, Status::AccessDenied,
                                Status::AccessDenied, Status::AccessDenied, Status::AccessDenied,
@@ -358,43 +358,43 @@ TEST_F(RegistryTest, AReadOnlyHiveActsAsALimitedUser) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(cases[i].status, expected[i]) << cases[i].what;
     }
-    EXPECT_EQ(hklm.open(run).getString("Old"), "x");
+    EXPECT_EQ(hklm_.open(run).getString("Old"), "x");
 
-    store.setReadOnly(Root::CurrentUser, true);
-    EXPECT_EQ(hkcu.setDword("y", 1), Status::AccessDenied);
-    store.setReadOnly(Root::LocalMachine, false);
-    EXPECT_EQ(hklm.setDword("x", 1), Status::Success);
+    store_.setReadOnly(Root::CurrentUser, true);
+    EXPECT_EQ(hkcu_.setDword("y", 1), Status::AccessDenied);
+    store_.setReadOnly(Root::LocalMachine, false);
+    EXPECT_EQ(hklm_.setDword("x", 1), Status::Success);
 }
 
 TEST_F(RegistryTest, ADamagedHiveIsReportedAndLeftAlone) {
-    ASSERT_EQ(hkcu.create("Software").setString("keep", "me"), Status::Success);
-    std::filesystem::create_directories(folder);
+    ASSERT_EQ(hkcu_.create("Software").setString("keep", "me"), Status::Success);
+    std::filesystem::create_directories(folder_);
     const std::string damaged =
         "QUORVANE REGISTRY HIVE 1\n[HKEY_LOCAL_MACHINE\\Software]\n\"x\" = dword 12ab\n";
-    ASSERT_FALSE(platform::replaceFile(store.hiveFile(Root::LocalMachine), damaged));
+    ASSERT_FALSE(platform::replaceFile(store_.hiveFile(Root::LocalMachine), damaged));
 
-    EXPECT_EQ(hklm.open("Software").status(), Status::RegistryCorrupt);
-    EXPECT_EQ(hklm.create("Software\\New").status(), Status::RegistryCorrupt);
-    EXPECT_EQ(hklm.setDword("y", 1), Status::RegistryCorrupt);
-    EXPECT_EQ(store.root(Root::ClassesRoot).setDword("y", 1), Status::RegistryCorrupt);
-    std::string problem = store.problem();
-    EXPECT_NE(problem.find(store.hiveFile(Root::LocalMachine).string()), std::string::npos);
+    EXPECT_EQ(hklm_.open("Software").status(), Status::RegistryCorrupt);
+    EXPECT_EQ(hklm_.create("Software\\New").status(), Status::RegistryCorrupt);
+    EXPECT_EQ(hklm_.setDword("y", 1), Status::RegistryCorrupt);
+    EXPECT_EQ(store_.root(Root::ClassesRoot).setDword("y", 1), Status::RegistryCorrupt);
+    std::string problem = store_.problem();
+    EXPECT_NE(problem.find(store_.hiveFile(Root::LocalMachine).string()), std::string::npos);
     EXPECT_NE(problem.find("line 3"), std::string::npos);
-    EXPECT_EQ(fileText(store.hiveFile(Root::LocalMachine)), damaged);
+    EXPECT_EQ(fileText(store_.hiveFile(Root::LocalMachine)), damaged);
 
     // The other hives work on.
-    EXPECT_EQ(hkcu.open("Software").getString("keep"), "me");
-    EXPECT_EQ(hkcu.setDword("z", 1), Status::Success);
+    EXPECT_EQ(hkcu_.open("Software").getString("keep"), "me");
+    EXPECT_EQ(hkcu_.setDword("z", 1), Status::Success);
 
     // Once repaired, the hive is read again.
-    ASSERT_FALSE(platform::replaceFile(store.hiveFile(Root::LocalMachine),
+    ASSERT_FALSE(platform::replaceFile(store_.hiveFile(Root::LocalMachine),
                                        "QUORVANE REGISTRY HIVE 1\n[HKEY_LOCAL_MACHINE\\Software]\n"
                                        "\"x\" = dword 12\n"));
-    EXPECT_EQ(hklm.open("Software").getDword("x"), 12u);
+    EXPECT_EQ(hklm_.open("Software").getDword("x"), 12u);
 }
 
 TEST_F(RegistryTest, FaultHookRefusesChosenKeysAndWrites) {
-    store.setFault([](const reg::FaultQuery& q) {
+    store_.setFault([](const reg::FaultQuery& q) {
         if (q.operation == reg::Operation::Create &&
             q.within("HKEY_CURRENT_USER\\Software\\Refused")) {
             return Status::AccessDenied;
@@ -404,18 +404,18 @@ TEST_F(RegistryTest, FaultHookRefusesChosenKeysAndWrites) {
         }
         return Status::Success;
     });
-    EXPECT_EQ(hkcu.create("software\\refused\\below").status(), Status::AccessDenied);
-    reg::Key key = hkcu.create("Software\\Allowed");
+    EXPECT_EQ(hkcu_.create("software\\refused\\below").status(), Status::AccessDenied);
+    reg::Key key = hkcu_.create("Software\\Allowed");
     ASSERT_TRUE(key);
     EXPECT_EQ(key.setString("Installation Date", "1/1/2004"), Status::RegistryIoFailed);
     EXPECT_EQ(key.setString("Language", "English"), Status::Success);
-    store.setFault(nullptr);
-    EXPECT_TRUE(hkcu.create("Software\\Refused"));
+    store_.setFault(nullptr);
+    EXPECT_TRUE(hkcu_.create("Software\\Refused"));
     EXPECT_FALSE(key.readString("Installation Date").has_value());
 }
 
 TEST_F(RegistryTest, AFailedWriteLeavesTheHiveAsItWas) {
-    reg::Key key = hkcu.create("Software\\Disk");
+    reg::Key key = hkcu_.create("Software\\Disk");
     ASSERT_EQ(key.setDword("kept", 1), Status::Success);
     platform::setReplaceFault([](const std::filesystem::path&) {
         return std::make_error_code(std::errc::no_space_on_device);
@@ -426,11 +426,11 @@ TEST_F(RegistryTest, AFailedWriteLeavesTheHiveAsItWas) {
     EXPECT_FALSE(key.readDword("lost").has_value());
     EXPECT_EQ(key.getDword("kept"), 1u);
     EXPECT_EQ(key.open("Sub").status(), Status::FileNotFound);
-    EXPECT_NE(store.problem().find("cannot write"), std::string::npos);
+    EXPECT_NE(store_.problem().find("cannot write"), std::string::npos);
 }
 
 TEST_F(RegistryTest, ShorthandsReadWithDefaults) {
-    reg::Key key = hkcu.create("Software\\Short");
+    reg::Key key = hkcu_.create("Software\\Short");
     ASSERT_EQ(key.setString("Name", "Quorvane"), Status::Success);
     ASSERT_EQ(key.setValue("Bare", ValueType::String, "no zero"), Status::Success);
     ASSERT_EQ(key.setValue("Four", ValueType::Binary, std::string("\1\0\0\0", 4)), Status::Success);

@@ -249,11 +249,11 @@ bool timed(const TriggerRecord& t) {
 bool validTrigger(const TriggerRecord& t) {
     auto type = static_cast<std::int32_t>(t.type);
     if (t.size != sizeof(TriggerRecord) || type < 0 || type > 7 ||
-        (t.flags & ~triggerFlag::all) != 0 || !validDate(t.beginYear, t.beginMonth, t.beginDay) ||
+        (t.flags & ~trigger_flag::kAll) != 0 || !validDate(t.beginYear, t.beginMonth, t.beginDay) ||
         t.startHour > 23 || t.startMinute > 59) {
         return false;
     }
-    if ((t.flags & triggerFlag::hasEndDate) != 0 &&
+    if ((t.flags & trigger_flag::kHasEndDate) != 0 &&
         (!validDate(t.endYear, t.endMonth, t.endDay) ||
          dayOf(t.endYear, t.endMonth, t.endDay) < dayOf(t.beginYear, t.beginMonth, t.beginDay))) {
         return false;
@@ -287,19 +287,19 @@ TriggerRecord newTrigger(const clock::LocalTime& now) {
     t.beginDay = static_cast<std::uint16_t>(now.day);
     t.startHour = static_cast<std::uint16_t>(now.hour);
     t.startMinute = static_cast<std::uint16_t>(now.minute);
-    t.flags = triggerFlag::disabled;
+    t.flags = trigger_flag::kDisabled;
     return t;
 }
 
 std::optional<clock::LocalTime> nextStart(const TriggerRecord& t, const clock::LocalTime& now) {
-    if (!timed(t) || (t.flags & triggerFlag::disabled) != 0 || !validTrigger(t)) {
+    if (!timed(t) || (t.flags & trigger_flag::kDisabled) != 0 || !validTrigger(t)) {
         return std::nullopt;
     }
     const std::int64_t today = dayOf(now.year, now.month, now.day);
     const std::int64_t nowMinute = today * kMinutesPerDay + now.hour * 60 + now.minute +
                                    (now.second > 0 || now.millisecond > 0 ? 1 : 0);
     const std::int64_t begin = dayOf(t.beginYear, t.beginMonth, t.beginDay);
-    const std::int64_t end = (t.flags & triggerFlag::hasEndDate) != 0
+    const std::int64_t end = (t.flags & trigger_flag::kHasEndDate) != 0
                                  ? dayOf(t.endYear, t.endMonth, t.endDay)
                                  : std::numeric_limits<std::int64_t>::max();
     const std::int64_t startOfDay = t.startHour * 60 + t.startMinute;
@@ -327,14 +327,14 @@ std::optional<clock::LocalTime> nextStart(const TriggerRecord& t, const clock::L
 HResult nextRunOf(std::uint32_t flags, const std::vector<TriggerRecord>& triggers,
                   const clock::LocalTime& now, clock::LocalTime& time) {
     time = clock::LocalTime{};
-    if ((flags & taskFlag::disabled) != 0) {
-        return hr::taskDisabled;
+    if ((flags & task_flag::kDisabled) != 0) {
+        return hr::kTaskDisabled;
     }
     bool timedTrigger = false;
     bool eventTrigger = false;
     std::optional<clock::LocalTime> best;
     for (const TriggerRecord& t : triggers) {
-        if ((t.flags & triggerFlag::disabled) != 0 || !validTrigger(t)) {
+        if ((t.flags & trigger_flag::kDisabled) != 0 || !validTrigger(t)) {
             continue;
         }
         if (!timed(t)) {
@@ -349,12 +349,12 @@ HResult nextRunOf(std::uint32_t flags, const std::vector<TriggerRecord>& trigger
     }
     if (best) {
         time = *best;
-        return com::hr::ok;
+        return com::hr::kOk;
     }
     if (eventTrigger) {
-        return hr::eventTrigger;
+        return hr::kEventTrigger;
     }
-    return timedTrigger ? hr::taskNoMoreRuns : hr::taskNoValidTriggers;
+    return timedTrigger ? hr::kTaskNoMoreRuns : hr::kTaskNoValidTriggers;
 }
 
 std::u16string describeTrigger(const TriggerRecord& t) {
@@ -396,14 +396,14 @@ std::u16string describeTrigger(const TriggerRecord& t) {
             return ascii("Invalid trigger");
     }
     text += starting;
-    if ((t.flags & triggerFlag::hasEndDate) != 0) {
+    if ((t.flags & trigger_flag::kHasEndDate) != 0) {
         text += ", ending " + platform::text::shortDate(t.endYear, t.endMonth, t.endDay);
     }
     if (t.minutesInterval > 0) {
         text += ", repeating every " + std::to_string(t.minutesInterval) + " minutes for " +
                 std::to_string(t.minutesDuration) + " minutes";
     }
-    if ((t.flags & triggerFlag::disabled) != 0) {
+    if ((t.flags & trigger_flag::kDisabled) != 0) {
         text += " (disabled)";
     }
     return com::toUtf16(text);

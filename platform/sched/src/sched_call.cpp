@@ -20,18 +20,18 @@ namespace detail {
 HResult fault(std::string_view call) {
     const FaultHook hook = g_fault.get();
     if (!hook) {
-        return com::hr::ok;
+        return com::hr::kOk;
     }
     HResult r = hook(call);
-    return com::failed(r) ? r : com::hr::ok;
+    return com::failed(r) ? r : com::hr::kOk;
 }
 
 HResult handString(std::u16string_view text, char16_t** out) {
     if (out == nullptr) {
-        return com::hr::invalidPointer;
+        return com::hr::kInvalidPointer;
     }
     *out = com::taskString(text);
-    return *out == nullptr ? com::hr::outOfMemory : com::hr::ok;
+    return *out == nullptr ? com::hr::kOutOfMemory : com::hr::kOk;
 }
 
 }  // namespace detail

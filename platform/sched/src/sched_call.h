@@ -39,7 +39,7 @@ HResult fault(std::string_view call);
 template <class... Out>
 HResult enter(std::string_view call, Out*... outs) {
     if ((!outs || ...)) {
-        return com::hr::invalidPointer;
+        return com::hr::kInvalidPointer;
     }
     ((*outs = Out{}), ...);
     return fault(call);

@@ -30,8 +30,8 @@ SheetValues valuesOf(const WorkItem& item) {
     values.parameters = com::toUtf8(item.parameters);
     values.workingDirectory = com::toUtf8(item.workingDirectory);
     values.comment = com::toUtf8(item.comment);
-    values.enabled = (item.flags & taskFlag::disabled) == 0;
-    values.flags = item.flags & ~taskFlag::disabled;
+    values.enabled = (item.flags & task_flag::kDisabled) == 0;
+    values.flags = item.flags & ~task_flag::kDisabled;
     values.maxRunTime = item.maxRunTime;
     values.idleMinutes = item.idleMinutes;
     values.idleDeadline = item.idleDeadline;
@@ -53,28 +53,28 @@ HResult applyValues(const SheetValues& shown, const SheetValues& answer, WorkIte
         }
         std::u16string text = com::toUtf16(answer.*field);
         if (text.size() > kMaxText || text.find(u'\0') != std::u16string::npos) {
-            return com::hr::invalidArgument;
+            return com::hr::kInvalidArgument;
         }
         edited.*target = std::move(text);
     }
-    if ((answer.flags & ~taskFlag::all) != 0 || (answer.flags & taskFlag::disabled) != 0) {
-        return com::hr::invalidArgument;
+    if ((answer.flags & ~task_flag::kAll) != 0 || (answer.flags & task_flag::kDisabled) != 0) {
+        return com::hr::kInvalidArgument;
     }
-    edited.flags = answer.flags | (answer.enabled ? 0 : taskFlag::disabled);
+    edited.flags = answer.flags | (answer.enabled ? 0 : task_flag::kDisabled);
     edited.maxRunTime = answer.maxRunTime;
     edited.idleMinutes = answer.idleMinutes;
     edited.idleDeadline = answer.idleDeadline;
     if (answer.triggers.size() > kMaxTriggers) {
-        return com::hr::invalidArgument;
+        return com::hr::kInvalidArgument;
     }
     for (const TriggerRecord& t : answer.triggers) {
         if (!validTrigger(t)) {
-            return com::hr::invalidArgument;
+            return com::hr::kInvalidArgument;
         }
     }
     edited.triggers = answer.triggers;
     item = std::move(edited);
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 }  // namespace detail

@@ -193,7 +193,7 @@ bool parseWorkItem(std::string_view text, WorkItem& item, std::string& error) {
         return false;
     }
     std::size_t lineNumber = 0;
-    bool signed_ = false;
+    bool isSigned = false;
     bool lastRun = false;
     while (!text.empty()) {
         std::size_t eol = text.find('\n');
@@ -203,12 +203,12 @@ bool parseWorkItem(std::string_view text, WorkItem& item, std::string& error) {
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        if (!signed_) {
+        if (!isSigned) {
             if (line != kSignature) {
                 error = "not a work item file";
                 return false;
             }
-            signed_ = true;
+            isSigned = true;
             continue;
         }
         if (line.empty()) {
@@ -230,7 +230,7 @@ bool parseWorkItem(std::string_view text, WorkItem& item, std::string& error) {
         } else if (key == "Creator") {
             good = unescape(value, item.creator);
         } else if (key == "Flags") {
-            good = number(value, item.flags) && (item.flags & ~taskFlag::all) == 0;
+            good = number(value, item.flags) && (item.flags & ~task_flag::kAll) == 0;
         } else if (key == "Priority") {
             good = number(value, item.priority);
         } else if (key == "MaxRunTime") {
@@ -265,7 +265,7 @@ bool parseWorkItem(std::string_view text, WorkItem& item, std::string& error) {
             return false;
         }
     }
-    if (!signed_) {
+    if (!isSigned) {
         error = "not a work item file";
         return false;
     }

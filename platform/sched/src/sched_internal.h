@@ -34,7 +34,7 @@ struct WorkItem {
     std::u16string comment;
     std::u16string creator;
     std::uint32_t flags = 0;
-    std::uint32_t priority = sched::priority::normal;
+    std::uint32_t priority = sched::priority::kNormal;
     std::uint32_t maxRunTime = 72u * 60 * 60 * 1000;  // 72 hours
     std::uint16_t idleMinutes = 10;
     std::uint16_t idleDeadline = 60;

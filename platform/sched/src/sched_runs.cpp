@@ -111,14 +111,14 @@ HResult startRun(const std::shared_ptr<const Store>& store, const std::filesyste
     // The service runs the work item as saved.
     WorkItem saved;
     if (HResult r = readWorkItem(file, saved); com::failed(r)) {
-        return r == hr::notFound ? hr::taskNotReady : r;
+        return r == hr::kNotFound ? hr::kTaskNotReady : r;
     }
     if (saved.applicationName.empty()) {
-        return hr::taskNotReady;
+        return hr::kTaskNotReady;
     }
     const RunRecord latest = latestRun(file, saved.run);
     if (stillRunning(latest)) {
-        return com::hr::ok;  // one instance at a time
+        return com::hr::kOk;  // one instance at a time
     }
     std::error_code ec;
     process::Process started = startProgram(*store, saved, ec);
@@ -126,9 +126,9 @@ HResult startRun(const std::shared_ptr<const Store>& store, const std::filesyste
     now.millisecond = 0;
     if (!started) {
         // The failure that kept the program from starting stands as its exit code.
-        HResult why = ec == std::errc::no_such_file_or_directory ? com::hr::fileNotFound
-                      : ec == std::errc::permission_denied       ? com::hr::accessDenied
-                                                                 : com::hr::fail;
+        HResult why = ec == std::errc::no_such_file_or_directory ? com::hr::kFileNotFound
+                      : ec == std::errc::permission_denied       ? com::hr::kAccessDenied
+                                                                 : com::hr::kFail;
         RunRecord failed;
         failed.hasRun = true;
         failed.lastRun = now;
@@ -169,13 +169,13 @@ HResult startRun(const std::shared_ptr<const Store>& store, const std::filesyste
         program.wait();
     }).detach();
     // The program runs: a start its file could not record is a success all the same.
-    return com::failed(recorded) ? com::hr::okFalse : com::hr::ok;
+    return com::failed(recorded) ? com::hr::kOkFalse : com::hr::kOk;
 }
 
 HResult endRun(const Store& store, const std::filesystem::path& file, const RunRecord& unsaved) {
     RunRecord run = currentRun(file, unsaved);
     if (!run.running()) {
-        return hr::taskNotRunning;
+        return hr::kTaskNotRunning;
     }
     {
         std::lock_guard lock(g_unrecordedMutex);
@@ -185,9 +185,9 @@ HResult endRun(const Store& store, const std::filesystem::path& file, const RunR
     }
     updateRun(store, file, [&](RunRecord& record) { record.terminated = true; });
     if (!process::terminateProcess(run.pid)) {
-        return hr::taskNotRunning;
+        return hr::kTaskNotRunning;
     }
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 }  // namespace platform::sched::detail

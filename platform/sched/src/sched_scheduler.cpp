@@ -34,11 +34,11 @@ class ItemEnum : public com::Implements<WorkItemEnum> {
         }
         std::size_t n = std::min<std::size_t>(count, names_->size() - position_);
         if (n == 0) {
-            return count == 0 ? com::hr::ok : com::hr::okFalse;
+            return count == 0 ? com::hr::kOk : com::hr::kOkFalse;
         }
         auto** array = static_cast<char16_t**>(com::taskAlloc(n * sizeof(char16_t*)));
         if (array == nullptr) {
-            return com::hr::outOfMemory;
+            return com::hr::kOutOfMemory;
         }
         for (std::size_t i = 0; i < n; ++i) {
             array[i] = com::taskString((*names_)[position_ + i]);
@@ -47,7 +47,7 @@ class ItemEnum : public com::Implements<WorkItemEnum> {
                     com::taskFree(array[k]);
                 }
                 com::taskFree(array);
-                return com::hr::outOfMemory;
+                return com::hr::kOutOfMemory;
             }
         }
         position_ += n;
@@ -55,16 +55,16 @@ class ItemEnum : public com::Implements<WorkItemEnum> {
         if (fetched != nullptr) {
             *fetched = static_cast<std::uint32_t>(n);
         }
-        return n == count ? com::hr::ok : com::hr::okFalse;
+        return n == count ? com::hr::kOk : com::hr::kOkFalse;
     }
     HResult skip(std::uint32_t count) override {
         std::size_t left = names_->size() - position_;
         position_ += std::min<std::size_t>(count, left);
-        return count <= left ? com::hr::ok : com::hr::okFalse;
+        return count <= left ? com::hr::kOk : com::hr::kOkFalse;
     }
     HResult reset() override {
         position_ = 0;
-        return com::hr::ok;
+        return com::hr::kOk;
     }
     HResult clone(WorkItemEnum** copy) override {
         return com::hand(com::make<ItemEnum>(names_, position_), copy);
@@ -95,9 +95,9 @@ class SchedulerObject : public com::Implements<Scheduler> {
         }
         if (given.empty() ||
             text::equalNoCase(given, com::toUtf16(store_->service().computerName))) {
-            return com::hr::ok;
+            return com::hr::kOk;
         }
-        return hr::badNetworkPath;
+        return hr::kBadNetworkPath;
     }
     HResult enumerate(WorkItemEnum** items) override {
         if (HResult r = enter("enumerate", items); com::failed(r)) {
@@ -115,11 +115,11 @@ class SchedulerObject : public com::Implements<Scheduler> {
         }
         auto fileName = detail::fileNameOf(name);
         if (!fileName) {
-            return hr::invalidName;
+            return hr::kInvalidName;
         }
         auto found = store_->find(*fileName);
         if (!found) {
-            return hr::notFound;
+            return hr::kNotFound;
         }
         detail::WorkItem item;
         if (HResult r = detail::readWorkItem(store_->hostOf(*found), item); com::failed(r)) {
@@ -133,18 +133,18 @@ class SchedulerObject : public com::Implements<Scheduler> {
         }
         auto fileName = detail::fileNameOf(name);
         if (!fileName) {
-            return hr::invalidName;
+            return hr::kInvalidName;
         }
         auto lock = store_->lock();
         auto found = store_->find(*fileName);
         if (!found) {
-            return hr::notFound;
+            return hr::kNotFound;
         }
         std::error_code ec;
         if (!std::filesystem::remove(store_->hostOf(*found), ec)) {
-            return ec ? detail::fromError(ec) : hr::notFound;
+            return ec ? detail::fromError(ec) : hr::kNotFound;
         }
-        return com::hr::ok;
+        return com::hr::kOk;
     }
     HResult newWorkItem(const char16_t* name, Task** task) override {
         if (HResult r = enter("newWorkItem", task); com::failed(r)) {
@@ -152,10 +152,10 @@ class SchedulerObject : public com::Implements<Scheduler> {
         }
         auto fileName = detail::fileNameOf(name);
         if (!fileName) {
-            return hr::invalidName;
+            return hr::kInvalidName;
         }
         if (store_->find(*fileName)) {
-            return hr::nameExists;
+            return hr::kNameExists;
         }
         return com::hand(detail::makeTask(store_, *fileName, detail::WorkItem{}), task);
     }
@@ -172,10 +172,10 @@ HResult connect(const Service& service, com::Ptr<Scheduler>& scheduler) {
         return r;
     }
     if (service.tasksFolder.empty()) {
-        return hr::serviceNotInstalled;
+        return hr::kServiceNotInstalled;
     }
     scheduler = com::make<SchedulerObject>(std::make_shared<const Store>(service));
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 HResult connectLocal(com::Ptr<Scheduler>& scheduler) {
@@ -186,12 +186,12 @@ HResult connectLocal(com::Ptr<Scheduler>& scheduler) {
         service.tasksPath = machine.knownFolder(machine::KnownFolder::Windows) + "\\Tasks";
         auto folder = machine.toHost(service.tasksPath);
         if (!folder) {
-            return hr::serviceNotInstalled;
+            return hr::kServiceNotInstalled;
         }
         service.tasksFolder = *folder;
         service.computerName = machine.computerName();
     } catch (const machine::MachineError&) {
-        return hr::serviceNotRunning;
+        return hr::kServiceNotRunning;
     }
     service.toHost = [](std::string_view path) -> std::optional<std::filesystem::path> {
         try {

@@ -59,19 +59,19 @@ std::u16string_view nameOf(std::u16string_view path) {
 
 HResult fromError(const std::error_code& ec) {
     if (ec == std::errc::no_such_file_or_directory) {
-        return com::hr::pathNotFound;
+        return com::hr::kPathNotFound;
     }
     if (ec == std::errc::permission_denied || ec == std::errc::read_only_file_system ||
         ec == std::errc::operation_not_permitted) {
-        return com::hr::accessDenied;
+        return com::hr::kAccessDenied;
     }
     if (ec == std::errc::not_enough_memory) {
-        return com::hr::outOfMemory;
+        return com::hr::kOutOfMemory;
     }
     if (ec == std::errc::no_space_on_device) {
         return com::fromSystemError(112);  // the disk is full
     }
-    return com::hr::fail;
+    return com::hr::kFail;
 }
 
 std::filesystem::path Store::hostOf(std::u16string_view fileName) const {
@@ -87,7 +87,7 @@ HResult Store::list(std::vector<std::u16string>& names) const {
     const std::filesystem::path& folder = service_.tasksFolder;
     std::error_code ec;
     if (!std::filesystem::exists(folder, ec)) {
-        return com::hr::ok;
+        return com::hr::kOk;
     }
     std::filesystem::directory_iterator it(folder, ec);
     if (ec) {
@@ -119,7 +119,7 @@ HResult Store::list(std::vector<std::u16string>& names) const {
             names.push_back(std::move(name));
         }
     }
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 std::optional<std::u16string> Store::find(std::u16string_view fileName) const {
@@ -151,22 +151,22 @@ HResult readWorkItem(const std::filesystem::path& file, WorkItem& item) {
     std::error_code ec;
     auto size = std::filesystem::file_size(file, ec);
     if (ec) {
-        return ec == std::errc::no_such_file_or_directory ? hr::notFound : fromError(ec);
+        return ec == std::errc::no_such_file_or_directory ? hr::kNotFound : fromError(ec);
     }
     if (size > kMaxFileSize) {
-        return hr::invalidTask;
+        return hr::kInvalidTask;
     }
     std::string bytes;
     if (!readFile(file, bytes, ec)) {
-        return ec == std::errc::no_such_file_or_directory ? hr::notFound : fromError(ec);
+        return ec == std::errc::no_such_file_or_directory ? hr::kNotFound : fromError(ec);
     }
     std::string why;
-    return parseWorkItem(bytes, item, why) ? com::hr::ok : hr::invalidTask;
+    return parseWorkItem(bytes, item, why) ? com::hr::kOk : hr::kInvalidTask;
 }
 
 HResult writeWorkItem(const std::filesystem::path& file, const WorkItem& item) {
     std::error_code ec = replaceFile(file, formatWorkItem(item));
-    return ec ? fromError(ec) : com::hr::ok;
+    return ec ? fromError(ec) : com::hr::kOk;
 }
 
 }  // namespace platform::sched::detail

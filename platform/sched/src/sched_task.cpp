@@ -31,41 +31,41 @@ class TriggerObject : public com::Implements<TaskTrigger> {
     HResult read(TriggerRecord* record) override {
         // The record is the caller's: a failure leaves it as it was.
         if (record == nullptr) {
-            return com::hr::invalidPointer;
+            return com::hr::kInvalidPointer;
         }
         if (HResult r = enter("read"); com::failed(r)) {
             return r;
         }
         if (slot_->deleted) {
-            return hr::triggerNotFound;
+            return hr::kTriggerNotFound;
         }
         *record = slot_->record;
-        return com::hr::ok;
+        return com::hr::kOk;
     }
     HResult write(const TriggerRecord* record) override {
         if (record == nullptr) {
-            return com::hr::invalidPointer;
+            return com::hr::kInvalidPointer;
         }
         if (HResult r = enter("write"); com::failed(r)) {
             return r;
         }
         if (slot_->deleted) {
-            return hr::triggerNotFound;
+            return hr::kTriggerNotFound;
         }
         if (!validTrigger(*record)) {
-            return com::hr::invalidArgument;
+            return com::hr::kInvalidArgument;
         }
         slot_->record = *record;
         slot_->record.reserved1 = 0;
         slot_->record.reserved2 = 0;
-        return com::hr::ok;
+        return com::hr::kOk;
     }
     HResult text(char16_t** text) override {
         if (HResult r = enter("text", text); com::failed(r)) {
             return r;
         }
         if (slot_->deleted) {
-            return hr::triggerNotFound;
+            return hr::kTriggerNotFound;
         }
         return handString(describeTrigger(slot_->record), text);
     }
@@ -96,7 +96,7 @@ class TaskObject : public com::Implements<Task, PersistFile> {
             return r;
         }
         if (slots_.size() >= kMaxTriggers) {
-            return com::hr::outOfMemory;
+            return com::hr::kOutOfMemory;
         }
         slots_.push_back(std::make_shared<Slot>(Slot{newTrigger(clock::localNow()), false}));
         *index = static_cast<std::uint16_t>(slots_.size() - 1);
@@ -108,25 +108,25 @@ class TaskObject : public com::Implements<Task, PersistFile> {
             return r;
         }
         if (index >= slots_.size()) {
-            return hr::triggerNotFound;
+            return hr::kTriggerNotFound;
         }
         slots_[index]->deleted = true;
         slots_.erase(slots_.begin() + index);
-        return com::hr::ok;
+        return com::hr::kOk;
     }
     HResult triggerCount(std::uint16_t* count) override {
         if (HResult r = enter("triggerCount", count); com::failed(r)) {
             return r;
         }
         *count = static_cast<std::uint16_t>(slots_.size());
-        return com::hr::ok;
+        return com::hr::kOk;
     }
     HResult trigger(std::uint16_t index, TaskTrigger** trigger) override {
         if (HResult r = enter("trigger", trigger); com::failed(r)) {
             return r;
         }
         if (index >= slots_.size()) {
-            return hr::triggerNotFound;
+            return hr::kTriggerNotFound;
         }
         return com::hand(com::make<TriggerObject>(com::Ptr<TaskObject>(this), slots_[index]),
                          trigger);
@@ -136,7 +136,7 @@ class TaskObject : public com::Implements<Task, PersistFile> {
             return r;
         }
         if (index >= slots_.size()) {
-            return hr::triggerNotFound;
+            return hr::kTriggerNotFound;
         }
         return handString(describeTrigger(slots_[index]->record), text);
     }
@@ -155,10 +155,10 @@ class TaskObject : public com::Implements<Task, PersistFile> {
         }
         RunRecord run = currentRun(host_, item_.run);
         if (!run.hasRun) {
-            return hr::taskHasNotRun;
+            return hr::kTaskHasNotRun;
         }
         *time = run.lastRun;
-        return com::hr::ok;
+        return com::hr::kOk;
     }
     HResult status(HResult* status) override {
         if (HResult r = enter("status", status); com::failed(r)) {
@@ -168,21 +168,21 @@ class TaskObject : public com::Implements<Task, PersistFile> {
         clock::LocalTime next;
         HResult schedule = nextRunOf(item_.flags, triggers(), clock::localNow(), next);
         if (run.running()) {
-            *status = hr::taskRunning;
-        } else if ((item_.flags & taskFlag::disabled) != 0) {
-            *status = hr::taskDisabled;
+            *status = hr::kTaskRunning;
+        } else if ((item_.flags & task_flag::kDisabled) != 0) {
+            *status = hr::kTaskDisabled;
         } else if (run.terminated) {
-            *status = hr::taskTerminated;
-        } else if (schedule == hr::taskNoValidTriggers) {
-            *status = hr::taskNotScheduled;
+            *status = hr::kTaskTerminated;
+        } else if (schedule == hr::kTaskNoValidTriggers) {
+            *status = hr::kTaskNotScheduled;
         } else if (!run.hasRun) {
-            *status = hr::taskHasNotRun;
-        } else if (schedule == hr::taskNoMoreRuns) {
-            *status = hr::taskNoMoreRuns;
+            *status = hr::kTaskHasNotRun;
+        } else if (schedule == hr::kTaskNoMoreRuns) {
+            *status = hr::kTaskNoMoreRuns;
         } else {
-            *status = hr::taskReady;
+            *status = hr::kTaskReady;
         }
-        return com::hr::ok;
+        return com::hr::kOk;
     }
     HResult exitCode(std::uint32_t* code) override {
         if (HResult r = enter("exitCode", code); com::failed(r)) {
@@ -190,10 +190,10 @@ class TaskObject : public com::Implements<Task, PersistFile> {
         }
         RunRecord run = currentRun(host_, item_.run);
         if (!run.hasRun) {
-            return hr::taskHasNotRun;
+            return hr::kTaskHasNotRun;
         }
         *code = run.exitCode;
-        return com::hr::ok;
+        return com::hr::kOk;
     }
 
     // Settings.
@@ -210,11 +210,11 @@ class TaskObject : public com::Implements<Task, PersistFile> {
         if (HResult r = enter("setFlags"); com::failed(r)) {
             return r;
         }
-        if ((flags & ~taskFlag::all) != 0) {
-            return com::hr::invalidArgument;
+        if ((flags & ~task_flag::kAll) != 0) {
+            return com::hr::kInvalidArgument;
         }
         item_.flags = flags;
-        return com::hr::ok;
+        return com::hr::kOk;
     }
     HResult flags(std::uint32_t* flags) override { return getNumber("flags", item_.flags, flags); }
     HResult setIdleWait(std::uint16_t idleMinutes, std::uint16_t deadlineMinutes) override {
@@ -223,7 +223,7 @@ class TaskObject : public com::Implements<Task, PersistFile> {
         }
         item_.idleMinutes = idleMinutes;
         item_.idleDeadline = deadlineMinutes;
-        return com::hr::ok;
+        return com::hr::kOk;
     }
     HResult idleWait(std::uint16_t* idleMinutes, std::uint16_t* deadlineMinutes) override {
         if (HResult r = enter("idleWait", idleMinutes, deadlineMinutes); com::failed(r)) {
@@ -231,7 +231,7 @@ class TaskObject : public com::Implements<Task, PersistFile> {
         }
         *idleMinutes = item_.idleMinutes;
         *deadlineMinutes = item_.idleDeadline;
-        return com::hr::ok;
+        return com::hr::kOk;
     }
     HResult setErrorRetryCount(std::uint16_t) override {
         return notImplemented("setErrorRetryCount");
@@ -265,12 +265,12 @@ class TaskObject : public com::Implements<Task, PersistFile> {
         if (HResult r = enter("setPriority"); com::failed(r)) {
             return r;
         }
-        if (priorityClass != priority::normal && priorityClass != priority::idle &&
-            priorityClass != priority::high && priorityClass != priority::realtime) {
-            return com::hr::invalidArgument;
+        if (priorityClass != priority::kNormal && priorityClass != priority::kIdle &&
+            priorityClass != priority::kHigh && priorityClass != priority::kRealtime) {
+            return com::hr::kInvalidArgument;
         }
         item_.priority = priorityClass;
-        return com::hr::ok;
+        return com::hr::kOk;
     }
     HResult priority(std::uint32_t* priorityClass) override {
         return getNumber("priority", item_.priority, priorityClass);
@@ -280,7 +280,7 @@ class TaskObject : public com::Implements<Task, PersistFile> {
             return r;
         }
         item_.maxRunTime = milliseconds;
-        return com::hr::ok;
+        return com::hr::kOk;
     }
     HResult maxRunTime(std::uint32_t* milliseconds) override {
         return getNumber("maxRunTime", item_.maxRunTime, milliseconds);
@@ -309,7 +309,7 @@ class TaskObject : public com::Implements<Task, PersistFile> {
         }
         PropertiesHandler show = propertiesHandler();
         if (!show) {
-            return com::hr::notImplemented;
+            return com::hr::kNotImplemented;
         }
         SheetRequest request;
         request.owner = owner;
@@ -318,7 +318,7 @@ class TaskObject : public com::Implements<Task, PersistFile> {
         request.values = valuesOf(withTriggers(item_));
         std::optional<SheetValues> answer = show(request);
         if (!answer) {
-            return com::hr::ok;  // cancelled
+            return com::hr::kOk;  // cancelled
         }
         WorkItem edited = item_;
         if (HResult r = applyValues(request.values, *answer, edited); com::failed(r)) {
@@ -337,7 +337,7 @@ class TaskObject : public com::Implements<Task, PersistFile> {
             return r;
         }
         item_ = std::move(edited);
-        return com::hr::ok;
+        return com::hr::kOk;
     }
 
     // Its file.
@@ -356,7 +356,7 @@ class TaskObject : public com::Implements<Task, PersistFile> {
             target = store_->service().toHost(com::toUtf8(given));
         }
         if (!target) {
-            return com::hr::pathNotFound;
+            return com::hr::kPathNotFound;
         }
         item.run = currentRun(host_, item_.run);
         if (HResult r = writeWorkItem(*target, item); com::failed(r)) {
@@ -367,7 +367,7 @@ class TaskObject : public com::Implements<Task, PersistFile> {
             path_ = given;
             ownFolder_ = false;
         }
-        return com::hr::ok;
+        return com::hr::kOk;
     }
     HResult currentFile(char16_t** path) override {
         if (HResult r = enter("currentFile", path); com::failed(r)) {
@@ -379,7 +379,7 @@ class TaskObject : public com::Implements<Task, PersistFile> {
   private:
     static HResult notImplemented(std::string_view call) {
         HResult r = enter(call);
-        return com::failed(r) ? r : com::hr::notImplemented;
+        return com::failed(r) ? r : com::hr::kNotImplemented;
     }
     static HResult setText(std::string_view call, const char16_t* text, std::u16string& field) {
         if (HResult r = enter(call); com::failed(r)) {
@@ -387,10 +387,10 @@ class TaskObject : public com::Implements<Task, PersistFile> {
         }
         std::size_t length = com::terminatedLength(text);
         if (length > kMaxText) {
-            return com::hr::invalidArgument;
+            return com::hr::kInvalidArgument;
         }
         field.assign(text == nullptr ? u"" : text, length);
-        return com::hr::ok;
+        return com::hr::kOk;
     }
     static HResult getText(std::string_view call, const std::u16string& field, char16_t** out) {
         if (HResult r = enter(call, out); com::failed(r)) {
@@ -403,7 +403,7 @@ class TaskObject : public com::Implements<Task, PersistFile> {
             return r;
         }
         *out = field;
-        return com::hr::ok;
+        return com::hr::kOk;
     }
 
     // The triggers it has now.

@@ -52,7 +52,7 @@ std::optional<std::int64_t> searchDayByDay(const TriggerRecord& t, const clk::Lo
                                    now.hour * 60 + now.minute;
     const std::int64_t begin = clk::dayNumber(t.beginYear, t.beginMonth, t.beginDay);
     std::int64_t last = nowMinute / 1440 + 3700;
-    if (t.flags & sched::triggerFlag::hasEndDate) {
+    if (t.flags & sched::trigger_flag::kHasEndDate) {
         last = std::min(last, clk::dayNumber(t.endYear, t.endMonth, t.endDay));
     }
     std::optional<std::int64_t> best;
@@ -86,7 +86,7 @@ TriggerRecord randomTrigger(std::mt19937& random) {
     t.startHour = static_cast<std::uint16_t>(pick(0, 23));
     t.startMinute = static_cast<std::uint16_t>(pick(0, 59));
     if (pick(0, 2) == 0) {
-        t.flags |= sched::triggerFlag::hasEndDate;
+        t.flags |= sched::trigger_flag::kHasEndDate;
         t.endYear = static_cast<std::uint16_t>(t.beginYear + pick(0, 6));
         t.endMonth = 12;
         t.endDay = 31;

@@ -46,7 +46,7 @@ class TempSchedulerTest : public ::testing::Test {
             }
             return drive / rest;
         };
-        ASSERT_EQ(platform::sched::connect(service, scheduler_), platform::com::hr::ok);
+        ASSERT_EQ(platform::sched::connect(service, scheduler_), platform::com::hr::kOk);
     }
     void TearDown() override {
         platform::sched::setFault(nullptr);
@@ -71,18 +71,18 @@ class TempSchedulerTest : public ::testing::Test {
         const std::vector<platform::sched::TriggerRecord>& triggers) {
         namespace sched = platform::sched;
         platform::com::Ptr<sched::Task> task;
-        EXPECT_EQ(scheduler_->newWorkItem(u"Nightly", task.put()), platform::com::hr::ok);
+        EXPECT_EQ(scheduler_->newWorkItem(u"Nightly", task.put()), platform::com::hr::kOk);
         task->setApplicationName(u"C:\\Program Files\\Quorvane\\wipewell.exe");
         task->setParameters(u"\"/s\" \"Nightly\" \"/O2\"");
         task->setComment(u"first line\r\nsecond line");
         task->setCreator(u"Quorvane Grellon");
-        task->setFlags(sched::taskFlag::startOnlyIfIdle | sched::taskFlag::disabled);
+        task->setFlags(sched::task_flag::kStartOnlyIfIdle | sched::task_flag::kDisabled);
         task->setIdleWait(5, 25);
         for (const sched::TriggerRecord& record : triggers) {
             std::uint16_t index = 0;
             platform::com::Ptr<sched::TaskTrigger> trigger;
-            EXPECT_EQ(task->createTrigger(&index, trigger.put()), platform::com::hr::ok);
-            EXPECT_EQ(trigger->write(&record), platform::com::hr::ok);
+            EXPECT_EQ(task->createTrigger(&index, trigger.put()), platform::com::hr::kOk);
+            EXPECT_EQ(trigger->write(&record), platform::com::hr::kOk);
         }
         return task;
     }

@@ -24,9 +24,9 @@ class SchedPropertiesTest : public TempSchedulerTest {
     // A saved work item with two triggers, each bound to a trigger object.
     com::Ptr<sched::Task> nightly() {
         auto task = nightlyWith({dailyAt(14, 0), dailyAt(15, 0)});
-        EXPECT_EQ(task->trigger(0, first_.put()), com::hr::ok);
-        EXPECT_EQ(task->trigger(1, second_.put()), com::hr::ok);
-        EXPECT_EQ(save(task), com::hr::ok);
+        EXPECT_EQ(task->trigger(0, first_.put()), com::hr::kOk);
+        EXPECT_EQ(task->trigger(1, second_.put()), com::hr::kOk);
+        EXPECT_EQ(save(task), com::hr::kOk);
         return task;
     }
     // The handler answers what `make` makes of the values it is shown.
@@ -47,11 +47,11 @@ TEST_F(SchedPropertiesTest, TheHandlerIsShownTheWorkItemAndOkKeepsAndSavesItsAns
     answer([](sched::SheetValues values) {
         values.comment = "changed";
         values.enabled = true;
-        values.flags = sched::taskFlag::deleteWhenDone;
+        values.flags = sched::task_flag::kDeleteWhenDone;
         values.triggers = {dailyAt(9, 0)};  // the first changed, the second deleted
         return values;
     });
-    ASSERT_EQ(task->edit(0x0000002A00000007u), com::hr::ok);
+    ASSERT_EQ(task->edit(0x0000002A00000007u), com::hr::kOk);
 
     ASSERT_EQ(requests_.size(), 1u);
     const sched::SheetRequest& shown = requests_[0];
@@ -62,19 +62,19 @@ TEST_F(SchedPropertiesTest, TheHandlerIsShownTheWorkItemAndOkKeepsAndSavesItsAns
     EXPECT_EQ(shown.values.comment, "first line\r\nsecond line");
     EXPECT_FALSE(shown.values.enabled);
     // The disabled flag is `enabled`.
-    EXPECT_EQ(shown.values.flags, sched::taskFlag::startOnlyIfIdle);
+    EXPECT_EQ(shown.values.flags, sched::task_flag::kStartOnlyIfIdle);
     EXPECT_EQ(shown.values.triggers,
               (std::vector<sched::TriggerRecord>{dailyAt(14, 0), dailyAt(15, 0)}));
 
     EXPECT_EQ(comment(task), u"changed");
     std::uint32_t flags = 0;
     task->flags(&flags);
-    EXPECT_EQ(flags, sched::taskFlag::deleteWhenDone);
+    EXPECT_EQ(flags, sched::task_flag::kDeleteWhenDone);
     // The first trigger object follows its trigger; the deleted one's is told so.
     sched::TriggerRecord record;
-    ASSERT_EQ(first_->read(&record), com::hr::ok);
+    ASSERT_EQ(first_->read(&record), com::hr::kOk);
     EXPECT_EQ(record, dailyAt(9, 0));
-    EXPECT_EQ(second_->read(&record), sched::hr::triggerNotFound);
+    EXPECT_EQ(second_->read(&record), sched::hr::kTriggerNotFound);
     const std::string saved = readFile(nightlyFile());
     EXPECT_NE(saved.find("Comment=changed\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("Flags=2\n"), std::string::npos) << saved;
@@ -92,40 +92,40 @@ TEST_F(SchedPropertiesTest, CancelRefusedValuesAndAFailedSaveChangeNothing) {
         com::HResult result;
     };
     const Case cases[] = {
-        {"cancel", [](sched::SheetValues) { return std::nullopt; }, com::hr::ok},
+        {"cancel", [](sched::SheetValues) { return std::nullopt; }, com::hr::kOk},
         {"text too long",
          [](sched::SheetValues v) {
              v.comment = "changed";
              v.parameters = std::string(32768, 'x');
              return v;
          },
-         com::hr::invalidArgument},
+         com::hr::kInvalidArgument},
         {"text with a zero",
          [](sched::SheetValues v) {
              v.comment = std::string("a\0b", 3);
              return v;
          },
-         com::hr::invalidArgument},
+         com::hr::kInvalidArgument},
         {"the disabled flag beside enabled",
          [](sched::SheetValues v) {
              v.comment = "changed";
-             v.flags |= sched::taskFlag::disabled;
+             v.flags |= sched::task_flag::kDisabled;
              return v;
          },
-         com::hr::invalidArgument},
+         com::hr::kInvalidArgument},
         {"a trigger the service refuses",
          [](sched::SheetValues v) {
              v.comment = "changed";
              v.triggers[0].data.setDaysInterval(0);
              return v;
          },
-         com::hr::invalidArgument},
+         com::hr::kInvalidArgument},
         {"too many triggers",
          [](sched::SheetValues v) {
              v.triggers.assign(sched::kMaxTriggers + 1, dailyAt(9, 0));
              return v;
          },
-         com::hr::invalidArgument},
+         com::hr::kInvalidArgument},
     };
     for (const Case& c : cases) {
         answer(c.make);
@@ -146,18 +146,18 @@ TEST_F(SchedPropertiesTest, CancelRefusedValuesAndAFailedSaveChangeNothing) {
     EXPECT_TRUE(com::failed(task->edit(0)));
     EXPECT_EQ(comment(task), u"first line\r\nsecond line");
     sched::TriggerRecord record;
-    EXPECT_EQ(second_->read(&record), com::hr::ok);
+    EXPECT_EQ(second_->read(&record), com::hr::kOk);
     EXPECT_EQ(record, dailyAt(15, 0));
 }
 
 TEST_F(SchedPropertiesTest, WithoutAHandlerTheServiceShowsNothing) {
     auto task = nightly();
     const std::string before = readFile(nightlyFile());
-    EXPECT_EQ(task->edit(0), com::hr::notImplemented);
+    EXPECT_EQ(task->edit(0), com::hr::kNotImplemented);
     // A handler set and taken back again leaves none either.
     answer([](sched::SheetValues v) { return v; });
     sched::setPropertiesHandler(nullptr);
-    EXPECT_EQ(task->edit(0), com::hr::notImplemented);
+    EXPECT_EQ(task->edit(0), com::hr::kNotImplemented);
     EXPECT_TRUE(requests_.empty());
     EXPECT_EQ(readFile(nightlyFile()), before);
 }

@@ -42,26 +42,26 @@ class SchedRunTest : public TempSchedulerTest {
     com::Ptr<sched::Task> saved(const char16_t* name, const char16_t* application,
                                 const char16_t* parameters, const char16_t* folder = u"") {
         com::Ptr<sched::Task> task;
-        EXPECT_EQ(scheduler_->newWorkItem(name, task.put()), com::hr::ok);
+        EXPECT_EQ(scheduler_->newWorkItem(name, task.put()), com::hr::kOk);
         task->setApplicationName(application);
         task->setParameters(parameters);
         task->setWorkingDirectory(folder);
-        EXPECT_EQ(task.as<sched::PersistFile>()->save(nullptr, false), com::hr::ok);
+        EXPECT_EQ(task.as<sched::PersistFile>()->save(nullptr, false), com::hr::kOk);
         return task;
     }
 
     // Starts the task's long program (run() giving `started`), sees that a second run starts
     // nothing while it goes, ends it with Terminate and sees its end recorded.
-    static void RunOnceUntilTerminated(const com::Ptr<sched::Task>& task, com::HResult started) {
+    static void runOnceUntilTerminated(const com::Ptr<sched::Task>& task, com::HResult started) {
         ASSERT_EQ(task->run(), started);
         com::HResult status = 0;
-        ASSERT_EQ(task->status(&status), com::hr::ok);
-        EXPECT_EQ(status, sched::hr::taskRunning);
-        EXPECT_EQ(task->run(), com::hr::ok);  // one instance at a time
+        ASSERT_EQ(task->status(&status), com::hr::kOk);
+        EXPECT_EQ(status, sched::hr::kTaskRunning);
+        EXPECT_EQ(task->run(), com::hr::kOk);  // one instance at a time
         platform::clock::LocalTime last;
-        EXPECT_EQ(task->mostRecentRunTime(&last), com::hr::ok);
-        ASSERT_EQ(task->terminate(), com::hr::ok);
-        EXPECT_EQ(settle(task), sched::hr::taskTerminated);
+        EXPECT_EQ(task->mostRecentRunTime(&last), com::hr::kOk);
+        ASSERT_EQ(task->terminate(), com::hr::kOk);
+        EXPECT_EQ(settle(task), sched::hr::kTaskTerminated);
         std::uint32_t code = 0;
         for (int i = 0; i < 500 && code == 0; ++i) {  // the end is recorded right after
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -72,8 +72,8 @@ class SchedRunTest : public TempSchedulerTest {
 
     // Waits (a few seconds at most) until the task's program is no longer running.
     static com::HResult settle(const com::Ptr<sched::Task>& task) {
-        com::HResult status = sched::hr::taskRunning;
-        for (int i = 0; i < 1000 && status == sched::hr::taskRunning; ++i) {
+        com::HResult status = sched::hr::kTaskRunning;
+        for (int i = 0; i < 1000 && status == sched::hr::kTaskRunning; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             task->status(&status);
         }
@@ -90,8 +90,8 @@ TEST_F(SchedRunTest, RunsTheSavedProgramAndRecordsItsEnd) {
     // Unsaved changes do not reach the run.
     task->setParameters(u"report changed");
     auto before = std::chrono::system_clock::now();
-    ASSERT_EQ(task->run(), com::hr::ok);
-    EXPECT_NE(settle(task), sched::hr::taskRunning);
+    ASSERT_EQ(task->run(), com::hr::kOk);
+    EXPECT_NE(settle(task), sched::hr::kTaskRunning);
 
     std::string got = report();
     EXPECT_NE(got.find("tail=report \"two words\"  x\n"), std::string::npos) << got;
@@ -99,23 +99,23 @@ TEST_F(SchedRunTest, RunsTheSavedProgramAndRecordsItsEnd) {
     EXPECT_NE(got.find("cwd=" + fs::canonical(drive() / "Work").string() + "\n"), std::string::npos)
         << got;
     std::uint32_t code = 0;
-    EXPECT_EQ(task->exitCode(&code), com::hr::ok);
+    EXPECT_EQ(task->exitCode(&code), com::hr::kOk);
     EXPECT_EQ(code, 7u);
     platform::clock::LocalTime last;
-    EXPECT_EQ(task->mostRecentRunTime(&last), com::hr::ok);
+    EXPECT_EQ(task->mostRecentRunTime(&last), com::hr::kOk);
     auto started = platform::clock::fromLocal(last);
     EXPECT_LE(std::chrono::floor<std::chrono::seconds>(before) - std::chrono::seconds(1), started);
 
     // Another object of the same work item sees the run the service recorded.
     com::Ptr<sched::Task> other;
-    ASSERT_EQ(scheduler_->activate(u"Report", other.put()), com::hr::ok);
-    EXPECT_EQ(other->exitCode(&code), com::hr::ok);
+    ASSERT_EQ(scheduler_->activate(u"Report", other.put()), com::hr::kOk);
+    EXPECT_EQ(other->exitCode(&code), com::hr::kOk);
     EXPECT_EQ(code, 7u);
 }
 
 TEST_F(SchedRunTest, WithoutAWorkingFolderTheProgramsFolderIsUsed) {
     auto task = saved(u"Here", u"C:\\Programs\\helper", u"report");
-    ASSERT_EQ(task->run(), com::hr::ok);
+    ASSERT_EQ(task->run(), com::hr::kOk);
     settle(task);
     EXPECT_NE(report().find("cwd=" + fs::canonical(drive() / "Programs").string() + "\n"),
               std::string::npos);
@@ -123,27 +123,27 @@ TEST_F(SchedRunTest, WithoutAWorkingFolderTheProgramsFolderIsUsed) {
 
 TEST_F(SchedRunTest, RefusesWhatCannotRun) {
     com::Ptr<sched::Task> unsaved;
-    ASSERT_EQ(scheduler_->newWorkItem(u"Unsaved", unsaved.put()), com::hr::ok);
+    ASSERT_EQ(scheduler_->newWorkItem(u"Unsaved", unsaved.put()), com::hr::kOk);
     unsaved->setApplicationName(u"C:\\Programs\\helper");
-    EXPECT_EQ(unsaved->run(), sched::hr::taskNotReady);
+    EXPECT_EQ(unsaved->run(), sched::hr::kTaskNotReady);
 
     auto empty = saved(u"Empty", u"", u"");
-    EXPECT_EQ(empty->run(), sched::hr::taskNotReady);
+    EXPECT_EQ(empty->run(), sched::hr::kTaskNotReady);
 
     // A program that is not there: the failure is returned and recorded as the exit code.
     auto missing = saved(u"Missing", u"C:\\Programs\\missing", u"");
-    EXPECT_EQ(missing->run(), com::hr::fileNotFound);
+    EXPECT_EQ(missing->run(), com::hr::kFileNotFound);
     std::uint32_t code = 0;
-    EXPECT_EQ(missing->exitCode(&code), com::hr::ok);
-    EXPECT_EQ(code, static_cast<std::uint32_t>(com::hr::fileNotFound));
+    EXPECT_EQ(missing->exitCode(&code), com::hr::kOk);
+    EXPECT_EQ(code, static_cast<std::uint32_t>(com::hr::kFileNotFound));
     auto elsewhere = saved(u"Elsewhere", u"D:\\helper", u"");
-    EXPECT_EQ(elsewhere->run(), com::hr::fileNotFound);
+    EXPECT_EQ(elsewhere->run(), com::hr::kFileNotFound);
 }
 
 TEST_F(SchedRunTest, TerminateEndsTheRunningProgram) {
     auto task = saved(u"Long", u"C:\\Programs\\helper", u"sleep 60000");
-    EXPECT_EQ(task->terminate(), sched::hr::taskNotRunning);
-    RunOnceUntilTerminated(task, com::hr::ok);
+    EXPECT_EQ(task->terminate(), sched::hr::kTaskNotRunning);
+    runOnceUntilTerminated(task, com::hr::kOk);
 }
 
 // A work item whose file cannot take the record of a start (a read-only file, a full disk):
@@ -155,7 +155,7 @@ TEST_F(SchedRunTest, AStartItsFileCannotRecordStillCounts) {
     if (!locked) {
         GTEST_SKIP() << locked.problem();
     }
-    RunOnceUntilTerminated(task, com::hr::okFalse);
+    runOnceUntilTerminated(task, com::hr::kOkFalse);
 }
 
 TEST_F(SchedRunTest, ARunWhoseStarterEndedIsNotTakenForRunning) {
@@ -164,9 +164,9 @@ TEST_F(SchedRunTest, ARunWhoseStarterEndedIsNotTakenForRunning) {
     std::ofstream(file, std::ios::app)
         << "LastRun=2004-01-31 14:35:00\nRunning=" << getpid() << " 1\n";
     com::HResult status = 0;
-    ASSERT_EQ(task->status(&status), com::hr::ok);
-    EXPECT_NE(status, sched::hr::taskRunning);  // that process id started at another time
-    EXPECT_EQ(task->terminate(), sched::hr::taskNotRunning);
-    ASSERT_EQ(task->run(), com::hr::ok);
-    EXPECT_NE(settle(task), sched::hr::taskRunning);
+    ASSERT_EQ(task->status(&status), com::hr::kOk);
+    EXPECT_NE(status, sched::hr::kTaskRunning);  // that process id started at another time
+    EXPECT_EQ(task->terminate(), sched::hr::kTaskNotRunning);
+    ASSERT_EQ(task->run(), com::hr::kOk);
+    EXPECT_NE(settle(task), sched::hr::kTaskRunning);
 }

@@ -28,17 +28,17 @@ class SchedTest : public TempSchedulerTest {
   protected:
     com::Ptr<sched::Task> create(const char16_t* name) {
         com::Ptr<sched::Task> task;
-        EXPECT_EQ(scheduler_->newWorkItem(name, task.put()), com::hr::ok);
+        EXPECT_EQ(scheduler_->newWorkItem(name, task.put()), com::hr::kOk);
         return task;
     }
     com::Ptr<sched::Task> open(const char16_t* name) {
         com::Ptr<sched::Task> task;
-        EXPECT_EQ(scheduler_->activate(name, task.put()), com::hr::ok);
+        EXPECT_EQ(scheduler_->activate(name, task.put()), com::hr::kOk);
         return task;
     }
     std::vector<std::u16string> listed() {
         com::Ptr<sched::WorkItemEnum> items;
-        EXPECT_EQ(scheduler_->enumerate(items.put()), com::hr::ok);
+        EXPECT_EQ(scheduler_->enumerate(items.put()), com::hr::kOk);
         std::vector<std::u16string> names;
         for (;;) {
             char16_t** batch = nullptr;
@@ -48,7 +48,7 @@ class SchedTest : public TempSchedulerTest {
                 names.push_back(take(batch[i]));
             }
             com::taskFree(batch);
-            if (r != com::hr::ok) {
+            if (r != com::hr::kOk) {
                 break;
             }
         }
@@ -61,19 +61,19 @@ class SchedTest : public TempSchedulerTest {
 TEST_F(SchedTest, NewWorkItemReachesItsFileOnSave) {
     auto task = create(u"Backup");
     EXPECT_TRUE(listed().empty());  // nothing on disk before the save
-    ASSERT_EQ(task->setApplicationName(u"C:\\Program Files\\Quorvane\\wipewell.exe"), com::hr::ok);
-    ASSERT_EQ(task->setParameters(u"\"/s\" \"Backup\" \"/O2\" \"C:\\100%\\\u00E9\""), com::hr::ok);
-    ASSERT_EQ(task->setWorkingDirectory(u"C:\\Temp"), com::hr::ok);
-    ASSERT_EQ(task->setComment(u"line one\r\nline two"), com::hr::ok);
-    ASSERT_EQ(task->setCreator(u"Quorvane Grellon"), com::hr::ok);
-    ASSERT_EQ(task->setFlags(sched::taskFlag::hidden | sched::taskFlag::interactive), com::hr::ok);
-    ASSERT_EQ(task->setPriority(sched::priority::idle), com::hr::ok);
-    ASSERT_EQ(task->setMaxRunTime(0xFFFFFFFFu), com::hr::ok);
-    ASSERT_EQ(task->setIdleWait(5, 25), com::hr::ok);
+    ASSERT_EQ(task->setApplicationName(u"C:\\Program Files\\Quorvane\\wipewell.exe"), com::hr::kOk);
+    ASSERT_EQ(task->setParameters(u"\"/s\" \"Backup\" \"/O2\" \"C:\\100%\\\u00E9\""), com::hr::kOk);
+    ASSERT_EQ(task->setWorkingDirectory(u"C:\\Temp"), com::hr::kOk);
+    ASSERT_EQ(task->setComment(u"line one\r\nline two"), com::hr::kOk);
+    ASSERT_EQ(task->setCreator(u"Quorvane Grellon"), com::hr::kOk);
+    ASSERT_EQ(task->setFlags(sched::task_flag::kHidden | sched::task_flag::kInteractive), com::hr::kOk);
+    ASSERT_EQ(task->setPriority(sched::priority::kIdle), com::hr::kOk);
+    ASSERT_EQ(task->setMaxRunTime(0xFFFFFFFFu), com::hr::kOk);
+    ASSERT_EQ(task->setIdleWait(5, 25), com::hr::kOk);
     char16_t* path = nullptr;
-    ASSERT_EQ(task.as<sched::PersistFile>()->currentFile(&path), com::hr::ok);
+    ASSERT_EQ(task.as<sched::PersistFile>()->currentFile(&path), com::hr::kOk);
     EXPECT_EQ(take(path), u"C:\\WINDOWS\\Tasks\\Backup.job");
-    ASSERT_EQ(save(task), com::hr::ok);
+    ASSERT_EQ(save(task), com::hr::kOk);
     EXPECT_TRUE(fs::exists(tasks() / "Backup.job"));
     EXPECT_EQ(listed(), std::vector<std::u16string>{u"Backup.job"});
 
@@ -91,9 +91,9 @@ TEST_F(SchedTest, NewWorkItemReachesItsFileOnSave) {
     EXPECT_EQ(take(text), u"Quorvane Grellon");
     std::uint32_t number = 0;
     back->flags(&number);
-    EXPECT_EQ(number, sched::taskFlag::hidden | sched::taskFlag::interactive);
+    EXPECT_EQ(number, sched::task_flag::kHidden | sched::task_flag::kInteractive);
     back->priority(&number);
-    EXPECT_EQ(number, sched::priority::idle);
+    EXPECT_EQ(number, sched::priority::kIdle);
     back->maxRunTime(&number);
     EXPECT_EQ(number, 0xFFFFFFFFu);
     std::uint16_t idle = 0;
@@ -106,41 +106,41 @@ TEST_F(SchedTest, NewWorkItemReachesItsFileOnSave) {
 }
 
 TEST_F(SchedTest, NamesAreCheckedAndComparedWithoutCase) {
-    ASSERT_EQ(save(create(u"Backup")), com::hr::ok);
+    ASSERT_EQ(save(create(u"Backup")), com::hr::kOk);
     com::Ptr<sched::Task> task;
-    EXPECT_EQ(scheduler_->newWorkItem(u"BACKUP", task.put()), sched::hr::nameExists);
-    EXPECT_EQ(scheduler_->newWorkItem(u"backup.JOB", task.put()), sched::hr::nameExists);
+    EXPECT_EQ(scheduler_->newWorkItem(u"BACKUP", task.put()), sched::hr::kNameExists);
+    EXPECT_EQ(scheduler_->newWorkItem(u"backup.JOB", task.put()), sched::hr::kNameExists);
 
     const char16_t* invalid[] = {u"",    u".job", u"a/b",     u"a\\b", u"a:b",   u"a*",
                                  u"a?",  u"a\"b", u"a<b",     u"a|b",  u"tab\t", u"dot.",
                                  u"sp ", u"CON",  u"nul.txt", u"com1", u"LPT9",  nullptr};
     for (const char16_t* name : invalid) {
-        EXPECT_EQ(scheduler_->newWorkItem(name, task.put()), sched::hr::invalidName)
+        EXPECT_EQ(scheduler_->newWorkItem(name, task.put()), sched::hr::kInvalidName)
             << com::toUtf8(name == nullptr ? u"(null)" : name);
-        EXPECT_EQ(scheduler_->activate(name, task.put()), sched::hr::invalidName);
-        EXPECT_EQ(scheduler_->deleteItem(name), sched::hr::invalidName);
+        EXPECT_EQ(scheduler_->activate(name, task.put()), sched::hr::kInvalidName);
+        EXPECT_EQ(scheduler_->deleteItem(name), sched::hr::kInvalidName);
     }
     EXPECT_EQ(scheduler_->newWorkItem(std::u16string(241, u'x').c_str(), task.put()),
-              sched::hr::invalidName);
+              sched::hr::kInvalidName);
     // Names that merely look odd are fine: "COM10", a name with dots, a task named "x.job".
-    ASSERT_EQ(save(create(u"COM10")), com::hr::ok);
-    ASSERT_EQ(save(create(u"v1.2 nightly")), com::hr::ok);
-    ASSERT_EQ(save(create(u"x.job.job")), com::hr::ok);
+    ASSERT_EQ(save(create(u"COM10")), com::hr::kOk);
+    ASSERT_EQ(save(create(u"v1.2 nightly")), com::hr::kOk);
+    ASSERT_EQ(save(create(u"x.job.job")), com::hr::kOk);
     EXPECT_EQ(listed(), (std::vector<std::u16string>{u"Backup.job", u"COM10.job",
                                                      u"v1.2 nightly.job", u"x.job.job"}));
 
-    EXPECT_EQ(scheduler_->activate(u"missing", task.put()), sched::hr::notFound);
-    EXPECT_EQ(scheduler_->deleteItem(u"missing.job"), sched::hr::notFound);
+    EXPECT_EQ(scheduler_->activate(u"missing", task.put()), sched::hr::kNotFound);
+    EXPECT_EQ(scheduler_->deleteItem(u"missing.job"), sched::hr::kNotFound);
     // "x.job" names the work item "x", which does not exist: "x.job.job" stays.
-    EXPECT_EQ(scheduler_->deleteItem(u"x.job"), sched::hr::notFound);
-    EXPECT_EQ(scheduler_->deleteItem(u"BACKUP.JOB"), com::hr::ok);
-    EXPECT_EQ(scheduler_->deleteItem(u"v1.2 nightly"), com::hr::ok);
+    EXPECT_EQ(scheduler_->deleteItem(u"x.job"), sched::hr::kNotFound);
+    EXPECT_EQ(scheduler_->deleteItem(u"BACKUP.JOB"), com::hr::kOk);
+    EXPECT_EQ(scheduler_->deleteItem(u"v1.2 nightly"), com::hr::kOk);
     EXPECT_EQ(listed(), (std::vector<std::u16string>{u"COM10.job", u"x.job.job"}));
 }
 
 TEST_F(SchedTest, EnumerationListsWorkItemFilesOnly) {
     for (const char16_t* name : {u"b", u"A", u"c"}) {
-        ASSERT_EQ(save(create(name)), com::hr::ok);
+        ASSERT_EQ(save(create(name)), com::hr::kOk);
     }
     writeFile(tasks() / "notes.txt", "x");
     writeFile(tasks() / "b.JOB.bak", "x");
@@ -149,27 +149,27 @@ TEST_F(SchedTest, EnumerationListsWorkItemFilesOnly) {
     fs::create_directories(tasks() / "folder.job");
 
     com::Ptr<sched::WorkItemEnum> items;
-    ASSERT_EQ(scheduler_->enumerate(items.put()), com::hr::ok);
+    ASSERT_EQ(scheduler_->enumerate(items.put()), com::hr::kOk);
     char16_t** names = nullptr;
     std::uint32_t fetched = 0;
-    ASSERT_EQ(items->next(2, &names, &fetched), com::hr::ok);
+    ASSERT_EQ(items->next(2, &names, &fetched), com::hr::kOk);
     ASSERT_EQ(fetched, 2u);
     EXPECT_EQ(take(names[0]), u"A.job");
     EXPECT_EQ(take(names[1]), u"B.job");
     com::taskFree(names);
     com::Ptr<sched::WorkItemEnum> copy;
-    ASSERT_EQ(items->clone(copy.put()), com::hr::ok);
-    EXPECT_EQ(items->next(5, &names, &fetched), com::hr::okFalse);
+    ASSERT_EQ(items->clone(copy.put()), com::hr::kOk);
+    EXPECT_EQ(items->next(5, &names, &fetched), com::hr::kOkFalse);
     ASSERT_EQ(fetched, 1u);
     EXPECT_EQ(take(names[0]), u"c.job");
     com::taskFree(names);
-    EXPECT_EQ(items->next(1, &names, &fetched), com::hr::okFalse);
+    EXPECT_EQ(items->next(1, &names, &fetched), com::hr::kOkFalse);
     EXPECT_EQ(names, nullptr);
     EXPECT_EQ(fetched, 0u);
-    EXPECT_EQ(copy->skip(1), com::hr::ok);
-    EXPECT_EQ(copy->skip(1), com::hr::okFalse);
-    EXPECT_EQ(copy->reset(), com::hr::ok);
-    EXPECT_EQ(copy->next(1, &names, &fetched), com::hr::ok);
+    EXPECT_EQ(copy->skip(1), com::hr::kOk);
+    EXPECT_EQ(copy->skip(1), com::hr::kOkFalse);
+    EXPECT_EQ(copy->reset(), com::hr::kOk);
+    EXPECT_EQ(copy->next(1, &names, &fetched), com::hr::kOk);
     EXPECT_EQ(take(names[0]), u"A.job");
     com::taskFree(names);
 
@@ -178,7 +178,7 @@ TEST_F(SchedTest, EnumerationListsWorkItemFilesOnly) {
 }
 
 TEST_F(SchedTest, DamagedFilesAreRefusedAndLoseNothing) {
-    ASSERT_EQ(save(create(u"good")), com::hr::ok);
+    ASSERT_EQ(save(create(u"good")), com::hr::kOk);
     const std::string good = readFile(tasks() / "good.job");
     struct Case {
         const char* what;
@@ -197,7 +197,7 @@ TEST_F(SchedTest, DamagedFilesAreRefusedAndLoseNothing) {
     com::Ptr<sched::Task> task;
     for (const auto& c : cases) {
         writeFile(tasks() / "bad.job", c.bytes);
-        EXPECT_EQ(scheduler_->activate(u"bad", task.put()), sched::hr::invalidTask) << c.what;
+        EXPECT_EQ(scheduler_->activate(u"bad", task.put()), sched::hr::kInvalidTask) << c.what;
         EXPECT_EQ(readFile(tasks() / "bad.job"), c.bytes) << c.what;
     }
     EXPECT_EQ(listed(), (std::vector<std::u16string>{u"bad.job", u"good.job"}));
@@ -213,18 +213,18 @@ TEST_F(SchedTest, DamagedFilesAreRefusedAndLoseNothing) {
 
 TEST_F(SchedTest, SaveKeepsTheServiceRunRecordAndWritesCopies) {
     auto task = create(u"Nightly");
-    ASSERT_EQ(save(task), com::hr::ok);
+    ASSERT_EQ(save(task), com::hr::kOk);
     // The service recorded a run meanwhile.
     writeFile(tasks() / "Nightly.job",
               readFile(tasks() / "Nightly.job") + "LastRun=2004-01-31 14:35:07\nExitCode=3\n");
-    ASSERT_EQ(task->setComment(u"edited"), com::hr::ok);
-    ASSERT_EQ(save(task), com::hr::ok);
+    ASSERT_EQ(task->setComment(u"edited"), com::hr::kOk);
+    ASSERT_EQ(save(task), com::hr::kOk);
     auto back = open(u"Nightly");
     std::uint32_t code = 0;
-    EXPECT_EQ(back->exitCode(&code), com::hr::ok);
+    EXPECT_EQ(back->exitCode(&code), com::hr::kOk);
     EXPECT_EQ(code, 3u);
     clk::LocalTime last;
-    EXPECT_EQ(back->mostRecentRunTime(&last), com::hr::ok);
+    EXPECT_EQ(back->mostRecentRunTime(&last), com::hr::kOk);
     EXPECT_EQ(last.year, 2004);
     EXPECT_EQ(last.second, 7);
     char16_t* text = nullptr;
@@ -233,51 +233,51 @@ TEST_F(SchedTest, SaveKeepsTheServiceRunRecordAndWritesCopies) {
 
     // A copy elsewhere leaves the work item's own file as it is.
     fs::create_directories(drive() / "Backup");
-    ASSERT_EQ(back->setComment(u"copy"), com::hr::ok);
-    ASSERT_EQ(save(back, u"C:\\Backup\\Nightly copy.job"), com::hr::ok);
+    ASSERT_EQ(back->setComment(u"copy"), com::hr::kOk);
+    ASSERT_EQ(save(back, u"C:\\Backup\\Nightly copy.job"), com::hr::kOk);
     EXPECT_NE(readFile(drive() / "Backup" / "Nightly copy.job").find("Comment=copy"),
               std::string::npos);
     EXPECT_EQ(readFile(tasks() / "Nightly.job").find("Comment=copy"), std::string::npos);
     char16_t* path = nullptr;
     back.as<sched::PersistFile>()->currentFile(&path);
     EXPECT_EQ(take(path), u"C:\\WINDOWS\\Tasks\\Nightly.job");
-    EXPECT_EQ(save(back, u"Q:\\elsewhere.job"), com::hr::pathNotFound);
-    EXPECT_EQ(save(back, u"C:\\No such folder\\x.job"), com::hr::pathNotFound);
-    ASSERT_EQ(save(back, u"C:\\Backup\\moved.job", true), com::hr::ok);
+    EXPECT_EQ(save(back, u"Q:\\elsewhere.job"), com::hr::kPathNotFound);
+    EXPECT_EQ(save(back, u"C:\\No such folder\\x.job"), com::hr::kPathNotFound);
+    ASSERT_EQ(save(back, u"C:\\Backup\\moved.job", true), com::hr::kOk);
     back.as<sched::PersistFile>()->currentFile(&path);
     EXPECT_EQ(take(path), u"C:\\Backup\\moved.job");
 }
 
 TEST_F(SchedTest, SettersRefuseWhatTheServiceDoesNotKeep) {
     auto task = create(u"t");
-    EXPECT_EQ(task->setFlags(0x8000), com::hr::invalidArgument);
-    EXPECT_EQ(task->setPriority(0x21), com::hr::invalidArgument);
-    EXPECT_EQ(task->setComment(std::u16string(32768, u'x').c_str()), com::hr::invalidArgument);
+    EXPECT_EQ(task->setFlags(0x8000), com::hr::kInvalidArgument);
+    EXPECT_EQ(task->setPriority(0x21), com::hr::kInvalidArgument);
+    EXPECT_EQ(task->setComment(std::u16string(32768, u'x').c_str()), com::hr::kInvalidArgument);
     std::uint32_t value = 0;
     task->flags(&value);
     EXPECT_EQ(value, 0u);
     task->priority(&value);
-    EXPECT_EQ(value, sched::priority::normal);
+    EXPECT_EQ(value, sched::priority::kNormal);
     task->maxRunTime(&value);
     EXPECT_EQ(value, 259200000u);
     // What the service does not implement says so.
     std::uint16_t word = 0;
-    EXPECT_EQ(task->setErrorRetryCount(1), com::hr::notImplemented);
-    EXPECT_EQ(task->errorRetryCount(&word), com::hr::notImplemented);
-    EXPECT_EQ(task->setErrorRetryInterval(1), com::hr::notImplemented);
-    EXPECT_EQ(task->errorRetryInterval(&word), com::hr::notImplemented);
-    EXPECT_EQ(task->terminate(), sched::hr::taskNotRunning);
+    EXPECT_EQ(task->setErrorRetryCount(1), com::hr::kNotImplemented);
+    EXPECT_EQ(task->errorRetryCount(&word), com::hr::kNotImplemented);
+    EXPECT_EQ(task->setErrorRetryInterval(1), com::hr::kNotImplemented);
+    EXPECT_EQ(task->errorRetryInterval(&word), com::hr::kNotImplemented);
+    EXPECT_EQ(task->terminate(), sched::hr::kTaskNotRunning);
 }
 
 TEST_F(SchedTest, TargetComputerIsThisOneOnly) {
     char16_t* name = nullptr;
-    ASSERT_EQ(scheduler_->targetComputer(&name), com::hr::ok);
+    ASSERT_EQ(scheduler_->targetComputer(&name), com::hr::kOk);
     EXPECT_EQ(take(name), u"\\\\QUORVANE");
     for (const char16_t* local :
          {static_cast<const char16_t*>(nullptr), u"", u"quorvane", u"\\\\QUORVANE"}) {
-        EXPECT_EQ(scheduler_->setTargetComputer(local), com::hr::ok);
+        EXPECT_EQ(scheduler_->setTargetComputer(local), com::hr::kOk);
     }
-    EXPECT_EQ(scheduler_->setTargetComputer(u"\\\\OTHER"), sched::hr::badNetworkPath);
+    EXPECT_EQ(scheduler_->setTargetComputer(u"\\\\OTHER"), sched::hr::kBadNetworkPath);
 }
 
 TEST_F(SchedTest, TriggersStayBoundToTheirRecord) {
@@ -286,10 +286,10 @@ TEST_F(SchedTest, TriggersStayBoundToTheirRecord) {
     auto task = create(u"t");
     std::uint16_t index = 9;
     com::Ptr<sched::TaskTrigger> first;
-    ASSERT_EQ(task->createTrigger(&index, first.put()), com::hr::ok);
+    ASSERT_EQ(task->createTrigger(&index, first.put()), com::hr::kOk);
     EXPECT_EQ(index, 0);
     sched::TriggerRecord r;
-    ASSERT_EQ(first->read(&r), com::hr::ok);
+    ASSERT_EQ(first->read(&r), com::hr::kOk);
     // A new trigger: daily from now, switched off.
     EXPECT_EQ(r.size, sizeof(sched::TriggerRecord));
     EXPECT_EQ(r.type, sched::TriggerType::Daily);
@@ -299,10 +299,10 @@ TEST_F(SchedTest, TriggersStayBoundToTheirRecord) {
     EXPECT_EQ(r.beginDay, 31);
     EXPECT_EQ(r.startHour, 14);
     EXPECT_EQ(r.startMinute, 35);
-    EXPECT_EQ(r.flags, sched::triggerFlag::disabled);
+    EXPECT_EQ(r.flags, sched::trigger_flag::kDisabled);
 
     com::Ptr<sched::TaskTrigger> second;
-    ASSERT_EQ(task->createTrigger(&index, second.put()), com::hr::ok);
+    ASSERT_EQ(task->createTrigger(&index, second.put()), com::hr::kOk);
     EXPECT_EQ(index, 1);
     sched::TriggerRecord weekly = r;
     weekly.type = sched::TriggerType::Weekly;
@@ -310,25 +310,25 @@ TEST_F(SchedTest, TriggersStayBoundToTheirRecord) {
     weekly.data.setWeeksInterval(2);
     weekly.data.setDaysOfTheWeek(0x22);
     weekly.flags = 0;
-    ASSERT_EQ(second->write(&weekly), com::hr::ok);
+    ASSERT_EQ(second->write(&weekly), com::hr::kOk);
 
-    ASSERT_EQ(task->deleteTrigger(0), com::hr::ok);
-    EXPECT_EQ(first->read(&r), sched::hr::triggerNotFound);
-    EXPECT_EQ(first->write(&weekly), sched::hr::triggerNotFound);
-    ASSERT_EQ(second->read(&r), com::hr::ok);  // still the weekly one, now at index 0
+    ASSERT_EQ(task->deleteTrigger(0), com::hr::kOk);
+    EXPECT_EQ(first->read(&r), sched::hr::kTriggerNotFound);
+    EXPECT_EQ(first->write(&weekly), sched::hr::kTriggerNotFound);
+    ASSERT_EQ(second->read(&r), com::hr::kOk);  // still the weekly one, now at index 0
     EXPECT_EQ(r, weekly);
     std::uint16_t count = 0;
     task->triggerCount(&count);
     EXPECT_EQ(count, 1);
-    EXPECT_EQ(task->deleteTrigger(1), sched::hr::triggerNotFound);
+    EXPECT_EQ(task->deleteTrigger(1), sched::hr::kTriggerNotFound);
     char16_t* text = nullptr;
-    EXPECT_EQ(task->triggerText(1, &text), sched::hr::triggerNotFound);
+    EXPECT_EQ(task->triggerText(1, &text), sched::hr::kTriggerNotFound);
 
-    ASSERT_EQ(save(task), com::hr::ok);
+    ASSERT_EQ(save(task), com::hr::kOk);
     auto back = open(u"t");
     com::Ptr<sched::TaskTrigger> loaded;
-    ASSERT_EQ(back->trigger(0, loaded.put()), com::hr::ok);
-    ASSERT_EQ(loaded->read(&r), com::hr::ok);
+    ASSERT_EQ(back->trigger(0, loaded.put()), com::hr::kOk);
+    ASSERT_EQ(loaded->read(&r), com::hr::kOk);
     EXPECT_EQ(r, weekly);
 }
 
@@ -357,7 +357,7 @@ TEST(SchedTrigger, TheServiceRefusesImpossibleTriggers) {
         {"unknown flag", [](sched::TriggerRecord& t) { t.flags = 8; }, false},
         {"end before begin",
          [](sched::TriggerRecord& t) {
-             t.flags = sched::triggerFlag::hasEndDate;
+             t.flags = sched::trigger_flag::kHasEndDate;
              t.endYear = 2004, t.endMonth = 1, t.endDay = 30;
          },
          false},
@@ -403,18 +403,18 @@ TEST(SchedTrigger, TheServiceRefusesImpossibleTriggers) {
     service.tasksFolder =
         fs::temp_directory_path() / ("qv-sched-valid-" + std::to_string(getpid()));
     com::Ptr<sched::Scheduler> scheduler;
-    ASSERT_EQ(sched::connect(service, scheduler), com::hr::ok);
+    ASSERT_EQ(sched::connect(service, scheduler), com::hr::kOk);
     com::Ptr<sched::Task> task;
-    ASSERT_EQ(scheduler->newWorkItem(u"t", task.put()), com::hr::ok);
+    ASSERT_EQ(scheduler->newWorkItem(u"t", task.put()), com::hr::kOk);
     std::uint16_t index = 0;
     com::Ptr<sched::TaskTrigger> trigger;
-    ASSERT_EQ(task->createTrigger(&index, trigger.put()), com::hr::ok);
+    ASSERT_EQ(task->createTrigger(&index, trigger.put()), com::hr::kOk);
     for (const auto& c : cases) {
         sched::TriggerRecord before;
         trigger->read(&before);
         sched::TriggerRecord t = base();
         c.change(t);
-        EXPECT_EQ(trigger->write(&t), c.valid ? com::hr::ok : com::hr::invalidArgument) << c.what;
+        EXPECT_EQ(trigger->write(&t), c.valid ? com::hr::kOk : com::hr::kInvalidArgument) << c.what;
         sched::TriggerRecord after;
         trigger->read(&after);
         EXPECT_EQ(after, c.valid ? t : before) << c.what;
@@ -442,7 +442,7 @@ TEST_F(SchedTest, NextRunTimesAndDescriptionsOfEachTriggerType) {
     const Case cases[] = {
         {"once, past",
          [](sched::TriggerRecord& t) { t.type = sched::TriggerType::Once; },
-         sched::hr::taskNoMoreRuns,
+         sched::hr::kTaskNoMoreRuns,
          {},
          u"At 9:00 AM on 1/1/2004"},
         {"once, later today",
@@ -450,20 +450,20 @@ TEST_F(SchedTest, NextRunTimesAndDescriptionsOfEachTriggerType) {
              t.type = sched::TriggerType::Once;
              t.beginDay = 31, t.startHour = 14, t.startMinute = 36;
          },
-         com::hr::ok, at(2004, 1, 31, 14, 36), u"At 2:36 PM on 1/31/2004"},
+         com::hr::kOk, at(2004, 1, 31, 14, 36), u"At 2:36 PM on 1/31/2004"},
         {"every third day",
          [](sched::TriggerRecord& t) {
              t.type = sched::TriggerType::Daily;
              t.data.setDaysInterval(3);
          },
-         com::hr::ok, at(2004, 2, 3, 9), u"At 9:00 AM every 3 days, starting 1/1/2004"},
+         com::hr::kOk, at(2004, 2, 3, 9), u"At 9:00 AM every 3 days, starting 1/1/2004"},
         {"every other week on Monday and Friday",
          [](sched::TriggerRecord& t) {
              t.type = sched::TriggerType::Weekly;
              t.data.setWeeksInterval(2);
              t.data.setDaysOfTheWeek(0x22);
          },
-         com::hr::ok, at(2004, 2, 9, 9),
+         com::hr::kOk, at(2004, 2, 9, 9),
          u"At 9:00 AM every Mon, Fri of every 2 weeks, starting 1/1/2004"},
         {"days 1 and 15 of March and May",
          [](sched::TriggerRecord& t) {
@@ -471,14 +471,14 @@ TEST_F(SchedTest, NextRunTimesAndDescriptionsOfEachTriggerType) {
              t.data.setDays(0x4001);
              t.data.setMonths(0x14);
          },
-         com::hr::ok, at(2004, 3, 1, 9), u"At 9:00 AM on day 1, 15 of Mar, May, starting 1/1/2004"},
+         com::hr::kOk, at(2004, 3, 1, 9), u"At 9:00 AM on day 1, 15 of Mar, May, starting 1/1/2004"},
         {"day 31 of February never comes",
          [](sched::TriggerRecord& t) {
              t.type = sched::TriggerType::MonthlyDate;
              t.data.setDays(1u << 30);
              t.data.setMonths(0x2);
          },
-         sched::hr::taskNoMoreRuns,
+         sched::hr::kTaskNoMoreRuns,
          {},
          u"At 9:00 AM on day 31 of Feb, starting 1/1/2004"},
         {"last Sunday of every month",
@@ -488,7 +488,7 @@ TEST_F(SchedTest, NextRunTimesAndDescriptionsOfEachTriggerType) {
              t.data.setDaysOfTheWeek(0x1);
              t.data.setMonths(0xFFF);
          },
-         com::hr::ok, at(2004, 2, 29, 9),
+         com::hr::kOk, at(2004, 2, 29, 9),
          u"At 9:00 AM on the last Sun of every month, starting 1/1/2004"},
         {"second Tuesday, Wednesday of January and February",
          [](sched::TriggerRecord& t) {
@@ -497,7 +497,7 @@ TEST_F(SchedTest, NextRunTimesAndDescriptionsOfEachTriggerType) {
              t.data.setDaysOfTheWeek(0xC);
              t.data.setMonths(0x3);
          },
-         com::hr::ok, at(2004, 2, 10, 9),
+         com::hr::kOk, at(2004, 2, 10, 9),
          u"At 9:00 AM on the second Tue, Wed of Jan, Feb, starting 1/1/2004"},
         {"repeating every 25 minutes for 8 hours",
          [](sched::TriggerRecord& t) {
@@ -505,40 +505,40 @@ TEST_F(SchedTest, NextRunTimesAndDescriptionsOfEachTriggerType) {
              t.data.setDaysInterval(1);
              t.minutesInterval = 25, t.minutesDuration = 480;
          },
-         com::hr::ok, at(2004, 1, 31, 14, 50),
+         com::hr::kOk, at(2004, 1, 31, 14, 50),
          u"At 9:00 AM every day, starting 1/1/2004, repeating every 25 minutes for 480 minutes"},
         {"ended yesterday",
          [](sched::TriggerRecord& t) {
              t.type = sched::TriggerType::Daily;
              t.data.setDaysInterval(1);
-             t.flags = sched::triggerFlag::hasEndDate;
+             t.flags = sched::trigger_flag::kHasEndDate;
              t.endYear = 2004, t.endMonth = 1, t.endDay = 30;
          },
-         sched::hr::taskNoMoreRuns,
+         sched::hr::kTaskNoMoreRuns,
          {},
          u"At 9:00 AM every day, starting 1/1/2004, ending 1/30/2004"},
         {"switched off",
          [](sched::TriggerRecord& t) {
              t.type = sched::TriggerType::Daily;
              t.data.setDaysInterval(1);
-             t.flags = sched::triggerFlag::disabled;
+             t.flags = sched::trigger_flag::kDisabled;
          },
-         sched::hr::taskNoValidTriggers,
+         sched::hr::kTaskNoValidTriggers,
          {},
          u"At 9:00 AM every day, starting 1/1/2004 (disabled)"},
         {"when idle",
          [](sched::TriggerRecord& t) { t.type = sched::TriggerType::OnIdle; },
-         sched::hr::eventTrigger,
+         sched::hr::kEventTrigger,
          {},
          u"Run whenever idle"},
         {"at system start",
          [](sched::TriggerRecord& t) { t.type = sched::TriggerType::AtSystemStart; },
-         sched::hr::eventTrigger,
+         sched::hr::kEventTrigger,
          {},
          u"Run at system startup"},
         {"at logon",
          [](sched::TriggerRecord& t) { t.type = sched::TriggerType::AtLogon; },
-         sched::hr::eventTrigger,
+         sched::hr::kEventTrigger,
          {},
          u"Run at user logon"},
     };
@@ -546,10 +546,10 @@ TEST_F(SchedTest, NextRunTimesAndDescriptionsOfEachTriggerType) {
         auto task = create(u"t");
         std::uint16_t index = 0;
         com::Ptr<sched::TaskTrigger> trigger;
-        ASSERT_EQ(task->createTrigger(&index, trigger.put()), com::hr::ok);
+        ASSERT_EQ(task->createTrigger(&index, trigger.put()), com::hr::kOk);
         sched::TriggerRecord t = base();
         c.change(t);
-        ASSERT_EQ(trigger->write(&t), com::hr::ok) << c.what;
+        ASSERT_EQ(trigger->write(&t), com::hr::kOk) << c.what;
         clk::LocalTime next;
         EXPECT_EQ(task->nextRunTime(&next), c.result) << c.what;
         EXPECT_EQ(next.year, c.next.year) << c.what;
@@ -558,7 +558,7 @@ TEST_F(SchedTest, NextRunTimesAndDescriptionsOfEachTriggerType) {
         EXPECT_EQ(next.hour, c.next.hour) << c.what;
         EXPECT_EQ(next.minute, c.next.minute) << c.what;
         char16_t* text = nullptr;
-        ASSERT_EQ(trigger->text(&text), com::hr::ok);
+        ASSERT_EQ(trigger->text(&text), com::hr::kOk);
         EXPECT_EQ(com::toUtf8(take(text)), com::toUtf8(c.text)) << c.what;
     }
 }
@@ -568,52 +568,52 @@ TEST_F(SchedTest, StatusFollowsSettingsAndRuns) {
         std::make_unique<clk::ManualSource>(clk::fromLocal(at(2004, 1, 31, 14, 35))));
     auto status = [](const com::Ptr<sched::Task>& task) {
         com::HResult s = 0;
-        EXPECT_EQ(task->status(&s), com::hr::ok);
+        EXPECT_EQ(task->status(&s), com::hr::kOk);
         return s;
     };
     auto task = create(u"t");
-    EXPECT_EQ(status(task), sched::hr::taskNotScheduled);
+    EXPECT_EQ(status(task), sched::hr::kTaskNotScheduled);
     std::uint32_t code = 7;
-    EXPECT_EQ(task->exitCode(&code), sched::hr::taskHasNotRun);
+    EXPECT_EQ(task->exitCode(&code), sched::hr::kTaskHasNotRun);
     EXPECT_EQ(code, 0u);
     clk::LocalTime last = at(1, 1, 1);
-    EXPECT_EQ(task->mostRecentRunTime(&last), sched::hr::taskHasNotRun);
+    EXPECT_EQ(task->mostRecentRunTime(&last), sched::hr::kTaskHasNotRun);
     EXPECT_EQ(last.year, 0);
 
     std::uint16_t index = 0;
     com::Ptr<sched::TaskTrigger> trigger;
-    ASSERT_EQ(task->createTrigger(&index, trigger.put()), com::hr::ok);
-    EXPECT_EQ(status(task), sched::hr::taskNotScheduled);  // a new trigger is switched off
+    ASSERT_EQ(task->createTrigger(&index, trigger.put()), com::hr::kOk);
+    EXPECT_EQ(status(task), sched::hr::kTaskNotScheduled);  // a new trigger is switched off
     sched::TriggerRecord r;
     trigger->read(&r);
     r.flags = 0;
-    ASSERT_EQ(trigger->write(&r), com::hr::ok);
-    EXPECT_EQ(status(task), sched::hr::taskHasNotRun);
-    ASSERT_EQ(task->setFlags(sched::taskFlag::disabled), com::hr::ok);
-    EXPECT_EQ(status(task), sched::hr::taskDisabled);
+    ASSERT_EQ(trigger->write(&r), com::hr::kOk);
+    EXPECT_EQ(status(task), sched::hr::kTaskHasNotRun);
+    ASSERT_EQ(task->setFlags(sched::task_flag::kDisabled), com::hr::kOk);
+    EXPECT_EQ(status(task), sched::hr::kTaskDisabled);
     clk::LocalTime next;
-    EXPECT_EQ(task->nextRunTime(&next), sched::hr::taskDisabled);
-    ASSERT_EQ(task->setFlags(0), com::hr::ok);
+    EXPECT_EQ(task->nextRunTime(&next), sched::hr::kTaskDisabled);
+    ASSERT_EQ(task->setFlags(0), com::hr::kOk);
 
-    ASSERT_EQ(save(task), com::hr::ok);
+    ASSERT_EQ(save(task), com::hr::kOk);
     writeFile(tasks() / "t.job", readFile(tasks() / "t.job") + "LastRun=2004-01-30 14:35:00\n");
-    EXPECT_EQ(status(task), sched::hr::taskReady);
+    EXPECT_EQ(status(task), sched::hr::kTaskReady);
     writeFile(tasks() / "t.job", readFile(tasks() / "t.job") + "Terminated=1\n");
-    EXPECT_EQ(status(task), sched::hr::taskTerminated);
+    EXPECT_EQ(status(task), sched::hr::kTaskTerminated);
 }
 
 TEST_F(SchedTest, InjectedFaultsFailTheirCallOnly) {
     auto task = create(u"t");
     sched::setFault([](std::string_view call) {
-        return call == "setComment" ? com::makeResult(0x80041310u) : com::hr::ok;
+        return call == "setComment" ? com::makeResult(0x80041310u) : com::hr::kOk;
     });
     EXPECT_EQ(task->setComment(u"x"), com::makeResult(0x80041310u));
-    EXPECT_EQ(task->setCreator(u"x"), com::hr::ok);
+    EXPECT_EQ(task->setCreator(u"x"), com::hr::kOk);
     char16_t* text = nullptr;
     task->comment(&text);
     EXPECT_EQ(take(text), u"");
     sched::setFault(
-        [](std::string_view call) { return call == "save" ? com::hr::accessDenied : com::hr::ok; });
-    EXPECT_EQ(save(task), com::hr::accessDenied);
+        [](std::string_view call) { return call == "save" ? com::hr::kAccessDenied : com::hr::kOk; });
+    EXPECT_EQ(save(task), com::hr::kAccessDenied);
     EXPECT_FALSE(fs::exists(tasks() / "t.job"));
 }

@@ -29,24 +29,24 @@ inline ui::ControlTemplate label(std::string text, ui::Rect r) {
 }
 
 inline ui::ControlTemplate edit(unsigned id, ui::Rect r,
-                                std::uint32_t style = ui::es::AutoHScroll) {
+                                std::uint32_t style = ui::es::kAutoHScroll) {
     return ui::ControlTemplate(ui::ControlKind::Edit, id, "", r)
-        .withStyle(style | ui::style::TabStop);
+        .withStyle(style | ui::style::kTabStop);
 }
 
 inline ui::ControlTemplate checkBox(unsigned id, std::string text, ui::Rect r) {
     return ui::ControlTemplate(ui::ControlKind::CheckBox, id, std::move(text), r)
-        .withStyle(ui::style::TabStop);
+        .withStyle(ui::style::kTabStop);
 }
 
 inline ui::ControlTemplate button(unsigned id, std::string text, ui::Rect r) {
     return ui::ControlTemplate(ui::ControlKind::Button, id, std::move(text), r)
-        .withStyle(ui::style::TabStop);
+        .withStyle(ui::style::kTabStop);
 }
 
 inline ui::ControlTemplate dropDownList(unsigned id, ui::Rect r) {
     return ui::ControlTemplate(ui::ControlKind::ComboBox, id, "", r)
-        .withStyle(ui::cbs::DropDownList | ui::style::TabStop);
+        .withStyle(ui::cbs::kDropDownList | ui::style::kTabStop);
 }
 
 }  // namespace platform::sched::detail

@@ -31,40 +31,40 @@ ui::DialogTemplate schedulePage() {
         "Schedule",
         {
             label("&Schedules:", {10, 5, 350, 20}),
-            ControlTemplate(ControlKind::ListBox, sheet::triggers, "", {10, 22, 270, 82})
-                .withStyle(ui::lbs::Notify | ui::style::TabStop),
-            button(sheet::newTrigger, "&New", {280, 22, 350, 44}),
-            button(sheet::deleteTrigger, "&Delete", {280, 50, 350, 72}),
+            ControlTemplate(ControlKind::ListBox, sheet::kTriggers, "", {10, 22, 270, 82})
+                .withStyle(ui::lbs::kNotify | ui::style::kTabStop),
+            button(sheet::kNewTrigger, "&New", {280, 22, 350, 44}),
+            button(sheet::kDeleteTrigger, "&Delete", {280, 50, 350, 72}),
             label("Schedule &task:", {10, 90, 95, 108}),
-            dropDownList(sheet::triggerType, {95, 90, 250, 108}),
-            checkBox(sheet::triggerEnabled, "&Enabled", {260, 90, 350, 108}),
+            dropDownList(sheet::kTriggerType, {95, 90, 250, 108}),
+            checkBox(sheet::kTriggerEnabled, "&Enabled", {260, 90, 350, 108}),
             label("Start t&ime:", {10, 114, 95, 132}),
-            edit(sheet::startTime, {95, 114, 150, 132}),
+            edit(sheet::kStartTime, {95, 114, 150, 132}),
             label("Start d&ate:", {160, 114, 235, 132}),
-            edit(sheet::startDate, {235, 114, 350, 132}),
+            edit(sheet::kStartDate, {235, 114, 350, 132}),
             label("E&very (days or weeks):", {10, 138, 170, 156}),
-            edit(sheet::interval, {175, 138, 220, 156}),
+            edit(sheet::kInterval, {175, 138, 220, 156}),
             label("Days of the &month:", {10, 162, 130, 180}),
-            edit(sheet::daysOfMonth, {135, 162, 350, 180}),
+            edit(sheet::kDaysOfMonth, {135, 162, 350, 180}),
             label("&Week of the month:", {10, 186, 130, 204}),
-            dropDownList(sheet::whichWeek, {135, 186, 230, 204}),
-            checkBox(sheet::hasEndDate, "End date:", {10, 258, 95, 276}),
-            edit(sheet::endDate, {95, 258, 200, 276}),
+            dropDownList(sheet::kWhichWeek, {135, 186, 230, 204}),
+            checkBox(sheet::kHasEndDate, "End date:", {10, 258, 95, 276}),
+            edit(sheet::kEndDate, {95, 258, 200, 276}),
             label("Repeat every (minutes):", {10, 282, 160, 300}),
-            edit(sheet::repeatEvery, {160, 282, 200, 300}),
+            edit(sheet::kRepeatEvery, {160, 282, 200, 300}),
             label("for (minutes):", {210, 282, 290, 300}),
-            edit(sheet::repeatFor, {290, 282, 350, 300}),
+            edit(sheet::kRepeatFor, {290, 282, 350, 300}),
         });
     for (unsigned i = 0; i < 7; ++i) {
         const int left = 10 + static_cast<int>(i) * 48;
         t.controls.push_back(
-            checkBox(sheet::firstWeekday + i, kDayNames[i], {left, 210, left + 46, 228}));
+            checkBox(sheet::kFirstWeekday + i, kDayNames[i], {left, 210, left + 46, 228}));
     }
     for (unsigned i = 0; i < 12; ++i) {
         const int left = 10 + static_cast<int>(i % 6) * 56;
         const int top = i < 6 ? 232 : 245;
         t.controls.push_back(
-            checkBox(sheet::firstMonth + i, kMonthNames[i], {left, top, left + 54, top + 13}));
+            checkBox(sheet::kFirstMonth + i, kMonthNames[i], {left, top, left + 54, top + 13}));
     }
     return t;
 }
@@ -73,15 +73,15 @@ ui::DialogTemplate schedulePage() {
 
 SchedulePage::SchedulePage(std::vector<TriggerRecord>& triggers)
     : ui::PropertyPage(schedulePage()), triggers_(triggers) {
-    onControl(ui::lbn::SelChange, sheet::triggers, [this] { onSelect(); });
-    onCommand(sheet::newTrigger, [this] { onNew(); });
-    onCommand(sheet::deleteTrigger, [this] { onDelete(); });
+    onControl(ui::lbn::kSelChange, sheet::kTriggers, [this] { onSelect(); });
+    onCommand(sheet::kNewTrigger, [this] { onNew(); });
+    onCommand(sheet::kDeleteTrigger, [this] { onDelete(); });
 }
 
 bool SchedulePage::onInitDialog() {
-    for (unsigned id : {sheet::triggerType, sheet::whichWeek}) {
+    for (unsigned id : {sheet::kTriggerType, sheet::kWhichWeek}) {
         if (auto* box = control<ui::ComboBox>(id)) {
-            if (id == sheet::triggerType) {
+            if (id == sheet::kTriggerType) {
                 for (const char* type : kTypes) {
                     box->addString(type);
                 }
@@ -102,7 +102,7 @@ bool SchedulePage::onKillActive() {
 }
 
 void SchedulePage::refill(int select) {
-    auto* list = control<ui::ListBox>(sheet::triggers);
+    auto* list = control<ui::ListBox>(sheet::kTriggers);
     if (list == nullptr) {
         return;
     }
@@ -117,10 +117,10 @@ void SchedulePage::refill(int select) {
 void SchedulePage::show(int index) {
     shown_ = index;
     const bool any = index >= 0 && index < static_cast<int>(triggers_.size());
-    const unsigned fields[] = {sheet::deleteTrigger, sheet::triggerType, sheet::triggerEnabled,
-                               sheet::startTime,     sheet::startDate,   sheet::interval,
-                               sheet::daysOfMonth,   sheet::whichWeek,   sheet::hasEndDate,
-                               sheet::endDate,       sheet::repeatEvery, sheet::repeatFor};
+    const unsigned fields[] = {sheet::kDeleteTrigger, sheet::kTriggerType, sheet::kTriggerEnabled,
+                               sheet::kStartTime,     sheet::kStartDate,   sheet::kInterval,
+                               sheet::kDaysOfMonth,   sheet::kWhichWeek,   sheet::kHasEndDate,
+                               sheet::kEndDate,       sheet::kRepeatEvery, sheet::kRepeatFor};
     for (unsigned id : fields) {
         enableItem(id, any);
     }
@@ -128,40 +128,40 @@ void SchedulePage::show(int index) {
         return;
     }
     const TriggerRecord& t = triggers_[static_cast<std::size_t>(index)];
-    if (auto* type = control<ui::ComboBox>(sheet::triggerType)) {
+    if (auto* type = control<ui::ComboBox>(sheet::kTriggerType)) {
         type->setCurrentSelection(static_cast<int>(t.type));
     }
-    checkButton(sheet::triggerEnabled, (t.flags & triggerFlag::disabled) == 0 ? 1 : 0);
-    setItemText(sheet::startTime, timeField(t.startHour, t.startMinute));
-    setItemText(sheet::startDate, dateField(t.beginYear, t.beginMonth, t.beginDay));
+    checkButton(sheet::kTriggerEnabled, (t.flags & trigger_flag::kDisabled) == 0 ? 1 : 0);
+    setItemText(sheet::kStartTime, timeField(t.startHour, t.startMinute));
+    setItemText(sheet::kStartDate, dateField(t.beginYear, t.beginMonth, t.beginDay));
     const bool monthly =
         t.type == TriggerType::MonthlyDate || t.type == TriggerType::MonthlyDayOfWeek;
-    setItemText(sheet::interval, t.type == TriggerType::Daily || t.type == TriggerType::Weekly
+    setItemText(sheet::kInterval, t.type == TriggerType::Daily || t.type == TriggerType::Weekly
                                      ? std::to_string(t.data.words[0])
                                      : std::string("1"));
-    setItemText(sheet::daysOfMonth,
+    setItemText(sheet::kDaysOfMonth,
                 t.type == TriggerType::MonthlyDate ? daysField(t.data.days()) : std::string());
-    if (auto* week = control<ui::ComboBox>(sheet::whichWeek)) {
+    if (auto* week = control<ui::ComboBox>(sheet::kWhichWeek)) {
         week->setCurrentSelection(t.type == TriggerType::MonthlyDayOfWeek
                                       ? static_cast<int>(t.data.whichWeek()) - 1
                                       : -1);
     }
     const bool weekdays = t.type == TriggerType::Weekly || t.type == TriggerType::MonthlyDayOfWeek;
     for (unsigned i = 0; i < 7; ++i) {
-        checkButton(sheet::firstWeekday + i, weekdays && ((t.data.daysOfTheWeek() >> i) & 1));
+        checkButton(sheet::kFirstWeekday + i, weekdays && ((t.data.daysOfTheWeek() >> i) & 1));
     }
     for (unsigned i = 0; i < 12; ++i) {
-        checkButton(sheet::firstMonth + i, monthly && ((t.data.months() >> i) & 1));
+        checkButton(sheet::kFirstMonth + i, monthly && ((t.data.months() >> i) & 1));
     }
-    const bool ends = (t.flags & triggerFlag::hasEndDate) != 0;
-    checkButton(sheet::hasEndDate, ends ? 1 : 0);
-    setItemText(sheet::endDate, ends ? dateField(t.endYear, t.endMonth, t.endDay) : std::string());
-    setItemText(sheet::repeatEvery, std::to_string(t.minutesInterval));
-    setItemText(sheet::repeatFor, std::to_string(t.minutesDuration));
+    const bool ends = (t.flags & trigger_flag::kHasEndDate) != 0;
+    checkButton(sheet::kHasEndDate, ends ? 1 : 0);
+    setItemText(sheet::kEndDate, ends ? dateField(t.endYear, t.endMonth, t.endDay) : std::string());
+    setItemText(sheet::kRepeatEvery, std::to_string(t.minutesInterval));
+    setItemText(sheet::kRepeatFor, std::to_string(t.minutesDuration));
 }
 
 void SchedulePage::fail(const std::string& message) {
-    ui::messageBox(this, message, "Schedule", ui::mb::IconError);
+    ui::messageBox(this, message, "Schedule", ui::mb::kIconError);
 }
 
 bool SchedulePage::keep() {
@@ -169,7 +169,7 @@ bool SchedulePage::keep() {
         return true;
     }
     TriggerRecord t = triggers_[static_cast<std::size_t>(shown_)];
-    auto* typeBox = control<ui::ComboBox>(sheet::triggerType);
+    auto* typeBox = control<ui::ComboBox>(sheet::kTriggerType);
     const int type = typeBox != nullptr ? typeBox->currentSelection() : -1;
     if (type < 0 || type > static_cast<int>(TriggerType::AtLogon)) {
         fail("Please choose when the task runs.");
@@ -178,11 +178,11 @@ bool SchedulePage::keep() {
     t.type = static_cast<TriggerType>(type);
     t.data = TriggerTypeData{};
     int hour = 0, minute = 0, year = 0, month = 0, day = 0;
-    if (!readTimeField(itemText(sheet::startTime), hour, minute)) {
+    if (!readTimeField(itemText(sheet::kStartTime), hour, minute)) {
         fail("Please enter the start time as hours and minutes, such as 9:05.");
         return false;
     }
-    if (!readDateField(itemText(sheet::startDate), year, month, day)) {
+    if (!readDateField(itemText(sheet::kStartDate), year, month, day)) {
         fail("Please enter the start date as month/day/year, such as 3/2/2026.");
         return false;
     }
@@ -193,17 +193,17 @@ bool SchedulePage::keep() {
     t.beginDay = static_cast<std::uint16_t>(day);
     std::uint16_t weekdays = 0;
     for (unsigned i = 0; i < 7; ++i) {
-        weekdays |= isButtonChecked(sheet::firstWeekday + i) == 1 ? (1u << i) : 0;
+        weekdays |= isButtonChecked(sheet::kFirstWeekday + i) == 1 ? (1u << i) : 0;
     }
     std::uint16_t months = 0;
     for (unsigned i = 0; i < 12; ++i) {
-        months |= isButtonChecked(sheet::firstMonth + i) == 1 ? (1u << i) : 0;
+        months |= isButtonChecked(sheet::kFirstMonth + i) == 1 ? (1u << i) : 0;
     }
     int every = 0;
     switch (t.type) {
         case TriggerType::Daily:
         case TriggerType::Weekly:
-            if (!readNumberField(itemText(sheet::interval), every) || every < 1 || every > 0xFFFF) {
+            if (!readNumberField(itemText(sheet::kInterval), every) || every < 1 || every > 0xFFFF) {
                 fail("Please enter every how many days or weeks the task runs (1 to 65535).");
                 return false;
             }
@@ -214,7 +214,7 @@ bool SchedulePage::keep() {
             break;
         case TriggerType::MonthlyDate: {
             std::uint32_t days = 0;
-            if (!readDaysField(itemText(sheet::daysOfMonth), days)) {
+            if (!readDaysField(itemText(sheet::kDaysOfMonth), days)) {
                 fail("Please enter the days of the month, such as 1, 15.");
                 return false;
             }
@@ -223,7 +223,7 @@ bool SchedulePage::keep() {
             break;
         }
         case TriggerType::MonthlyDayOfWeek: {
-            auto* week = control<ui::ComboBox>(sheet::whichWeek);
+            auto* week = control<ui::ComboBox>(sheet::kWhichWeek);
             t.data.setWhichWeek(
                 static_cast<std::uint16_t>(week != nullptr ? week->currentSelection() + 1 : 0));
             t.data.setDaysOfTheWeek(weekdays);
@@ -233,24 +233,24 @@ bool SchedulePage::keep() {
         default:
             break;
     }
-    t.flags &= ~(triggerFlag::hasEndDate | triggerFlag::disabled);
-    if (isButtonChecked(sheet::triggerEnabled) != 1) {
-        t.flags |= triggerFlag::disabled;
+    t.flags &= ~(trigger_flag::kHasEndDate | trigger_flag::kDisabled);
+    if (isButtonChecked(sheet::kTriggerEnabled) != 1) {
+        t.flags |= trigger_flag::kDisabled;
     }
     t.endYear = t.endMonth = t.endDay = 0;
-    if (isButtonChecked(sheet::hasEndDate) == 1) {
-        if (!readDateField(itemText(sheet::endDate), year, month, day)) {
+    if (isButtonChecked(sheet::kHasEndDate) == 1) {
+        if (!readDateField(itemText(sheet::kEndDate), year, month, day)) {
             fail("Please enter the end date as month/day/year, such as 3/2/2026.");
             return false;
         }
-        t.flags |= triggerFlag::hasEndDate;
+        t.flags |= trigger_flag::kHasEndDate;
         t.endYear = static_cast<std::uint16_t>(year);
         t.endMonth = static_cast<std::uint16_t>(month);
         t.endDay = static_cast<std::uint16_t>(day);
     }
     int repeatEvery = 0, repeatFor = 0;
-    if (!readNumberField(itemText(sheet::repeatEvery), repeatEvery) ||
-        !readNumberField(itemText(sheet::repeatFor), repeatFor)) {
+    if (!readNumberField(itemText(sheet::kRepeatEvery), repeatEvery) ||
+        !readNumberField(itemText(sheet::kRepeatFor), repeatFor)) {
         fail("Please enter the repetition in whole minutes.");
         return false;
     }
@@ -262,7 +262,7 @@ bool SchedulePage::keep() {
         return false;
     }
     triggers_[static_cast<std::size_t>(shown_)] = t;
-    if (auto* list = control<ui::ListBox>(sheet::triggers)) {
+    if (auto* list = control<ui::ListBox>(sheet::kTriggers)) {
         list->deleteString(shown_);
         list->insertString(shown_, describe(t));
     }
@@ -270,7 +270,7 @@ bool SchedulePage::keep() {
 }
 
 void SchedulePage::onSelect() {
-    auto* list = control<ui::ListBox>(sheet::triggers);
+    auto* list = control<ui::ListBox>(sheet::kTriggers);
     const int wanted = list != nullptr ? list->currentSelection() : -1;
     if (list == nullptr || wanted == shown_) {
         return;
@@ -288,7 +288,7 @@ void SchedulePage::onNew() {
         return;
     }
     TriggerRecord t = newTriggerRecord(clock::localNow());
-    t.flags &= ~triggerFlag::disabled;
+    t.flags &= ~trigger_flag::kDisabled;
     t.startHour = 9;
     t.startMinute = 0;
     triggers_.push_back(t);

@@ -28,18 +28,18 @@ constexpr std::uint32_t kMinute = 60 * 1000;
 
 // The settings page's flags, in the order the page lists them.
 constexpr std::pair<std::uint32_t, const char*> kFlags[] = {
-    {taskFlag::interactive, "&Interactive"},
-    {taskFlag::deleteWhenDone, "&Delete the task when it is not scheduled to run again"},
-    {taskFlag::startOnlyIfIdle, "Only start the task if the computer is &idle"},
-    {taskFlag::killOnIdleEnd, "Stop the task if the computer ceases to be idle"},
-    {taskFlag::dontStartIfOnBatteries, "Don't start the task if the computer is on &batteries"},
-    {taskFlag::killIfGoingOnBatteries, "Stop the task if battery mode begins"},
-    {taskFlag::runOnlyIfDocked, "Only run the task if the computer is docked"},
-    {taskFlag::hidden, "Hidden"},
-    {taskFlag::runIfConnectedToInternet, "Only run the task if connected to the Internet"},
-    {taskFlag::restartOnIdleResume, "Restart the task when the computer is idle again"},
-    {taskFlag::systemRequired, "&Wake the computer to run this task"},
-    {taskFlag::runOnlyIfLoggedOn, "Only run the task if &logged on"},
+    {task_flag::kInteractive, "&Interactive"},
+    {task_flag::kDeleteWhenDone, "&Delete the task when it is not scheduled to run again"},
+    {task_flag::kStartOnlyIfIdle, "Only start the task if the computer is &idle"},
+    {task_flag::kIllOnIdleEnd, "Stop the task if the computer ceases to be idle"},
+    {task_flag::kDontStartIfOnBatteries, "Don't start the task if the computer is on &batteries"},
+    {task_flag::kIllIfGoingOnBatteries, "Stop the task if battery mode begins"},
+    {task_flag::kRunOnlyIfDocked, "Only run the task if the computer is docked"},
+    {task_flag::kHidden, "Hidden"},
+    {task_flag::kRunIfConnectedToInternet, "Only run the task if connected to the Internet"},
+    {task_flag::kRestartOnIdleResume, "Restart the task when the computer is idle again"},
+    {task_flag::kSystemRequired, "&Wake the computer to run this task"},
+    {task_flag::kRunOnlyIfLoggedOn, "Only run the task if &logged on"},
 };
 
 class TaskPage : public ui::PropertyPage {
@@ -49,29 +49,29 @@ class TaskPage : public ui::PropertyPage {
               "Task",
               {
                   label("&Run:", {10, 10, 90, 30}),
-                  edit(sheet::run, {95, 10, 350, 30}),
+                  edit(sheet::kRun, {95, 10, 350, 30}),
                   label("&Parameters:", {10, 40, 90, 60}),
-                  edit(sheet::parameters, {95, 40, 350, 60}),
+                  edit(sheet::kParameters, {95, 40, 350, 60}),
                   label("&Start in:", {10, 70, 90, 90}),
-                  edit(sheet::startIn, {95, 70, 350, 90}),
+                  edit(sheet::kStartIn, {95, 70, 350, 90}),
                   label("&Comments:", {10, 100, 90, 120}),
-                  edit(sheet::comments, {95, 100, 350, 170}, ui::es::MultiLine),
+                  edit(sheet::kComments, {95, 100, 350, 170}, ui::es::kMultiLine),
                   label("Created by:", {10, 180, 90, 200}),
-                  ControlTemplate(ControlKind::Static, sheet::createdBy, creator,
+                  ControlTemplate(ControlKind::Static, sheet::kCreatedBy, creator,
                                   {95, 180, 350, 200}),
-                  checkBox(sheet::enabled, "E&nabled (scheduled task runs at specified time)",
+                  checkBox(sheet::kEnabled, "E&nabled (scheduled task runs at specified time)",
                            {10, 280, 350, 300}),
               })),
           values_(values) {}
 
   protected:
     void exchangeData(ui::DataExchange& dx) override {
-        dx.text(sheet::run, values_.applicationName);
-        dx.text(sheet::parameters, values_.parameters);
-        dx.text(sheet::startIn, values_.workingDirectory);
-        dx.text(sheet::comments, values_.comment);
+        dx.text(sheet::kRun, values_.applicationName);
+        dx.text(sheet::kParameters, values_.parameters);
+        dx.text(sheet::kStartIn, values_.workingDirectory);
+        dx.text(sheet::kComments, values_.comment);
         int enabled = values_.enabled ? 1 : 0;
-        dx.check(sheet::enabled, enabled);
+        dx.check(sheet::kEnabled, enabled);
         values_.enabled = enabled != 0;
     }
 
@@ -99,17 +99,17 @@ class SettingsPage : public ui::PropertyPage {
         int limited = values_.maxRunTime != kNoLimit ? 1 : 0;
         int hours = shownHours_;
         int minutes = shownMinutes_;
-        dx.check(sheet::stopAfter, limited);
-        dx.text(sheet::stopHours, hours);
-        dx.range(sheet::stopHours, hours, 0, 999);
-        dx.text(sheet::stopMinutes, minutes);
-        dx.range(sheet::stopMinutes, minutes, 0, 59);
+        dx.check(sheet::kStopAfter, limited);
+        dx.text(sheet::kStopHours, hours);
+        dx.range(sheet::kStopHours, hours, 0, 999);
+        dx.text(sheet::kStopMinutes, minutes);
+        dx.range(sheet::kStopMinutes, minutes, 0, 59);
         int idle = values_.idleMinutes;
         int deadline = values_.idleDeadline;
-        dx.text(sheet::idleMinutes, idle);
-        dx.range(sheet::idleMinutes, idle, 0, 0xFFFF);
-        dx.text(sheet::idleDeadline, deadline);
-        dx.range(sheet::idleDeadline, deadline, 0, 0xFFFF);
+        dx.text(sheet::kIdleMinutes, idle);
+        dx.range(sheet::kIdleMinutes, idle, 0, 0xFFFF);
+        dx.text(sheet::kIdleDeadline, deadline);
+        dx.range(sheet::kIdleDeadline, deadline, 0, 0xFFFF);
         if (!dx.saving() || dx.failed()) {
             return;
         }
@@ -134,18 +134,18 @@ class SettingsPage : public ui::PropertyPage {
         }
         top += 6;
         list.push_back(
-            checkBox(sheet::stopAfter, "Stop the task if it runs for:", {10, top, 200, top + 20}));
-        list.push_back(edit(sheet::stopHours, {205, top, 240, top + 20}, ui::es::Number));
+            checkBox(sheet::kStopAfter, "Stop the task if it runs for:", {10, top, 200, top + 20}));
+        list.push_back(edit(sheet::kStopHours, {205, top, 240, top + 20}, ui::es::kNumber));
         list.push_back(label("hour(s)", {245, top, 290, top + 20}));
-        list.push_back(edit(sheet::stopMinutes, {295, top, 320, top + 20}, ui::es::Number));
+        list.push_back(edit(sheet::kStopMinutes, {295, top, 320, top + 20}, ui::es::kNumber));
         list.push_back(label("minute(s)", {322, top, 360, top + 20}));
         top += 26;
         list.push_back(label("Idle for at least:", {10, top, 200, top + 20}));
-        list.push_back(edit(sheet::idleMinutes, {205, top, 250, top + 20}, ui::es::Number));
+        list.push_back(edit(sheet::kIdleMinutes, {205, top, 250, top + 20}, ui::es::kNumber));
         list.push_back(label("minute(s)", {255, top, 320, top + 20}));
         top += 26;
         list.push_back(label("If not idle, retry for up to:", {10, top, 200, top + 20}));
-        list.push_back(edit(sheet::idleDeadline, {205, top, 250, top + 20}, ui::es::Number));
+        list.push_back(edit(sheet::kIdleDeadline, {205, top, 250, top + 20}, ui::es::kNumber));
         list.push_back(label("minute(s)", {255, top, 320, top + 20}));
         return list;
     }
@@ -167,7 +167,7 @@ std::optional<SheetValues> showPropertySheet(const SheetRequest& request) {
     sheet.addPage(task);
     sheet.addPage(schedule);
     sheet.addPage(settings);
-    if (sheet.runModal() != ui::id::Ok) {
+    if (sheet.runModal() != ui::id::kOk) {
         return std::nullopt;
     }
     return values;

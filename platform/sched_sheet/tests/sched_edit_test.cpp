@@ -37,7 +37,7 @@ namespace {
 namespace sheet = sched::sheet;
 
 // Every flag the settings page shows.
-constexpr std::uint32_t kSheetFlags = sched::taskFlag::all & ~sched::taskFlag::disabled;
+constexpr std::uint32_t kSheetFlags = sched::task_flag::kAll & ~sched::task_flag::kDisabled;
 
 // What the pages of a work item's sheet show.
 struct SheetView {
@@ -67,14 +67,14 @@ int number(const ui::PropertyPage& page, unsigned id) {
 SheetView read(ui::PropertySheet& sheet) {
     SheetView view;
     ui::PropertyPage& task = showPage(sheet, 0);
-    view.values.applicationName = task.itemText(sheet::run);
-    view.values.parameters = task.itemText(sheet::parameters);
-    view.values.workingDirectory = task.itemText(sheet::startIn);
-    view.values.comment = task.itemText(sheet::comments);
-    view.values.enabled = task.isButtonChecked(sheet::enabled) == 1;
-    view.creator = task.itemText(sheet::createdBy);
+    view.values.applicationName = task.itemText(sheet::kRun);
+    view.values.parameters = task.itemText(sheet::kParameters);
+    view.values.workingDirectory = task.itemText(sheet::kStartIn);
+    view.values.comment = task.itemText(sheet::kComments);
+    view.values.enabled = task.isButtonChecked(sheet::kEnabled) == 1;
+    view.creator = task.itemText(sheet::kCreatedBy);
     ui::PropertyPage& schedule = showPage(sheet, 1);
-    auto* list = schedule.control<ui::ListBox>(sheet::triggers);
+    auto* list = schedule.control<ui::ListBox>(sheet::kTriggers);
     for (int i = 0; list != nullptr && i < list->count(); ++i) {
         view.triggers.push_back(list->itemText(i));
     }
@@ -85,13 +85,13 @@ SheetView read(ui::PropertySheet& sheet) {
         }
     }
     view.values.maxRunTime =
-        settings.isButtonChecked(sheet::stopAfter) == 1
-            ? static_cast<std::uint32_t>(number(settings, sheet::stopHours) * 60 +
-                                         number(settings, sheet::stopMinutes)) *
+        settings.isButtonChecked(sheet::kStopAfter) == 1
+            ? static_cast<std::uint32_t>(number(settings, sheet::kStopHours) * 60 +
+                                         number(settings, sheet::kStopMinutes)) *
                   60000
             : 0xFFFFFFFFu;
-    view.values.idleMinutes = static_cast<std::uint16_t>(number(settings, sheet::idleMinutes));
-    view.values.idleDeadline = static_cast<std::uint16_t>(number(settings, sheet::idleDeadline));
+    view.values.idleMinutes = static_cast<std::uint16_t>(number(settings, sheet::kIdleMinutes));
+    view.values.idleDeadline = static_cast<std::uint16_t>(number(settings, sheet::kIdleDeadline));
     showPage(sheet, 0);
     return view;
 }
@@ -99,11 +99,11 @@ SheetView read(ui::PropertySheet& sheet) {
 // Puts the values into the pages' controls as a user would.
 void fill(ui::PropertySheet& sheet, const sched::SheetValues& values) {
     ui::PropertyPage& task = showPage(sheet, 0);
-    task.setItemText(sheet::run, values.applicationName);
-    task.setItemText(sheet::parameters, values.parameters);
-    task.setItemText(sheet::startIn, values.workingDirectory);
-    task.setItemText(sheet::comments, values.comment);
-    task.checkButton(sheet::enabled, values.enabled ? 1 : 0);
+    task.setItemText(sheet::kRun, values.applicationName);
+    task.setItemText(sheet::kParameters, values.parameters);
+    task.setItemText(sheet::kStartIn, values.workingDirectory);
+    task.setItemText(sheet::kComments, values.comment);
+    task.checkButton(sheet::kEnabled, values.enabled ? 1 : 0);
     ui::PropertyPage& settings = showPage(sheet, 2);
     for (std::uint32_t bit = 1; bit != 0 && bit <= kSheetFlags; bit <<= 1) {
         if ((kSheetFlags & bit) != 0) {
@@ -111,13 +111,13 @@ void fill(ui::PropertySheet& sheet, const sched::SheetValues& values) {
         }
     }
     const bool limited = values.maxRunTime != 0xFFFFFFFFu;
-    settings.checkButton(sheet::stopAfter, limited ? 1 : 0);
+    settings.checkButton(sheet::kStopAfter, limited ? 1 : 0);
     if (limited) {
-        settings.setItemText(sheet::stopHours, std::to_string(values.maxRunTime / 3600000));
-        settings.setItemText(sheet::stopMinutes, std::to_string(values.maxRunTime / 60000 % 60));
+        settings.setItemText(sheet::kStopHours, std::to_string(values.maxRunTime / 3600000));
+        settings.setItemText(sheet::kStopMinutes, std::to_string(values.maxRunTime / 60000 % 60));
     }
-    settings.setItemText(sheet::idleMinutes, std::to_string(values.idleMinutes));
-    settings.setItemText(sheet::idleDeadline, std::to_string(values.idleDeadline));
+    settings.setItemText(sheet::kIdleMinutes, std::to_string(values.idleMinutes));
+    settings.setItemText(sheet::kIdleDeadline, std::to_string(values.idleDeadline));
 }
 
 class SchedEditTest : public TempSchedulerTest {
@@ -134,21 +134,21 @@ class SchedEditTest : public TempSchedulerTest {
 
     // The user reads the sheet titled `title`, lets `act` work on it, then presses `button`.
     std::function<void()> onSheet(std::function<void(ui::PropertySheet&)> act,
-                                  unsigned button = ui::id::Ok, std::string title = "Nightly") {
+                                  unsigned button = ui::id::kOk, std::string title = "Nightly") {
         return [this, act = std::move(act), button, title] {
             ui::PropertySheet& sheet = sheetOf(title);
-            seen.push_back(read(sheet));
+            seen_.push_back(read(sheet));
             if (act) {
                 act(sheet);
             }
             sheet.pressButton(button);
         };
     }
-    std::function<void()> cancel() { return onSheet({}, ui::id::Cancel); }
+    std::function<void()> cancel() { return onSheet({}, ui::id::kCancel); }
 
-    std::vector<SheetView> seen;
-    ui::ScriptedHost host{[](const std::string& what) { ADD_FAILURE() << what; }};
-    ui::ScopedHost scoped{host};
+    std::vector<SheetView> seen_;
+    ui::ScriptedHost host_{[](const std::string& what) { ADD_FAILURE() << what; }};
+    ui::ScopedHost scoped_{host_};
 };
 
 TEST_F(SchedEditTest, TheSheetShowsThePagesAndOkKeepsAndSavesWhatChanged) {
@@ -158,7 +158,7 @@ TEST_F(SchedEditTest, TheSheetShowsThePagesAndOkKeepsAndSavesWhatChanged) {
     shown.parameters = "\"/s\" \"Nightly\" \"/O2\"";
     shown.comment = "first line\r\nsecond line";
     shown.enabled = false;
-    shown.flags = sched::taskFlag::startOnlyIfIdle;  // the disabled flag is `enabled`
+    shown.flags = sched::task_flag::kStartOnlyIfIdle;  // the disabled flag is `enabled`
     shown.maxRunTime = 259200000;
     shown.idleMinutes = 5;
     shown.idleDeadline = 25;
@@ -166,14 +166,14 @@ TEST_F(SchedEditTest, TheSheetShowsThePagesAndOkKeepsAndSavesWhatChanged) {
     changed.comment = "changed";
     changed.workingDirectory = "C:\\Temp";
     changed.enabled = true;
-    changed.flags = sched::taskFlag::deleteWhenDone;
+    changed.flags = sched::task_flag::kDeleteWhenDone;
     changed.maxRunTime = 3600000;
     changed.idleMinutes = 1;
     changed.idleDeadline = 2;
 
     // The sheet belongs to its owner window, which stays disabled while it shows.
     ui::Window owner;
-    ASSERT_TRUE(owner.create({"Owner", "Owner", ui::style::Popup | ui::style::Visible}));
+    ASSERT_TRUE(owner.create({"Owner", "Owner", ui::style::kPopup | ui::style::kVisible}));
     bool ownerEnabled = true;
     {
         platform::testing::ScriptedUser user({onSheet([&](ui::PropertySheet& sheet) {
@@ -181,40 +181,40 @@ TEST_F(SchedEditTest, TheSheetShowsThePagesAndOkKeepsAndSavesWhatChanged) {
             EXPECT_EQ(sheet.owner(), &owner);
             fill(sheet, changed);
         })});
-        ASSERT_EQ(task->edit(owner.handle().value), com::hr::ok);
+        ASSERT_EQ(task->edit(owner.handle().value), com::hr::kOk);
     }
     EXPECT_FALSE(ownerEnabled);
     EXPECT_TRUE(owner.isEnabled());
     owner.destroy();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].creator, "Quorvane Grellon");
-    EXPECT_EQ(seen[0].triggers,
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0].creator, "Quorvane Grellon");
+    EXPECT_EQ(seen_[0].triggers,
               std::vector<std::string>{"At 2:35 PM every day, starting 1/31/2004"});
-    EXPECT_EQ(seen[0].values, shown);
+    EXPECT_EQ(seen_[0].values, shown);
 
     // The job keeps the changes, and its file (there was none before) holds them with the
     // trigger: the sheet of each shows them.
     com::Ptr<sched::Task> back;
-    ASSERT_EQ(scheduler_->activate(u"Nightly", back.put()), com::hr::ok);
+    ASSERT_EQ(scheduler_->activate(u"Nightly", back.put()), com::hr::kOk);
     {
         platform::testing::ScriptedUser user({cancel(), cancel()});
-        ASSERT_EQ(task->edit({}), com::hr::ok);
-        ASSERT_EQ(back->edit({}), com::hr::ok);
+        ASSERT_EQ(task->edit({}), com::hr::kOk);
+        ASSERT_EQ(back->edit({}), com::hr::kOk);
     }
     for (std::size_t i : {1u, 2u}) {
-        EXPECT_EQ(seen[i].values, changed) << i;
-        EXPECT_EQ(seen[i].triggers, seen[0].triggers) << i;
+        EXPECT_EQ(seen_[i].values, changed) << i;
+        EXPECT_EQ(seen_[i].triggers, seen_[0].triggers) << i;
     }
 
     // Switching it off again sets the disabled flag beside the others.
     {
         platform::testing::ScriptedUser user({onSheet(
-            [](ui::PropertySheet& sheet) { showPage(sheet, 0).checkButton(sheet::enabled, 0); })});
-        ASSERT_EQ(back->edit({}), com::hr::ok);
+            [](ui::PropertySheet& sheet) { showPage(sheet, 0).checkButton(sheet::kEnabled, 0); })});
+        ASSERT_EQ(back->edit({}), com::hr::kOk);
     }
     std::uint32_t flags = 0;
     back->flags(&flags);
-    EXPECT_EQ(flags, sched::taskFlag::deleteWhenDone | sched::taskFlag::disabled);
+    EXPECT_EQ(flags, sched::task_flag::kDeleteWhenDone | sched::task_flag::kDisabled);
     EXPECT_NE(readFile(nightlyFile()).find("Flags=6\n"), std::string::npos);
 }
 
@@ -224,19 +224,19 @@ TEST_F(SchedEditTest, ARunTimeLimitLeftAsItWasKeepsItsExactValue) {
     for (auto [edit, kept] :
          std::initializer_list<std::pair<std::function<void(ui::PropertySheet&)>, std::uint32_t>>{
              {[](ui::PropertySheet& sheet) {
-                  showPage(sheet, 0).setItemText(sheet::comments, "x");
+                  showPage(sheet, 0).setItemText(sheet::kComments, "x");
               },
               90061u},
              {[](ui::PropertySheet& sheet) {
-                  showPage(sheet, 2).setItemText(sheet::stopMinutes, "2");
+                  showPage(sheet, 2).setItemText(sheet::kStopMinutes, "2");
               },
               120000u},
-             {[](ui::PropertySheet& sheet) { showPage(sheet, 2).checkButton(sheet::stopAfter, 0); },
+             {[](ui::PropertySheet& sheet) { showPage(sheet, 2).checkButton(sheet::kStopAfter, 0); },
               0xFFFFFFFFu},
          }) {
         {
             platform::testing::ScriptedUser user({onSheet(edit)});
-            ASSERT_EQ(task->edit({}), com::hr::ok);
+            ASSERT_EQ(task->edit({}), com::hr::kOk);
         }
         std::uint32_t limit = 0;
         task->maxRunTime(&limit);
@@ -246,7 +246,7 @@ TEST_F(SchedEditTest, ARunTimeLimitLeftAsItWasKeepsItsExactValue) {
 
 TEST_F(SchedEditTest, CancelAndValuesTheServiceDoesNotKeepChangeNothing) {
     auto task = nightly();
-    ASSERT_EQ(save(task), com::hr::ok);
+    ASSERT_EQ(save(task), com::hr::kOk);
     const std::string before = readFile(nightlyFile());
     struct Case {
         const char* what;
@@ -254,19 +254,19 @@ TEST_F(SchedEditTest, CancelAndValuesTheServiceDoesNotKeepChangeNothing) {
         com::HResult result;
     };
     const Case cases[] = {
-        {"cancel", {}, com::hr::ok},
+        {"cancel", {}, com::hr::kOk},
         {"text too long",
          [](ui::PropertySheet& sheet) {
              ui::PropertyPage& page = showPage(sheet, 0);
-             page.setItemText(sheet::comments, "changed");
-             page.setItemText(sheet::parameters, std::string(32768, 'x'));
+             page.setItemText(sheet::kComments, "changed");
+             page.setItemText(sheet::kParameters, std::string(32768, 'x'));
          },
-         com::hr::invalidArgument},
+         com::hr::kInvalidArgument},
         {"text with a zero",
          [](ui::PropertySheet& sheet) {
-             showPage(sheet, 0).setItemText(sheet::comments, std::string("a\0b", 3));
+             showPage(sheet, 0).setItemText(sheet::kComments, std::string("a\0b", 3));
          },
-         com::hr::invalidArgument},
+         com::hr::kInvalidArgument},
     };
     for (const Case& c : cases) {
         {
@@ -280,27 +280,27 @@ TEST_F(SchedEditTest, CancelAndValuesTheServiceDoesNotKeepChangeNothing) {
 
 TEST_F(SchedEditTest, ANumberThatIsNoneKeepsTheSheetOpenWithTheStandardMessage) {
     auto task = nightly();
-    host.answerMessageBox(ui::id::Ok, "Please enter an integer between 0 and 65535.");
-    host.answerMessageBox(ui::id::Ok, "Please enter an integer.");
+    host_.answerMessageBox(ui::id::kOk, "Please enter an integer between 0 and 65535.");
+    host_.answerMessageBox(ui::id::kOk, "Please enter an integer.");
     platform::testing::ScriptedUser user({
         onSheet([](ui::PropertySheet& sheet) {
-            showPage(sheet, 2).setItemText(sheet::idleMinutes, "70000");
+            showPage(sheet, 2).setItemText(sheet::kIdleMinutes, "70000");
         }),
         [] {
             ui::PropertySheet& sheet = sheetOf("Nightly");  // still open, on the settings page
             EXPECT_EQ(sheet.activeIndex(), 2);
-            sheet.activePage()->setItemText(sheet::idleMinutes, "7");
-            sheet.activePage()->setItemText(sheet::stopHours, "many");
-            sheet.pressButton(ui::id::Ok);
+            sheet.activePage()->setItemText(sheet::kIdleMinutes, "7");
+            sheet.activePage()->setItemText(sheet::kStopHours, "many");
+            sheet.pressButton(ui::id::kOk);
         },
         [] {
             ui::PropertySheet& sheet = sheetOf("Nightly");
-            sheet.activePage()->setItemText(sheet::stopHours, "3");
-            sheet.pressButton(ui::id::Ok);
+            sheet.activePage()->setItemText(sheet::kStopHours, "3");
+            sheet.pressButton(ui::id::kOk);
         },
     });
-    ASSERT_EQ(task->edit({}), com::hr::ok);
-    EXPECT_EQ(host.pending(), 0u);
+    ASSERT_EQ(task->edit({}), com::hr::kOk);
+    EXPECT_EQ(host_.pending(), 0u);
     std::uint32_t limit = 0;
     task->maxRunTime(&limit);
     EXPECT_EQ(limit, 3u * 3600000);
@@ -314,7 +314,7 @@ TEST_F(SchedEditTest, FailuresComeBackAndLeaveTheWorkItemAsItWas) {
     auto task = nightly();
     // An injected failure ends the call before any sheet shows (a sheet would find no user).
     const com::HResult refused = com::makeResult(0x80041310u);
-    sched::setFault([&](std::string_view call) { return call == "edit" ? refused : com::hr::ok; });
+    sched::setFault([&](std::string_view call) { return call == "edit" ? refused : com::hr::kOk; });
     {
         platform::testing::ScriptedUser nobody({});
         EXPECT_EQ(task->edit({}), refused);
@@ -323,16 +323,16 @@ TEST_F(SchedEditTest, FailuresComeBackAndLeaveTheWorkItemAsItWas) {
 
     // A file that cannot be written: the save after OK fails and nothing is kept.
     fs::create_directories(drive() / "Backup");
-    ASSERT_EQ(save(task, u"C:\\Backup\\moved.job", true), com::hr::ok);
+    ASSERT_EQ(save(task, u"C:\\Backup\\moved.job", true), com::hr::kOk);
     fs::remove(drive() / "Backup" / "moved.job");
     fs::create_directories(drive() / "Backup" / "moved.job");  // a folder in its place
     {
         // The work item now lives in moved.job, and its sheet is named after it.
         platform::testing::ScriptedUser user({onSheet(
             [](ui::PropertySheet& sheet) {
-                showPage(sheet, 0).setItemText(sheet::comments, "lost?");
+                showPage(sheet, 0).setItemText(sheet::kComments, "lost?");
             },
-            ui::id::Ok, "moved")});
+            ui::id::kOk, "moved")});
         EXPECT_TRUE(com::failed(task->edit({})));
     }
     EXPECT_EQ(comment(task), u"first line\r\nsecond line");
@@ -395,7 +395,7 @@ TEST_F(SchedEditTest, TheConsoleShowsThePagesAndReadsOkOrCancelFromAPipe) {
         platform::console::ConsoleHost console(in, out);
         {
             ui::ScopedHost onConsole(console);
-            EXPECT_EQ(task->edit({}), com::hr::ok) << c.input;
+            EXPECT_EQ(task->edit({}), com::hr::kOk) << c.input;
         }
         out.flush();
         output.writeEnd.reset();
@@ -428,45 +428,45 @@ std::vector<sched::TriggerRecord> triggersOf(const com::Ptr<sched::Task>& task) 
 
 // The schedule page's fields, as a user fills them.
 void setFields(ui::PropertyPage& page, int type, std::string time, std::string date) {
-    platform::ui::user::chooseItem(*page.item(sheet::triggerType), type);
-    page.setItemText(sheet::startTime, std::move(time));
-    page.setItemText(sheet::startDate, std::move(date));
+    platform::ui::user::chooseItem(*page.item(sheet::kTriggerType), type);
+    page.setItemText(sheet::kStartTime, std::move(time));
+    page.setItemText(sheet::kStartDate, std::move(date));
 }
 
 }  // namespace
 
 TEST_F(SchedEditTest, TriggersAreAddedChangedAndDeletedOnTheSchedulePage) {
     auto task = nightly();
-    ASSERT_EQ(save(task), com::hr::ok);
+    ASSERT_EQ(save(task), com::hr::kOk);
     {
         platform::testing::ScriptedUser user({onSheet([](ui::PropertySheet& sheet) {
             ui::PropertyPage& page = showPage(sheet, 1);
             // The daily trigger becomes weekly, every second Monday and Wednesday.
             setFields(page, 2, "6:05", "2/1/2026");
-            page.setItemText(sheet::interval, "2");
-            page.checkButton(sheet::firstWeekday + 1, 1);
-            page.checkButton(sheet::firstWeekday + 3, 1);
+            page.setItemText(sheet::kInterval, "2");
+            page.checkButton(sheet::kFirstWeekday + 1, 1);
+            page.checkButton(sheet::kFirstWeekday + 3, 1);
             // A second one: on the 1st and 15th of January and July, until the end of 2026.
-            platform::ui::user::click(*page.item(sheet::newTrigger));
+            platform::ui::user::click(*page.item(sheet::kNewTrigger));
             setFields(page, 3, "23:59", "1/1/2026");
-            page.setItemText(sheet::daysOfMonth, "1, 15");
-            page.checkButton(sheet::firstMonth, 1);
-            page.checkButton(sheet::firstMonth + 6, 1);
-            page.checkButton(sheet::hasEndDate, 1);
-            page.setItemText(sheet::endDate, "12/31/2026");
+            page.setItemText(sheet::kDaysOfMonth, "1, 15");
+            page.checkButton(sheet::kFirstMonth, 1);
+            page.checkButton(sheet::kFirstMonth + 6, 1);
+            page.checkButton(sheet::kHasEndDate, 1);
+            page.setItemText(sheet::kEndDate, "12/31/2026");
             // A third, at logon, deleted again.
-            platform::ui::user::click(*page.item(sheet::newTrigger));
+            platform::ui::user::click(*page.item(sheet::kNewTrigger));
             setFields(page, 7, "0:00", "1/1/2026");
-            platform::ui::user::click(*page.item(sheet::deleteTrigger));
-            auto* list = page.control<ui::ListBox>(sheet::triggers);
+            platform::ui::user::click(*page.item(sheet::kDeleteTrigger));
+            auto* list = page.control<ui::ListBox>(sheet::kTriggers);
             ASSERT_EQ(list->count(), 2);
             EXPECT_EQ(list->itemText(0),
                       "At 6:05 AM every Mon, Wed of every 2 weeks, starting 2/1/2026");
         })});
-        ASSERT_EQ(task->edit({}), com::hr::ok);
+        ASSERT_EQ(task->edit({}), com::hr::kOk);
     }
     com::Ptr<sched::Task> back;
-    ASSERT_EQ(scheduler_->activate(u"Nightly", back.put()), com::hr::ok);
+    ASSERT_EQ(scheduler_->activate(u"Nightly", back.put()), com::hr::kOk);
     for (const auto& triggers : {triggersOf(task), triggersOf(back)}) {
         ASSERT_EQ(triggers.size(), 2u);
         const sched::TriggerRecord& weekly = triggers[0];
@@ -480,7 +480,7 @@ TEST_F(SchedEditTest, TriggersAreAddedChangedAndDeletedOnTheSchedulePage) {
         EXPECT_EQ(monthly.type, sched::TriggerType::MonthlyDate);
         EXPECT_EQ(monthly.data.days(), (1u << 0) | (1u << 14));
         EXPECT_EQ(monthly.data.months(), (1u << 0) | (1u << 6));
-        EXPECT_EQ(monthly.flags, sched::triggerFlag::hasEndDate);
+        EXPECT_EQ(monthly.flags, sched::trigger_flag::kHasEndDate);
         EXPECT_EQ(std::make_tuple(monthly.endYear, monthly.endMonth, monthly.endDay),
                   std::make_tuple(2026, 12, 31));
     }
@@ -494,16 +494,16 @@ TEST_F(SchedEditTest, AFieldTheServiceCannotKeepIsToldAndTheTriggerStays) {
         const char* text;
         const char* told;
     } cases[] = {
-        {sheet::startTime, "24:00", "start time"},
-        {sheet::startTime, "9", "start time"},
-        {sheet::startDate, "2/30/2026", "start date"},
-        {sheet::interval, "0", "every how many days"},
-        {sheet::repeatEvery, "-5", "repetition"},
-        {sheet::repeatEvery, "60", "repeats more often than it lasts"},
+        {sheet::kStartTime, "24:00", "start time"},
+        {sheet::kStartTime, "9", "start time"},
+        {sheet::kStartDate, "2/30/2026", "start date"},
+        {sheet::kInterval, "0", "every how many days"},
+        {sheet::kRepeatEvery, "-5", "repetition"},
+        {sheet::kRepeatEvery, "60", "repeats more often than it lasts"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        host.answerMessageBox(ui::id::Ok, c.told);
+        host_.answerMessageBox(ui::id::kOk, c.told);
         {
             platform::testing::ScriptedUser user({[&] {
                 ui::PropertySheet& sheet = sheetOf("Nightly");
@@ -512,9 +512,9 @@ TEST_F(SchedEditTest, AFieldTheServiceCannotKeepIsToldAndTheTriggerStays) {
                 // Leaving the page is refused; it stays with the field to mend.
                 EXPECT_FALSE(sheet.setActivePage(0));
                 EXPECT_EQ(sheet.activeIndex(), 1);
-                sheet.pressButton(ui::id::Cancel);
+                sheet.pressButton(ui::id::kCancel);
             }});
-            ASSERT_EQ(task->edit({}), com::hr::ok);
+            ASSERT_EQ(task->edit({}), com::hr::kOk);
         }
         EXPECT_EQ(triggersOf(task), before);
     }

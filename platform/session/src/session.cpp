@@ -21,7 +21,7 @@ namespace platform::session {
 namespace {
 
 constexpr std::uint32_t kKnownFlags =
-    flags::shutdown | flags::reboot | flags::force | flags::powerOff | flags::forceIfHung;
+    flags::kShutdown | flags::kReboot | flags::kForce | flags::kPowerOff | flags::kForceIfHung;
 
 // The privilege belongs to the process's logon on its machine: a new machine starts
 // without it.
@@ -33,13 +33,13 @@ std::atomic<bool>& privilege() {
 }
 
 const char* actionOf(std::uint32_t f) {
-    if (f & flags::powerOff) {
+    if (f & flags::kPowerOff) {
         return "power off";
     }
-    if (f & flags::reboot) {
+    if (f & flags::kReboot) {
         return "restart";
     }
-    if (f & flags::shutdown) {
+    if (f & flags::kShutdown) {
         return "shut down";
     }
     return "log off";
@@ -90,7 +90,7 @@ void recordRefusal(std::uint32_t f, std::uint32_t reason, const ui::WindowSummar
 }
 
 ui::LParam endParam(std::uint32_t f) {
-    return (f & (flags::shutdown | flags::reboot | flags::powerOff)) == 0 ? kLogOffBit : 0;
+    return (f & (flags::kShutdown | flags::kReboot | flags::kPowerOff)) == 0 ? kLogOffBit : 0;
 }
 
 std::atomic<bool> g_ownEnded{false};
@@ -111,14 +111,14 @@ bool endSession(std::uint32_t f, std::uint32_t reason) {
         if (answer && *answer == 0) {
             refused = true;
             recordRefusal(f, reason, w);
-            if ((f & flags::force) == 0) {
+            if ((f & flags::kForce) == 0) {
                 break;
             }
         } else {
             agreed.push_back(w.handle);
         }
     }
-    if (refused && (f & flags::force) == 0) {
+    if (refused && (f & flags::kForce) == 0) {
         for (const ui::WindowHandle h : agreed) {
             bus::sendMessage(h, kEndSession, 0, l, root);
         }
@@ -150,7 +150,7 @@ void endOwnSession() {
     const std::vector<ui::WindowSummary> windows = ui::topLevelSummaries();
     for (const ui::WindowSummary& w : windows) {
         if (ui::isWindow(w.handle) && ui::send(w.handle, kQueryEndSession, 0, kLogOffBit) == 0) {
-            recordRefusal(flags::logOff, 0, w);
+            recordRefusal(flags::kLogOff, 0, w);
         }
     }
     for (const ui::WindowSummary& w : windows) {
@@ -218,7 +218,7 @@ Status requestEnd(std::uint32_t f, std::uint32_t reason) {
         return Status::InvalidParameter;
     }
     const machine::Machine& m = machine::current();
-    const bool endsSystem = (f & (flags::shutdown | flags::reboot | flags::powerOff)) != 0;
+    const bool endsSystem = (f & (flags::kShutdown | flags::kReboot | flags::kPowerOff)) != 0;
     if (endsSystem && m.osVersion().isNtFamily() && !privilege()) {
         return Status::PrivilegeNotHeld;
     }

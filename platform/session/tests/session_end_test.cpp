@@ -77,7 +77,7 @@ int runProgram(const char* what) {
 
 const char* const kProgramVariable = "QV_SESSION_TEST_PROGRAM";
 // Runs before the tests when this is a started program.
-[[maybe_unused]] const int g_program = [] {
+[[maybe_unused]] const int kGProgram = [] {
     if (const char* what = std::getenv(kProgramVariable)) {
         std::_Exit(runProgram(what));
     }
@@ -141,7 +141,7 @@ TEST(SessionEnd, EveryProgramIsAskedAndARefusalKeepsTheSessionUnlessForced) {
     {
         Program a("Agrees", 1, logA);
         Program b("Also agrees", 1, logB);
-        EXPECT_EQ(session::requestEnd(session::flags::logOff, 0), session::Status::Success);
+        EXPECT_EQ(session::requestEnd(session::flags::kLogOff, 0), session::Status::Success);
         EXPECT_EQ(a.waitForEnd(), 0);
         EXPECT_EQ(b.waitForEnd(), 0);
         EXPECT_EQ(a.log(), "query 80000000\nend 1\n");
@@ -154,7 +154,7 @@ TEST(SessionEnd, EveryProgramIsAskedAndARefusalKeepsTheSessionUnlessForced) {
     // nobody ends, and the refusal is recorded. A forced restart then ends both.
     Program a("Agrees", 1, logA);
     Program b("Refuses\tto end", 0, logB);
-    EXPECT_EQ(session::requestEnd(session::flags::logOff, 0), session::Status::Success);
+    EXPECT_EQ(session::requestEnd(session::flags::kLogOff, 0), session::Status::Success);
     EXPECT_EQ(b.log(), "query 80000000\n");
     const std::string seenByA = a.log();
     EXPECT_TRUE(seenByA.empty() || seenByA == "query 80000000\nend 0\n") << seenByA;
@@ -163,7 +163,7 @@ TEST(SessionEnd, EveryProgramIsAskedAndARefusalKeepsTheSessionUnlessForced) {
 
     ASSERT_EQ(session::enableShutdownPrivilege(), session::Status::Success);
     const std::uint32_t forced =
-        session::flags::shutdown | session::flags::reboot | session::flags::force;
+        session::flags::kShutdown | session::flags::kReboot | session::flags::kForce;
     EXPECT_EQ(session::requestEnd(forced, 7), session::Status::Success);
     EXPECT_EQ(a.waitForEnd(), 0);
     EXPECT_EQ(b.waitForEnd(), 0);

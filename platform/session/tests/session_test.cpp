@@ -25,9 +25,9 @@ TEST(Session, RequestsAreRecordedNeverCarriedOut) {
     qclock::ScopedSource fixed(std::make_unique<qclock::ManualSource>(at(14, 30)));
 
     // Logging off needs no privilege; ending the system does.
-    EXPECT_EQ(session::requestEnd(session::flags::logOff | session::flags::force, 0),
+    EXPECT_EQ(session::requestEnd(session::flags::kLogOff | session::flags::kForce, 0),
               session::Status::Success);
-    EXPECT_EQ(session::requestEnd(session::flags::shutdown | session::flags::reboot, 0),
+    EXPECT_EQ(session::requestEnd(session::flags::kShutdown | session::flags::kReboot, 0),
               session::Status::PrivilegeNotHeld);
     EXPECT_EQ(session::requestEnd(0x100, 0), session::Status::InvalidParameter);
     EXPECT_FALSE(session::shutdownPrivilegeEnabled());
@@ -59,7 +59,7 @@ TEST(Session, RequestsAreRecordedNeverCarriedOut) {
 TEST(Session, The9xFamilyHasNoPrivileges) {
     TempMachine m(machine::versions::windows98());
     EXPECT_EQ(session::enableShutdownPrivilege(), session::Status::CallNotImplemented);
-    EXPECT_EQ(session::requestEnd(session::flags::shutdown | session::flags::reboot, 0),
+    EXPECT_EQ(session::requestEnd(session::flags::kShutdown | session::flags::kReboot, 0),
               session::Status::Success);
     ASSERT_EQ(session::recordedRequests().size(), 1u);
     EXPECT_EQ(session::recordedRequests()[0].action, "restart");

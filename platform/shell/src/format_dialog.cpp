@@ -24,7 +24,7 @@ const char* const kNtfsFormatters[] = {"/usr/sbin/mkntfs", "/sbin/mkntfs", "/usr
 const char* const kFileSystems[] = {"NTFS", "FAT32", "FAT"};
 
 template <std::size_t N>
-std::filesystem::path FirstPresent(const char* const (&candidates)[N]) {
+std::filesystem::path firstPresent(const char* const (&candidates)[N]) {
     for (const char* c : candidates) {
         std::error_code ec;
         if (std::filesystem::exists(c, ec)) {
@@ -36,7 +36,7 @@ std::filesystem::path FirstPresent(const char* const (&candidates)[N]) {
 
 // A label the formatting tools take: at most 11 characters of letters, digits, blanks and
 // a few signs; anything else is left out.
-std::string SafeLabel(std::string_view label) {
+std::string safeLabel(std::string_view label) {
     std::string out;
     for (char c : label) {
         if (out.size() == 11) {
@@ -53,13 +53,13 @@ std::string SafeLabel(std::string_view label) {
 }
 
 // Runs the formatter of `fileSystem` over the image; true when it succeeded.
-bool RunFormatter(const machine::Drive& drive, const std::string& fileSystem, bool quick,
+bool runFormatter(const machine::Drive& drive, const std::string& fileSystem, bool quick,
                   const std::string& label) {
     std::vector<std::string> args;
     std::filesystem::path program;
-    const std::string safe = SafeLabel(label);
+    const std::string safe = safeLabel(label);
     if (fileSystem == "NTFS") {
-        program = FirstPresent(kNtfsFormatters);
+        program = firstPresent(kNtfsFormatters);
         args = {"-F", "-q", "-s", std::to_string(drive.sectorSize)};
         if (quick) {
             args.push_back("-Q");
@@ -68,7 +68,7 @@ bool RunFormatter(const machine::Drive& drive, const std::string& fileSystem, bo
             args.insert(args.end(), {"-L", safe});
         }
     } else {
-        program = FirstPresent(kFatFormatters);
+        program = firstPresent(kFatFormatters);
         args = {"-F", fileSystem == "FAT32" ? "32" : "16", "-S", std::to_string(drive.sectorSize)};
         if (!safe.empty()) {
             args.insert(args.end(), {"-n", safe});
@@ -87,17 +87,17 @@ bool RunFormatter(const machine::Drive& drive, const std::string& fileSystem, bo
 class CompletionWindow : public ui::Dialog {
   public:
     CompletionWindow(const std::string& title, const std::string& text, ui::Window* parent)
-        : ui::Dialog(Template(title, text), parent) {}
+        : ui::Dialog(layout(title, text), parent) {}
 
   private:
-    static ui::DialogTemplate Template(const std::string& title, const std::string& text) {
+    static ui::DialogTemplate layout(const std::string& title, const std::string& text) {
         ui::DialogTemplate t;
         t.caption = title;
         t.size = {240, 100};
-        t.style = ui::style::Popup | ui::style::Caption | ui::style::SysMenu;
+        t.style = ui::style::kPopup | ui::style::kCaption | ui::style::kSysMenu;
         t.controls = {
             {ui::ControlKind::Static, 0xFFFF, text, {20, 16, 220, 48}},
-            {ui::ControlKind::DefaultButton, fc::Start, "OK", {85, 62, 155, 86}},
+            {ui::ControlKind::DefaultButton, fc::kStart, "OK", {85, 62, 155, 86}},
         };
         return t;
     }
@@ -106,7 +106,7 @@ class CompletionWindow : public ui::Dialog {
 class FormatWindow : public ui::Dialog {
   public:
     FormatWindow(const machine::Drive& drive, ui::Window* owner)
-        : ui::Dialog(Template(drive), owner),
+        : ui::Dialog(layout(drive), owner),
           drive_(drive),
           title_(formatWindowTitle(drive.letter)) {}
 
@@ -115,7 +115,7 @@ class FormatWindow : public ui::Dialog {
   protected:
     bool onInitDialog() override {
         ui::Dialog::onInitDialog();
-        if (auto* combo = control<ui::ComboBox>(fc::FileSystem)) {
+        if (auto* combo = control<ui::ComboBox>(fc::kFileSystem)) {
             int chosen = 0;
             for (const char* name : kFileSystems) {
                 const int at = combo->addString(name);
@@ -125,46 +125,46 @@ class FormatWindow : public ui::Dialog {
             }
             combo->setCurrentSelection(chosen);
         }
-        setItemText(fc::Label, drive_.label);
+        setItemText(fc::kLabel, drive_.label);
         return true;
     }
 
     // Start: formats, then confirms the end in a window of the same title.
     void onOK() override {
-        if (itemText(fc::Start) != "&Start") {
+        if (itemText(fc::kStart) != "&Start") {
             return;
         }
         std::string fileSystem = drive_.fileSystem;
-        if (auto* combo = control<ui::ComboBox>(fc::FileSystem);
+        if (auto* combo = control<ui::ComboBox>(fc::kFileSystem);
             combo && combo->currentSelection() >= 0 && combo->currentSelection() < 3) {
             fileSystem = kFileSystems[combo->currentSelection()];
         }
-        setItemText(fc::Status, "Formatting...");
-        const bool done = RunFormatter(drive_, fileSystem, isButtonChecked(fc::QuickFormat) != 0,
-                                       itemText(fc::Label));
+        setItemText(fc::kStatus, "Formatting...");
+        const bool done = runFormatter(drive_, fileSystem, isButtonChecked(fc::kQuickFormat) != 0,
+                                       itemText(fc::kLabel));
         formatted_ = formatted_ || done;
-        setItemText(fc::Status, "");
+        setItemText(fc::kStatus, "");
         CompletionWindow box(
             title_, done ? "Format Complete." : "Windows was unable to complete the format.", this);
         box.runModal();
     }
 
   private:
-    static ui::DialogTemplate Template(const machine::Drive& drive) {
+    static ui::DialogTemplate layout(const machine::Drive& drive) {
         ui::DialogTemplate t;
         t.caption = formatWindowTitle(drive.letter);
         t.size = {260, 300};
-        t.style = ui::style::Popup | ui::style::Caption | ui::style::SysMenu;
+        t.style = ui::style::kPopup | ui::style::kCaption | ui::style::kSysMenu;
         t.controls = {
             {ui::ControlKind::Static, 0xFFFF, "&File system", {12, 12, 248, 28}},
-            {ui::ControlKind::ComboBox, fc::FileSystem, "", {12, 30, 248, 120}},
+            {ui::ControlKind::ComboBox, fc::kFileSystem, "", {12, 30, 248, 120}},
             {ui::ControlKind::Static, 0xFFFF, "Volume &label", {12, 60, 248, 76}},
-            {ui::ControlKind::Edit, fc::Label, "", {12, 78, 248, 98}},
+            {ui::ControlKind::Edit, fc::kLabel, "", {12, 78, 248, 98}},
             {ui::ControlKind::GroupBox, 0xFFFF, "Format &options", {12, 108, 248, 170}},
-            {ui::ControlKind::CheckBox, fc::QuickFormat, "&Quick Format", {24, 126, 236, 142}},
-            {ui::ControlKind::Static, fc::Status, "", {12, 180, 248, 200}},
-            {ui::ControlKind::DefaultButton, fc::Start, "&Start", {60, 260, 130, 284}},
-            {ui::ControlKind::Button, fc::Close, "&Close", {140, 260, 210, 284}},
+            {ui::ControlKind::CheckBox, fc::kQuickFormat, "&Quick Format", {24, 126, 236, 142}},
+            {ui::ControlKind::Static, fc::kStatus, "", {12, 180, 248, 200}},
+            {ui::ControlKind::DefaultButton, fc::kStart, "&Start", {60, 260, 130, 284}},
+            {ui::ControlKind::Button, fc::kClose, "&Close", {140, 260, 210, 284}},
         };
         return t;
     }
@@ -194,20 +194,20 @@ std::string formatWindowTitle(char letter) {
 std::uint32_t formatDrive(ui::Window* owner, unsigned drive, unsigned formatId,
                           unsigned /*options*/) {
     if (drive >= 26) {
-        return formatresult::Error;
+        return formatresult::kError;
     }
     const machine::Drive* d = machine::current().drive(static_cast<char>('A' + drive));
     if (d == nullptr) {
-        return formatresult::Error;
+        return formatresult::kError;
     }
     if (!d->isImage()) {
         ui::messageBox(owner, "Windows cannot format this drive.", "Format",
-                       ui::mb::Ok | ui::mb::IconError);
-        return formatresult::NotFormattable;
+                       ui::mb::kOk | ui::mb::kIconError);
+        return formatresult::kNotFormattable;
     }
     FormatWindow window(*d, owner);
     window.runModal();
-    return window.formatted() ? formatId : formatresult::Cancelled;
+    return window.formatted() ? formatId : formatresult::kCancelled;
 }
 
 }  // namespace platform::shell

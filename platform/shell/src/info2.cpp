@@ -7,13 +7,13 @@ namespace platform::shell {
 
 namespace {
 
-std::uint32_t U32(const char* p) {
+std::uint32_t u32(const char* p) {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
     return static_cast<std::uint32_t>(u[0]) | static_cast<std::uint32_t>(u[1]) << 8 |
            static_cast<std::uint32_t>(u[2]) << 16 | static_cast<std::uint32_t>(u[3]) << 24;
 }
 
-void Put32(std::string& out, std::uint32_t v) {
+void put32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) {
         out += static_cast<char>((v >> (8 * i)) & 0xFF);
     }
@@ -29,10 +29,10 @@ std::optional<Info2> parseInfo2(std::string_view bytes) {
         return std::nullopt;
     }
     Info2 info;
-    info.version = U32(bytes.data());
-    info.nextIndex = U32(bytes.data() + 8);
-    info.recordSize = U32(bytes.data() + 12);
-    info.totalSize = U32(bytes.data() + 16);
+    info.version = u32(bytes.data());
+    info.nextIndex = u32(bytes.data() + 8);
+    info.recordSize = u32(bytes.data() + 12);
+    info.totalSize = u32(bytes.data() + 16);
     if (info.recordSize != kAnsiRecord && info.recordSize != kWideRecord) {
         return std::nullopt;
     }
@@ -48,10 +48,10 @@ std::optional<Info2> parseInfo2(std::string_view bytes) {
         }
         Info2Record record;
         record.originalPath.assign(r, static_cast<const char*>(end));
-        record.index = U32(r + 260);
-        record.driveNumber = U32(r + 264);
-        record.deletionTime = U32(r + 268) | std::uint64_t{U32(r + 272)} << 32;
-        record.size = U32(r + 276);
+        record.index = u32(r + 260);
+        record.driveNumber = u32(r + 264);
+        record.deletionTime = u32(r + 268) | std::uint64_t{u32(r + 272)} << 32;
+        record.size = u32(r + 276);
         info.records.push_back(std::move(record));
     }
     return info;
@@ -60,20 +60,20 @@ std::optional<Info2> parseInfo2(std::string_view bytes) {
 std::string serializeInfo2(const Info2& info) {
     std::string out;
     const std::uint32_t recordSize = info.recordSize == kAnsiRecord ? kAnsiRecord : kWideRecord;
-    Put32(out, info.version);
-    Put32(out, 0);
-    Put32(out, info.nextIndex);
-    Put32(out, recordSize);
-    Put32(out, info.totalSize);
+    put32(out, info.version);
+    put32(out, 0);
+    put32(out, info.nextIndex);
+    put32(out, recordSize);
+    put32(out, info.totalSize);
     for (const Info2Record& record : info.records) {
         std::string path = record.originalPath.substr(0, kInfo2PathSize - 1);
         out += path;
         out.append(kInfo2PathSize - path.size(), '\0');
-        Put32(out, record.index);
-        Put32(out, record.driveNumber);
-        Put32(out, static_cast<std::uint32_t>(record.deletionTime));
-        Put32(out, static_cast<std::uint32_t>(record.deletionTime >> 32));
-        Put32(out, record.size);
+        put32(out, record.index);
+        put32(out, record.driveNumber);
+        put32(out, static_cast<std::uint32_t>(record.deletionTime));
+        put32(out, static_cast<std::uint32_t>(record.deletionTime >> 32));
+        put32(out, record.size);
         if (recordSize == kWideRecord) {
             // The same path in UTF-16: the ANSI code page's bytes as their code points.
             for (unsigned char c : path) {

@@ -61,7 +61,7 @@ Found lookUp(std::string_view path) {
     } catch (const machine::MachineError&) {
         return Found::Nothing;
     }
-    return (bits & machine::attributes::directory) != 0 ? Found::Folder : Found::File;
+    return (bits & machine::attributes::kDirectory) != 0 ? Found::Folder : Found::File;
 }
 
 std::string joined(std::string_view folder, std::string_view name) {
@@ -117,9 +117,9 @@ std::intptr_t notFound(std::string_view path) {
     const std::size_t slash = path.find_last_of("\\/");
     if (slash != std::string_view::npos && slash > 0 && lookUp(path.substr(0, slash)) == Found::Nothing &&
         path.substr(0, slash).find_first_of("\\/") != std::string_view::npos) {
-        return openresult::PathNotFound;
+        return openresult::kPathNotFound;
     }
-    return openresult::FileNotFound;
+    return openresult::kFileNotFound;
 }
 
 std::intptr_t startProgram(const std::string& program, std::string_view commandLine,
@@ -133,29 +133,29 @@ std::intptr_t startProgram(const std::string& program, std::string_view commandL
         process::Process started =
             process::startProgramWithCommandLine(program, commandLine, error, options);
         if (started) {
-            return openresult::Done;
+            return openresult::kDone;
         }
     } catch (const machine::MachineError&) {
-        return openresult::FileNotFound;
+        return openresult::kFileNotFound;
     }
     if (error == std::errc::permission_denied) {
-        return openresult::AccessDenied;
+        return openresult::kAccessDenied;
     }
     if (error == std::errc::no_such_file_or_directory) {
-        return openresult::FileNotFound;
+        return openresult::kFileNotFound;
     }
-    return openresult::BadFormat;
+    return openresult::kBadFormat;
 }
 
 // The desktop's handler opens a web address or a host file; it runs on by itself.
 std::intptr_t handToDesktop(const std::string& target) {
     const std::string handler = urlHandler();
     if (handler.empty()) {
-        return openresult::NoAssociation;
+        return openresult::kNoAssociation;
     }
     std::error_code error;
     process::Process started = process::start(handler, {target}, error);
-    return started ? openresult::Done : openresult::NoAssociation;
+    return started ? openresult::kDone : openresult::kNoAssociation;
 }
 
 // %SystemRoot% and %windir% in a registered command name the Windows folder.
@@ -271,10 +271,10 @@ std::intptr_t open(const ui::ShellRequest& request) {
     const std::string verb = request.verb.empty() ? std::string("open") : text::toLower(request.verb);
     const std::string file(text::trim(request.file));
     if (file.empty()) {
-        return openresult::FileNotFound;
+        return openresult::kFileNotFound;
     }
     if (isWebAddress(file)) {
-        return verb == "open" ? handToDesktop(file) : openresult::NoAssociation;
+        return verb == "open" ? handToDesktop(file) : openresult::kNoAssociation;
     }
     const std::optional<std::string> found = locate(file, request.folder);
     if (!found) {
@@ -282,7 +282,7 @@ std::intptr_t open(const ui::ShellRequest& request) {
     }
     if (isProgram(*found) && lookUp(*found) == Found::File) {
         if (verb != "open") {
-            return openresult::NoAssociation;
+            return openresult::kNoAssociation;
         }
         return startProgram(*found, request.parameters, request.folder);
     }
@@ -295,14 +295,14 @@ std::intptr_t open(const ui::ShellRequest& request) {
         return startProgram(*located, tail, request.folder);
     }
     if (verb != "open") {
-        return openresult::NoAssociation;
+        return openresult::kNoAssociation;
     }
     std::optional<std::filesystem::path> host;
     try {
         host = machine::current().toHost(*found);
     } catch (const machine::MachineError&) {
     }
-    return host ? handToDesktop(host->string()) : openresult::NoAssociation;
+    return host ? handToDesktop(host->string()) : openresult::kNoAssociation;
 }
 
 bool openHelp(const ui::HelpRequest& request) {

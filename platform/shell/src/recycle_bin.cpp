@@ -23,12 +23,12 @@ constexpr std::string_view kDesktopIni = "desktop.ini";
 // 100-ns intervals between 1601 and 1970.
 constexpr std::uint64_t kEpochDifference = 116444736000000000ULL;
 
-bool IsBookkeeping(std::string_view name) {
+bool isBookkeeping(std::string_view name) {
     return text::equalNoCase(name, kInfo2) || text::equalNoCase(name, kDesktopIni);
 }
 
 // Bytes of a host file or folder tree; links count as nothing.
-std::uint64_t BytesOf(const stdfs::path& path) {
+std::uint64_t bytesOf(const stdfs::path& path) {
     std::error_code ec;
     const stdfs::file_status st = stdfs::symlink_status(path, ec);
     if (ec || stdfs::is_symlink(st)) {
@@ -41,14 +41,14 @@ std::uint64_t BytesOf(const stdfs::path& path) {
     std::uint64_t total = 0;
     if (stdfs::is_directory(st)) {
         for (const auto& entry : stdfs::directory_iterator(path, ec)) {
-            total += BytesOf(entry.path());
+            total += bytesOf(entry.path());
         }
     }
     return total;
 }
 
 // The fixed folder drive of a root ("C:\" or "C:"); null for others.
-const machine::Drive* FixedFolderDrive(char letter) {
+const machine::Drive* fixedFolderDrive(char letter) {
     const machine::Drive* d = machine::current().drive(letter);
     if (d == nullptr || d->type != machine::DriveType::Fixed || d->isImage()) {
         return nullptr;
@@ -57,7 +57,7 @@ const machine::Drive* FixedFolderDrive(char letter) {
 }
 
 // The host folder of a drive's bin; empty when the drive has none.
-stdfs::path BinFolder(const machine::Drive& drive) {
+stdfs::path binFolder(const machine::Drive& drive) {
     const machine::Machine& m = machine::current();
     std::optional<stdfs::path> host = m.toHost(m.recycleFolder(drive.letter));
     return host ? *host : stdfs::path();
@@ -65,7 +65,7 @@ stdfs::path BinFolder(const machine::Drive& drive) {
 
 // The letters a root names: one, or every fixed drive for an empty root; false when the
 // root names no drive.
-bool LettersOf(std::string_view root, std::string& letters) {
+bool lettersOf(std::string_view root, std::string& letters) {
     letters.clear();
     if (root.empty()) {
         for (const machine::Drive& d : machine::current().drives()) {
@@ -88,17 +88,17 @@ bool LettersOf(std::string_view root, std::string& letters) {
 }
 
 // The host folders of the bins of the fixed folder drives among `letters`.
-std::vector<stdfs::path> BinsOf(const std::string& letters) {
+std::vector<stdfs::path> binsOf(const std::string& letters) {
     std::vector<stdfs::path> bins;
     for (char letter : letters) {
-        if (const machine::Drive* d = FixedFolderDrive(letter)) {
-            bins.push_back(BinFolder(*d));
+        if (const machine::Drive* d = fixedFolderDrive(letter)) {
+            bins.push_back(binFolder(*d));
         }
     }
     return bins;
 }
 
-std::filesystem::path LockFile() {
+std::filesystem::path lockFile() {
     return machine::current().root() / "locks" / "recycle.lock";
 }
 
@@ -126,55 +126,55 @@ bool hasRecycleBinCalls() {
 Result queryRecycleBin(std::string_view root, RecycleBinInfo& info) {
     info = RecycleBinInfo{};
     std::string letters;
-    if (!LettersOf(root, letters)) {
-        return result::InvalidArgument;
+    if (!lettersOf(root, letters)) {
+        return result::kInvalidArgument;
     }
-    for (const stdfs::path& bin : BinsOf(letters)) {
+    for (const stdfs::path& bin : binsOf(letters)) {
         std::error_code ec;
         for (const auto& entry : stdfs::directory_iterator(bin, ec)) {
-            if (IsBookkeeping(entry.path().filename().string())) {
+            if (isBookkeeping(entry.path().filename().string())) {
                 continue;
             }
             ++info.items;
-            info.size += BytesOf(entry.path());
+            info.size += bytesOf(entry.path());
         }
     }
-    return result::Ok;
+    return result::kOk;
 }
 
 Result emptyRecycleBin(ui::Window* owner, std::string_view root, unsigned flags) {
     std::string letters;
-    if (!LettersOf(root, letters)) {
-        return result::InvalidArgument;
+    if (!lettersOf(root, letters)) {
+        return result::kInvalidArgument;
     }
-    if ((flags & emptyflags::NoConfirmation) == 0) {
+    if ((flags & emptyflags::kNoConfirmation) == 0) {
         RecycleBinInfo info;
         queryRecycleBin(root, info);
         if (info.items == 0) {
-            return result::Ok;
+            return result::kOk;
         }
         const int answer = ui::messageBox(
             owner, "Are you sure you want to delete all of the items in the Recycle Bin?",
-            "Confirm Multiple File Delete", ui::mb::YesNo | ui::mb::IconQuestion);
-        if (answer != ui::id::Yes) {
-            return result::Aborted;
+            "Confirm Multiple File Delete", ui::mb::kYesNo | ui::mb::kIconQuestion);
+        if (answer != ui::id::kYes) {
+            return result::kAborted;
         }
     }
-    FileLock lock(LockFile(), FileLock::Mode::Exclusive);
-    Result outcome = result::Ok;
-    for (const stdfs::path& bin : BinsOf(letters)) {
+    FileLock lock(lockFile(), FileLock::Mode::Exclusive);
+    Result outcome = result::kOk;
+    for (const stdfs::path& bin : binsOf(letters)) {
         std::error_code ec;
         if (!stdfs::is_directory(stdfs::symlink_status(bin, ec))) {
             continue;
         }
         for (const auto& entry : stdfs::directory_iterator(bin, ec)) {
-            if (IsBookkeeping(entry.path().filename().string())) {
+            if (isBookkeeping(entry.path().filename().string())) {
                 continue;
             }
             std::error_code removeError;
             stdfs::remove_all(entry.path(), removeError);  // links go as links
             if (removeError) {
-                outcome = result::Failed;
+                outcome = result::kFailed;
             }
         }
         const stdfs::path info2 = bin / kInfo2;
@@ -185,7 +185,7 @@ Result emptyRecycleBin(ui::Window* owner, std::string_view root, unsigned flags)
             info.records.clear();
             info.totalSize = 0;
             if (replaceFile(info2, serializeInfo2(info))) {
-                outcome = result::Failed;
+                outcome = result::kFailed;
             }
         }
     }
@@ -198,7 +198,7 @@ fs::Error deleteToRecycleBin(std::string_view path) {
     if (!parsed || parsed->isDevice() || parsed->isRoot()) {
         return fs::Error::InvalidName;
     }
-    const machine::Drive* d = FixedFolderDrive(parsed->drive);
+    const machine::Drive* d = fixedFolderDrive(parsed->drive);
     if (d == nullptr) {
         return fs::Error::NotSupported;
     }
@@ -212,7 +212,7 @@ fs::Error deleteToRecycleBin(std::string_view path) {
     if (text::equalNoCase(parsed->text().substr(0, top.size()), top)) {
         return fs::Error::AccessDenied;  // the bin itself is not deleted into the bin
     }
-    FileLock lock(LockFile(), FileLock::Mode::Exclusive);
+    FileLock lock(lockFile(), FileLock::Mode::Exclusive);
     std::string made;
     for (std::size_t at = folder.find('\\', 3); at != std::string::npos;
          at = folder.find('\\', at + 1)) {
@@ -221,7 +221,7 @@ fs::Error deleteToRecycleBin(std::string_view path) {
             e != fs::Error::None && e != fs::Error::AlreadyExists) {
             return e;
         }
-        fs::setAttributes(made, machine::attributes::hidden | machine::attributes::system);
+        fs::setAttributes(made, machine::attributes::kHidden | machine::attributes::kSystem);
     }
     const stdfs::path bin = *m.toHost(folder);
     if (!stdfs::exists(bin / kDesktopIni, ec)) {
@@ -244,7 +244,7 @@ fs::Error deleteToRecycleBin(std::string_view path) {
     const std::string name = parsed->text().substr(parsed->text().rfind('\\') + 1);
     const std::size_t dot = name.rfind('.');
     const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
-    const std::uint64_t size = BytesOf(*host);
+    const std::uint64_t size = bytesOf(*host);
     const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(d->letter)));
     std::string target;
     for (;; ++info.nextIndex) {

@@ -20,13 +20,13 @@ using platform::testing::TempMachine;
 
 namespace {
 
-int RunTool(const std::string& program, const std::vector<std::string>& args) {
+int runTool(const std::string& program, const std::vector<std::string>& args) {
     std::error_code error;
     platform::process::Process p = platform::process::start(program, args, error);
     return p ? p.wait() : -1;
 }
 
-std::string Bytes(const std::filesystem::path& path) {
+std::string bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -57,9 +57,9 @@ TEST(FormatDialog, StartFormatsTheImageDrive) {
     const std::filesystem::path image = m.root() / "e.img";
     std::ofstream(image).close();
     std::filesystem::resize_file(image, 40 << 20);
-    ASSERT_EQ(RunTool("/usr/sbin/mkfs.fat", {"-F", "32", "-s", "1", image.string()}), 0);
+    ASSERT_EQ(runTool("/usr/sbin/mkfs.fat", {"-F", "32", "-s", "1", image.string()}), 0);
     std::ofstream(m.root() / "old.txt") << "old file";
-    ASSERT_EQ(RunTool("/usr/bin/mcopy",
+    ASSERT_EQ(runTool("/usr/bin/mcopy",
                       {"-i", image.string(), (m.root() / "old.txt").string(), "::OLD.TXT"}),
               0);
     m.appendMachineIni("[Drive E]\nImage = e.img\nFileSystem = FAT32\nLabel = DATA\n");
@@ -76,32 +76,32 @@ TEST(FormatDialog, StartFormatsTheImageDrive) {
             return false;
         }
         ui::Window* top = windows.back();
-        seen.push_back(top->item(shell::formatcontrol::Start)->text());
+        seen.push_back(top->item(shell::formatcontrol::kStart)->text());
         if (windows.size() == 2) {
-            ui::user::click(*top->item(shell::formatcontrol::Start));  // OK
+            ui::user::click(*top->item(shell::formatcontrol::kStart));  // OK
         } else if (seen.size() == 1) {
-            auto* quick = dynamic_cast<ui::Button*>(top->item(shell::formatcontrol::QuickFormat));
+            auto* quick = dynamic_cast<ui::Button*>(top->item(shell::formatcontrol::kQuickFormat));
             quick->setCheck(1);
-            ui::user::click(*top->item(shell::formatcontrol::Start));
+            ui::user::click(*top->item(shell::formatcontrol::kStart));
         } else {
-            ui::user::click(*top->item(shell::formatcontrol::Close));
+            ui::user::click(*top->item(shell::formatcontrol::kClose));
         }
         return true;
     });
     EXPECT_EQ(shell::formatDrive(nullptr, 4, 0xFFFF, 0), 0xFFFFu);
     EXPECT_EQ(seen, (std::vector<std::string>{"&Start", "OK", "&Start"}));
-    EXPECT_EQ(RunTool("/usr/sbin/fsck.fat", {"-n", image.string()}), 0);
-    EXPECT_NE(RunTool("/usr/bin/mtype", {"-i", image.string(), "::OLD.TXT"}), 0);
-    EXPECT_NE(Bytes(image).find("DATA       FAT32"), std::string::npos);
+    EXPECT_EQ(runTool("/usr/sbin/fsck.fat", {"-n", image.string()}), 0);
+    EXPECT_NE(runTool("/usr/bin/mtype", {"-i", image.string(), "::OLD.TXT"}), 0);
+    EXPECT_NE(bytes(image).find("DATA       FAT32"), std::string::npos);
 }
 
 TEST(FormatDialog, FolderDrivesCannotBeFormatted) {
     TempMachine m;
     ui::ScriptedHost host([](const std::string& what) { ADD_FAILURE() << what; });
     ui::ScopedHost guard(host);
-    host.answerMessageBox(ui::id::Ok, "cannot format this drive");
-    EXPECT_EQ(shell::formatDrive(nullptr, 2, 0xFFFF, 0), shell::formatresult::NotFormattable);
-    EXPECT_EQ(shell::formatDrive(nullptr, 17, 0xFFFF, 0), shell::formatresult::Error);
+    host.answerMessageBox(ui::id::kOk, "cannot format this drive");
+    EXPECT_EQ(shell::formatDrive(nullptr, 2, 0xFFFF, 0), shell::formatresult::kNotFormattable);
+    EXPECT_EQ(shell::formatDrive(nullptr, 17, 0xFFFF, 0), shell::formatresult::kError);
 }
 
 }  // namespace

@@ -23,18 +23,18 @@ namespace {
 
 // A program that writes its arguments, one a line, then its working folder, into `record`
 // once it has them all.
-std::string RecorderScript(const std::filesystem::path& record) {
+std::string recorderScript(const std::filesystem::path& record) {
     return "#!/bin/sh\nout='" + record.string() +
            "'\n: > \"$out.part\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out.part\"; done\n"
            "pwd >> \"$out.part\"\nmv \"$out.part\" \"$out\"\n";
 }
 
-void MakeExecutable(const std::filesystem::path& path) {
+void makeExecutable(const std::filesystem::path& path) {
     ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
 }
 
 // The lines a recorder wrote, once it has written them; empty after a few seconds without.
-std::optional<std::vector<std::string>> Recorded(const std::filesystem::path& record) {
+std::optional<std::vector<std::string>> recorded(const std::filesystem::path& record) {
     for (int i = 0; i < 500; ++i) {
         if (std::filesystem::exists(record)) {
             std::ifstream in(record);
@@ -62,21 +62,21 @@ class ShellOpen : public ::testing::Test {
     }
     void TearDown() override { ::setenv("PATH", oldPath_.c_str(), 1); }
 
-    std::filesystem::path InstallUrlHandler() {
+    std::filesystem::path installUrlHandler() {
         const std::filesystem::path handler = bin_ / "xdg-open";
-        std::ofstream(handler) << RecorderScript(urlRecord());
-        MakeExecutable(handler);
+        std::ofstream(handler) << recorderScript(urlRecord());
+        makeExecutable(handler);
         return handler;
     }
     // A program of the machine at `systemPath` that records how it was started.
-    void InstallProgram(const std::string& systemPath) {
-        machine_.writeFile(systemPath, RecorderScript(programRecord()));
-        MakeExecutable(machine_.host(systemPath));
+    void installProgram(const std::string& systemPath) {
+        machine_.writeFile(systemPath, recorderScript(programRecord()));
+        makeExecutable(machine_.host(systemPath));
     }
     std::filesystem::path urlRecord() const { return machine_.root() / "url.record"; }
     std::filesystem::path programRecord() const { return machine_.root() / "program.record"; }
 
-    static std::intptr_t Open(const std::string& file, const std::string& parameters = {},
+    static std::intptr_t open(const std::string& file, const std::string& parameters = {},
                               const std::string& folder = {}, const std::string& verb = "open") {
         ui::ShellRequest request;
         request.verb = verb;
@@ -92,13 +92,13 @@ class ShellOpen : public ::testing::Test {
 };
 
 TEST_F(ShellOpen, WebAddressesGoToTheUrlHandlerAsOneArgument) {
-    const std::filesystem::path handler = InstallUrlHandler();
+    const std::filesystem::path handler = installUrlHandler();
     EXPECT_EQ(shell::urlHandler(), handler.string());
     for (const std::string url : {"http://www.example.com/", "https://a.example/x?q=1;touch y&z=$(id)",
                                   "mailto:someone@example.com"}) {
         std::filesystem::remove(urlRecord());
-        EXPECT_GT(Open(url), 32) << url;
-        const auto lines = Recorded(urlRecord());
+        EXPECT_GT(open(url), 32) << url;
+        const auto lines = recorded(urlRecord());
         ASSERT_TRUE(lines) << url;
         ASSERT_EQ(lines->size(), 2u) << url;
         EXPECT_EQ((*lines)[0], url);
@@ -109,35 +109,35 @@ TEST_F(ShellOpen, WebAddressesGoToTheUrlHandlerAsOneArgument) {
 TEST_F(ShellOpen, WithoutAUrlHandlerAWebAddressHasNoAssociation) {
     ::setenv("PATH", bin_.string().c_str(), 1);
     EXPECT_EQ(shell::urlHandler(), "");
-    EXPECT_EQ(Open("http://www.example.com/"), shell::openresult::NoAssociation);
+    EXPECT_EQ(open("http://www.example.com/"), shell::openresult::kNoAssociation);
 }
 
 TEST_F(ShellOpen, ProgramsTheMachineLacksGiveTheShellsErrors) {
-    InstallUrlHandler();
+    installUrlHandler();
     const struct {
         std::string file;
         std::string folder;
         std::intptr_t result;
     } cases[] = {
-        {"notepad.exe", "", shell::openresult::FileNotFound},
-        {"C:\\WINDOWS\\regedit.exe", "", shell::openresult::FileNotFound},
-        {"Update.exe", "C:\\Program Files\\Quorvane\\Grellon\\Update", shell::openresult::FileNotFound},
-        {"C:\\Program Files\\Nowhere\\Update\\Update.exe", "", shell::openresult::PathNotFound},
-        {"", "", shell::openresult::FileNotFound},
+        {"notepad.exe", "", shell::openresult::kFileNotFound},
+        {"C:\\WINDOWS\\regedit.exe", "", shell::openresult::kFileNotFound},
+        {"Update.exe", "C:\\Program Files\\Quorvane\\Grellon\\Update", shell::openresult::kFileNotFound},
+        {"C:\\Program Files\\Nowhere\\Update\\Update.exe", "", shell::openresult::kPathNotFound},
+        {"", "", shell::openresult::kFileNotFound},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Open(c.file, {}, c.folder), c.result) << c.file;
+        EXPECT_EQ(open(c.file, {}, c.folder), c.result) << c.file;
     }
     // A file of the machine that is no program cannot be started as one.
     machine_.writeFile("C:\\Tools\\broken.exe", "not a program");
-    EXPECT_LE(Open("C:\\Tools\\broken.exe"), 32);
+    EXPECT_LE(open("C:\\Tools\\broken.exe"), 32);
     EXPECT_FALSE(std::filesystem::exists(urlRecord()));
 }
 
 TEST_F(ShellOpen, AProgramStartsInItsWorkingFolderWithItsParameters) {
-    InstallProgram("C:\\Program Files\\Quorvane\\Grellon\\Update\\Update.exe");
-    EXPECT_GT(Open("Update.exe", "\"a b\" c", "C:\\Program Files\\Quorvane\\Grellon\\Update"), 32);
-    const auto lines = Recorded(programRecord());
+    installProgram("C:\\Program Files\\Quorvane\\Grellon\\Update\\Update.exe");
+    EXPECT_GT(open("Update.exe", "\"a b\" c", "C:\\Program Files\\Quorvane\\Grellon\\Update"), 32);
+    const auto lines = recorded(programRecord());
     ASSERT_TRUE(lines);
     ASSERT_EQ(lines->size(), 3u);
     EXPECT_EQ((*lines)[0], "a b");
@@ -145,13 +145,13 @@ TEST_F(ShellOpen, AProgramStartsInItsWorkingFolderWithItsParameters) {
     EXPECT_EQ(std::filesystem::path((*lines)[2]),
               machine_.host("C:\\Program Files\\Quorvane\\Grellon\\Update"));
     // Other verbs are not the program's.
-    EXPECT_EQ(Open("Update.exe", {}, "C:\\Program Files\\Quorvane\\Grellon\\Update", "print"),
-              shell::openresult::NoAssociation);
+    EXPECT_EQ(open("Update.exe", {}, "C:\\Program Files\\Quorvane\\Grellon\\Update", "print"),
+              shell::openresult::kNoAssociation);
 }
 
 TEST_F(ShellOpen, DocumentsOpenWithTheRegisteredProgramElseTheDesktopsHandler) {
-    InstallUrlHandler();
-    InstallProgram("C:\\Program Files\\Internet Explorer\\iexplore.exe");
+    installUrlHandler();
+    installProgram("C:\\Program Files\\Internet Explorer\\iexplore.exe");
     const reg::Key classes = reg::root(reg::Root::ClassesRoot);
     classes.create(".htm").setString("", "htmlfile");
     classes.create("htmlfile\\shell\\open\\command")
@@ -159,8 +159,8 @@ TEST_F(ShellOpen, DocumentsOpenWithTheRegisteredProgramElseTheDesktopsHandler) {
     machine_.writeFile("C:\\Docs\\page.htm", "<html></html>");
     machine_.writeFile("C:\\Docs\\notes.chm", "help");
 
-    EXPECT_GT(Open("C:\\Docs\\page.htm"), 32);
-    auto lines = Recorded(programRecord());
+    EXPECT_GT(open("C:\\Docs\\page.htm"), 32);
+    auto lines = recorded(programRecord());
     ASSERT_TRUE(lines);
     ASSERT_GE(lines->size(), 2u);
     EXPECT_EQ((*lines)[0], "-nohome");
@@ -168,22 +168,22 @@ TEST_F(ShellOpen, DocumentsOpenWithTheRegisteredProgramElseTheDesktopsHandler) {
     EXPECT_FALSE(std::filesystem::exists(urlRecord()));
 
     // No registered program: the host file goes to the desktop's handler; other verbs fail.
-    EXPECT_EQ(Open("C:\\Docs\\notes.chm", {}, {}, "print"), shell::openresult::NoAssociation);
-    EXPECT_GT(Open("C:\\Docs\\notes.chm"), 32);
-    lines = Recorded(urlRecord());
+    EXPECT_EQ(open("C:\\Docs\\notes.chm", {}, {}, "print"), shell::openresult::kNoAssociation);
+    EXPECT_GT(open("C:\\Docs\\notes.chm"), 32);
+    lines = recorded(urlRecord());
     ASSERT_TRUE(lines);
     EXPECT_EQ(std::filesystem::path(lines->at(0)), machine_.host("C:\\Docs\\notes.chm"));
 
     // A registered program the machine does not have.
     classes.create("htmlfile\\shell\\open\\command").setString("", "nowhere.exe %1");
-    EXPECT_EQ(Open("C:\\Docs\\page.htm"), shell::openresult::FileNotFound);
+    EXPECT_EQ(open("C:\\Docs\\page.htm"), shell::openresult::kFileNotFound);
 }
 
 TEST_F(ShellOpen, HelpOpensOnlyAFileThatExists) {
-    InstallUrlHandler();
+    installUrlHandler();
     ui::HelpRequest request;
     request.file = "C:\\Program Files\\Quorvane\\Popup Killer\\Help\\QVHelp.chm";
-    request.command = ui::helpcmd::DisplayTableOfContents;
+    request.command = ui::helpcmd::kDisplayTableOfContents;
     EXPECT_FALSE(shell::openHelp(request));
     request.file = "C:\\Program Files";  // a folder is no help file
     EXPECT_FALSE(shell::openHelp(request));
@@ -192,7 +192,7 @@ TEST_F(ShellOpen, HelpOpensOnlyAFileThatExists) {
     request.file = "C:\\Program Files\\Quorvane\\Popup Killer\\Help\\QVHelp.chm";
     machine_.writeFile(request.file, "help");
     EXPECT_TRUE(shell::openHelp(request));
-    const auto lines = Recorded(urlRecord());
+    const auto lines = recorded(urlRecord());
     ASSERT_TRUE(lines);
     EXPECT_EQ(std::filesystem::path(lines->at(0)), machine_.host(request.file));
 }

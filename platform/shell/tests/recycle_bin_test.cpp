@@ -19,30 +19,30 @@ namespace {
 class RecycleBin : public ::testing::Test {
   protected:
     RecycleBin() {
-        m.appendMachineIni("[Drive D]\nFolder = drive_d\nFileSystem = FAT32\n");
-        binC = "C:\\RECYCLER\\" + m.machine().userSid() + "\\";
+        m_.appendMachineIni("[Drive D]\nFolder = drive_d\nFileSystem = FAT32\n");
+        binC_ = "C:\\RECYCLER\\" + m_.machine().userSid() + "\\";
     }
-    TempMachine m;
-    std::string binC;
+    TempMachine m_;
+    std::string binC_;
 };
 
 TEST_F(RecycleBin, DeletedItemsLandInTheBinOfTheirDriveWithTheirRecords) {
-    m.writeFile("C:\\docs\\report.final.doc", "12345");
-    m.writeFile("C:\\docs\\tree\\a.txt", "abc");
-    m.writeFile("D:\\notes", "xy");
+    m_.writeFile("C:\\docs\\report.final.doc", "12345");
+    m_.writeFile("C:\\docs\\tree\\a.txt", "abc");
+    m_.writeFile("D:\\notes", "xy");
     ASSERT_EQ(shell::deleteToRecycleBin("C:\\docs\\report.final.doc"), fs::Error::None);
     ASSERT_EQ(shell::deleteToRecycleBin("C:\\docs\\tree"), fs::Error::None);
     ASSERT_EQ(shell::deleteToRecycleBin("D:\\notes"), fs::Error::None);
 
-    EXPECT_EQ(m.readFile(binC + "Dc0.doc"), "12345");
-    EXPECT_EQ(m.readFile(binC + "Dc1\\a.txt"), "abc");
-    EXPECT_EQ(m.readFile("D:\\RECYCLED\\Dd0"), "xy");
-    EXPECT_EQ(m.readFile(binC + "desktop.ini"), shell::kRecycleDesktopIni);
+    EXPECT_EQ(m_.readFile(binC_ + "Dc0.doc"), "12345");
+    EXPECT_EQ(m_.readFile(binC_ + "Dc1\\a.txt"), "abc");
+    EXPECT_EQ(m_.readFile("D:\\RECYCLED\\Dd0"), "xy");
+    EXPECT_EQ(m_.readFile(binC_ + "desktop.ini"), shell::kRecycleDesktopIni);
     std::uint32_t bits = 0;
     ASSERT_EQ(fs::attributes("C:\\RECYCLER", bits), fs::Error::None);
-    EXPECT_NE(bits & machine::attributes::hidden, 0u);
+    EXPECT_NE(bits & machine::attributes::kHidden, 0u);
 
-    std::optional<shell::Info2> info = shell::parseInfo2(m.readFile(binC + "INFO2"));
+    std::optional<shell::Info2> info = shell::parseInfo2(m_.readFile(binC_ + "INFO2"));
     ASSERT_TRUE(info);
     ASSERT_EQ(info->records.size(), 2u);
     EXPECT_EQ(info->records[0].originalPath, "C:\\docs\\report.final.doc");
@@ -53,41 +53,41 @@ TEST_F(RecycleBin, DeletedItemsLandInTheBinOfTheirDriveWithTheirRecords) {
     EXPECT_EQ(info->totalSize, 8u);
 
     shell::RecycleBinInfo c, all;
-    ASSERT_EQ(shell::queryRecycleBin("C:\\", c), shell::result::Ok);
+    ASSERT_EQ(shell::queryRecycleBin("C:\\", c), shell::result::kOk);
     EXPECT_EQ(c.items, 2u);
     EXPECT_EQ(c.size, 8u);
-    ASSERT_EQ(shell::queryRecycleBin("", all), shell::result::Ok);
+    ASSERT_EQ(shell::queryRecycleBin("", all), shell::result::kOk);
     EXPECT_EQ(all.items, 3u);
     EXPECT_EQ(all.size, 10u);
-    EXPECT_EQ(shell::queryRecycleBin("Q:\\", c), shell::result::InvalidArgument);
+    EXPECT_EQ(shell::queryRecycleBin("Q:\\", c), shell::result::kInvalidArgument);
 }
 
 TEST_F(RecycleBin, EmptyingKeepsDesktopIniAndClearsTheIndex) {
-    m.writeFile("C:\\a.txt", "a");
+    m_.writeFile("C:\\a.txt", "a");
     ASSERT_EQ(shell::deleteToRecycleBin("C:\\a.txt"), fs::Error::None);
     platform::ui::ScriptedHost host([](const std::string& what) { ADD_FAILURE() << what; });
     platform::ui::ScopedHost guard(host);
-    host.answerMessageBox(platform::ui::id::No, "Recycle Bin");
-    EXPECT_EQ(shell::emptyRecycleBin(nullptr, "C:\\", 0), shell::result::Aborted);
+    host.answerMessageBox(platform::ui::id::kNo, "Recycle Bin");
+    EXPECT_EQ(shell::emptyRecycleBin(nullptr, "C:\\", 0), shell::result::kAborted);
     shell::RecycleBinInfo info;
     shell::queryRecycleBin("C:\\", info);
     EXPECT_EQ(info.items, 1u);
 
-    EXPECT_EQ(shell::emptyRecycleBin(nullptr, "", shell::emptyflags::NoConfirmation),
-              shell::result::Ok);
+    EXPECT_EQ(shell::emptyRecycleBin(nullptr, "", shell::emptyflags::kNoConfirmation),
+              shell::result::kOk);
     shell::queryRecycleBin("C:\\", info);
     EXPECT_EQ(info.items, 0u);
-    const std::string& bin = binC;
-    EXPECT_EQ(m.readFile(bin + "desktop.ini"), shell::kRecycleDesktopIni);
-    std::optional<shell::Info2> index = shell::parseInfo2(m.readFile(bin + "INFO2"));
+    const std::string& bin = binC_;
+    EXPECT_EQ(m_.readFile(bin + "desktop.ini"), shell::kRecycleDesktopIni);
+    std::optional<shell::Info2> index = shell::parseInfo2(m_.readFile(bin + "INFO2"));
     ASSERT_TRUE(index);
     EXPECT_TRUE(index->records.empty());
     EXPECT_EQ(index->nextIndex, 1u);  // names of items already deleted are not reused
 }
 
 TEST_F(RecycleBin, RefusesWhatTheBinCannotTake) {
-    m.appendMachineIni("[Drive E]\nImage = e.img\n");
-    m.writeFile("C:\\RECYCLER\\x", "");
+    m_.appendMachineIni("[Drive E]\nImage = e.img\n");
+    m_.writeFile("C:\\RECYCLER\\x", "");
     const struct {
         const char* path;
         fs::Error error;

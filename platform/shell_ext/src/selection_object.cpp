@@ -13,22 +13,22 @@ class SelectionObject : public com::Implements<DataObject> {
 
     com::HResult getData(const FormatRequest& format, StorageMedium* medium) override {
         if (medium == nullptr) {
-            return com::hr::invalidPointer;
+            return com::hr::kInvalidPointer;
         }
         *medium = StorageMedium{};
-        if (com::HResult r = queryFormat(format); r != com::hr::ok) {
+        if (com::HResult r = queryFormat(format); r != com::hr::kOk) {
             return r;
         }
         medium->storage = kGlobalMemory;
         medium->bytes = block_;
-        return com::hr::ok;
+        return com::hr::kOk;
     }
 
     com::HResult queryFormat(const FormatRequest& format) override {
         const bool matches = format.format == kFileDropFormat &&
                              format.aspect == kContentAspect && format.index == -1 &&
                              (format.storage & kGlobalMemory) != 0;
-        return matches ? com::hr::ok : hr::formatNotAvailable;
+        return matches ? com::hr::kOk : hr::kFormatNotAvailable;
     }
 
   private:

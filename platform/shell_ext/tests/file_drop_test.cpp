@@ -68,15 +68,15 @@ TEST(SelectionObject, HandsOutTheFileDropFormatOnly) {
         shell_ext::makeSelectionObject({"C:\\a.txt", "C:\\dir"});
     shell_ext::StorageMedium medium;
     shell_ext::FormatRequest drop{shell_ext::kFileDropFormat};
-    ASSERT_EQ(selection->getData(drop, &medium), com::hr::ok);
+    ASSERT_EQ(selection->getData(drop, &medium), com::hr::kOk);
     EXPECT_EQ(medium.storage, shell_ext::kGlobalMemory);
     EXPECT_EQ(readAll(medium.bytes), (std::vector<std::string>{"C:\\a.txt", "C:\\dir"}));
 
     shell_ext::FormatRequest text{1};
-    EXPECT_EQ(selection->getData(text, &medium), shell_ext::hr::formatNotAvailable);
+    EXPECT_EQ(selection->getData(text, &medium), shell_ext::hr::kFormatNotAvailable);
     EXPECT_TRUE(medium.bytes.empty());
     shell_ext::FormatRequest onDisk{shell_ext::kFileDropFormat, shell_ext::kContentAspect, -1, 2};
-    EXPECT_EQ(selection->queryFormat(onDisk), shell_ext::hr::formatNotAvailable);
+    EXPECT_EQ(selection->queryFormat(onDisk), shell_ext::hr::kFormatNotAvailable);
 }
 
 }  // namespace

@@ -18,15 +18,15 @@ constexpr std::array<std::uint8_t, 16> kMyComputerId = {
 constexpr std::uint32_t kHeaderSize = 0x4C;
 
 namespace flag {
-constexpr std::uint32_t hasIdList = 0x1;
-constexpr std::uint32_t hasLinkInfo = 0x2;
-constexpr std::uint32_t hasName = 0x4;
-constexpr std::uint32_t hasRelativePath = 0x8;
-constexpr std::uint32_t hasWorkingDir = 0x10;
-constexpr std::uint32_t hasArguments = 0x20;
-constexpr std::uint32_t hasIconLocation = 0x40;
-constexpr std::uint32_t isUnicode = 0x80;
-constexpr std::uint32_t forceNoLinkInfo = 0x100;
+constexpr std::uint32_t kHasIdList = 0x1;
+constexpr std::uint32_t kHasLinkInfo = 0x2;
+constexpr std::uint32_t kHasName = 0x4;
+constexpr std::uint32_t kHasRelativePath = 0x8;
+constexpr std::uint32_t kHasWorkingDir = 0x10;
+constexpr std::uint32_t kHasArguments = 0x20;
+constexpr std::uint32_t kHasIconLocation = 0x40;
+constexpr std::uint32_t kIsUnicode = 0x80;
+constexpr std::uint32_t kForceNoLinkInfo = 0x100;
 }  // namespace flag
 
 constexpr std::uint32_t kVolumeAndLocalPath = 0x1;
@@ -263,23 +263,23 @@ Shortcut decode(const Reader& file) {
 
     std::size_t at = kHeaderSize;
     std::string fromIdList;
-    if (flags & flag::hasIdList) {
+    if (flags & flag::kHasIdList) {
         const std::uint16_t listSize = file.u16(at);
         fromIdList = targetOrNothing(targetOfIdList, file.sub(at + 2, listSize));
         at += 2 + listSize;
     }
     std::string fromLinkInfo;
-    if (flags & flag::hasLinkInfo) {
+    if (flags & flag::kHasLinkInfo) {
         const std::uint32_t linkSize = file.u32(at);
         if (linkSize < 0x1C) {
             throw Malformed("the link information is too short");
         }
-        if (!(flags & flag::forceNoLinkInfo)) {
+        if (!(flags & flag::kForceNoLinkInfo)) {
             fromLinkInfo = targetOrNothing(targetOfLinkInfo, file.sub(at, linkSize));
         }
         at += linkSize;
     }
-    const bool unicode = flags & flag::isUnicode;
+    const bool unicode = flags & flag::kIsUnicode;
     auto readString = [&](std::uint32_t bit, std::string& into) {
         if (!(flags & bit)) {
             return;
@@ -294,11 +294,11 @@ Shortcut decode(const Reader& file) {
             at += 2 + std::size_t{count};
         }
     };
-    readString(flag::hasName, s.description);
-    readString(flag::hasRelativePath, s.relativePath);
-    readString(flag::hasWorkingDir, s.workingFolder);
-    readString(flag::hasArguments, s.arguments);
-    readString(flag::hasIconLocation, s.iconLocation);
+    readString(flag::kHasName, s.description);
+    readString(flag::kHasRelativePath, s.relativePath);
+    readString(flag::kHasWorkingDir, s.workingFolder);
+    readString(flag::kHasArguments, s.arguments);
+    readString(flag::kHasIconLocation, s.iconLocation);
 
     if (!fromLinkInfo.empty()) {
         s.target = std::move(fromLinkInfo);
@@ -413,15 +413,15 @@ std::optional<std::string> encodeShortcut(const Shortcut& shortcut, const LinkVo
         const char* name;
     };
     const Field fields[] = {
-        {flag::hasName, &shortcut.description, "description"},
-        {flag::hasRelativePath, &shortcut.relativePath, "relative path"},
-        {flag::hasWorkingDir, &shortcut.workingFolder, "working folder"},
-        {flag::hasArguments, &shortcut.arguments, "arguments"},
-        {flag::hasIconLocation, &shortcut.iconLocation, "icon location"},
+        {flag::kHasName, &shortcut.description, "description"},
+        {flag::kHasRelativePath, &shortcut.relativePath, "relative path"},
+        {flag::kHasWorkingDir, &shortcut.workingFolder, "working folder"},
+        {flag::kHasArguments, &shortcut.arguments, "arguments"},
+        {flag::kHasIconLocation, &shortcut.iconLocation, "icon location"},
     };
-    std::uint32_t flags = flag::isUnicode;
+    std::uint32_t flags = flag::kIsUnicode;
     if (!shortcut.target.empty()) {
-        flags |= flag::hasLinkInfo;
+        flags |= flag::kHasLinkInfo;
     }
     for (const Field& f : fields) {
         if (!f.text->empty()) {
@@ -446,7 +446,7 @@ std::optional<std::string> encodeShortcut(const Shortcut& shortcut, const LinkVo
     out.u32(shortcut.showCommand);
     out.u16(shortcut.hotKey);
     out.zeros(10);
-    if (flags & flag::hasLinkInfo) {
+    if (flags & flag::kHasLinkInfo) {
         writeLinkInfo(out, shortcut.target, volume);
     }
     for (const Field& f : fields) {

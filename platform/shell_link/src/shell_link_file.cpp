@@ -58,8 +58,8 @@ LinkVolume volumeOf(std::string_view target) {
 ShortcutResult readShortcut(std::string_view path, Shortcut& shortcut) {
     fs::File file;
     fs::OpenOptions options;
-    options.access = fs::access::read;
-    options.share = fs::share::read | fs::share::write | fs::share::remove;
+    options.access = fs::access::kRead;
+    options.share = fs::share::kRead | fs::share::kWrite | fs::share::kRemove;
     if (fs::Error e = file.open(path, options); e != fs::Error::None) {
         return failed(e, path);
     }
@@ -112,10 +112,10 @@ ShortcutResult writeShortcut(std::string_view path, const Shortcut& shortcut) {
     }
     std::uint32_t kept = 0;
     if (std::optional<std::uint32_t> bits = machine::hostAttributes(*host)) {
-        if (*bits & (attr::directory | attr::readOnly)) {
+        if (*bits & (attr::kDirectory | attr::kReadOnly)) {
             return failed(fs::Error::AccessDenied, path);
         }
-        kept = *bits & attr::settable;
+        kept = *bits & attr::kSettable;
     }
     std::string problem;
     std::optional<std::string> bytes =
@@ -126,7 +126,7 @@ ShortcutResult writeShortcut(std::string_view path, const Shortcut& shortcut) {
     if (std::error_code written = platform::replaceFile(*host, *bytes)) {
         return failed(fromErrorCode(written), path, "cannot be written: " + written.message());
     }
-    machine::setHostAttributes(*host, kept | attr::archive);
+    machine::setHostAttributes(*host, kept | attr::kArchive);
     return {};
 }
 

@@ -182,7 +182,7 @@ TEST(ShellLink, ReadsTheFieldsOfAShortcutTheShellWrote) {
     EXPECT_EQ(s->relativePath, "..\\..\\..\\..\\..\\Program Files\\Tool\\tool.exe");
     EXPECT_EQ(s->iconLocation, "C:\\Program Files\\Tool\\tool.exe");
     EXPECT_EQ(s->iconIndex, 2);
-    EXPECT_EQ(s->showCommand, shell::show::minimizedNoActive);
+    EXPECT_EQ(s->showCommand, shell::show::kMinimizedNoActive);
     EXPECT_EQ(s->hotKey, 0x0641);
 }
 
@@ -294,7 +294,7 @@ TEST(ShellLink, WhatIsWrittenReadsBackTheSame) {
     full.relativePath = "..\\app.exe";
     full.iconLocation = "C:\\icons.dll";
     full.iconIndex = -3;
-    full.showCommand = shell::show::maximized;
+    full.showCommand = shell::show::kMaximized;
     full.hotKey = 0x0341;
     shell::Shortcut bare;
     bare.target = "notepad.exe";
@@ -345,7 +345,7 @@ TEST(ShellLink, FilesOnTheMachine) {
         const char* path;
         platform::fs::Error error;
     };
-    machine::setHostAttributes(m.host(link), machine::attributes::readOnly);
+    machine::setHostAttributes(m.host(link), machine::attributes::kReadOnly);
     const Refusal refusals[] = {
         {"C:\\Links\\Tool.lnk", platform::fs::Error::AccessDenied},  // read-only
         {"C:\\Links", platform::fs::Error::AccessDenied},            // a folder

@@ -21,7 +21,7 @@ class SkinWindowAutomation
 
     com::HResult RefreshSkin() override {
         window_->RefreshSkin();
-        return com::hr::ok;
+        return com::hr::kOk;
     }
 
   private:
@@ -56,7 +56,7 @@ template <class Body>
 HResult onControl(SkinAutomationObject& self, Body body) {
     SkinControl* control = self.control();
     if (control == nullptr) {
-        return com::hr::fail;
+        return com::hr::kFail;
     }
     return body(*control);
 }
@@ -113,15 +113,15 @@ HResult getSkinWindow(SkinAutomationObject& self, Args& args, Variant& result) {
         com::Ptr<SkinWindowAutomation> object =
             com::make<SkinWindowAutomation>(c.GetSkinWindow(self.windowOf(window)));
         result = Variant::fromDispatch(static_cast<SkinWindowObject*>(object.get()));
-        return com::hr::ok;
+        return com::hr::kOk;
     });
 }
 
 constexpr std::array<com::Member<SkinAutomationObject>, 4> kMembers = {{
-    {dispid::LoadSkin, u"LoadSkin", com::invokeKind::method, loadSkin},
-    {dispid::ApplySkin, u"ApplySkin", com::invokeKind::method, applySkin},
-    {dispid::ApplySkinElement, u"ApplySkinElement", com::invokeKind::method, applySkinElement},
-    {dispid::GetSkinWindow, u"GetSkinWindow", com::invokeKind::method, getSkinWindow},
+    {dispid::kLoadSkin, u"LoadSkin", com::invoke_kind::kMethod, loadSkin},
+    {dispid::kApplySkin, u"ApplySkin", com::invoke_kind::kMethod, applySkin},
+    {dispid::kApplySkinElement, u"ApplySkinElement", com::invoke_kind::kMethod, applySkinElement},
+    {dispid::kGetSkinWindow, u"GetSkinWindow", com::invoke_kind::kMethod, getSkinWindow},
 }};
 
 std::span<const com::Member<SkinAutomationObject>> SkinAutomationObject::members() {
@@ -142,41 +142,41 @@ std::int32_t handleArgument(ui::WindowHandle window) {
     return static_cast<std::int32_t>(window.serial());
 }
 
-bool SkinAutomation::Attach(ui::Window* site) {
+bool SkinAutomation::attach(ui::Window* site) {
     control_ = automationObject(site);
     return attached();
 }
 
 com::CallOutcome SkinAutomation::call(long id, std::initializer_list<Variant> args) {
     if (!control_) {
-        return {com::hr::fail, {}, {}, 0};
+        return {com::hr::kFail, {}, {}, 0};
     }
-    return com::invoke(*control_, static_cast<com::DispId>(id), com::invokeKind::method,
+    return com::invoke(*control_, static_cast<com::DispId>(id), com::invoke_kind::kMethod,
                        std::span<const Variant>(args.begin(), args.size()));
 }
 
 void SkinAutomation::LoadSkin(std::string_view path) {
-    call(dispid::LoadSkin, {Variant::fromUtf8(path)});
+    call(dispid::kLoadSkin, {Variant::fromUtf8(path)});
 }
 
 void SkinAutomation::ApplySkin(ui::WindowHandle window) {
-    call(dispid::ApplySkin, {Variant::fromI4(handleArgument(window))});
+    call(dispid::kApplySkin, {Variant::fromI4(handleArgument(window))});
 }
 
 void SkinAutomation::ApplySkinElement(ui::WindowHandle window, std::string_view element) {
-    call(dispid::ApplySkinElement,
+    call(dispid::kApplySkinElement,
          {Variant::fromI4(handleArgument(window)), Variant::fromUtf8(element)});
 }
 
 com::Ptr<com::Dispatch> SkinAutomation::GetSkinWindow(ui::WindowHandle window) {
-    com::CallOutcome outcome = call(dispid::GetSkinWindow, {Variant::fromI4(handleArgument(window))});
+    com::CallOutcome outcome = call(dispid::kGetSkinWindow, {Variant::fromI4(handleArgument(window))});
     if (!outcome.ok() || outcome.value.type() != com::VarType::Dispatch) {
         return {};
     }
     return com::Ptr<com::Dispatch>::adopt(outcome.value.detachDispatch());
 }
 
-void SkinAutomation::RefreshSkinOf(ui::WindowHandle window, bool throughSkinObject) {
+void SkinAutomation::refreshSkinOf(ui::WindowHandle window, bool throughSkinObject) {
     const com::Ptr<com::Dispatch> object = GetSkinWindow(window);
     com::Ptr<com::Unknown> first = object;
     if (throughSkinObject) {

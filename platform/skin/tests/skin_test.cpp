@@ -60,16 +60,16 @@ TEST_F(SkinTest, AutomationCallsReachTheControlByDispatchIdentifier) {
     ui::Dialog dlg(t);
     ASSERT_TRUE(dlg.createModeless());
     skin::SkinAutomation client;
-    EXPECT_FALSE(client.Attach(dlg.item(1)));
+    EXPECT_FALSE(client.attach(dlg.item(1)));
     client.LoadSkin("ignored without a control");
-    ASSERT_TRUE(client.Attach(dlg.item(1034)));
+    ASSERT_TRUE(client.attach(dlg.item(1034)));
     auto* control = dlg.control<skin::SkinControl>(1034);
 
     client.LoadSkin("C:\\Skins\\Title.skn");
     client.ApplySkin(dlg.handle());
     client.ApplySkinElement(dlg.item(1)->handle(), "Button");
-    client.RefreshSkinOf(dlg.handle(), true);
-    client.RefreshSkinOf(dlg.handle(), false);
+    client.refreshSkinOf(dlg.handle(), true);
+    client.refreshSkinOf(dlg.handle(), false);
 
     EXPECT_EQ(control->skinFile(), "C:\\Skins\\Title.skn");
     ASSERT_NE(control->elementOf(dlg.handle()), nullptr);
@@ -83,12 +83,12 @@ TEST_F(SkinTest, AutomationCallsReachTheControlByDispatchIdentifier) {
 
     // An unknown member and a control that is gone fail without touching anything.
     com::Ptr<com::Dispatch> raw = skin::automationObject(control);
-    EXPECT_EQ(com::invoke(*raw, 0x60020002, com::invokeKind::method, {}).result,
-              com::hr::memberNotFound);
+    EXPECT_EQ(com::invoke(*raw, 0x60020002, com::invoke_kind::kMethod, {}).result,
+              com::hr::kMemberNotFound);
     dlg.destroy();
     ui::pumpMessages();
     const com::Variant path = com::Variant::fromUtf8("x");
-    EXPECT_FALSE(com::invoke(*raw, skin::dispid::LoadSkin, com::invokeKind::method,
+    EXPECT_FALSE(com::invoke(*raw, skin::dispid::kLoadSkin, com::invoke_kind::kMethod,
                              std::span<const com::Variant>(&path, 1))
                      .ok());
 }

@@ -11,7 +11,7 @@ namespace {
 // The answer a box gives when nobody answers: Cancel or No where the box has them.
 int refusalOf(unsigned style) {
     const auto buttons = messageBoxButtons(style);
-    for (int wanted : {static_cast<int>(id::Cancel), static_cast<int>(id::No)}) {
+    for (int wanted : {static_cast<int>(id::kCancel), static_cast<int>(id::kNo)}) {
         for (auto [button, caption] : buttons) {
             if (button == wanted) {
                 return button;

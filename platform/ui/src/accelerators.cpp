@@ -6,13 +6,13 @@
 namespace platform::ui {
 
 bool AcceleratorTable::translate(Window& target, const Message& m) const {
-    if (m.id != msg::KeyDown && m.id != msg::SysKeyDown) {
+    if (m.id != msg::kKeyDown && m.id != msg::kSysKeyDown) {
         return false;
     }
-    bool alt = m.id == msg::SysKeyDown;
+    bool alt = m.id == msg::kSysKeyDown;
     for (const Accelerator& a : entries_) {
         if (a.key == m.wParam && a.alt == alt && !a.control && !a.shift) {
-            target.send(msg::Command, commandParam(a.command, 1), 0);
+            target.send(msg::kCommand, commandParam(a.command, 1), 0);
             return true;
         }
     }

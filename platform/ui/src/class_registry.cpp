@@ -74,7 +74,7 @@ MessageId registerMessage(std::string_view name) {
         hash ^= static_cast<unsigned char>(c);
         hash *= 16777619u;
     }
-    MessageId id = msg::FirstRegistered + (hash % 0x4000u);
+    MessageId id = msg::kFirstRegistered + (hash % 0x4000u);
     auto taken = [&](MessageId candidate) {
         for (auto& [n, v] : sys.registered) {
             if (v == candidate) {
@@ -84,7 +84,7 @@ MessageId registerMessage(std::string_view name) {
         return false;
     };
     while (taken(id)) {
-        id = msg::FirstRegistered + ((id - msg::FirstRegistered + 1) % 0x4000u);
+        id = msg::kFirstRegistered + ((id - msg::kFirstRegistered + 1) % 0x4000u);
     }
     sys.registered.emplace(std::move(key), id);
     return id;

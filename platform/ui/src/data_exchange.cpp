@@ -19,7 +19,7 @@ Window* DataExchange::control(unsigned controlId) {
 
 void DataExchange::fail(unsigned controlId, const std::string& message) {
     failed_ = true;
-    messageBox(&dialog_, message, applicationTitle(), mb::Ok | mb::IconWarning);
+    messageBox(&dialog_, message, applicationTitle(), mb::kOk | mb::kIconWarning);
     if (Window* c = control(controlId)) {
         c->setFocus();
         if (auto* edit = dynamic_cast<Edit*>(c)) {
@@ -101,7 +101,7 @@ void DataExchange::radio(unsigned controlId, int& value) {
         value = -1;
     }
     for (; it != kids.end(); ++it) {
-        if (it != kids.begin() && *it != first && ((*it)->style() & style::Group)) {
+        if (it != kids.begin() && *it != first && ((*it)->style() & style::kGroup)) {
             break;
         }
         auto* b = dynamic_cast<Button*>(*it);

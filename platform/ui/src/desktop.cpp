@@ -32,7 +32,7 @@ void clearFocus() {
     auto& sys = WindowSystem::get();
     const WindowHandle old = std::exchange(sys.focus, WindowHandle{});
     if (Window* o = fromHandle(old)) {
-        o->send(msg::KillFocus, 0);
+        o->send(msg::kKillFocus, 0);
     }
 }
 Window* captureWindow() {

@@ -41,31 +41,31 @@ struct ControlClass {
 ControlClass controlClassOf(ControlKind kind) {
     switch (kind) {
         case ControlKind::Static:
-            return {classname::Static, ss::Left};
+            return {classname::kStatic, ss::kLeft};
         case ControlKind::Picture:
-            return {classname::Static, ss::Bitmap};
+            return {classname::kStatic, ss::kBitmap};
         case ControlKind::Button:
-            return {classname::Button, bs::PushButton | style::TabStop};
+            return {classname::kButton, bs::kPushButton | style::kTabStop};
         case ControlKind::DefaultButton:
-            return {classname::Button, bs::DefPushButton | style::TabStop};
+            return {classname::kButton, bs::kDefPushButton | style::kTabStop};
         case ControlKind::CheckBox:
-            return {classname::Button, bs::AutoCheckBox | style::TabStop};
+            return {classname::kButton, bs::kAutoCheckBox | style::kTabStop};
         case ControlKind::RadioButton:
-            return {classname::Button, bs::AutoRadioButton};
+            return {classname::kButton, bs::kAutoRadioButton};
         case ControlKind::GroupBox:
-            return {classname::Button, bs::GroupBox};
+            return {classname::kButton, bs::kGroupBox};
         case ControlKind::Edit:
-            return {classname::Edit, style::TabStop};
+            return {classname::kEdit, style::kTabStop};
         case ControlKind::ComboBox:
-            return {classname::ComboBox, style::TabStop};
+            return {classname::kComboBox, style::kTabStop};
         case ControlKind::ImageCombo:
-            return {classname::ImageCombo, style::TabStop};
+            return {classname::kImageCombo, style::kTabStop};
         case ControlKind::ListBox:
-            return {classname::ListBox, lbs::Notify | style::TabStop};
+            return {classname::kListBox, lbs::kNotify | style::kTabStop};
         case ControlKind::ListView:
-            return {classname::ListView, lvs::Report | style::TabStop};
+            return {classname::kListView, lvs::kReport | style::kTabStop};
         case ControlKind::ProgressBar:
-            return {classname::ProgressBar, 0};
+            return {classname::kProgressBar, 0};
         default:
             return {"", 0};
     }
@@ -88,17 +88,17 @@ void Dialog::bindControl(unsigned controlId, Window& control) {
 bool Dialog::createFromTemplate(Window* parent, bool child) {
     registerBuiltInControls();
     CreateParams params;
-    params.className = classname::Dialog;
+    params.className = classname::kDialog;
     params.text = template_.caption;
     params.exStyle = template_.exStyle;
     Rect insets;
     if (child) {
         params.style =
-            (template_.style & ~(style::Popup | style::Visible | style::Caption)) | style::Child;
+            (template_.style & ~(style::kPopup | style::kVisible | style::kCaption)) | style::kChild;
         params.parent = parent;
         params.id = template_.id;
     } else {
-        params.style = template_.style & ~(style::Child | style::Visible);
+        params.style = template_.style & ~(style::kChild | style::kVisible);
         params.owner = parent != nullptr ? parent->topLevel() : nullptr;
     }
     {
@@ -129,8 +129,8 @@ bool Dialog::createFromTemplate(Window* parent, bool child) {
         CreateParams cs;
         cs.className = c.kind == ControlKind::Custom ? c.className : cls.className;
         cs.text = c.text;
-        cs.style = cls.style | c.style | style::Child | (c.hidden ? 0u : style::Visible) |
-                   (c.disabled ? style::Disabled : 0u);
+        cs.style = cls.style | c.style | style::kChild | (c.hidden ? 0u : style::kVisible) |
+                   (c.disabled ? style::kDisabled : 0u);
         cs.exStyle = c.exStyle;
         cs.rect = c.rect;
         cs.parent = this;
@@ -145,7 +145,7 @@ bool Dialog::createFromTemplate(Window* parent, bool child) {
             return false;
         }
     }
-    LResult focusFirst = send(msg::InitDialog);
+    LResult focusFirst = send(msg::kInitDialog);
     if (!isWindow(self)) {
         return false;
     }
@@ -192,7 +192,7 @@ bool Dialog::createModeless(Window* parent) {
     if (!createFromTemplate(parentForCreate_, false)) {
         return false;
     }
-    if (template_.style & style::Visible) {
+    if (template_.style & style::kVisible) {
         show(Show::Normal);
     }
     return true;
@@ -258,7 +258,7 @@ void Dialog::showItem(unsigned controlId, bool on) {
 Window* Dialog::nextTabStop(Window* from, bool backwards) const {
     std::vector<Window*> stops;
     for (Window* c : children()) {
-        if ((c->style() & style::TabStop) && c->isShown() && c->isEnabled()) {
+        if ((c->style() & style::kTabStop) && c->isShown() && c->isEnabled()) {
             stops.push_back(c);
         }
     }
@@ -287,34 +287,34 @@ bool Dialog::onInitDialog() {
 
 void Dialog::onOK() {
     if (updateData(true)) {
-        endDialog(id::Ok);
+        endDialog(id::kOk);
     }
 }
 
 void Dialog::onCancel() {
-    endDialog(id::Cancel);
+    endDialog(id::kCancel);
 }
 
 LResult Dialog::defaultProc(Message& m) {
     switch (m.id) {
-        case msg::InitDialog:
+        case msg::kInitDialog:
             return onInitDialog() ? 1 : 0;
-        case msg::Command:
+        case msg::kCommand:
             if (highWord(m.wParam) == 0 || highWord(m.wParam) == 1) {
-                if (lowWord(m.wParam) == id::Ok) {
+                if (lowWord(m.wParam) == id::kOk) {
                     onOK();
                     return 0;
                 }
-                if (lowWord(m.wParam) == id::Cancel) {
+                if (lowWord(m.wParam) == id::kCancel) {
                     onCancel();
                     return 0;
                 }
             }
             return 0;
-        case msg::Close:
-            send(msg::Command, commandParam(id::Cancel, 0), 0);
+        case msg::kClose:
+            send(msg::kCommand, commandParam(id::kCancel, 0), 0);
             return 0;
-        case msg::ControlColor: {
+        case msg::kControlColor: {
             auto* request = reinterpret_cast<ControlColorRequest*>(m.lParam);
             request->dc->setBackgroundColor(dialogBackground());
             return answerWithDialogColors(*request, FieldBrush::Own);
@@ -329,31 +329,31 @@ void Dialog::eraseBackground(DeviceContext& dc) {
 }
 
 bool Dialog::handleDialogKey(Message& m) {
-    if (m.id != msg::KeyDown) {
+    if (m.id != msg::kKeyDown) {
         return false;
     }
     Window* target = fromHandle(m.window);
     if (target == nullptr) {
         return false;
     }
-    LResult code = target == this ? 0 : target->send(msg::GetDialogCode, m.wParam, 0);
-    if (code & dlgcode::WantAllKeys) {
+    LResult code = target == this ? 0 : target->send(msg::kGetDialogCode, m.wParam, 0);
+    if (code & dlgcode::kWantAllKeys) {
         return false;
     }
     switch (m.wParam) {
-        case key::Tab:
-            if (code & dlgcode::WantTab) {
+        case key::kTab:
+            if (code & dlgcode::kWantTab) {
                 return false;
             }
             if (Window* next = nextTabStop(target == this ? nullptr : target)) {
                 next->setFocus();
             }
             return true;
-        case key::Return: {
+        case key::kReturn: {
             auto* button = dynamic_cast<Button*>(target);
             if (button != nullptr &&
-                (button->kind() == bs::PushButton || button->kind() == bs::DefPushButton ||
-                 button->kind() == bs::OwnerDraw)) {
+                (button->kind() == bs::kPushButton || button->kind() == bs::kDefPushButton ||
+                 button->kind() == bs::kOwnerDraw)) {
                 button->click();
                 return true;
             }
@@ -361,13 +361,13 @@ bool Dialog::handleDialogKey(Message& m) {
             if (def != nullptr && !def->isEnabled()) {
                 return true;
             }
-            send(msg::Command, commandParam(defaultId_, bn::Clicked),
+            send(msg::kCommand, commandParam(defaultId_, bn::kClicked),
                  def != nullptr ? def->handle().asParam() : 0);
             return true;
         }
-        case key::Escape: {
-            Window* cancel = item(id::Cancel);
-            send(msg::Command, commandParam(id::Cancel, bn::Clicked),
+        case key::kEscape: {
+            Window* cancel = item(id::kCancel);
+            send(msg::kCommand, commandParam(id::kCancel, bn::kClicked),
                  cancel != nullptr ? cancel->handle().asParam() : 0);
             return true;
         }
@@ -378,7 +378,7 @@ bool Dialog::handleDialogKey(Message& m) {
 
 bool Dialog::preTranslateMessage(Message& m) {
     // Child dialogs (pages) leave the keyboard to the dialog that holds them.
-    if (style() & style::Child) {
+    if (style() & style::kChild) {
         return false;
     }
     return handleDialogKey(m);

@@ -46,16 +46,16 @@ void Form::onChange(std::string name, std::function<void()> handler) {
     switch (c->kind) {
         case ControlKind::ComboBox:
         case ControlKind::ImageCombo:
-            onControl(cbn::SelChange, c->id, std::move(handler));
+            onControl(cbn::kSelChange, c->id, std::move(handler));
             break;
         case ControlKind::ListBox:
-            onControl(lbn::SelChange, c->id, std::move(handler));
+            onControl(lbn::kSelChange, c->id, std::move(handler));
             break;
         case ControlKind::Edit:
-            onControl(en::Change, c->id, std::move(handler));
+            onControl(en::kChange, c->id, std::move(handler));
             break;
         case ControlKind::ListView:
-            onNotify(lvn::ItemChanged, c->id,
+            onNotify(lvn::kItemChanged, c->id,
                      [h = std::move(handler)](NotifyHeader&, LResult&) { h(); });
             break;
         default:
@@ -101,7 +101,7 @@ bool Form::onInitDialog() {
 }
 
 LResult Form::defaultProc(Message& m) {
-    if (m.id == msg::Timer) {
+    if (m.id == msg::kTimer) {
         for (auto& [name, t] : timers_) {
             if (t.id == m.wParam) {
                 auto handler = timerHandlers_.find(name);
@@ -112,7 +112,7 @@ LResult Form::defaultProc(Message& m) {
             }
         }
     }
-    if (m.id == msg::Close) {
+    if (m.id == msg::kClose) {
         unload();
         return 0;
     }

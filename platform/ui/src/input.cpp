@@ -21,8 +21,8 @@ namespace {
 Window* mouseTarget(Window* w, Point& p, LResult& hitCode) {
     for (;;) {
         Point screen = w->clientToScreen(p);
-        hitCode = w->send(msg::HitTest, 0, pointParam(screen));
-        if (hitCode == hit::Transparent && w->parent() != nullptr) {
+        hitCode = w->send(msg::kHitTest, 0, pointParam(screen));
+        if (hitCode == hit::kTransparent && w->parent() != nullptr) {
             Window* parent = w->parent();
             p = parent->screenToClient(screen);
             w = parent;
@@ -52,19 +52,19 @@ void leaveTracked(WindowSystem& sys, Window* newTarget) {
     bool leave = sys.tracking.leave;
     sys.tracking = {};
     if (leave) {
-        post(h, msg::MouseLeave, 0, 0);
+        post(h, msg::kMouseLeave, 0, 0);
     }
 }
 
 MessageId buttonMessage(MouseButton b, int kind) {
     if (b == MouseButton::Left) {
-        return kind == 0   ? msg::LeftButtonDown
-               : kind == 1 ? msg::LeftButtonUp
-                           : msg::LeftButtonDoubleClick;
+        return kind == 0   ? msg::kLeftButtonDown
+               : kind == 1 ? msg::kLeftButtonUp
+                           : msg::kLeftButtonDoubleClick;
     }
-    return kind == 0   ? msg::RightButtonDown
-           : kind == 1 ? msg::RightButtonUp
-                       : msg::RightButtonDoubleClick;
+    return kind == 0   ? msg::kRightButtonDown
+           : kind == 1 ? msg::kRightButtonUp
+                       : msg::kRightButtonDoubleClick;
 }
 
 // A press or release on a tray icon: its callback message to its window, a second press on
@@ -120,7 +120,7 @@ void inject(const InputEvent& e) {
                 return;
             }
             Point p = e.point;
-            LResult hitCode = hit::Client;
+            LResult hitCode = hit::kClient;
             Window* target = mouseReceiver(w, p, hitCode);
             leaveTracked(sys, target);
             sys.pointerWindow = target->handle();
@@ -130,9 +130,9 @@ void inject(const InputEvent& e) {
                     restartHoverTimer(sys);
                 }
             }
-            target->send(msg::SetCursor, target->handle().value,
-                         static_cast<LParam>((hitCode & 0xFFFF) | (msg::MouseMove << 16)));
-            post(target->handle(), msg::MouseMove, 0, pointParam(p));
+            target->send(msg::kSetCursor, target->handle().value,
+                         static_cast<LParam>((hitCode & 0xFFFF) | (msg::kMouseMove << 16)));
+            post(target->handle(), msg::kMouseMove, 0, pointParam(p));
             return;
         }
         case InputEvent::Kind::ButtonDown:
@@ -148,13 +148,13 @@ void inject(const InputEvent& e) {
                 return;
             }
             Point p = e.point;
-            LResult hitCode = hit::Client;
+            LResult hitCode = hit::kClient;
             Window* target = mouseReceiver(w, p, hitCode);
             if (down) {
                 if (Window* top = target->topLevel(); top != nullptr && !top->isActive()) {
                     top->activate();
                 }
-                if (hitCode == hit::Caption && e.button == MouseButton::Left) {
+                if (hitCode == hit::kCaption && e.button == MouseButton::Left) {
                     Window* top = target->topLevel();
                     sys.drag = {top->handle(), target->clientToScreen(p), top->rect(), true};
                     return;
@@ -192,12 +192,12 @@ void inject(const InputEvent& e) {
                 return;
             }
             if (e.kind == InputEvent::Kind::Character) {
-                post(target->handle(), msg::Char, static_cast<unsigned char>(e.character), 0);
+                post(target->handle(), msg::kChar, static_cast<unsigned char>(e.character), 0);
             } else if (e.kind == InputEvent::Kind::KeyDown) {
-                post(target->handle(), e.alt ? msg::SysKeyDown : msg::KeyDown, e.key,
+                post(target->handle(), e.alt ? msg::kSysKeyDown : msg::kKeyDown, e.key,
                      e.alt ? (1 << 29) : 0);
             } else {
-                post(target->handle(), e.alt ? msg::SysKeyUp : msg::KeyUp, e.key,
+                post(target->handle(), e.alt ? msg::kSysKeyUp : msg::kKeyUp, e.key,
                      e.alt ? (1 << 29) : 0);
             }
             return;
@@ -211,24 +211,24 @@ void inject(const InputEvent& e) {
             Window* old = activeWindow();
             sys.active = {};
             if (old != nullptr) {
-                old->send(msg::Activate, 0, 0);
+                old->send(msg::kActivate, 0, 0);
             }
             return;
         }
         case InputEvent::Kind::SystemCommand:
             if (w != nullptr) {
-                post(w->handle(), msg::SysCommand, e.key, 0);
+                post(w->handle(), msg::kSysCommand, e.key, 0);
             }
             return;
         case InputEvent::Kind::DropFiles:
             if (w != nullptr) {
                 sys.droppedFiles = e.files;
-                post(w->handle(), msg::DropFiles, 0, reinterpret_cast<LParam>(&sys.droppedFiles));
+                post(w->handle(), msg::kDropFiles, 0, reinterpret_cast<LParam>(&sys.droppedFiles));
             }
             return;
         case InputEvent::Kind::ChooseItem:
             if (w != nullptr) {
-                post(w->handle(), msg::ChooseItem, e.key, 0);
+                post(w->handle(), msg::kChooseItem, e.key, 0);
             }
             return;
         case InputEvent::Kind::MenuCommand:
@@ -238,7 +238,7 @@ void inject(const InputEvent& e) {
                 const MenuItem* item =
                     top->menuBar() != nullptr ? top->menuBar()->find(e.key) : nullptr;
                 if (item != nullptr && !item->separator && !item->grayed && !item->submenu) {
-                    post(top->handle(), msg::Command, commandParam(e.key, 0), 0);
+                    post(top->handle(), msg::kCommand, commandParam(e.key, 0), 0);
                 }
             }
             return;
@@ -267,7 +267,7 @@ void restartHoverTimer(WindowSystem& sys) {
         MessageQueue::current().killTimer({}, id);
         if (s.tracking.window == h && s.tracking.hover) {
             s.tracking.hover = false;
-            post(h, msg::MouseHover, 0, pointParam(s.tracking.point));
+            post(h, msg::kMouseHover, 0, pointParam(s.tracking.point));
         }
     });
 }

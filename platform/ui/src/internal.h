@@ -22,7 +22,7 @@ namespace platform::ui {
 
 // An internal message of the model: the user picks item wParam of a list-like control.
 namespace msg {
-constexpr MessageId ChooseItem = 0x7FF0;
+constexpr MessageId kChooseItem = 0x7FF0;
 }
 
 class MessageQueue {

@@ -197,18 +197,18 @@ unsigned trackPopupMenu(const Menu& menu, unsigned flags, Point at, Window* owne
     if (item == nullptr || item->grayed) {
         return 0;
     }
-    if (flags & popup::ReturnCommand) {
+    if (flags & popup::kReturnCommand) {
         return chosen;
     }
     if (owner != nullptr) {
-        owner->post(msg::Command, commandParam(chosen, 0), 0);
+        owner->post(msg::kCommand, commandParam(chosen, 0), 0);
     }
     return 1;
 }
 
 bool trackWindowMenu(Window& window) {
     Window* top = window.topLevel();
-    if (top == nullptr || !top->exists() || (top->style() & style::SysMenu) == 0) {
+    if (top == nullptr || !top->exists() || (top->style() & style::kSysMenu) == 0) {
         return false;
     }
     // The owner's loop runs while the user chooses and may change or destroy the window: the
@@ -226,7 +226,7 @@ bool trackWindowMenu(Window& window) {
     if (item == nullptr || item->grayed) {
         return false;
     }
-    return post(target, msg::SysCommand, chosen, 0);
+    return post(target, msg::kSysCommand, chosen, 0);
 }
 
 }  // namespace platform::ui

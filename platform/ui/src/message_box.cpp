@@ -15,25 +15,25 @@ std::string g_applicationTitle;
 }  // namespace
 
 std::vector<std::pair<int, const char*>> messageBoxButtons(unsigned style) {
-    switch (style & mb::ButtonMask) {
-        case mb::OkCancel:
-            return {{id::Ok, "OK"}, {id::Cancel, "Cancel"}};
-        case mb::AbortRetryIgnore:
-            return {{id::Abort, "Abort"}, {id::Retry, "Retry"}, {id::Ignore, "Ignore"}};
-        case mb::YesNoCancel:
-            return {{id::Yes, "Yes"}, {id::No, "No"}, {id::Cancel, "Cancel"}};
-        case mb::YesNo:
-            return {{id::Yes, "Yes"}, {id::No, "No"}};
-        case mb::RetryCancel:
-            return {{id::Retry, "Retry"}, {id::Cancel, "Cancel"}};
+    switch (style & mb::kButtonMask) {
+        case mb::kOkCancel:
+            return {{id::kOk, "OK"}, {id::kCancel, "Cancel"}};
+        case mb::kAbortRetryIgnore:
+            return {{id::kAbort, "Abort"}, {id::kRetry, "Retry"}, {id::kIgnore, "Ignore"}};
+        case mb::kYesNoCancel:
+            return {{id::kYes, "Yes"}, {id::kNo, "No"}, {id::kCancel, "Cancel"}};
+        case mb::kYesNo:
+            return {{id::kYes, "Yes"}, {id::kNo, "No"}};
+        case mb::kRetryCancel:
+            return {{id::kRetry, "Retry"}, {id::kCancel, "Cancel"}};
         default:
-            return {{id::Ok, "OK"}};
+            return {{id::kOk, "OK"}};
     }
 }
 
 int messageBoxDefaultButton(unsigned style) {
     const auto buttons = messageBoxButtons(style);
-    std::size_t index = (style & mb::DefaultButton3) ? 2 : (style & mb::DefaultButton2) ? 1 : 0;
+    std::size_t index = (style & mb::kDefaultButton3) ? 2 : (style & mb::kDefaultButton2) ? 1 : 0;
     index = std::min(index, buttons.size() - 1);
     return buttons[index].first;
 }

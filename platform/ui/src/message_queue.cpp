@@ -90,7 +90,7 @@ bool MessageQueue::invokeFromOtherThread(WindowHandle h, const std::function<voi
 
 bool MessageQueue::quitPending() {
     std::lock_guard lock(mutex_);
-    return !posted_.empty() && posted_.front().id == msg::Quit;
+    return !posted_.empty() && posted_.front().id == msg::kQuit;
 }
 
 void MessageQueue::processMessage(Message m) {
@@ -111,7 +111,7 @@ bool MessageQueue::processOne() {
             sent = sent_.front();
             sent_.pop_front();
         } else if (!posted_.empty()) {
-            if (posted_.front().id == msg::Quit) {
+            if (posted_.front().id == msg::kQuit) {
                 return false;
             }
             posted = posted_.front();
@@ -168,7 +168,7 @@ bool MessageQueue::processOne() {
             t.procedure(t.window, t.id);
             --dispatchDepth;
         } else {
-            processMessage(Message{t.window, msg::Timer, t.id, 0, 0});
+            processMessage(Message{t.window, msg::kTimer, t.id, 0, 0});
         }
         return true;
     }
@@ -380,7 +380,7 @@ void runFor(Duration d) {
 }
 
 void postQuit(int exitCode) {
-    MessageQueue::current().post(Message{{}, msg::Quit, static_cast<WParam>(exitCode), 0, 0});
+    MessageQueue::current().post(Message{{}, msg::kQuit, static_cast<WParam>(exitCode), 0, 0});
 }
 
 void setIdleHandler(std::function<bool()> handler) {

@@ -73,26 +73,26 @@ void PropertyPage::onReset() {
 }
 
 LResult PropertyPage::defaultProc(Message& m) {
-    if (m.id == msg::Notify) {
+    if (m.id == msg::kNotify) {
         auto* header = reinterpret_cast<NotifyHeader*>(m.lParam);
         if (sheet_ != nullptr && header != nullptr && header->from == sheet_->handle()) {
             switch (header->code) {
-                case psn::SetActive:
+                case psn::kSetActive:
                     return onSetActive() ? 0 : -1;
-                case psn::KillActive:
+                case psn::kKillActive:
                     return onKillActive() ? 0 : 1;
-                case psn::WizardNext:
+                case psn::kWizardNext:
                     return onWizardNext();
-                case psn::WizardBack:
+                case psn::kWizardBack:
                     return onWizardBack();
-                case psn::WizardFinish:
+                case psn::kWizardFinish:
                     return onWizardFinish() ? 0 : 1;
-                case psn::Apply:
+                case psn::kApply:
                     return onApply() ? 0 : 2;
-                case psn::Reset:
+                case psn::kReset:
                     onReset();
                     return 0;
-                case psn::QueryCancel:
+                case psn::kQueryCancel:
                     return onQueryCancel() ? 0 : 1;
                 default:
                     return 0;
@@ -176,22 +176,22 @@ void PropertySheet::layoutButtons() {
     int x = client.right - kMargin;
     // Right to left, in the order the desktop shows them.
     std::vector<unsigned> order =
-        wizard_ ? std::vector<unsigned>{id::Help, id::Cancel, id::Finish, id::Next, id::Back}
-                : std::vector<unsigned>{id::Help, id::Apply, id::Cancel, id::Ok};
+        wizard_ ? std::vector<unsigned>{id::kHelp, id::kCancel, id::kFinish, id::kNext, id::kBack}
+                : std::vector<unsigned>{id::kHelp, id::kApply, id::kCancel, id::kOk};
     for (unsigned b : order) {
         Window* w = item(b);
         if (w == nullptr) {
             continue;
         }
-        if (b == id::Finish) {
+        if (b == id::kFinish) {
             continue;  // shares the place of Next
         }
         x -= kButtonWidth;
         w->setRect(Rect::fromSize(x, y, kButtonWidth, kButtonHeight));
         x -= kMargin;
     }
-    if (Window* fin = item(id::Finish); fin != nullptr && item(id::Next) != nullptr) {
-        fin->setRect(item(id::Next)->rect());
+    if (Window* fin = item(id::kFinish); fin != nullptr && item(id::kNext) != nullptr) {
+        fin->setRect(item(id::kNext)->rect());
     }
 }
 
@@ -208,9 +208,9 @@ bool PropertySheet::createSheet(Window* parent, bool visible) {
     int top = wizard_ ? 0 : kTabHeight;
     Size client{pageSize_.width + 2 * kMargin, top + pageSize_.height + kMargin + kButtonRow};
     CreateParams params;
-    params.className = classname::Dialog;
+    params.className = classname::kDialog;
     params.text = caption_;
-    params.style = style::Popup | style::Caption | style::SysMenu | (visible ? style::Visible : 0u);
+    params.style = style::kPopup | style::kCaption | style::kSysMenu | (visible ? style::kVisible : 0u);
     params.owner = parent != nullptr ? parent->topLevel() : nullptr;
     Window probe;
     probe.modifyStyle(~0u, params.style);
@@ -225,24 +225,24 @@ bool PropertySheet::createSheet(Window* parent, bool visible) {
     WindowHandle self = handle();
     auto button = [&](unsigned id, const char* text, bool isDefault, bool shown, bool enabled) {
         CreateParams b;
-        b.className = classname::Button;
+        b.className = classname::kButton;
         b.text = text;
-        b.style = style::Child | style::TabStop | (isDefault ? bs::DefPushButton : bs::PushButton) |
-                  (shown ? style::Visible : 0u) | (enabled ? 0u : style::Disabled);
+        b.style = style::kChild | style::kTabStop | (isDefault ? bs::kDefPushButton : bs::kPushButton) |
+                  (shown ? style::kVisible : 0u) | (enabled ? 0u : style::kDisabled);
         b.parent = this;
         b.id = id;
         createWindow(b);
     };
     if (wizard_) {
-        button(id::Back, "< &Back", false, true, true);
-        button(id::Next, "&Next >", true, true, true);
-        button(id::Finish, "Finish", false, false, true);
-        button(id::Cancel, "Cancel", false, true, true);
+        button(id::kBack, "< &Back", false, true, true);
+        button(id::kNext, "&Next >", true, true, true);
+        button(id::kFinish, "Finish", false, false, true);
+        button(id::kCancel, "Cancel", false, true, true);
     } else {
         // The desktop's sheets take as many rows of tabs as their captions need.
         CreateParams t;
-        t.className = classname::TabControl;
-        t.style = style::Child | style::Visible | style::TabStop | tcs::MultiLine;
+        t.className = classname::kTabControl;
+        t.style = style::kChild | style::kVisible | style::kTabStop | tcs::kMultiLine;
         t.rect = Rect::fromSize(kMargin, kMargin, pageSize_.width, kTabHeight);
         t.parent = this;
         t.id = kTabControlId;
@@ -251,27 +251,27 @@ bool PropertySheet::createSheet(Window* parent, bool visible) {
             tabs()->insertItem(-1, p->title().empty() ? p->dialogTemplate().caption : p->title());
         }
         fitTabRows(true);
-        button(id::Ok, "OK", true, true, true);
-        button(id::Cancel, "Cancel", false, true, true);
+        button(id::kOk, "OK", true, true, true);
+        button(id::kCancel, "Cancel", false, true, true);
         if (hasApply_) {
-            button(id::Apply, "&Apply", false, true, false);
+            button(id::kApply, "&Apply", false, true, false);
         }
     }
     if (hasHelp_) {
-        button(id::Help, "Help", false, true, true);
+        button(id::kHelp, "Help", false, true, true);
     }
     if (!isWindow(self)) {
         return false;
     }
     layoutButtons();
     active_ = -1;
-    send(msg::InitDialog);
+    send(msg::kInitDialog);
     return isWindow(self);
 }
 
 bool PropertySheet::onInitDialog() {
     if (wizard_) {
-        setWizardButtons(wizard::Back | wizard::Next);
+        setWizardButtons(wizard::kBack | wizard::kNext);
     }
     int start = std::clamp(startPage_, 0, pageCount() - 1);
     return activate(start, 1);
@@ -296,7 +296,7 @@ LResult PropertySheet::notifyPage(PropertyPage& p, int code) {
     header.from = handle();
     header.id = 0;
     header.code = code;
-    return p.send(msg::Notify, 0, reinterpret_cast<LParam>(&header));
+    return p.send(msg::kNotify, 0, reinterpret_cast<LParam>(&header));
 }
 
 bool PropertySheet::activate(int index, int direction) {
@@ -312,7 +312,7 @@ bool PropertySheet::activate(int index, int direction) {
         if (!p->exists() && !createPage(*p)) {
             return false;
         }
-        LResult r = notifyPage(*p, psn::SetActive);
+        LResult r = notifyPage(*p, psn::kSetActive);
         if (!isWindow(self)) {
             return false;
         }
@@ -345,7 +345,7 @@ bool PropertySheet::leaveActive() {
     if (p == nullptr || !p->exists()) {
         return true;
     }
-    return notifyPage(*p, psn::KillActive) == 0;
+    return notifyPage(*p, psn::kKillActive) == 0;
 }
 
 bool PropertySheet::setActivePage(int index) {
@@ -367,34 +367,34 @@ void PropertySheet::setWizardButtons(unsigned flags) {
     if (!exists() || !wizard_) {
         return;
     }
-    if (Window* back = item(id::Back)) {
-        back->enable((flags & wizard::Back) != 0);
+    if (Window* back = item(id::kBack)) {
+        back->enable((flags & wizard::kBack) != 0);
     }
-    Window* next = item(id::Next);
-    Window* fin = item(id::Finish);
+    Window* next = item(id::kNext);
+    Window* fin = item(id::kFinish);
     if (next == nullptr || fin == nullptr) {
         return;
     }
-    if (flags & (wizard::Finish | wizard::DisabledFinish)) {
+    if (flags & (wizard::kFinish | wizard::kDisabledFinish)) {
         next->show(Show::Hide);
         fin->show(Show::NoActivate);
-        fin->enable((flags & wizard::Finish) != 0);
+        fin->enable((flags & wizard::kFinish) != 0);
     } else {
         fin->show(Show::Hide);
         next->show(Show::NoActivate);
-        next->enable((flags & wizard::Next) != 0);
+        next->enable((flags & wizard::kNext) != 0);
     }
 }
 
 void PropertySheet::setFinishText(std::string text) {
-    if (Window* fin = item(id::Finish)) {
+    if (Window* fin = item(id::kFinish)) {
         fin->setText(text);
         fin->show(Show::NoActivate);
         fin->enable(true);
-        if (Window* next = item(id::Next)) {
+        if (Window* next = item(id::kNext)) {
             next->show(Show::Hide);
         }
-        if (Window* back = item(id::Back)) {
+        if (Window* back = item(id::kBack)) {
             back->show(Show::Hide);
         }
     }
@@ -403,17 +403,17 @@ void PropertySheet::setFinishText(std::string text) {
 void PropertySheet::pageChanged(PropertyPage&, bool) {
     bool any = std::any_of(pages_.begin(), pages_.end(),
                            [](PropertyPage* p) { return p->exists() && p->isModified(); });
-    if (Window* apply = item(id::Apply)) {
+    if (Window* apply = item(id::kApply)) {
         apply->enable(any);
     }
 }
 
 void PropertySheet::goNext() {
-    step(psn::WizardNext, 1);
+    step(psn::kWizardNext, 1);
 }
 
 void PropertySheet::goBack() {
-    step(psn::WizardBack, -1);
+    step(psn::kWizardBack, -1);
 }
 
 // Next or Back: the page answers 0 (the neighbour in `direction`), -1 (stay) or the template
@@ -451,23 +451,23 @@ void PropertySheet::finish() {
     if (p == nullptr) {
         return;
     }
-    if (notifyPage(*p, psn::WizardFinish) != 0) {
+    if (notifyPage(*p, psn::kWizardFinish) != 0) {
         return;
     }
-    endSheet(id::Finish);
+    endSheet(id::kFinish);
 }
 
 void PropertySheet::cancel() {
     PropertyPage* p = activePage();
-    if (p != nullptr && notifyPage(*p, psn::QueryCancel) != 0) {
+    if (p != nullptr && notifyPage(*p, psn::kQueryCancel) != 0) {
         return;
     }
     for (PropertyPage* each : pages_) {
         if (each->exists()) {
-            notifyPage(*each, psn::Reset);
+            notifyPage(*each, psn::kReset);
         }
     }
-    endSheet(id::Cancel);
+    endSheet(id::kCancel);
 }
 
 bool PropertySheet::apply(bool close) {
@@ -479,7 +479,7 @@ bool PropertySheet::apply(bool close) {
         if (!p->exists()) {
             continue;
         }
-        if (notifyPage(*p, psn::Apply) != 0) {
+        if (notifyPage(*p, psn::kApply) != 0) {
             setActivePage(i);
             return false;
         }
@@ -487,11 +487,11 @@ bool PropertySheet::apply(bool close) {
     for (PropertyPage* p : pages_) {
         p->modified_ = false;
     }
-    if (Window* applyButton = item(id::Apply)) {
+    if (Window* applyButton = item(id::kApply)) {
         applyButton->enable(false);
     }
     if (close) {
-        endSheet(id::Ok);
+        endSheet(id::kOk);
     }
     return true;
 }
@@ -501,7 +501,7 @@ void PropertySheet::pressButton(unsigned buttonId) {
     if (b != nullptr && (!b->isEnabled() || !b->isShown())) {
         return;
     }
-    send(msg::Command, commandParam(buttonId, bn::Clicked),
+    send(msg::kCommand, commandParam(buttonId, bn::kClicked),
          b != nullptr ? b->handle().asParam() : 0);
 }
 
@@ -509,33 +509,33 @@ bool PropertySheet::onCommandMessage(WParam w, LParam l) {
     if (Window::onCommandMessage(w, l)) {
         return true;
     }
-    if (highWord(w) != bn::Clicked) {
+    if (highWord(w) != bn::kClicked) {
         return false;
     }
     switch (lowWord(w)) {
-        case id::Ok:
+        case id::kOk:
             if (!wizard_) {
                 apply(true);
             }
             return true;
-        case id::Cancel:
+        case id::kCancel:
             cancel();
             return true;
-        case id::Apply:
+        case id::kApply:
             apply(false);
             return true;
-        case id::Help:
+        case id::kHelp:
             if (PropertyPage* p = activePage()) {
-                notifyPage(*p, psn::Help);
+                notifyPage(*p, psn::kHelp);
             }
             return true;
-        case id::Back:
+        case id::kBack:
             goBack();
             return true;
-        case id::Next:
+        case id::kNext:
             goNext();
             return true;
-        case id::Finish:
+        case id::kFinish:
             finish();
             return true;
         default:
@@ -551,11 +551,11 @@ bool PropertySheet::onNotifyMessage(WParam w, LParam l, LResult& result) {
     if (header->id != kTabControlId) {
         return false;
     }
-    if (header->code == tcn::SelChanging) {
+    if (header->code == tcn::kSelChanging) {
         result = leaveActive() ? 0 : 1;
         return true;
     }
-    if (header->code == tcn::SelChange) {
+    if (header->code == tcn::kSelChange) {
         int index = tabs()->currentSelection();
         if (!activate(index, index >= active_ ? 1 : -1)) {
             tabs()->setCurrentSelection(active_);
@@ -567,12 +567,12 @@ bool PropertySheet::onNotifyMessage(WParam w, LParam l, LResult& result) {
 
 LResult PropertySheet::defaultProc(Message& m) {
     switch (m.id) {
-        case msg::InitDialog:
+        case msg::kInitDialog:
             return onInitDialog() ? 1 : 0;
-        case msg::Close:
+        case msg::kClose:
             cancel();
             return 0;
-        case msg::ControlColor:
+        case msg::kControlColor:
             return answerWithDialogColors(*reinterpret_cast<ControlColorRequest*>(m.lParam),
                                           FieldBrush::Dialog);
         default:
@@ -585,29 +585,29 @@ void PropertySheet::eraseBackground(DeviceContext& dc) {
 }
 
 bool PropertySheet::preTranslateMessage(Message& m) {
-    if (m.id != msg::KeyDown || m.wParam == key::Tab) {
+    if (m.id != msg::kKeyDown || m.wParam == key::kTab) {
         return false;
     }
     Window* target = fromHandle(m.window);
     if (target == nullptr) {
         return false;
     }
-    LResult code = target == this ? 0 : target->send(msg::GetDialogCode, m.wParam, 0);
-    if (code & dlgcode::WantAllKeys) {
+    LResult code = target == this ? 0 : target->send(msg::kGetDialogCode, m.wParam, 0);
+    if (code & dlgcode::kWantAllKeys) {
         return false;
     }
-    if (m.wParam == key::Escape) {
-        pressButton(id::Cancel);
+    if (m.wParam == key::kEscape) {
+        pressButton(id::kCancel);
         return true;
     }
-    if (m.wParam == key::Return) {
+    if (m.wParam == key::kReturn) {
         if (auto* b = dynamic_cast<Button*>(target)) {
             b->click();
         } else if (wizard_) {
-            Window* fin = item(id::Finish);
-            pressButton(fin != nullptr && fin->isShown() ? id::Finish : id::Next);
+            Window* fin = item(id::kFinish);
+            pressButton(fin != nullptr && fin->isShown() ? id::kFinish : id::kNext);
         } else {
-            pressButton(id::Ok);
+            pressButton(id::kOk);
         }
         return true;
     }
@@ -618,7 +618,7 @@ LResult PropertySheet::runModal() {
     ModalOwner owner(sheetParent_);
     modal_ = true;
     running_ = true;
-    result_ = id::Cancel;
+    result_ = id::kCancel;
     if (createSheet(sheetParent_, false) && running_) {
         runModalLoop(*this, running_);
     }

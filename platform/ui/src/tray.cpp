@@ -65,16 +65,16 @@ bool notifyTray(TrayAction action, const TrayIconRecord& given) {
         TrayIconRecord& stored = it->record;
         stored.size = record.size;
         stored.flags = record.flags;
-        if (record.flags & trayflag::Message) {
+        if (record.flags & trayflag::kMessage) {
             stored.callbackMessage = record.callbackMessage;
         }
-        if (record.flags & trayflag::Icon) {
+        if (record.flags & trayflag::kIcon) {
             stored.icon = record.icon;
         }
-        if (record.flags & trayflag::Tip) {
+        if (record.flags & trayflag::kTip) {
             stored.tip = record.tip;
         }
-        if (record.flags & trayflag::Balloon) {
+        if (record.flags & trayflag::kBalloon) {
             stored.balloonText = record.balloonText;
             stored.balloonTitle = record.balloonTitle;
             stored.balloonTimeout = record.balloonTimeout;

@@ -49,9 +49,9 @@ bool Window::create(const CreateParams& params) {
     id_ = params.id;
     parent_ = params.parent;
     owner_ = params.parent == nullptr ? params.owner : nullptr;
-    enabled_ = (style_ & style::Disabled) == 0;
-    shown_ = (style_ & style::Visible) != 0;
-    minimized_ = (style_ & style::Minimize) != 0;
+    enabled_ = (style_ & style::kDisabled) == 0;
+    shown_ = (style_ & style::kVisible) != 0;
+    minimized_ = (style_ & style::kMinimize) != 0;
     if (parent_ != nullptr) {
         font_ = parent_->font_;
     }
@@ -59,7 +59,7 @@ bool Window::create(const CreateParams& params) {
     if (parent_ != nullptr) {
         parent_->children_.push_back(this);
     }
-    if (send(msg::Create) == -1) {
+    if (send(msg::kCreate) == -1) {
         destroy();
         return false;
     }
@@ -83,7 +83,7 @@ bool Window::destroy() {
     } else {
         notifyDisplay(*parent_, DisplayChange::Painted);
     }
-    send(msg::Destroy);
+    send(msg::kDestroy);
     auto kids = children_;
     for (Window* child : kids) {
         child->destroy();
@@ -154,7 +154,7 @@ bool Window::isChildOf(const Window* ancestor) const {
 void Window::setText(std::string_view text) {
     std::string value(text);
     if (exists()) {
-        send(msg::SetText, 0, reinterpret_cast<LParam>(&value));
+        send(msg::kSetText, 0, reinterpret_cast<LParam>(&value));
     } else {
         text_ = std::move(value);
     }
@@ -174,12 +174,12 @@ bool Window::enable(bool on) {
     if (before != on) {
         enabled_ = on;
         if (on) {
-            style_ &= ~style::Disabled;
+            style_ &= ~style::kDisabled;
         } else {
-            style_ |= style::Disabled;
+            style_ |= style::kDisabled;
         }
         if (exists()) {
-            send(msg::Enable, on ? 1 : 0);
+            send(msg::kEnable, on ? 1 : 0);
             invalidate();
         }
     }
@@ -214,15 +214,15 @@ void Window::show(Show how) {
             break;
     }
     if (shown_) {
-        style_ |= style::Visible;
+        style_ |= style::kVisible;
     } else {
-        style_ &= ~style::Visible;
+        style_ &= ~style::kVisible;
     }
     if (!exists()) {
         return;
     }
     if (wasShown != shown_) {
-        send(msg::ShowWindow, shown_ ? 1 : 0);
+        send(msg::kShowWindow, shown_ ? 1 : 0);
         notifyDisplay(*this, parent_ == nullptr ? DisplayChange::Shown : DisplayChange::Painted);
     }
     if (shown_) {
@@ -244,7 +244,7 @@ void Window::show(Show how) {
 void Window::setFont(const Font& font, bool redraw) {
     font_ = font;
     if (exists()) {
-        send(msg::SetFont, 0, redraw ? 1 : 0);
+        send(msg::kSetFont, 0, redraw ? 1 : 0);
         if (redraw) {
             invalidate();
         }
@@ -254,7 +254,7 @@ void Window::setFont(const Font& font, bool redraw) {
 void Window::setIcon(Icon icon, bool big) {
     (big ? bigIcon_ : smallIcon_) = std::move(icon);
     if (exists()) {
-        send(msg::SetIcon, big ? 1 : 0);
+        send(msg::kSetIcon, big ? 1 : 0);
     }
 }
 
@@ -280,16 +280,16 @@ Rect Window::screenRect() const {
 
 Rect Window::nonClientInsets() const {
     int border = 0;
-    if (exStyle_ & exstyle::ClientEdge) {
+    if (exStyle_ & exstyle::kClientEdge) {
         border += 2;
     }
-    if (exStyle_ & exstyle::StaticEdge) {
+    if (exStyle_ & exstyle::kStaticEdge) {
         border += 1;
     }
-    if ((style_ & style::Border) || (style_ & style::DialogFrame)) {
-        border += (style_ & style::DialogFrame) ? 3 : 1;
+    if ((style_ & style::kBorder) || (style_ & style::kDialogFrame)) {
+        border += (style_ & style::kDialogFrame) ? 3 : 1;
     }
-    int caption = (style_ & style::Caption) == style::Caption ? 18 : 0;
+    int caption = (style_ & style::kCaption) == style::kCaption ? 18 : 0;
     return {border, border + caption, border, border};
 }
 
@@ -307,11 +307,11 @@ void Window::setRect(const Rect& r) {
         return;
     }
     if (old.left != r.left || old.top != r.top) {
-        send(msg::Move, 0, pointParam(r.topLeft()));
+        send(msg::kMove, 0, pointParam(r.topLeft()));
     }
     if (old.width() != r.width() || old.height() != r.height()) {
         Rect c = clientRect();
-        send(msg::Resize, 0, pointParam({c.width(), c.height()}));
+        send(msg::kResize, 0, pointParam({c.width(), c.height()}));
         invalidate(true);
     }
     notifyDisplay(*this, parent_ == nullptr ? DisplayChange::Moved : DisplayChange::Painted);
@@ -329,7 +329,7 @@ Point Window::screenToClient(Point p) const {
 }
 
 void Window::setTopMost(bool on) {
-    modifyExStyle(exstyle::TopMost, on ? exstyle::TopMost : 0);
+    modifyExStyle(exstyle::kTopMost, on ? exstyle::kTopMost : 0);
 }
 
 // ---- painting ----
@@ -410,9 +410,9 @@ void Window::update() {
     }
     if (erasePending_) {
         erasePending_ = false;
-        send(msg::EraseBackground, reinterpret_cast<WParam>(&dc));
+        send(msg::kEraseBackground, reinterpret_cast<WParam>(&dc));
     }
-    send(msg::Paint, reinterpret_cast<WParam>(&dc));
+    send(msg::kPaint, reinterpret_cast<WParam>(&dc));
     lastPaint_ = dc.records();
     notifyDisplay(*this, DisplayChange::Painted);
 }
@@ -431,10 +431,10 @@ ControlColorRequest Window::askColors(DeviceContext& dc, ControlColorRequest::Ki
     request.control = this;
     request.kind = kind;
     if (parent_ != nullptr) {
-        parent_->send(msg::ControlColor, 0, reinterpret_cast<LParam>(&request));
+        parent_->send(msg::kControlColor, 0, reinterpret_cast<LParam>(&request));
     } else {
         LResult ignored = 0;
-        reflect(msg::ControlColor, 0, reinterpret_cast<LParam>(&request), ignored);
+        reflect(msg::kControlColor, 0, reinterpret_cast<LParam>(&request), ignored);
     }
     return request;
 }
@@ -457,7 +457,7 @@ bool Window::post(MessageId id, WParam w, LParam l) {
 
 void Window::notifyParent(unsigned code) {
     if (parent_ != nullptr && exists()) {
-        parent_->send(msg::Command, commandParam(id_, code), handle_.asParam());
+        parent_->send(msg::kCommand, commandParam(id_, code), handle_.asParam());
     }
 }
 
@@ -467,10 +467,10 @@ LResult Window::notifyParent(NotifyHeader& header, int code) {
     header.code = code;
     if (parent_ == nullptr || !exists()) {
         LResult r = 0;
-        reflect(msg::Notify, id_, reinterpret_cast<LParam>(&header), r);
+        reflect(msg::kNotify, id_, reinterpret_cast<LParam>(&header), r);
         return r;
     }
-    return parent_->send(msg::Notify, id_, reinterpret_cast<LParam>(&header));
+    return parent_->send(msg::kNotify, id_, reinterpret_cast<LParam>(&header));
 }
 
 bool Window::setTimer(unsigned timerId, Duration period, TimerProcedure procedure) {
@@ -499,10 +499,10 @@ void Window::setFocus() {
     }
     sys.focus = handle_;
     if (Window* o = fromHandle(old)) {
-        o->send(msg::KillFocus, handle_.value);
+        o->send(msg::kKillFocus, handle_.value);
     }
     if (sys.focus == handle_) {
-        send(msg::SetFocus, old.value);
+        send(msg::kSetFocus, old.value);
     }
 }
 
@@ -520,7 +520,7 @@ void Window::releaseCapture() {
     auto& sys = WindowSystem::get();
     if (exists() && sys.capture == handle_) {
         sys.capture = {};
-        send(msg::CaptureChanged);
+        send(msg::kCaptureChanged);
     }
 }
 
@@ -559,9 +559,9 @@ void Window::activate() {
     WindowHandle old = sys.active;
     sys.active = top->handle_;
     if (Window* o = fromHandle(old)) {
-        o->send(msg::Activate, 0, top->handle_.asParam());
+        o->send(msg::kActivate, 0, top->handle_.asParam());
     }
-    top->send(msg::Activate, 1, old.asParam());
+    top->send(msg::kActivate, 1, old.asParam());
 }
 
 bool Window::isActive() const {
@@ -588,13 +588,13 @@ void Window::setMenuBar(const Menu& menu) {
 
 void Window::resetSystemMenu() {
     systemMenu_ = std::make_unique<Menu>();
-    systemMenu_->append(syscmd::Restore, "&Restore");
-    systemMenu_->append(syscmd::Move, "&Move");
-    systemMenu_->append(syscmd::Size, "&Size");
-    systemMenu_->append(syscmd::Minimize, "Mi&nimize");
-    systemMenu_->append(syscmd::Maximize, "Ma&ximize");
+    systemMenu_->append(syscmd::kRestore, "&Restore");
+    systemMenu_->append(syscmd::kMove, "&Move");
+    systemMenu_->append(syscmd::kSize, "&Size");
+    systemMenu_->append(syscmd::kMinimize, "Mi&nimize");
+    systemMenu_->append(syscmd::kMaximize, "Ma&ximize");
     systemMenu_->appendSeparator();
-    systemMenu_->append(syscmd::Close, "&Close\tAlt+F4");
+    systemMenu_->append(syscmd::kClose, "&Close\tAlt+F4");
 }
 
 // ---- handler tables ----
@@ -681,9 +681,9 @@ bool Window::reflect(MessageId id, WParam w, LParam l, LResult& result) {
     for (auto it = routes_.rbegin(); it != routes_.rend(); ++it) {
         auto route = *it;
         bool match = false;
-        if (id == msg::Command && route->kind == Route::Kind::ReflectCommand) {
+        if (id == msg::kCommand && route->kind == Route::Kind::ReflectCommand) {
             match = route->code == static_cast<int>(highWord(w));
-        } else if (id == msg::Notify && route->kind == Route::Kind::ReflectNotify) {
+        } else if (id == msg::kNotify && route->kind == Route::Kind::ReflectNotify) {
             match = route->code == reinterpret_cast<NotifyHeader*>(l)->code;
         } else if (route->kind == Route::Kind::Reflect) {
             match = route->message == id;
@@ -702,7 +702,7 @@ bool Window::onCommandMessage(WParam w, LParam l) {
         Window* control = fromHandle(WindowHandle::fromParam(l));
         LResult ignored = 0;
         if (control != nullptr && control != this && control->parent_ == this &&
-            control->reflect(msg::Command, w, l, ignored)) {
+            control->reflect(msg::kCommand, w, l, ignored)) {
             return true;
         }
     }
@@ -729,7 +729,7 @@ bool Window::onNotifyMessage(WParam w, LParam l, LResult& result) {
     }
     Window* control = fromHandle(header->from);
     if (control != nullptr && control != this && control->parent_ == this &&
-        control->reflect(msg::Notify, w, l, result)) {
+        control->reflect(msg::kNotify, w, l, result)) {
         return true;
     }
     for (auto it = routes_.rbegin(); it != routes_.rend(); ++it) {
@@ -756,17 +756,17 @@ LResult Window::dispatch(Message& m) {
     Message* saved = current_;
     current_ = &m;
     bool handled = false;
-    if (m.id == msg::Command) {
+    if (m.id == msg::kCommand) {
         handled = onCommandMessage(m.wParam, m.lParam);
-    } else if (m.id == msg::Notify) {
+    } else if (m.id == msg::kNotify) {
         handled = onNotifyMessage(m.wParam, m.lParam, m.result);
-    } else if (m.id == msg::ControlColor) {
+    } else if (m.id == msg::kControlColor) {
         auto* request = reinterpret_cast<ControlColorRequest*>(m.lParam);
         if (request != nullptr && request->control != nullptr && request->control != this &&
             request->control->parent_ == this) {
             handled = request->control->reflect(m.id, m.wParam, m.lParam, m.result);
         }
-    } else if (m.id == msg::DrawItem) {
+    } else if (m.id == msg::kDrawItem) {
         auto* info = reinterpret_cast<DrawItemInfo*>(m.lParam);
         if (info != nullptr && info->control != nullptr && info->control != this &&
             info->control->parent_ == this) {
@@ -803,7 +803,7 @@ bool Window::preTranslateMessage(Message&) {
 
 LResult Window::defaultProc(Message& m) {
     switch (m.id) {
-        case msg::SetText:
+        case msg::kSetText:
             text_ = *reinterpret_cast<const std::string*>(m.lParam);
             WindowSystem::get().retitle(handle_, text_);
             invalidate();
@@ -811,32 +811,32 @@ LResult Window::defaultProc(Message& m) {
                 notifyDisplay(*this, DisplayChange::Retitled);
             }
             return 1;
-        case msg::EraseBackground:
+        case msg::kEraseBackground:
             eraseBackground(*reinterpret_cast<DeviceContext*>(m.wParam));
             return 1;
-        case msg::Paint:
+        case msg::kPaint:
             paint(*reinterpret_cast<DeviceContext*>(m.wParam));
             return 0;
-        case msg::Close:
+        case msg::kClose:
             destroy();
             return 0;
         case kQueryEndSession:
             return 1;  // the session may end
-        case msg::SysCommand:
+        case msg::kSysCommand:
             switch (m.wParam & 0xFFF0) {
-                case syscmd::Close:
-                    send(msg::Close);
+                case syscmd::kClose:
+                    send(msg::kClose);
                     break;
-                case syscmd::Minimize:
+                case syscmd::kMinimize:
                     show(Show::Minimized);
                     break;
-                case syscmd::Maximize:
+                case syscmd::kMaximize:
                     show(Show::Maximized);
                     break;
-                case syscmd::Restore:
+                case syscmd::kRestore:
                     show(Show::Restore);
                     break;
-                case syscmd::KeyMenu:
+                case syscmd::kKeyMenu:
                     if (m.lParam == ' ') {
                         trackWindowMenu(*this);
                     }
@@ -845,29 +845,29 @@ LResult Window::defaultProc(Message& m) {
                     break;
             }
             return 0;
-        case msg::SysKeyDown:
-            if (m.wParam == key::F4) {
-                topLevel()->post(msg::SysCommand, syscmd::Close);
-            } else if (m.wParam == key::Space) {
+        case msg::kSysKeyDown:
+            if (m.wParam == key::kF4) {
+                topLevel()->post(msg::kSysCommand, syscmd::kClose);
+            } else if (m.wParam == key::kSpace) {
                 // Alt+Space: the keyboard asks the top-level window for its window menu.
-                topLevel()->send(msg::SysCommand, syscmd::KeyMenu, ' ');
+                topLevel()->send(msg::kSysCommand, syscmd::kKeyMenu, ' ');
             }
             return 0;
-        case msg::KeyDown:
-            if (m.wParam == key::F1) {
-                send(msg::Help);
+        case msg::kKeyDown:
+            if (m.wParam == key::kF1) {
+                send(msg::kHelp);
             }
             return 0;
-        case msg::Help:
-        case msg::ContextMenu:
+        case msg::kHelp:
+        case msg::kContextMenu:
             if (parent_ != nullptr) {
                 return parent_->send(m.id, m.wParam, m.lParam);
             }
             return 0;
-        case msg::HitTest:
-            return hit::Client;
-        case msg::SetCursor: {
-            if (parent_ != nullptr && parent_->send(msg::SetCursor, m.wParam, m.lParam) != 0) {
+        case msg::kHitTest:
+            return hit::kClient;
+        case msg::kSetCursor: {
+            if (parent_ != nullptr && parent_->send(msg::kSetCursor, m.wParam, m.lParam) != 0) {
                 return 1;
             }
             Cursor c = classCursor();

@@ -26,44 +26,44 @@ class ControlsTest : public uitest::UiTest {
         t.size = {300, 200};
         t.controls = {
             ui::ControlTemplate(ui::ControlKind::RadioButton, 10, "A", {0, 0, 50, 16})
-                .withStyle(ui::style::Group),
+                .withStyle(ui::style::kGroup),
             ui::ControlTemplate(ui::ControlKind::RadioButton, 11, "B", {0, 20, 50, 36}),
             ui::ControlTemplate(ui::ControlKind::RadioButton, 12, "C", {0, 40, 50, 56})
-                .withStyle(ui::style::Group),
+                .withStyle(ui::style::kGroup),
             ui::ControlTemplate(ui::ControlKind::ComboBox, 20, "", {60, 0, 160, 20}),
             ui::ControlTemplate(ui::ControlKind::ListView, 30, "", {0, 60, 300, 200}),
             ui::ControlTemplate(ui::ControlKind::Edit, 40, "", {170, 0, 250, 20})
-                .withStyle(ui::es::Number),
+                .withStyle(ui::es::kNumber),
             ui::ControlTemplate(ui::ControlKind::ListBox, 50, "", {250, 0, 300, 60})
-                .withStyle(ui::lbs::Notify),
+                .withStyle(ui::lbs::kNotify),
         };
-        dlg = std::make_unique<ui::Dialog>(t);
-        EXPECT_TRUE(dlg->createModeless());
-        dlg->show(ui::Show::Normal);
+        dlg_ = std::make_unique<ui::Dialog>(t);
+        EXPECT_TRUE(dlg_->createModeless());
+        dlg_->show(ui::Show::Normal);
         for (unsigned id : {10u, 11u, 12u, 20u, 40u}) {
-            dlg->onCommandRange(id, id,
-                                [this](unsigned i) { log.push_back("cmd" + std::to_string(i)); });
+            dlg_->onCommandRange(id, id,
+                                [this](unsigned i) { log_.push_back("cmd" + std::to_string(i)); });
         }
-        dlg->onControl(ui::cbn::SelChange, 20, [this] { log.push_back("selchange"); });
-        dlg->onControl(ui::en::Change, 40, [this] { log.push_back("change"); });
-        dlg->onControl(ui::lbn::SelChange, 50, [this] { log.push_back("listsel"); });
+        dlg_->onControl(ui::cbn::kSelChange, 20, [this] { log_.push_back("selchange"); });
+        dlg_->onControl(ui::en::kChange, 40, [this] { log_.push_back("change"); });
+        dlg_->onControl(ui::lbn::kSelChange, 50, [this] { log_.push_back("listsel"); });
         for (int code :
-             {ui::lvn::InsertItem, ui::lvn::DeleteItem, ui::lvn::DeleteAllItems,
-              ui::lvn::ColumnClick, ui::nm::Click, ui::nm::DoubleClick, ui::nm::RightClick}) {
-            dlg->onNotify(code, 30, [this, code](ui::NotifyHeader& h, ui::LResult& r) {
+             {ui::lvn::kInsertItem, ui::lvn::kDeleteItem, ui::lvn::kDeleteAllItems,
+              ui::lvn::kColumnClick, ui::nm::kClick, ui::nm::kDoubleClick, ui::nm::kRightClick}) {
+            dlg_->onNotify(code, 30, [this, code](ui::NotifyHeader& h, ui::LResult& r) {
                 auto& n = static_cast<ui::ListViewNotify&>(h);
-                log.push_back(std::to_string(code) + ":" +
-                              std::to_string(code == ui::lvn::ColumnClick ? n.subItem : n.item));
-                r = code == ui::lvn::DeleteAllItems ? suppressPerItem : 0;
+                log_.push_back(std::to_string(code) + ":" +
+                              std::to_string(code == ui::lvn::kColumnClick ? n.subItem : n.item));
+                r = code == ui::lvn::kDeleteAllItems ? suppressPerItem_ : 0;
             });
         }
     }
-    ui::Button& button(unsigned id) { return *dlg->control<ui::Button>(id); }
-    ui::ListView& list() { return *dlg->control<ui::ListView>(30); }
+    ui::Button& button(unsigned id) { return *dlg_->control<ui::Button>(id); }
+    ui::ListView& list() { return *dlg_->control<ui::ListView>(30); }
 
-    std::unique_ptr<ui::Dialog> dlg;
-    std::vector<std::string> log;
-    ui::LResult suppressPerItem = 0;
+    std::unique_ptr<ui::Dialog> dlg_;
+    std::vector<std::string> log_;
+    ui::LResult suppressPerItem_ = 0;
 };
 
 TEST_F(ControlsTest, RadioButtonsCheckOnlyWithinTheirGroupAndSpaceClicksAButton) {
@@ -74,41 +74,41 @@ TEST_F(ControlsTest, RadioButtonsCheckOnlyWithinTheirGroupAndSpaceClicksAButton)
     EXPECT_EQ(button(11).checkState(), 1);
     EXPECT_EQ(button(12).checkState(), 1);  // another group
     button(11).setFocus();
-    ui::user::keyDown(ui::key::Space);
+    ui::user::keyDown(ui::key::kSpace);
     EXPECT_TRUE(button(11).isPushed());
-    ui::user::keyUp(ui::key::Space);
+    ui::user::keyUp(ui::key::kSpace);
     EXPECT_FALSE(button(11).isPushed());
     button(10).enable(false);
     ui::user::click(button(10));
-    EXPECT_EQ(log, (std::vector<std::string>{"cmd10", "cmd12", "cmd11", "cmd11"}));
+    EXPECT_EQ(log_, (std::vector<std::string>{"cmd10", "cmd12", "cmd11", "cmd11"}));
 }
 
 TEST_F(ControlsTest, ComboBoxFindsWithoutCaseAndReportsTheUsersChoice) {
-    auto& combo = *dlg->control<ui::ComboBox>(20);
+    auto& combo = *dlg_->control<ui::ComboBox>(20);
     combo.addString("English");
     combo.addString("German");
     EXPECT_EQ(combo.findStringExact(-1, "GERMAN"), 1);
     EXPECT_EQ(combo.findStringExact(-1, "Germ"), -1);
     combo.setCurrentSelection(0);
-    EXPECT_TRUE(log.empty());  // a program's selection is not reported
+    EXPECT_TRUE(log_.empty());  // a program's selection is not reported
     ui::user::chooseItem(combo, 1);
     EXPECT_EQ(combo.text(), "German");
-    EXPECT_EQ(log, (std::vector<std::string>{"selchange"}));
+    EXPECT_EQ(log_, (std::vector<std::string>{"selchange"}));
 }
 
 TEST_F(ControlsTest, NumberEditTakesDigitsOnlyAndReportsEachChange) {
-    auto& edit = *dlg->control<ui::Edit>(40);
+    auto& edit = *dlg_->control<ui::Edit>(40);
     ui::user::click(edit);
     ui::user::type("1a2");
-    ui::user::pressKey(ui::key::Back);
+    ui::user::pressKey(ui::key::kBack);
     EXPECT_EQ(edit.text(), "1");
-    EXPECT_EQ(log, (std::vector<std::string>{"change", "change", "change"}));
+    EXPECT_EQ(log_, (std::vector<std::string>{"change", "change", "change"}));
 }
 
 // A list box with more rows than fit: the keys move the selection and the rows shown follow
 // it, so every row can be reached; a click picks the row shown under the pointer.
 TEST_F(ControlsTest, ListBoxRowsPastItsHeightScrollWithTheSelection) {
-    auto& box = *dlg->control<ui::ListBox>(50);
+    auto& box = *dlg_->control<ui::ListBox>(50);
     for (int i = 0; i < 20; ++i) {
         box.addString("row " + std::to_string(i));
     }
@@ -117,17 +117,17 @@ TEST_F(ControlsTest, ListBoxRowsPastItsHeightScrollWithTheSelection) {
     ASSERT_LT(rows, 20);
     ui::user::click(box, {5, 1});
     EXPECT_EQ(box.currentSelection(), 0);
-    ui::user::pressKey(ui::key::End);
+    ui::user::pressKey(ui::key::kEnd);
     EXPECT_EQ(box.currentSelection(), 19);
     EXPECT_EQ(box.topIndex(), 20 - rows);
-    ui::user::pressKey(ui::key::Down);  // already at the end: nothing moves, nothing reported
+    ui::user::pressKey(ui::key::kDown);  // already at the end: nothing moves, nothing reported
     ui::user::click(box, {20, 4});       // (away from the first click: not a double click)
     EXPECT_EQ(box.currentSelection(), 20 - rows);
-    ui::user::pressKey(ui::key::Up);
+    ui::user::pressKey(ui::key::kUp);
     EXPECT_EQ(box.topIndex(), 19 - rows);
-    ui::user::pressKey(ui::key::Home);
+    ui::user::pressKey(ui::key::kHome);
     EXPECT_EQ(box.topIndex(), 0);
-    EXPECT_EQ(log, (std::vector<std::string>{"listsel", "listsel", "listsel", "listsel", "listsel"}));
+    EXPECT_EQ(log_, (std::vector<std::string>{"listsel", "listsel", "listsel", "listsel", "listsel"}));
     box.setCurrentSelection(10);  // a program's choice shows too
     EXPECT_LE(box.topIndex(), 10);
     EXPECT_GT(box.topIndex() + rows, 10);
@@ -152,23 +152,23 @@ TEST_F(ControlsTest, ListViewNotifiesInsertDeleteClicksAndColumnClicks) {
     EXPECT_EQ(lv.selectedItem(), 0);
     lv.deleteItem(2);
     lv.deleteAllItems();
-    suppressPerItem = 1;
+    suppressPerItem_ = 1;
     lv.insertItem(0, "x");
     lv.deleteAllItems();
-    EXPECT_EQ(log, (std::vector<std::string>{"-102:0", "-102:1", "-102:2", "-2:1", "-2:-1", "-3:-1",
+    EXPECT_EQ(log_, (std::vector<std::string>{"-102:0", "-102:1", "-102:2", "-2:1", "-2:-1", "-3:-1",
                                              "-108:1", "-5:0", "-103:2", "-104:-1", "-103:0",
                                              "-103:1", "-102:0", "-104:-1"}));
 }
 
 TEST_F(ControlsTest, ListViewCheckBoxesToggleByClickAndSpace) {
     ui::ListView& lv = list();
-    lv.setExtendedStyle(0, ui::lvsx::CheckBoxes);
+    lv.setExtendedStyle(0, ui::lvsx::kCheckBoxes);
     lv.insertColumn(0, {"Name", 100});
     lv.insertItem(0, "a");
     lv.insertItem(1, "b");
     ui::user::click(lv, {5, lv.itemRect(1).top + 5});
     EXPECT_TRUE(lv.isChecked(1));
-    ui::user::pressKey(ui::key::Space);
+    ui::user::pressKey(ui::key::kSpace);
     EXPECT_FALSE(lv.isChecked(1));
     ui::user::click(lv, {40, lv.itemRect(0).top + 5});  // on the text: selects only
     EXPECT_FALSE(lv.isChecked(0));
@@ -187,12 +187,12 @@ TEST_F(ControlsTest, DraggedHeadersReorderColumnsWhenTheListAllowsIt) {
     ui::user::drag(lv, name, {lv.headerRect(2).right - 5, name.y});
     EXPECT_EQ(lv.columnOrder(), (std::vector<int>{0, 1, 2}));
 
-    lv.setExtendedStyle(0, ui::lvsx::HeaderDragDrop);
-    log.clear();
+    lv.setExtendedStyle(0, ui::lvsx::kHeaderDragDrop);
+    log_.clear();
     // Dropped on the right half of the last header: Name goes last; a drop is no column click.
     ui::user::drag(lv, name, {lv.headerRect(2).right - 5, name.y});
     EXPECT_EQ(lv.columnOrder(), (std::vector<int>{1, 2, 0}));
-    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(log_.empty());
     EXPECT_EQ(lv.headerRect(1).left, 0);
     EXPECT_EQ(lv.headerRect(0).left, 140);
     // Cells follow their columns: the item's text is where Name now shows.
@@ -203,7 +203,7 @@ TEST_F(ControlsTest, DraggedHeadersReorderColumnsWhenTheListAllowsIt) {
     ui::user::drag(lv, lv.headerRect(0).center(), {lv.headerRect(1).left + 3, name.y});
     EXPECT_EQ(lv.columnOrder(), (std::vector<int>{0, 1, 2}));
     ui::user::click(lv, lv.headerRect(2).center());
-    EXPECT_EQ(log, (std::vector<std::string>{"-108:2"}));
+    EXPECT_EQ(log_, (std::vector<std::string>{"-108:2"}));
     // New and deleted columns keep the order of the others.
     lv.setColumnOrder({2, 0, 1});
     lv.insertColumn(1, {"Type", 40});
@@ -223,7 +223,7 @@ TEST_F(ControlsTest, HollowBrushLeavesTheControlTransparentWhereItDrawsNothing) 
                   ui::ControlTemplate(ui::ControlKind::Static, 61, "text", {10, 40, 110, 60})};
     ui::Dialog parent(t);
     ASSERT_TRUE(parent.createModeless());
-    parent.on(ui::msg::ControlColor, [&](ui::WParam, ui::LParam l) -> ui::LResult {
+    parent.on(ui::msg::kControlColor, [&](ui::WParam, ui::LParam l) -> ui::LResult {
         auto* request = reinterpret_cast<ui::ControlColorRequest*>(l);
         if (request->control->id() == 60) {
             request->dc->setBackgroundMode(platform::draw::BackgroundMode::Transparent);
@@ -257,8 +257,8 @@ TEST_F(ControlsTest, HollowBrushLeavesTheControlTransparentWhereItDrawsNothing) 
 TEST(TabControl, TabsFitTheirCaptionsInRowsWithTheSelectedRowNextToTheBody) {
     ui::TabControl tabs;
     ui::CreateParams p;
-    p.className = ui::classname::TabControl;
-    p.style = ui::style::Child | ui::tcs::MultiLine;
+    p.className = ui::classname::kTabControl;
+    p.style = ui::style::kChild | ui::tcs::kMultiLine;
     p.rect = ui::Rect::fromSize(0, 0, 300, 60);
     ui::registerBuiltInControls();
     ASSERT_TRUE(tabs.create(p));
@@ -286,7 +286,7 @@ TEST(TabControl, TabsFitTheirCaptionsInRowsWithTheSelectedRowNextToTheBody) {
     EXPECT_EQ(tabs.itemAt({299, row * 2 + 5}), -1);
     // A control of one row does not stretch its tabs.
     ui::TabControl single;
-    p.style = ui::style::Child;
+    p.style = ui::style::kChild;
     ASSERT_TRUE(single.create(p));
     single.insertItem(-1, "Scheduler");
     single.insertItem(-1, "Shred Files");

@@ -44,8 +44,8 @@ ui::DialogTemplate greetingTemplate() {
         ui::ControlTemplate(ui::ControlKind::Edit, IDC_TIMES, "", {10, 40, 60, 60}),
         ui::ControlTemplate(ui::ControlKind::Button, IDC_GREET, "&Greet", {70, 40, 150, 60}),
         ui::ControlTemplate(ui::ControlKind::Static, IDC_OUTPUT, "", {10, 70, 230, 90}),
-        ui::ControlTemplate(ui::ControlKind::DefaultButton, ui::id::Ok, "OK", {90, 95, 160, 115}),
-        ui::ControlTemplate(ui::ControlKind::Button, ui::id::Cancel, "Cancel", {165, 95, 235, 115}),
+        ui::ControlTemplate(ui::ControlKind::DefaultButton, ui::id::kOk, "OK", {90, 95, 160, 115}),
+        ui::ControlTemplate(ui::ControlKind::Button, ui::id::kCancel, "Cancel", {165, 95, 235, 115}),
     };
     return t;
 }
@@ -53,8 +53,8 @@ ui::DialogTemplate greetingTemplate() {
 class CGreetingDlg : public ui::Dialog {
   public:
     explicit CGreetingDlg(ui::Window* parent = nullptr) : ui::Dialog(greetingTemplate(), parent) {
-        onCommand(IDC_GREET, &CGreetingDlg::OnGreet);
-        onControl(ui::en::Change, IDC_NAME, [this] { ++nameChanges; });
+        onCommand(IDC_GREET, &CGreetingDlg::onGreet);
+        onControl(ui::en::kChange, IDC_NAME, [this] { ++nameChanges; });
     }
 
     std::string name = "World";
@@ -71,13 +71,13 @@ class CGreetingDlg : public ui::Dialog {
     }
 
   private:
-    void OnGreet() {
+    void onGreet() {
         if (!updateData(true)) {
             return;
         }
         if (name.empty()) {
             ui::messageBox(this, "Please type a name.", "Greeting",
-                           ui::mb::Ok | ui::mb::IconWarning);
+                           ui::mb::kOk | ui::mb::kIconWarning);
             return;
         }
         std::string line;
@@ -117,15 +117,15 @@ TEST_F(DialogTest, ExampleDialogRunsModallyDrivenByTheUser) {
         },
         [&] {
             ui::user::click(find(dlg, IDC_NAME));
-            ui::user::pressKey(ui::key::Return);  // outside a button: the default button
+            ui::user::pressKey(ui::key::kReturn);  // outside a button: the default button
         },
     });
-    EXPECT_EQ(dlg.runModal(), ui::id::Ok);
+    EXPECT_EQ(dlg.runModal(), ui::id::kOk);
     EXPECT_FALSE(dlg.exists());
     EXPECT_EQ(dlg.name, "Ada");
     EXPECT_EQ(dlg.loud, 1);
     EXPECT_GE(dlg.nameChanges, 3);
-    EXPECT_TRUE(host.calls().empty());
+    EXPECT_TRUE(host_.calls().empty());
 }
 
 TEST_F(DialogTest, EscapeCancelsAndKeepsMembers) {
@@ -133,9 +133,9 @@ TEST_F(DialogTest, EscapeCancelsAndKeepsMembers) {
     ScriptedUser user({[&] {
         ui::user::click(find(dlg, IDC_NAME));
         ui::user::type("zzz");
-        ui::user::pressKey(ui::key::Escape);
+        ui::user::pressKey(ui::key::kEscape);
     }});
-    EXPECT_EQ(dlg.runModal(), ui::id::Cancel);
+    EXPECT_EQ(dlg.runModal(), ui::id::kCancel);
     EXPECT_EQ(dlg.name, "World");
 }
 
@@ -151,11 +151,11 @@ TEST_F(DialogTest, DataExchangeRefusesBadNumbersWithTheStandardMessages) {
         CGreetingDlg dlg;
         ASSERT_TRUE(dlg.createModeless());
         dlg.setItemText(IDC_TIMES, c.typed);
-        host.answerMessageBox(ui::id::Ok, c.message);
+        host_.answerMessageBox(ui::id::kOk, c.message);
         EXPECT_FALSE(dlg.updateData(true)) << c.typed;
         EXPECT_TRUE(dlg.item(IDC_TIMES)->hasFocus());
         EXPECT_EQ(dlg.times, c.member);
-        EXPECT_EQ(host.pending(), 0u);
+        EXPECT_EQ(host_.pending(), 0u);
         dlg.destroy();
     }
 }
@@ -165,7 +165,7 @@ TEST_F(DialogTest, MessageBoxOfADialogDisablesItWhileShown) {
     ASSERT_TRUE(dlg.createModeless());
     dlg.setItemText(IDC_NAME, "");
     bool enabledDuringBox = true;
-    host.alwaysAnswer(ui::HostCall::Kind::MessageBox, 0);
+    host_.alwaysAnswer(ui::HostCall::Kind::MessageBox, 0);
     struct Probe : ui::Host {
         ui::ScriptedHost& inner;
         ui::Window& dlg;
@@ -184,14 +184,14 @@ TEST_F(DialogTest, MessageBoxOfADialogDisablesItWhileShown) {
         bool playSound(const ui::SoundRequest&) override { return false; }
         void beep(unsigned) override {}
         unsigned chooseMenuItem(const ui::MenuRequest&) override { return 0; }
-    } probe(host, dlg, enabledDuringBox);
+    } probe(host_, dlg, enabledDuringBox);
     ui::ScopedHost scoped(probe);
     ui::user::click(find(dlg, IDC_GREET));
     EXPECT_FALSE(enabledDuringBox);
     EXPECT_TRUE(dlg.isEnabled());
-    ASSERT_EQ(host.calls().size(), 1u);
-    EXPECT_EQ(host.calls()[0].text, "Please type a name.");
-    EXPECT_EQ(host.calls()[0].style, ui::mb::Ok | ui::mb::IconWarning);
+    ASSERT_EQ(host_.calls().size(), 1u);
+    EXPECT_EQ(host_.calls()[0].text, "Please type a name.");
+    EXPECT_EQ(host_.calls()[0].style, ui::mb::kOk | ui::mb::kIconWarning);
 }
 
 // ---- property sheets ----
@@ -213,7 +213,7 @@ class RecordingPage : public ui::PropertyPage {
     bool refuseActivation = false;
     ui::LResult nextTarget = 0;
     ui::LResult backTarget = 0;
-    unsigned buttonsOnActivation = ui::wizard::Back | ui::wizard::Next;
+    unsigned buttonsOnActivation = ui::wizard::kBack | ui::wizard::kNext;
 
     bool onInitDialog() override {
         log_.push_back(dialogTemplate().caption + ":init");
@@ -251,16 +251,16 @@ class RecordingPage : public ui::PropertyPage {
 
 class SheetTest : public uitest::UiTest {
   protected:
-    std::vector<std::string> log;
-    RecordingPage one{101, "One", log};
-    RecordingPage two{102, "Two", log};
-    RecordingPage three{103, "Three", log};
+    std::vector<std::string> log_;
+    RecordingPage one_{101, "One", log_};
+    RecordingPage two_{102, "Two", log_};
+    RecordingPage three_{103, "Three", log_};
 
     // The three pages in a sheet shown without a modal loop.
     bool showWithPages(ui::PropertySheet& sheet) {
-        sheet.addPage(one);
-        sheet.addPage(two);
-        sheet.addPage(three);
+        sheet.addPage(one_);
+        sheet.addPage(two_);
+        sheet.addPage(three_);
         return sheet.createModeless();
     }
 };
@@ -268,19 +268,19 @@ class SheetTest : public uitest::UiTest {
 TEST_F(SheetTest, PagesAreCreatedWhenFirstShownAndTabsSwitchThem) {
     ui::PropertySheet sheet("Settings");
     ASSERT_TRUE(showWithPages(sheet));
-    EXPECT_EQ(log, (std::vector<std::string>{"One:init", "One:active"}));
-    EXPECT_FALSE(two.exists());
+    EXPECT_EQ(log_, (std::vector<std::string>{"One:init", "One:active"}));
+    EXPECT_FALSE(two_.exists());
     EXPECT_EQ(sheet.tabText(2), "Three");
-    log.clear();
+    log_.clear();
     ui::user::chooseItem(*sheet.tabs(), 2);
-    EXPECT_EQ(log, (std::vector<std::string>{"One:leave", "Three:init", "Three:active"}));
-    EXPECT_TRUE(three.isVisible());
-    EXPECT_FALSE(one.isShown());
-    EXPECT_FALSE(two.exists());
+    EXPECT_EQ(log_, (std::vector<std::string>{"One:leave", "Three:init", "Three:active"}));
+    EXPECT_TRUE(three_.isVisible());
+    EXPECT_FALSE(one_.isShown());
+    EXPECT_FALSE(two_.exists());
 
     // A page that refuses to be left keeps its tab.
-    three.refuseLeave = true;
-    log.clear();
+    three_.refuseLeave = true;
+    log_.clear();
     ui::user::chooseItem(*sheet.tabs(), 0);
     EXPECT_EQ(sheet.activeIndex(), 2);
     EXPECT_EQ(sheet.tabs()->currentSelection(), 2);
@@ -298,106 +298,106 @@ TEST_F(SheetTest, TabRowsThatCaptionsNeedMakeTheSheetHigher) {
     ui::TabControl& tabs = *sheet.tabs();
     EXPECT_EQ(tabs.rowCount(), 1);
     const int height = sheet.clientRect().height();
-    const int pageTop = one.rect().top;
+    const int pageTop = one_.rect().top;
     EXPECT_EQ(pageTop, tabs.rect().bottom);
-    const ui::Rect ok = sheet.button(ui::id::Ok)->rect();
+    const ui::Rect ok = sheet.button(ui::id::kOk)->rect();
 
     sheet.setTabText(1, "A caption too long for one");
     ASSERT_EQ(tabs.rowCount(), 3);
     const int grown = 2 * tabs.rowHeight();
     EXPECT_EQ(sheet.clientRect().height(), height + grown);
-    EXPECT_EQ(one.rect().top, pageTop + grown);
-    EXPECT_EQ(tabs.rect().bottom, one.rect().top);
-    EXPECT_EQ(sheet.button(ui::id::Ok)->rect(), ok.offset(0, grown));
+    EXPECT_EQ(one_.rect().top, pageTop + grown);
+    EXPECT_EQ(tabs.rect().bottom, one_.rect().top);
+    EXPECT_EQ(sheet.button(ui::id::kOk)->rect(), ok.offset(0, grown));
     for (int i = 0; i < 3; ++i) {
         EXPECT_LE(tabs.itemRect(i).right, tabs.clientRect().right) << i;
     }
     sheet.setTabText(1, "Two");
     EXPECT_EQ(sheet.clientRect().height(), height);
-    EXPECT_EQ(one.rect().top, pageTop);
+    EXPECT_EQ(one_.rect().top, pageTop);
 }
 
 TEST_F(SheetTest, ApplyFollowsModifiedPagesAndOkAppliesEveryCreatedPage) {
     ui::PropertySheet sheet("Settings");
-    sheet.addPage(one);
-    sheet.addPage(two);
-    sheet.addPage(three);
+    sheet.addPage(one_);
+    sheet.addPage(two_);
+    sheet.addPage(three_);
     ScriptedUser user({
         [&] {
-            EXPECT_FALSE(sheet.button(ui::id::Apply)->isEnabled());
-            one.setModified();
-            EXPECT_TRUE(sheet.button(ui::id::Apply)->isEnabled());
-            sheet.pressButton(ui::id::Apply);
-            EXPECT_FALSE(sheet.button(ui::id::Apply)->isEnabled());
+            EXPECT_FALSE(sheet.button(ui::id::kApply)->isEnabled());
+            one_.setModified();
+            EXPECT_TRUE(sheet.button(ui::id::kApply)->isEnabled());
+            sheet.pressButton(ui::id::kApply);
+            EXPECT_FALSE(sheet.button(ui::id::kApply)->isEnabled());
             ui::user::chooseItem(*sheet.tabs(), 1);
-            log.clear();
-            ui::user::click(*sheet.button(ui::id::Ok));
+            log_.clear();
+            ui::user::click(*sheet.button(ui::id::kOk));
         },
     });
-    EXPECT_EQ(sheet.runModal(), ui::id::Ok);
-    EXPECT_EQ(log, (std::vector<std::string>{"Two:leave", "One:apply", "Two:apply"}));
-    EXPECT_FALSE(one.exists());
+    EXPECT_EQ(sheet.runModal(), ui::id::kOk);
+    EXPECT_EQ(log_, (std::vector<std::string>{"Two:leave", "One:apply", "Two:apply"}));
+    EXPECT_FALSE(one_.exists());
 }
 
 TEST_F(SheetTest, CancelResetsCreatedPagesAndTheCloseBoxCancels) {
     ui::PropertySheet sheet("Settings");
-    sheet.addPage(one);
-    sheet.addPage(two);
+    sheet.addPage(one_);
+    sheet.addPage(two_);
     ScriptedUser user({[&] {
-        log.clear();
-        ui::user::chooseSystemCommand(sheet, ui::syscmd::Close);
+        log_.clear();
+        ui::user::chooseSystemCommand(sheet, ui::syscmd::kClose);
     }});
-    EXPECT_EQ(sheet.runModal(), ui::id::Cancel);
-    EXPECT_EQ(log, (std::vector<std::string>{"One:reset"}));
+    EXPECT_EQ(sheet.runModal(), ui::id::kCancel);
+    EXPECT_EQ(log_, (std::vector<std::string>{"One:reset"}));
 }
 
 TEST_F(SheetTest, WizardFollowsThePagesAnswersAndButtonFlags) {
     ui::PropertySheet wizard("Wizard");
     wizard.setWizardMode();
-    wizard.addPage(one);
-    wizard.addPage(two);
-    wizard.addPage(three);
-    one.buttonsOnActivation = ui::wizard::Next;
-    one.nextTarget = 103;  // straight to the third page
-    three.buttonsOnActivation = ui::wizard::Back | ui::wizard::Finish;
-    three.backTarget = 101;
+    wizard.addPage(one_);
+    wizard.addPage(two_);
+    wizard.addPage(three_);
+    one_.buttonsOnActivation = ui::wizard::kNext;
+    one_.nextTarget = 103;  // straight to the third page
+    three_.buttonsOnActivation = ui::wizard::kBack | ui::wizard::kFinish;
+    three_.backTarget = 101;
     ScriptedUser user({
         [&] {
-            EXPECT_FALSE(wizard.button(ui::id::Back)->isEnabled());
-            EXPECT_TRUE(wizard.button(ui::id::Next)->isShown());
-            EXPECT_FALSE(wizard.button(ui::id::Finish)->isShown());
-            ui::user::click(*wizard.button(ui::id::Next));
+            EXPECT_FALSE(wizard.button(ui::id::kBack)->isEnabled());
+            EXPECT_TRUE(wizard.button(ui::id::kNext)->isShown());
+            EXPECT_FALSE(wizard.button(ui::id::kFinish)->isShown());
+            ui::user::click(*wizard.button(ui::id::kNext));
             EXPECT_EQ(wizard.activeIndex(), 2);
-            EXPECT_FALSE(two.exists());
-            EXPECT_TRUE(wizard.button(ui::id::Finish)->isShown());
-            EXPECT_FALSE(wizard.button(ui::id::Next)->isShown());
-            ui::user::click(*wizard.button(ui::id::Back));
+            EXPECT_FALSE(two_.exists());
+            EXPECT_TRUE(wizard.button(ui::id::kFinish)->isShown());
+            EXPECT_FALSE(wizard.button(ui::id::kNext)->isShown());
+            ui::user::click(*wizard.button(ui::id::kBack));
             EXPECT_EQ(wizard.activeIndex(), 0);
             // A page that refuses activation is passed over in the direction of travel.
-            one.nextTarget = 0;
-            two.refuseActivation = true;
-            ui::user::click(*wizard.button(ui::id::Next));
+            one_.nextTarget = 0;
+            two_.refuseActivation = true;
+            ui::user::click(*wizard.button(ui::id::kNext));
             EXPECT_EQ(wizard.activeIndex(), 2);
-            log.clear();
-            ui::user::click(*wizard.button(ui::id::Finish));
+            log_.clear();
+            ui::user::click(*wizard.button(ui::id::kFinish));
         },
     });
-    EXPECT_EQ(wizard.runModal(), ui::id::Finish);
-    EXPECT_EQ(log, (std::vector<std::string>{"Three:finish"}));
+    EXPECT_EQ(wizard.runModal(), ui::id::kFinish);
+    EXPECT_EQ(log_, (std::vector<std::string>{"Three:finish"}));
 }
 
 TEST_F(SheetTest, WizardPageTitleBecomesTheWindowTitle) {
     ui::PropertySheet wizard("Wizard");
     wizard.setWizardMode();
-    wizard.addPage(one);
-    wizard.addPage(two);
-    one.setTitle("Step 1 of 2");
-    two.setTitle("Step 2 of 2");
+    wizard.addPage(one_);
+    wizard.addPage(two_);
+    one_.setTitle("Step 1 of 2");
+    two_.setTitle("Step 2 of 2");
     ASSERT_TRUE(wizard.createModeless());
     EXPECT_EQ(wizard.text(), "Step 1 of 2");
-    wizard.pressButton(ui::id::Next);
+    wizard.pressButton(ui::id::kNext);
     EXPECT_EQ(wizard.text(), "Step 2 of 2");
-    two.setTitle("Last step");
+    two_.setTitle("Last step");
     EXPECT_EQ(wizard.text(), "Last step");
 }
 

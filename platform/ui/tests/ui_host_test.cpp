@@ -22,19 +22,19 @@ namespace {
 TEST(ScriptedHost, ReportsUnexpectedCallsAndAnswersThemWithTheSafeButton) {
     std::vector<std::string> failures;
     ui::ScriptedHost host([&](const std::string& f) { failures.push_back(f); });
-    host.answerMessageBox(ui::id::Yes, "sure");
+    host.answerMessageBox(ui::id::kYes, "sure");
     ui::ScopedHost scoped(host);
-    EXPECT_EQ(ui::messageBox(nullptr, "Are you sure?", "Q", ui::mb::YesNo), ui::id::Yes);
+    EXPECT_EQ(ui::messageBox(nullptr, "Are you sure?", "Q", ui::mb::kYesNo), ui::id::kYes);
     EXPECT_TRUE(failures.empty());
-    EXPECT_EQ(ui::messageBox(nullptr, "Again?", "Q", ui::mb::YesNo), ui::id::No);
-    EXPECT_EQ(ui::messageBox(nullptr, "Go on?", "Q", ui::mb::YesNoCancel), ui::id::Cancel);
+    EXPECT_EQ(ui::messageBox(nullptr, "Again?", "Q", ui::mb::kYesNo), ui::id::kNo);
+    EXPECT_EQ(ui::messageBox(nullptr, "Go on?", "Q", ui::mb::kYesNoCancel), ui::id::kCancel);
     ASSERT_EQ(failures.size(), 2u);
     EXPECT_NE(failures[0].find("Again?"), std::string::npos);
     host.answerFileDialog(std::vector<std::string>{"C:\\a.txt"});
     EXPECT_FALSE(host.browseFolder({}).has_value());  // a folder browser was not expected
     EXPECT_EQ(failures.size(), 3u);
     EXPECT_NE(failures[2].find("file dialog was expected"), std::string::npos);
-    EXPECT_EQ(ui::messageBox(nullptr, "No caption", "", ui::mb::Ok), ui::id::Ok);
+    EXPECT_EQ(ui::messageBox(nullptr, "No caption", "", ui::mb::kOk), ui::id::kOk);
     EXPECT_EQ(host.calls().back().caption, "Error");
 }
 
@@ -43,10 +43,10 @@ TEST(ScriptedHost, ReportsUnexpectedCallsAndAnswersThemWithTheSafeButton) {
 TEST(HeadlessHost, AnswersWithoutAUserAndReportsWhatItHandsOn) {
     std::ostringstream out;
     ui::HeadlessHost host(out);
-    for (auto [style, answer] : {std::pair{ui::mb::YesNo, ui::id::Yes},
-                                 std::pair{ui::mb::YesNoCancel | ui::mb::DefaultButton3,
-                                           ui::id::Cancel},
-                                 std::pair{ui::mb::Ok | ui::mb::DefaultButton2, ui::id::Ok}}) {
+    for (auto [style, answer] : {std::pair{ui::mb::kYesNo, ui::id::kYes},
+                                 std::pair{ui::mb::kYesNoCancel | ui::mb::kDefaultButton3,
+                                           ui::id::kCancel},
+                                 std::pair{ui::mb::kOk | ui::mb::kDefaultButton2, ui::id::kOk}}) {
         EXPECT_EQ(host.messageBox({{}, "Shred it?", "Quorvane", style}), answer) << style;
     }
     EXPECT_FALSE(host.fileDialog({}).has_value());
@@ -54,10 +54,10 @@ TEST(HeadlessHost, AnswersWithoutAUserAndReportsWhatItHandsOn) {
     ui::Menu menu;
     menu.append(9001, "Open");
     EXPECT_EQ(host.chooseMenuItem({{}, &menu, {0, 0}, 0}), 0u);
-    EXPECT_TRUE(host.htmlHelp({{}, "C:\\help.chm", ui::helpcmd::DisplayTopic, "intro.htm"}));
-    EXPECT_GT(host.shellExecute({{}, "", "http://example.com/", "", "", ui::showmode::Normal}), 32);
+    EXPECT_TRUE(host.htmlHelp({{}, "C:\\help.chm", ui::helpcmd::kDisplayTopic, "intro.htm"}));
+    EXPECT_GT(host.shellExecute({{}, "", "http://example.com/", "", "", ui::showmode::kNormal}), 32);
     EXPECT_TRUE(host.playSound({"C:\\ding.wav", true}));
-    host.beep(ui::beepkind::Exclamation);
+    host.beep(ui::beepkind::kExclamation);
     EXPECT_EQ(out.str(),
               "[Help] C:\\help.chm::intro.htm\n"
               "[Shell open] http://example.com/\n"
@@ -81,13 +81,13 @@ TEST_F(MenuTest, PopupMenuChoicesBecomeCommandsAndGrayedItemsAreRefused) {
     std::vector<unsigned> commands;
     owner.onCommandRange(9000, 9999, [&](unsigned id) { commands.push_back(id); });
 
-    host.answerMenu(9001).answerMenu(9002).answerMenu(0);
-    EXPECT_NE(ui::trackPopupMenu(menu, ui::popup::LeftButton, {5, 5}, &owner), 0u);
-    EXPECT_EQ(ui::trackPopupMenu(menu, ui::popup::LeftButton, {5, 5}, &owner), 0u);
-    EXPECT_EQ(ui::trackPopupMenu(menu, ui::popup::ReturnCommand, {5, 5}, &owner), 0u);
+    host_.answerMenu(9001).answerMenu(9002).answerMenu(0);
+    EXPECT_NE(ui::trackPopupMenu(menu, ui::popup::kLeftButton, {5, 5}, &owner), 0u);
+    EXPECT_EQ(ui::trackPopupMenu(menu, ui::popup::kLeftButton, {5, 5}, &owner), 0u);
+    EXPECT_EQ(ui::trackPopupMenu(menu, ui::popup::kReturnCommand, {5, 5}, &owner), 0u);
     ui::pumpMessages();
     EXPECT_EQ(commands, (std::vector<unsigned>{9001}));
-    EXPECT_EQ(host.calls()[0].extra, "Open|-|Exit");
+    EXPECT_EQ(host_.calls()[0].extra, "Open|-|Exit");
     EXPECT_EQ(menu.defaultItem()->id, 9001u);
 }
 
@@ -111,14 +111,14 @@ TEST_F(MenuTest, TrayIconsAreAddedChangedClickedAndComeBackAfterTheShellRestarts
     ui::TrayIconRecord r;
     r.window = w.handle();
     r.id = 1;
-    r.flags = ui::trayflag::Message | ui::trayflag::Tip;
+    r.flags = ui::trayflag::kMessage | ui::trayflag::kTip;
     r.callbackMessage = callback;
     r.tip = std::string(200, 'x');
     EXPECT_TRUE(ui::notifyTray(ui::TrayAction::Add, r));
     EXPECT_FALSE(ui::notifyTray(ui::TrayAction::Add, r));  // already there
     EXPECT_EQ(ui::tray::find(w.handle(), 1)->record.tip.size(), 127u);
-    EXPECT_TRUE(ui::tray::click(w.handle(), 1, ui::msg::RightButtonUp));
-    EXPECT_EQ(clicks, (std::vector<ui::LParam>{ui::msg::RightButtonUp}));
+    EXPECT_TRUE(ui::tray::click(w.handle(), 1, ui::msg::kRightButtonUp));
+    EXPECT_EQ(clicks, (std::vector<ui::LParam>{ui::msg::kRightButtonUp}));
 
     ui::tray::restartShell();
     ui::pumpMessages();

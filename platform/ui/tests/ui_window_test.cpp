@@ -23,7 +23,7 @@ ui::CreateParams topLevel(std::string title, ui::Rect r = {100, 100, 300, 250}) 
     ui::CreateParams s;
     s.className = "TestWindow";
     s.text = std::move(title);
-    s.style = ui::style::Popup | ui::style::Visible;
+    s.style = ui::style::kPopup | ui::style::kVisible;
     s.rect = r;
     return s;
 }
@@ -32,7 +32,7 @@ ui::CreateParams childOf(ui::Window& parent, std::string cls, unsigned id, ui::R
                          std::uint32_t style = 0) {
     ui::CreateParams s;
     s.className = std::move(cls);
-    s.style = ui::style::Child | ui::style::Visible | style;
+    s.style = ui::style::kChild | ui::style::kVisible | style;
     s.rect = r;
     s.parent = &parent;
     s.id = id;
@@ -42,7 +42,7 @@ ui::CreateParams childOf(ui::Window& parent, std::string cls, unsigned id, ui::R
 class Base : public ui::Window {
   public:
     Base() {
-        on(ui::msg::User + 1, [this](ui::WParam, ui::LParam) {
+        on(ui::msg::kUser + 1, [this](ui::WParam, ui::LParam) {
             log += "base;";
             return 1;
         });
@@ -54,34 +54,34 @@ class Base : public ui::Window {
 class Derived : public Base {
   public:
     Derived() {
-        on(ui::msg::User + 1, [this](ui::WParam, ui::LParam) {
+        on(ui::msg::kUser + 1, [this](ui::WParam, ui::LParam) {
             log += "derived;";
             return 2;
         });
-        onControl(ui::bn::Clicked, 8, [this] { log += "click8;"; });
+        onControl(ui::bn::kClicked, 8, [this] { log += "click8;"; });
     }
 };
 
 TEST_F(WindowTest, NewestBindingWinsAndCommandsReachControlsFirst) {
     Derived w;
     ASSERT_TRUE(w.create(topLevel("routing")));
-    EXPECT_EQ(w.send(ui::msg::User + 1), 2);
+    EXPECT_EQ(w.send(ui::msg::kUser + 1), 2);
     EXPECT_EQ(w.log, "derived;");
 
     // A button that handles its own click notification keeps it from the parent.
     struct SelfClicking : ui::Button {
         int own = 0;
         SelfClicking() {
-            onReflectedCommand(ui::bn::Clicked, [this] { return ++own == 1; });
+            onReflectedCommand(ui::bn::kClicked, [this] { return ++own == 1; });
         }
     } button;
-    ASSERT_TRUE(button.create(childOf(w, ui::classname::Button, 8, {0, 0, 50, 20})));
+    ASSERT_TRUE(button.create(childOf(w, ui::classname::kButton, 8, {0, 0, 50, 20})));
     ui::user::click(button);
     EXPECT_EQ(button.own, 1);
     EXPECT_EQ(w.log, "derived;");
     ui::user::click(button);  // the second time the handler lets the parent see it
     EXPECT_EQ(w.log, "derived;click8;");
-    w.send(ui::msg::Command, ui::commandParam(7, 0), 0);
+    w.send(ui::msg::kCommand, ui::commandParam(7, 0), 0);
     EXPECT_EQ(w.log, "derived;click8;base7;");
 }
 
@@ -89,22 +89,22 @@ TEST_F(WindowTest, PostedMessagesRunInOrderAndDieWithTheirWindow) {
     Base w;
     ASSERT_TRUE(w.create(topLevel("posts")));
     std::vector<int> seen;
-    w.on(ui::msg::User + 2, [&](ui::WParam p, ui::LParam) {
+    w.on(ui::msg::kUser + 2, [&](ui::WParam p, ui::LParam) {
         seen.push_back(static_cast<int>(p));
         return 0;
     });
     for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(ui::post(w.handle(), ui::msg::User + 2, static_cast<ui::WParam>(i)));
+        EXPECT_TRUE(ui::post(w.handle(), ui::msg::kUser + 2, static_cast<ui::WParam>(i)));
     }
     EXPECT_TRUE(seen.empty());
     ui::pumpMessages();
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
     ui::WindowHandle gone = w.handle();
-    w.post(ui::msg::User + 2, 9);
+    w.post(ui::msg::kUser + 2, 9);
     w.destroy();
     ui::pumpMessages();
     EXPECT_EQ(seen.size(), 3u);
-    EXPECT_FALSE(ui::post(gone, ui::msg::User + 2, 9));
+    EXPECT_FALSE(ui::post(gone, ui::msg::kUser + 2, 9));
     EXPECT_EQ(ui::fromHandle(gone), nullptr);
 }
 
@@ -113,7 +113,7 @@ TEST_F(WindowTest, TimersFireOnTheVirtualClockAndStopWithTheirWindow) {
     ASSERT_TRUE(w.create(topLevel("timers")));
     std::vector<std::pair<unsigned, long long>> fired;
     auto start = platform::clock::monotonic();
-    w.on(ui::msg::Timer, [&](ui::WParam id, ui::LParam) {
+    w.on(ui::msg::kTimer, [&](ui::WParam id, ui::LParam) {
         fired.emplace_back(static_cast<unsigned>(id),
                            std::chrono::duration_cast<std::chrono::milliseconds>(
                                platform::clock::monotonic() - start)
@@ -140,15 +140,15 @@ TEST_F(WindowTest, OtherThreadsPostAndSendThroughTheOwnersQueue) {
     Base w;
     ASSERT_TRUE(w.create(topLevel("threads")));
     std::thread::id handledOn;
-    w.on(ui::msg::User + 3, [&](ui::WParam p, ui::LParam) {
+    w.on(ui::msg::kUser + 3, [&](ui::WParam p, ui::LParam) {
         handledOn = std::this_thread::get_id();
         return static_cast<ui::LResult>(p * 2);
     });
     bool done = false;
     ui::LResult answer = 0;
     std::thread other([&] {
-        answer = ui::send(w.handle(), ui::msg::User + 3, 21);
-        ui::post(w.handle(), ui::msg::User + 1);
+        answer = ui::send(w.handle(), ui::msg::kUser + 3, 21);
+        ui::post(w.handle(), ui::msg::kUser + 1);
     });
     ui::runUntil([&] { return w.log == "base;"; });
     other.join();
@@ -176,7 +176,7 @@ TEST_F(WindowTest, DoubleClickNeedsTheSecondPressWithinTheDoubleClickTime) {
     Base w;
     ASSERT_TRUE(w.create(topLevel("clicks")));
     std::vector<ui::MessageId> seen;
-    for (ui::MessageId m : {ui::msg::LeftButtonDown, ui::msg::LeftButtonDoubleClick}) {
+    for (ui::MessageId m : {ui::msg::kLeftButtonDown, ui::msg::kLeftButtonDoubleClick}) {
         w.on(m, [&seen, m](ui::WParam, ui::LParam) {
             seen.push_back(m);
             return 0;
@@ -189,16 +189,16 @@ TEST_F(WindowTest, DoubleClickNeedsTheSecondPressWithinTheDoubleClickTime) {
     ui::runFor(600ms);
     ui::user::click(w, {10, 10});
     EXPECT_EQ(seen,
-              (std::vector<ui::MessageId>{ui::msg::LeftButtonDown, ui::msg::LeftButtonDoubleClick,
-                                          ui::msg::LeftButtonDown, ui::msg::LeftButtonDown}));
+              (std::vector<ui::MessageId>{ui::msg::kLeftButtonDown, ui::msg::kLeftButtonDoubleClick,
+                                          ui::msg::kLeftButtonDown, ui::msg::kLeftButtonDown}));
 }
 
 TEST_F(WindowTest, CaptionHitTestDragsTheWindowAndMouseTrackingReportsLeaveAndHover) {
     Base w;
     ASSERT_TRUE(w.create(topLevel("drag", {100, 100, 300, 250})));
-    w.on(ui::msg::HitTest, [&](ui::WParam, ui::LParam l) {
+    w.on(ui::msg::kHitTest, [&](ui::WParam, ui::LParam l) {
         ui::Point p = w.screenToClient(ui::pointFromParam(l));
-        return p.y < 20 ? ui::hit::Caption : ui::hit::Client;
+        return p.y < 20 ? ui::hit::kCaption : ui::hit::kClient;
     });
     ui::user::drag(w, {50, 10}, {80, 25});
     EXPECT_EQ(w.rect().topLeft(), (ui::Point{130, 115}));
@@ -207,11 +207,11 @@ TEST_F(WindowTest, CaptionHitTestDragsTheWindowAndMouseTrackingReportsLeaveAndHo
 
     int leaves = 0;
     int hovers = 0;
-    w.on(ui::msg::MouseLeave, [&](ui::WParam, ui::LParam) {
+    w.on(ui::msg::kMouseLeave, [&](ui::WParam, ui::LParam) {
         ++leaves;
         return 0;
     });
-    w.on(ui::msg::MouseHover, [&](ui::WParam, ui::LParam) {
+    w.on(ui::msg::kMouseHover, [&](ui::WParam, ui::LParam) {
         ++hovers;
         return 0;
     });
@@ -236,7 +236,7 @@ TEST_F(WindowTest, WindowsAreFoundByTitleAndActivationIsReported) {
     EXPECT_EQ(ui::findWindow("Beta"), &b);
     EXPECT_EQ(ui::findWindow("beta"), nullptr);
     std::vector<int> states;
-    a.on(ui::msg::Activate, [&](ui::WParam active, ui::LParam) {
+    a.on(ui::msg::kActivate, [&](ui::WParam active, ui::LParam) {
         states.push_back(static_cast<int>(active));
         return 0;
     });
@@ -313,7 +313,7 @@ TEST_F(WindowTest, AnInvalidatedRectangleRepaintsThatPartOnly) {
 TEST_F(WindowTest, APaintAskedForWhileHiddenHappensWhenTheWindowShows) {
     Painter top;
     ui::CreateParams params = topLevel("Hidden");
-    params.style &= ~ui::style::Visible;
+    params.style &= ~ui::style::kVisible;
     ASSERT_TRUE(top.create(params));
     top.invalidate(true);
     ui::pumpMessages();

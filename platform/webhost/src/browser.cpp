@@ -9,28 +9,28 @@ class Browser::Events : public com::Implements<ConnectionPoint> {
   public:
     com::HResult connectionInterface(com::Guid* id) override {
         if (id == nullptr) {
-            return com::hr::invalidPointer;
+            return com::hr::kInvalidPointer;
         }
         *id = kBrowserEvents;
-        return com::hr::ok;
+        return com::hr::kOk;
     }
 
     com::HResult advise(com::Unknown* sink, std::uint32_t* cookie) override {
         if (sink == nullptr || cookie == nullptr) {
-            return com::hr::invalidPointer;
+            return com::hr::kInvalidPointer;
         }
         *cookie = 0;
         com::Ptr<com::Dispatch> dispatch;
         if (com::failed(com::Ptr<com::Unknown>(sink).query(dispatch))) {
-            return hr::cannotConnect;
+            return hr::kCannotConnect;
         }
         *cookie = ++lastCookie_;
         sinks_.emplace(*cookie, std::move(dispatch));
-        return com::hr::ok;
+        return com::hr::kOk;
     }
 
     com::HResult unadvise(std::uint32_t cookie) override {
-        return sinks_.erase(cookie) == 1 ? com::hr::ok : hr::noConnection;
+        return sinks_.erase(cookie) == 1 ? com::hr::kOk : hr::kNoConnection;
     }
 
     // Calls each sink connected when the event began; a sink may disconnect meanwhile.
@@ -41,7 +41,7 @@ class Browser::Events : public com::Implements<ConnectionPoint> {
         }
         for (const com::Ptr<com::Dispatch>& sink : sinks) {
             com::DispParams none;
-            sink->invoke(id, com::invokeKind::method, &none, nullptr, nullptr, nullptr);
+            sink->invoke(id, com::invoke_kind::kMethod, &none, nullptr, nullptr, nullptr);
         }
     }
 
@@ -58,30 +58,30 @@ Browser::~Browser() = default;
 
 com::HResult Browser::locationUrl(com::AutoString* url) {
     if (url == nullptr) {
-        return com::hr::invalidPointer;
+        return com::hr::kInvalidPointer;
     }
     *url = com::AutoString::fromUtf8(url_);
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 com::HResult Browser::quit() {
     quitRequested_ = true;
-    return com::hr::ok;
+    return com::hr::kOk;
 }
 
 com::HResult Browser::findConnectionPoint(const com::Guid& iid, ConnectionPoint** point) {
     if (point == nullptr) {
-        return com::hr::invalidPointer;
+        return com::hr::kInvalidPointer;
     }
     *point = nullptr;
     if (iid != kBrowserEvents) {
-        return hr::noConnection;
+        return hr::kNoConnection;
     }
     return com::hand(events_, point);
 }
 
 void Browser::fireQuit() {
-    events_->fire(event::onQuit);
+    events_->fire(event::kOnQuit);
 }
 
 std::size_t Browser::connectionCount() const {

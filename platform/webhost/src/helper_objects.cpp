@@ -14,7 +14,7 @@ std::vector<HelperObject> loadHelperObjects(com::Unknown* site) {
         helper.classId = name;
         const std::optional<com::Guid> clsid = com::parseGuid(name);
         if (!clsid) {
-            helper.result = com::hr::invalidClassString;
+            helper.result = com::hr::kInvalidClassString;
         } else {
             helper.result = com::createInstance(*clsid, helper.object);
             if (com::succeeded(helper.result)) {

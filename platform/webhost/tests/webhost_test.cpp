@@ -21,21 +21,21 @@ class Sink : public com::Implements<webhost::ObjectWithSite, com::Dispatch> {
 
     com::HResult setSite(com::Unknown* site) override {
         if (site == nullptr) {
-            return com::hr::ok;
+            return com::hr::kOk;
         }
         com::Ptr<webhost::ConnectionPointContainer> container;
         com::Ptr<com::Unknown>(site).query(container);
         container->findConnectionPoint(webhost::kBrowserEvents, point.put());
         return point->advise(static_cast<com::Dispatch*>(this), &cookie);
     }
-    com::HResult getSite(const com::Guid&, void**) override { return com::hr::fail; }
+    com::HResult getSite(const com::Guid&, void**) override { return com::hr::kFail; }
     com::HResult typeInfoCount(std::uint32_t* count) override {
         *count = 0;
-        return com::hr::ok;
+        return com::hr::kOk;
     }
-    com::HResult typeInfo(std::uint32_t, com::Unknown**) override { return com::hr::notImplemented; }
+    com::HResult typeInfo(std::uint32_t, com::Unknown**) override { return com::hr::kNotImplemented; }
     com::HResult idsOfNames(const char16_t* const*, std::uint32_t, com::DispId*) override {
-        return com::hr::notImplemented;
+        return com::hr::kNotImplemented;
     }
     com::HResult invoke(com::DispId id, std::uint16_t, com::DispParams*, com::Variant*,
                         com::ExceptionInfo*, std::uint32_t*) override {
@@ -49,22 +49,22 @@ TEST(WebHost, TheBrowserCallsItsConnectedSinksOnQuit) {
     auto browser = com::make<webhost::Browser>("http://example.test/");
     auto first = com::make<Sink>();
     auto second = com::make<Sink>();
-    ASSERT_EQ(first->setSite(static_cast<webhost::WebBrowser*>(browser.get())), com::hr::ok);
-    ASSERT_EQ(second->setSite(static_cast<webhost::WebBrowser*>(browser.get())), com::hr::ok);
+    ASSERT_EQ(first->setSite(static_cast<webhost::WebBrowser*>(browser.get())), com::hr::kOk);
+    ASSERT_EQ(second->setSite(static_cast<webhost::WebBrowser*>(browser.get())), com::hr::kOk);
     EXPECT_EQ(browser->connectionCount(), 2u);
     EXPECT_NE(first->cookie, second->cookie);
 
     browser->fireQuit();
-    EXPECT_EQ(first->events, std::vector<com::DispId>{webhost::event::onQuit});
-    EXPECT_EQ(second->events, std::vector<com::DispId>{webhost::event::onQuit});
+    EXPECT_EQ(first->events, std::vector<com::DispId>{webhost::event::kOnQuit});
+    EXPECT_EQ(second->events, std::vector<com::DispId>{webhost::event::kOnQuit});
     EXPECT_EQ(browser->connectionCount(), 0u);
-    EXPECT_EQ(first->point->unadvise(first->cookie), webhost::hr::noConnection);
+    EXPECT_EQ(first->point->unadvise(first->cookie), webhost::hr::kNoConnection);
 
     com::Ptr<webhost::ConnectionPoint> other;
     EXPECT_EQ(browser->findConnectionPoint(com::Dispatch::iid, other.put()),
-              webhost::hr::noConnection);
+              webhost::hr::kNoConnection);
     com::AutoString url;
-    ASSERT_EQ(browser->locationUrl(&url), com::hr::ok);
+    ASSERT_EQ(browser->locationUrl(&url), com::hr::kOk);
     EXPECT_EQ(url.utf8(), "http://example.test/");
 }
 
@@ -78,8 +78,8 @@ TEST(WebHost, HelperObjectsThatCannotBeMadeAreReported) {
     // In the order the key lists them.
     ASSERT_EQ(loaded.size(), 2u);
     EXPECT_EQ(loaded[0].classId, "not a class");
-    EXPECT_EQ(loaded[0].result, com::hr::invalidClassString);
-    EXPECT_EQ(loaded[1].result, com::hr::classNotRegistered);
+    EXPECT_EQ(loaded[0].result, com::hr::kInvalidClassString);
+    EXPECT_EQ(loaded[1].result, com::hr::kClassNotRegistered);
     EXPECT_FALSE(loaded[1].object);
     webhost::releaseHelperObjects(loaded);
 }

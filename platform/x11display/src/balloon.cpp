@@ -59,13 +59,13 @@ void drawBalloon(X11Display::Impl& impl, const Balloon& b) {
         record.text = b.title;
         record.font = titleFont();
         record.dest = titleRect(b);
-        record.flags = draw::text::SingleLine | draw::text::NoClip;
+        record.flags = draw::text::kSingleLine | draw::text::kNoClip;
         drawTextRecord(cr, record, false);
     }
     record.text = b.text;
     record.font = draw::Font{};
     record.dest = textRect(b);
-    record.flags = draw::text::WordBreak;
+    record.flags = draw::text::kWordBreak;
     drawTextRecord(cr, record, false);
     cairo_destroy(cr);
     cairo_surface_flush(picture.get());

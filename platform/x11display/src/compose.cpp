@@ -42,7 +42,7 @@ bool showsAccessKeys(const ui::Window& w) {
 
 bool isGroupBox(const ui::Window& w) {
     const auto* button = dynamic_cast<const ui::Button*>(&w);
-    return button != nullptr && button->kind() == ui::bs::GroupBox;
+    return button != nullptr && button->kind() == ui::bs::kGroupBox;
 }
 
 // Draws `w` with its client area's top left at (x, y) of `cr`, then its children on top.

@@ -43,7 +43,7 @@ constexpr std::size_t kPlacesRemembered = 32;
 
 // Whether the model draws the window without a frame of the window manager's.
 bool frameless(const ui::Window& w) {
-    return (w.style() & ui::style::Caption) != ui::style::Caption;
+    return (w.style() & ui::style::kCaption) != ui::style::kCaption;
 }
 
 // A top-most window without a frame (a notice in the corner of the screen) is placed by us
@@ -227,7 +227,7 @@ void X11Display::Impl::schedule(std::thread::id thread, std::function<void()> fn
     }
     // An empty message makes the thread's loop look at its queue, and so flush.
     if (wake) {
-        ui::post(wake, ui::msg::Null);
+        ui::post(wake, ui::msg::kNull);
     }
 }
 
@@ -385,7 +385,7 @@ void X11Display::Impl::handleEvent(xcb_generic_event_t* event) {
                         ui::InputEvent close;
                         close.kind = ui::InputEvent::Kind::SystemCommand;
                         close.window = *handle;
-                        close.key = ui::syscmd::Close;
+                        close.key = ui::syscmd::kClose;
                         ui::inject(close);
                     }
                 });
@@ -510,9 +510,9 @@ void X11Display::Impl::managerStateChanged(xcb_window_t xid, std::uint32_t state
     command.kind = ui::InputEvent::Kind::SystemCommand;
     command.window = *handle;
     if (state == kIconicState && w->isShown() && !w->isMinimized()) {
-        command.key = ui::syscmd::Minimize;
+        command.key = ui::syscmd::kMinimize;
     } else if (state == kNormalState && w->isMinimized()) {
-        command.key = ui::syscmd::Restore;
+        command.key = ui::syscmd::kRestore;
     } else {
         return;
     }

@@ -63,7 +63,7 @@ std::string parentOf(const std::string& folder) {
 bool isFolder(const std::string& path) {
     std::uint32_t bits = 0;
     return fs::attributes(path, bits) == fs::Error::None &&
-           (bits & machine::attributes::directory) != 0;
+           (bits & machine::attributes::kDirectory) != 0;
 }
 
 // "X:\..." or "X:" alone.
@@ -128,8 +128,8 @@ class BrowseDialog : public ui::Dialog {
 
     BrowseDialog(Options options, ui::Window* owner)
         : ui::Dialog(layout(options), owner), options_(std::move(options)) {
-        onControl(ui::lbn::DoubleClicked, kList, [this] { openRow(); });
-        onControl(ui::lbn::SelChange, kList, [this] {
+        onControl(ui::lbn::kDoubleClicked, kList, [this] { openRow(); });
+        onControl(ui::lbn::kSelChange, kList, [this] {
             const Row* row = selectedRow();
             if (options_.files && row != nullptr && row->kind == Row::Kind::File) {
                 item(kName)->setText(row->name);
@@ -160,7 +160,7 @@ class BrowseDialog : public ui::Dialog {
             ui::ControlTemplate(ui::ControlKind::Static, 0, "Look in:", {12, 12, 70, 30}),
             ui::ControlTemplate(ui::ControlKind::Static, kFolderText, "", {74, 12, 368, 30}),
             ui::ControlTemplate(ui::ControlKind::ListBox, kList, "", {12, 36, 368, listBottom})
-                .withStyle(ui::lbs::Notify),
+                .withStyle(ui::lbs::kNotify),
         };
         if (o.files) {
             t.controls.push_back(
@@ -168,10 +168,10 @@ class BrowseDialog : public ui::Dialog {
             t.controls.push_back(ui::ControlTemplate(ui::ControlKind::Edit, kName, "", {84, 230, 368, 252}));
         }
         const int top = t.size.height - 12 - 23;
-        t.controls.push_back(ui::ControlTemplate(ui::ControlKind::DefaultButton, ui::id::Ok,
+        t.controls.push_back(ui::ControlTemplate(ui::ControlKind::DefaultButton, ui::id::kOk,
                                                  o.files ? (o.save ? "&Save" : "&Open") : "OK",
                                                  {212, top, 287, top + 23}));
-        t.controls.push_back(ui::ControlTemplate(ui::ControlKind::Button, ui::id::Cancel, "Cancel",
+        t.controls.push_back(ui::ControlTemplate(ui::ControlKind::Button, ui::id::kCancel, "Cancel",
                                                  {293, top, 368, top + 23}));
         return t;
     }
@@ -208,7 +208,7 @@ class BrowseDialog : public ui::Dialog {
                 if (found.name == "." || found.name == "..") {
                     continue;
                 }
-                if ((found.attributes & machine::attributes::directory) != 0) {
+                if ((found.attributes & machine::attributes::kDirectory) != 0) {
                     folders.push_back(found.name);
                 } else if (options_.files &&
                            std::any_of(options_.patterns.begin(), options_.patterns.end(),
@@ -266,7 +266,7 @@ class BrowseDialog : public ui::Dialog {
             } else {
                 return;
             }
-            endDialog(ui::id::Ok);
+            endDialog(ui::id::kOk);
             return;
         }
         const std::vector<std::string> names = typedNames(item(kName)->text(), options_.several);
@@ -307,7 +307,7 @@ class BrowseDialog : public ui::Dialog {
             }
             chosen.push_back(std::move(path));
         }
-        endDialog(ui::id::Ok);
+        endDialog(ui::id::kOk);
     }
 
     Options options_;
@@ -342,7 +342,7 @@ std::optional<std::vector<std::string>> chooseFiles(const ui::FileDialogRequest&
     const std::size_t slash = request.fileName.find_last_of('\\');
     options.name = slash == std::string::npos ? request.fileName : request.fileName.substr(slash + 1);
     BrowseDialog dialog(std::move(options), ui::fromHandle(request.owner));
-    if (dialog.runModal() != ui::id::Ok) {
+    if (dialog.runModal() != ui::id::kOk) {
         return std::nullopt;
     }
     return dialog.chosen;
@@ -354,7 +354,7 @@ std::optional<std::string> chooseFolder(const ui::FolderRequest& request) {
     options.files = false;
     options.folder = startFolder(request.initialFolder, {});
     BrowseDialog dialog(std::move(options), ui::fromHandle(request.owner));
-    if (dialog.runModal() != ui::id::Ok || dialog.chosen.empty()) {
+    if (dialog.runModal() != ui::id::kOk || dialog.chosen.empty()) {
         return std::nullopt;
     }
     return dialog.chosen.front();

@@ -18,7 +18,7 @@ class ForeignProxy : public ui::Window {
     ForeignProxy(X11Display::Impl& impl, xcb_window_t xid) : impl_(impl), xid_(xid) {
         setOwnedByModel(true);
         // A title the program sets goes to the X window; a title read from there does not.
-        on(ui::msg::SetText, [this](ui::WParam, ui::LParam l) {
+        on(ui::msg::kSetText, [this](ui::WParam, ui::LParam l) {
             if (!fromServer_) {
                 impl_.setTitle(xid_, *reinterpret_cast<const std::string*>(l));
             }
@@ -128,7 +128,7 @@ void X11Display::Impl::foreignAppeared(xcb_window_t xid) {
         ui::CreateParams params;
         params.className = kProxyClass;
         params.text = name;
-        params.style = ui::style::Popup | ui::style::Visible;
+        params.style = ui::style::kPopup | ui::style::kVisible;
         if (!proxy->create(params)) {
             delete proxy;
             return;

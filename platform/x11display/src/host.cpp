@@ -69,9 +69,9 @@ int X11Host::messageBox(const ui::MessageBoxRequest& request) {
     }
     // The close box and Esc answer Cancel where the box has it, else its default button.
     const bool hasCancel = std::any_of(buttons.begin(), buttons.end(),
-                                       [](const auto& b) { return b.first == ui::id::Cancel; });
-    const int dismissed = hasCancel ? ui::id::Cancel : defaultButton;
-    dialog.onCommand(ui::id::Cancel, [&dialog, dismissed] { dialog.endDialog(dismissed); });
+                                       [](const auto& b) { return b.first == ui::id::kCancel; });
+    const int dismissed = hasCancel ? ui::id::kCancel : defaultButton;
+    dialog.onCommand(ui::id::kCancel, [&dialog, dismissed] { dialog.endDialog(dismissed); });
     const ui::LResult answer = dialog.runModal();
     return answer < 0 ? dismissed : static_cast<int>(answer);
 }

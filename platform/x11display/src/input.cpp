@@ -28,8 +28,8 @@ ui::Window* windowAt(ui::Window& w, draw::Point& p) {
         const draw::Rect insets = child->nonClientInsets();
         draw::Point inner{p.x - child->rect().left - insets.left,
                           p.y - child->rect().top - insets.top};
-        if (child->send(ui::msg::HitTest, 0, ui::pointParam(child->clientToScreen(inner))) ==
-            ui::hit::Transparent) {
+        if (child->send(ui::msg::kHitTest, 0, ui::pointParam(child->clientToScreen(inner))) ==
+            ui::hit::kTransparent) {
             continue;
         }
         p = inner;

@@ -66,48 +66,48 @@ ModelKey modelKey(std::uint32_t sym) {
     namespace key = ui::key;
     switch (sym) {
         case 0xFF08:
-            return {key::Back, 0};
+            return {key::kBack, 0};
         case 0xFF09:
         case 0xFE20:  // Tab with Shift
-            return {key::Tab, 0};
+            return {key::kTab, 0};
         case 0xFF0D:
         case 0xFF8D:
-            return {key::Return, 0};
+            return {key::kReturn, 0};
         case 0xFF1B:
-            return {key::Escape, 0};
+            return {key::kEscape, 0};
         case 0xFF50:
-            return {key::Home, 0};
+            return {key::kHome, 0};
         case 0xFF51:
-            return {key::Left, 0};
+            return {key::kLeft, 0};
         case 0xFF52:
-            return {key::Up, 0};
+            return {key::kUp, 0};
         case 0xFF53:
-            return {key::Right, 0};
+            return {key::kRight, 0};
         case 0xFF54:
-            return {key::Down, 0};
+            return {key::kDown, 0};
         case 0xFF57:
-            return {key::End, 0};
+            return {key::kEnd, 0};
         case 0xFFFF:
-            return {key::Delete, 0};
+            return {key::kDelete, 0};
         case 0xFF67:
-            return {key::Apps, 0};
+            return {key::kApps, 0};
         case 0xFFE1:
         case 0xFFE2:
-            return {key::Shift, 0};
+            return {key::kShift, 0};
         case 0xFFE3:
         case 0xFFE4:
-            return {key::Control, 0};
+            return {key::kControl, 0};
         case 0xFFE9:
         case 0xFFEA:
-            return {key::Alt, 0};
+            return {key::kAlt, 0};
         default:
             break;
     }
     if (sym >= 0xFFBE && sym <= 0xFFC9) {  // F1 to F12
-        return {key::F1 + (sym - 0xFFBE), 0};
+        return {key::kF1 + (sym - 0xFFBE), 0};
     }
     if (sym == ' ') {
-        return {key::Space, ' '};
+        return {key::kSpace, ' '};
     }
     if (sym >= 0x20 && sym <= 0xFF) {
         // Letters and digits have key codes of their own: the upper-case letter, the digit.

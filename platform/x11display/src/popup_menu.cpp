@@ -198,7 +198,7 @@ unsigned X11Display::Impl::chooseMenuItem(const ui::MenuRequest& request) {
         }
     }
     // Right-aligned: the menu's right edge at the point.
-    if (request.flags & ui::popup::RightAlign) {
+    if (request.flags & ui::popup::kRightAlign) {
         at.x -= width;
     }
     at.x = std::clamp(at.x, 0, std::max(0, screen->width_in_pixels - width));
@@ -334,7 +334,7 @@ bool X11Display::Impl::menuEvent(xcb_generic_event_t* event) {
     lock.unlock();
     menuDone.notify_all();
     if (wake) {
-        ui::post(wake, ui::msg::Null);
+        ui::post(wake, ui::msg::kNull);
     }
     return true;
 }

@@ -121,13 +121,13 @@ void drawTextRecord(cairo_t* cr, const draw::DrawRecord& r, bool prefixes) {
     Fonts& f = fonts();
     std::lock_guard lock(f.mutex);
     PangoLayout* layout = makeLayout(shown, r.font);
-    const bool wrap = (r.flags & draw::text::WordBreak) != 0 &&
-                      (r.flags & draw::text::SingleLine) == 0;
+    const bool wrap = (r.flags & draw::text::kWordBreak) != 0 &&
+                      (r.flags & draw::text::kSingleLine) == 0;
     if (wrap) {
         pango_layout_set_width(layout, std::max(1, r.dest.width()) * PANGO_SCALE);
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-        pango_layout_set_alignment(layout, (r.flags & draw::text::Center)  ? PANGO_ALIGN_CENTER
-                                           : (r.flags & draw::text::Right) ? PANGO_ALIGN_RIGHT
+        pango_layout_set_alignment(layout, (r.flags & draw::text::kCenter)  ? PANGO_ALIGN_CENTER
+                                           : (r.flags & draw::text::kRight) ? PANGO_ALIGN_RIGHT
                                                                            : PANGO_ALIGN_LEFT);
     }
     PangoRectangle logical;
@@ -135,23 +135,23 @@ void drawTextRecord(cairo_t* cr, const draw::DrawRecord& r, bool prefixes) {
     double x = r.dest.left;
     double y = r.dest.top;
     if (!wrap) {
-        if (r.flags & draw::text::Center) {
+        if (r.flags & draw::text::kCenter) {
             x += (r.dest.width() - logical.width) / 2.0;
-        } else if (r.flags & draw::text::Right) {
+        } else if (r.flags & draw::text::kRight) {
             x = r.dest.right - logical.width;
         }
     }
-    if (r.flags & draw::text::SingleLine) {
-        if (r.flags & draw::text::VerticalCenter) {
+    if (r.flags & draw::text::kSingleLine) {
+        if (r.flags & draw::text::kVerticalCenter) {
             y += (r.dest.height() - logical.height) / 2.0;
-        } else if (r.flags & draw::text::Bottom) {
+        } else if (r.flags & draw::text::kBottom) {
             y = r.dest.bottom - logical.height;
         }
     }
     x = std::floor(x);
     y = std::floor(y);
     cairo_save(cr);
-    if ((r.flags & draw::text::NoClip) == 0) {
+    if ((r.flags & draw::text::kNoClip) == 0) {
         cairo_rectangle(cr, r.dest.left, r.dest.top, r.dest.width(), r.dest.height());
         cairo_clip(cr);
     }

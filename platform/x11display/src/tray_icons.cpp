@@ -123,7 +123,7 @@ void X11Display::Impl::trayChanged(ui::TrayAction action, const ui::TrayIconReco
     dockAll();
     paintDock(copy);
     // A record that carries balloon text shows it, each time it is sent.
-    if ((record.flags & ui::trayflag::Balloon) != 0 && !record.balloonText.empty()) {
+    if ((record.flags & ui::trayflag::kBalloon) != 0 && !record.balloonText.empty()) {
         showBalloon(record);
     }
 }
@@ -180,12 +180,12 @@ bool X11Display::Impl::trayEvent(xcb_generic_event_t* event) {
         if (left) {
             const bool twice = found->lastPress != 0 && e->time - found->lastPress <= kDoubleClickMs;
             found->lastPress = twice ? 0 : e->time;
-            mouse = twice ? ui::msg::LeftButtonDoubleClick : ui::msg::LeftButtonDown;
+            mouse = twice ? ui::msg::kLeftButtonDoubleClick : ui::msg::kLeftButtonDown;
         } else {
-            mouse = ui::msg::RightButtonDown;
+            mouse = ui::msg::kRightButtonDown;
         }
     } else {
-        mouse = left ? ui::msg::LeftButtonUp : ui::msg::RightButtonUp;
+        mouse = left ? ui::msg::kLeftButtonUp : ui::msg::kRightButtonUp;
     }
     const TrayDock copy = *found;
     lock.unlock();

@@ -64,7 +64,7 @@ ui::DialogTemplate greetingTemplate() {
         ui::ControlTemplate(ui::ControlKind::Static, 0, "Type a name, then greet.", {100, 44, 235, 60}),
         // A drop-down list: its rectangle holds the dropped list, its window the field alone.
         ui::ControlTemplate(ui::ControlKind::ComboBox, IDC_MOOD, "", {10, 70, 150, 160})
-            .withStyle(ui::cbs::DropDownList),
+            .withStyle(ui::cbs::kDropDownList),
     };
     return t;
 }
@@ -342,7 +342,7 @@ TEST_F(X11DisplayTest, WindowsLookAsTheirReferencePictures) {
 
 namespace {
 
-constexpr ui::MessageId kTrayCallback = ui::msg::App + 1;
+constexpr ui::MessageId kTrayCallback = ui::msg::kApp + 1;
 constexpr unsigned kOpen = 10;
 constexpr unsigned kExit = 11;
 
@@ -351,7 +351,7 @@ class CTrayOwner : public ui::Window {
   public:
     CTrayOwner() {
         on(kTrayCallback, [this](ui::WParam, ui::LParam l) {
-            if (static_cast<ui::MessageId>(l) == ui::msg::RightButtonUp) {
+            if (static_cast<ui::MessageId>(l) == ui::msg::kRightButtonUp) {
                 ui::Menu menu;
                 menu.append(kOpen, "&Open");
                 menu.appendSeparator();
@@ -360,7 +360,7 @@ class CTrayOwner : public ui::Window {
                 request.owner = handle();
                 request.menu = &menu;
                 if (unsigned item = ui::host().chooseMenuItem(request)) {
-                    post(ui::msg::Command, ui::commandParam(item, 0));
+                    post(ui::msg::kCommand, ui::commandParam(item, 0));
                 }
             }
             return ui::LResult{0};
@@ -383,7 +383,7 @@ TEST_F(X11DisplayTest, TrayIconDocksAndItsMenuCommandReachesTheProgram) {
     ui::TrayIconRecord record;
     record.window = owner.handle();
     record.id = 1;
-    record.flags = ui::trayflag::Message | ui::trayflag::Icon | ui::trayflag::Tip;
+    record.flags = ui::trayflag::kMessage | ui::trayflag::kIcon | ui::trayflag::kTip;
     record.callbackMessage = kTrayCallback;
     record.icon = std::make_shared<ui::Bitmap>(16, 16, ui::rgb(200, 0, 0));
     record.tip = "Tray owner";
@@ -415,7 +415,7 @@ TEST_F(X11DisplayTest, TrayBalloonShowsBesideTheIconUntilItsTimeIsUp) {
     ui::TrayIconRecord record;
     record.window = owner.handle();
     record.id = 1;
-    record.flags = ui::trayflag::Icon | ui::trayflag::Tip | ui::trayflag::Balloon;
+    record.flags = ui::trayflag::kIcon | ui::trayflag::kTip | ui::trayflag::kBalloon;
     record.icon = std::make_shared<ui::Bitmap>(16, 16, ui::rgb(200, 0, 0));
     record.tip = "Tray owner";
     record.balloonTitle = "Tray owner";
@@ -460,7 +460,7 @@ TEST_F(X11DisplayTest, RightAlignedPopupMenuEndsAtThePoint) {
         xdotool(xvfb.name(), {"mousemove", "--sync", "5", "5", "click", "1"});
     });
     const unsigned chosen = ui::trackPopupMenu(
-        menu, ui::popup::RightAlign | ui::popup::ReturnCommand, {600, 300}, &dialog);
+        menu, ui::popup::kRightAlign | ui::popup::kReturnCommand, {600, 300}, &dialog);
     hands.join();
     EXPECT_EQ(chosen, 0u);
     EXPECT_EQ(shown.x + shown.width, 600);
@@ -699,7 +699,7 @@ TEST_F(X11DisplayTest, UnderAWindowManagerItsIconifyAndRestoreAreWindowMenuComma
     // The window-menu commands taken from the dialog's queue.
     struct CCommandsSeen : CGreetingDlg {
         bool preTranslateMessage(ui::Message& m) override {
-            if (m.id == ui::msg::SysCommand) {
+            if (m.id == ui::msg::kSysCommand) {
                 commands.push_back(static_cast<unsigned>(m.wParam & 0xFFF0));
             }
             return CGreetingDlg::preTranslateMessage(m);
@@ -723,7 +723,7 @@ TEST_F(X11DisplayTest, UnderAWindowManagerItsIconifyAndRestoreAreWindowMenuComma
     ASSERT_EQ(xdotool(xvfb.name(), {"windowactivate", xid(dialog)}), 0);
     ASSERT_TRUE(pumpUntil([&] { return !dialog.isMinimized(); })) << "not restored";
     EXPECT_EQ(dialog.commands,
-              (std::vector<unsigned>{ui::syscmd::Minimize, ui::syscmd::Restore}));
+              (std::vector<unsigned>{ui::syscmd::kMinimize, ui::syscmd::kRestore}));
 }
 
 TEST_F(X11DisplayTest, OtherProgramsWindowsAreInTheModelWithTheirTitlesBothWays) {
@@ -763,7 +763,7 @@ TEST_F(X11DisplayTest, TheKeyStateIsTheKeyboardsWhateverWindowHasTheFocus) {
     const std::string other = std::to_string(browser.open("Page - Browser"));
     const auto controlDown = [] {
         bool down = false;
-        std::thread([&] { down = ui::isKeyDown(ui::key::Control); }).join();
+        std::thread([&] { down = ui::isKeyDown(ui::key::kControl); }).join();
         return down;
     };
     const auto modelSaysDown = [&] {
@@ -786,7 +786,7 @@ TEST_F(X11DisplayTest, TheKeyStateIsTheKeyboardsWhateverWindowHasTheFocus) {
     EXPECT_TRUE(pumpUntil([&] { return !controlDown(); }));
     ASSERT_EQ(xdotool(xvfb.name(), {"keydown", "Control_R"}), 0);
     EXPECT_TRUE(pumpUntil(controlDown));
-    EXPECT_FALSE(ui::isKeyDown(ui::key::Shift));
+    EXPECT_FALSE(ui::isKeyDown(ui::key::kShift));
     ASSERT_EQ(xdotool(xvfb.name(), {"keyup", "Control_R"}), 0);
     EXPECT_TRUE(pumpUntil([&] { return !controlDown(); }));
 }
@@ -822,7 +822,7 @@ std::optional<ServerCursor> cursorOnServer(const std::string& display) {
 class CursorStatic : public ui::Static {
   public:
     explicit CursorStatic(ui::Cursor cursor) : cursor_(std::move(cursor)) {
-        on(ui::msg::SetCursor, [this](ui::WParam, ui::LParam) -> ui::LResult {
+        on(ui::msg::kSetCursor, [this](ui::WParam, ui::LParam) -> ui::LResult {
             ui::setCursor(cursor_);
             return 1;
         });
@@ -848,7 +848,7 @@ TEST_F(X11DisplayTest, ThePointerShowsTheCursorTheWindowUnderItSets) {
     t.size = {240, 100};
     t.controls = {
         ui::ControlTemplate(ui::ControlKind::Static, 1010, "Link", {10, 10, 150, 40})
-            .withStyle(ui::ss::Notify),
+            .withStyle(ui::ss::kNotify),
         ui::ControlTemplate(ui::ControlKind::Button, IDC_GREET, "Other", {10, 50, 90, 72})};
     ui::Dialog dlg(t);
     dlg.bindControl(1010, link);
@@ -928,9 +928,9 @@ TEST_F(X11DisplayTest, MessageBoxesShowOnTheDisplayAndAnswerWithTheButtonClicked
                               std::to_string(y), "click", "1"});
     });
     const int answer = ui::messageBox(nullptr, "Delete the old files?", "Question",
-                                      ui::mb::YesNo | ui::mb::IconQuestion);
+                                      ui::mb::kYesNo | ui::mb::kIconQuestion);
     hands.join();
-    EXPECT_EQ(answer, static_cast<int>(ui::id::No));
+    EXPECT_EQ(answer, static_cast<int>(ui::id::kNo));
 }
 
 // On the desktop the host hands web addresses and existing help files to the desktop's URL
@@ -1038,9 +1038,9 @@ TEST(X11Keys, SymbolsBecomeTheModelsKeysAndCharacters) {
     };
     const Case cases[] = {
         {'a', 'A', 'a'},         {'A', 'A', 'A'},          {'7', '7', '7'},
-        {'-', std::nullopt, '-'}, {' ', ui::key::Space, ' '}, {0xFF0D, ui::key::Return, 0},
-        {0xFF08, ui::key::Back, 0}, {0xFE20, ui::key::Tab, 0}, {0xFFC1, ui::key::F4, 0},
-        {0xFFE9, ui::key::Alt, 0}, {0x1000041, std::nullopt, 0},
+        {'-', std::nullopt, '-'}, {' ', ui::key::kSpace, ' '}, {0xFF0D, ui::key::kReturn, 0},
+        {0xFF08, ui::key::kBack, 0}, {0xFE20, ui::key::kTab, 0}, {0xFFC1, ui::key::kF4, 0},
+        {0xFFE9, ui::key::kAlt, 0}, {0x1000041, std::nullopt, 0},
     };
     for (const Case& c : cases) {
         const x11::ModelKey k = x11::modelKey(c.symbol);

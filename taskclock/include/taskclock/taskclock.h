@@ -133,65 +133,65 @@ inline constexpr HResult kObjectNotSet = com::makeResult(0x800A005Bu);
 // Member numbers.
 namespace dispid {
 namespace schedule {
-inline constexpr com::DispId createTask = 0x60030002;
-inline constexpr com::DispId newEnum = com::dispid::newEnum;
-inline constexpr com::DispId refresh = 0x60030003;
-inline constexpr com::DispId deleteJob = 0x60030004;  // the member Delete
-inline constexpr com::DispId job = 0;
-inline constexpr com::DispId targetComputer = 0x68030001;
-inline constexpr com::DispId count = 0x68030000;
+inline constexpr com::DispId kCreateTask = 0x60030002;
+inline constexpr com::DispId kNewEnum = com::dispid::kNewEnum;
+inline constexpr com::DispId kRefresh = 0x60030003;
+inline constexpr com::DispId kDeleteJob = 0x60030004;  // the member Delete
+inline constexpr com::DispId kJob = 0;
+inline constexpr com::DispId kTargetComputer = 0x68030001;
+inline constexpr com::DispId kCount = 0x68030000;
 }  // namespace schedule
 namespace job {
-inline constexpr com::DispId applicationName = 0x68030012;
-inline constexpr com::DispId commandLine = 0x68030011;
-inline constexpr com::DispId comment = 0x68030010;
-inline constexpr com::DispId creator = 0x6803000F;
-inline constexpr com::DispId errorRetryCount = 0x6803000E;
-inline constexpr com::DispId errorRetryInterval = 0x6803000D;
-inline constexpr com::DispId exitCode = 0x6803000C;
-inline constexpr com::DispId flags = 0x6803000B;
-inline constexpr com::DispId idleWait = 0x6803000A;
-inline constexpr com::DispId maxRunTime = 0x68030009;
-inline constexpr com::DispId priority = 0x68030008;
-inline constexpr com::DispId status = 0x68030007;
-inline constexpr com::DispId edit = 0x60030013;
-inline constexpr com::DispId run = 0x60030014;
-inline constexpr com::DispId terminate = 0x60030015;
-inline constexpr com::DispId lastRunTime = 0x68030006;
-inline constexpr com::DispId nextRunTime = 0x68030005;
-inline constexpr com::DispId fileName = 0x68030004;
-inline constexpr com::DispId name = 0x68030003;
-inline constexpr com::DispId save = 0x60030016;
-inline constexpr com::DispId showProperties = 0x60030017;
-inline constexpr com::DispId workingDirectory = 0x68030001;
-inline constexpr com::DispId triggers = 0x68030000;
+inline constexpr com::DispId kApplicationName = 0x68030012;
+inline constexpr com::DispId kCommandLine = 0x68030011;
+inline constexpr com::DispId kComment = 0x68030010;
+inline constexpr com::DispId kCreator = 0x6803000F;
+inline constexpr com::DispId kErrorRetryCount = 0x6803000E;
+inline constexpr com::DispId kErrorRetryInterval = 0x6803000D;
+inline constexpr com::DispId kExitCode = 0x6803000C;
+inline constexpr com::DispId kFlags = 0x6803000B;
+inline constexpr com::DispId kIdleWait = 0x6803000A;
+inline constexpr com::DispId kMaxRunTime = 0x68030009;
+inline constexpr com::DispId kPriority = 0x68030008;
+inline constexpr com::DispId kStatus = 0x68030007;
+inline constexpr com::DispId kEdit = 0x60030013;
+inline constexpr com::DispId kRun = 0x60030014;
+inline constexpr com::DispId kTerminate = 0x60030015;
+inline constexpr com::DispId kLastRunTime = 0x68030006;
+inline constexpr com::DispId kNextRunTime = 0x68030005;
+inline constexpr com::DispId kFileName = 0x68030004;
+inline constexpr com::DispId kName = 0x68030003;
+inline constexpr com::DispId kSave = 0x60030016;
+inline constexpr com::DispId kShowProperties = 0x60030017;
+inline constexpr com::DispId kWorkingDirectory = 0x68030001;
+inline constexpr com::DispId kTriggers = 0x68030000;
 }  // namespace job
 namespace triggers {
-inline constexpr com::DispId add = 0x60030002;
-inline constexpr com::DispId newEnum = com::dispid::newEnum;
-inline constexpr com::DispId remove = 0x60030003;
-inline constexpr com::DispId count = 0x68030001;
-inline constexpr com::DispId item = 0;
-inline constexpr com::DispId update = 0x60030004;
+inline constexpr com::DispId kAdd = 0x60030002;
+inline constexpr com::DispId kNewEnum = com::dispid::kNewEnum;
+inline constexpr com::DispId kRemove = 0x60030003;
+inline constexpr com::DispId kCount = 0x68030001;
+inline constexpr com::DispId kItem = 0;
+inline constexpr com::DispId kUpdate = 0x60030004;
 }  // namespace triggers
 namespace trigger {
-inline constexpr com::DispId daysInterval = 0x6803000E;
-inline constexpr com::DispId day = 0x6803000D;
-inline constexpr com::DispId months = 0x6803000C;
-inline constexpr com::DispId daysOfTheWeek = 0x6803000B;
-inline constexpr com::DispId week = 0x6803000A;
-inline constexpr com::DispId weeksInterval = 0x68030009;
-inline constexpr com::DispId refresh = 0x60030010;
-inline constexpr com::DispId update = 0x60030011;
-inline constexpr com::DispId text = 0x68030008;
-inline constexpr com::DispId triggerType = 0x68030007;
-inline constexpr com::DispId duration = 0x68030006;
-inline constexpr com::DispId interval = 0x68030005;
-inline constexpr com::DispId flags = 0x68030004;
-inline constexpr com::DispId beginDay = 0x68030003;
-inline constexpr com::DispId endDay = 0x68030002;
-inline constexpr com::DispId randomInterval = 0x68030001;
-inline constexpr com::DispId startTime = 0x68030000;
+inline constexpr com::DispId kDaysInterval = 0x6803000E;
+inline constexpr com::DispId kDay = 0x6803000D;
+inline constexpr com::DispId kMonths = 0x6803000C;
+inline constexpr com::DispId kDaysOfTheWeek = 0x6803000B;
+inline constexpr com::DispId kWeek = 0x6803000A;
+inline constexpr com::DispId kWeeksInterval = 0x68030009;
+inline constexpr com::DispId kRefresh = 0x60030010;
+inline constexpr com::DispId kUpdate = 0x60030011;
+inline constexpr com::DispId kText = 0x68030008;
+inline constexpr com::DispId kTriggerType = 0x68030007;
+inline constexpr com::DispId kDuration = 0x68030006;
+inline constexpr com::DispId kInterval = 0x68030005;
+inline constexpr com::DispId kFlags = 0x68030004;
+inline constexpr com::DispId kBeginDay = 0x68030003;
+inline constexpr com::DispId kEndDay = 0x68030002;
+inline constexpr com::DispId kRandomInterval = 0x68030001;
+inline constexpr com::DispId kStartTime = 0x68030000;
 }  // namespace trigger
 }  // namespace dispid
 
@@ -305,6 +305,6 @@ struct _Trigger : com::Dispatch {
 
 // A new Schedule over a service: what the class factory makes with the service of the
 // machine.
-HResult createSchedule(com::Ptr<platform::sched::Scheduler> service, com::Ptr<_Schedule>& schedule);
+HResult CreateSchedule(com::Ptr<platform::sched::Scheduler> service, com::Ptr<_Schedule>& schedule);
 
 }  // namespace taskclock

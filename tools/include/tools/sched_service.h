@@ -45,10 +45,10 @@ class SchedulerService {
                      std::ostream* log);
 
     // The service's start (the system start and the user's logon, to the work items).
-    void start();
+    void Start();
     // Fires the triggers due by now and stops the runs past their limit; returns the time by
     // which something is due next (empty: nothing is timed).
-    std::optional<platform::clock::WallTime> poll();
+    std::optional<platform::clock::WallTime> Poll();
 
   private:
     struct Watched {
@@ -62,17 +62,17 @@ class SchedulerService {
         bool restartWhenIdle = false;
     };
 
-    std::optional<platform::clock::WallTime> visit(const std::u16string& name, Watched& watched,
+    std::optional<platform::clock::WallTime> Visit(const std::u16string& name, Watched& watched,
                                                    bool starting,
                                                    platform::clock::WallTime now,
                                                    std::optional<std::chrono::seconds> idle);
     // Stops a run that goes past the end of a repetition's duration of a trigger that says
     // so; otherwise notes that end in `next`. True when it stopped the run.
-    bool stopAtDurationEnd(platform::sched::Task& task, const std::string& shown,
+    bool StopAtDurationEnd(platform::sched::Task& task, const std::string& shown,
                            platform::clock::WallTime now,
                            std::optional<platform::clock::WallTime>& next);
-    void start(platform::sched::Task& task, const std::string& shown, const char* why);
-    void say(const std::string& line);
+    void Start(platform::sched::Task& task, const std::string& shown, const char* why);
+    void Say(const std::string& line);
 
     platform::com::Ptr<platform::sched::Scheduler> store_;
     IdleProbe idle_;
@@ -83,8 +83,8 @@ class SchedulerService {
 // The idle time of the user's input devices: how long ago the newest access to any of
 // `inputs` was (a terminal's access time moves with every key typed on it), divided by the
 // time scale; empty when none of them can be read.
-IdleProbe inputIdleProbe(std::vector<std::filesystem::path> inputs, double timeScale);
+IdleProbe InputIdleProbe(std::vector<std::filesystem::path> inputs, double timeScale);
 // The user's terminals (/dev/pts/*, /dev/tty[0-9]*) that belong to this user.
-std::vector<std::filesystem::path> userTerminals();
+std::vector<std::filesystem::path> UserTerminals();
 
 }  // namespace tools::schedsvc

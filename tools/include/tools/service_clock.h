@@ -30,10 +30,10 @@ class ServiceClock : public platform::clock::Source {
 };
 
 // The process's time scale: how long a prescribed second really lasts, in seconds.
-double timeScale();
+double TimeScale();
 
 // A local time given as "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS" (a valid date, hours
 // 0-23, minutes and seconds 0-59); empty for anything else.
-std::optional<platform::clock::LocalTime> parseLocalTime(std::string_view text);
+std::optional<platform::clock::LocalTime> ParseLocalTime(std::string_view text);
 
 }  // namespace tools::schedsvc

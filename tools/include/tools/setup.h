@@ -66,17 +66,17 @@ struct Item {
 };
 
 // Parses the table; `name` names it in errors ("install.table:12: ...").
-std::vector<Item> parseTable(std::string_view text, const std::string& name);
+std::vector<Item> ParseTable(std::string_view text, const std::string& name);
 
 // Reads the list of built targets ("target<TAB>host file" lines) written by the build.
-std::map<std::string, std::filesystem::path> readTargets(const std::filesystem::path& file);
+std::map<std::string, std::filesystem::path> ReadTargets(const std::filesystem::path& file);
 
 // The OS versions the command line names: 95, 98, me, nt4, 2000, xp.
-std::optional<platform::machine::OsVersion> versionByName(std::string_view name);
+std::optional<platform::machine::OsVersion> VersionByName(std::string_view name);
 
 // Replaces <Folder> names by the machine's known folders; throws TableError for an
 // unknown one.
-std::string expandFolders(const platform::machine::Machine& machine, std::string_view path);
+std::string ExpandFolders(const platform::machine::Machine& machine, std::string_view path);
 
 struct Options {
     std::filesystem::path root;
@@ -99,11 +99,11 @@ struct Report {
 
 // The host file of a path in the system's syntax (with <Folder> names) on the machine of
 // `root`; empty, with the reason in `error`, when no folder drive of that machine holds it.
-std::filesystem::path hostFileOf(const std::filesystem::path& root, std::string_view path,
+std::filesystem::path HostFileOf(const std::filesystem::path& root, std::string_view path,
                                  std::string& error);
 
 // Lays the machine down. A damaged machine.ini or an unusable item ends in a report that
 // is not ok and says why; nothing the user changed is replaced.
-Report run(const Options& options);
+Report Run(const Options& options);
 
 }  // namespace tools::setup

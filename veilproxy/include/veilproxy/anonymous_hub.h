@@ -28,9 +28,9 @@ class AnonymousHub {
     };
 
     // Host, port and available flag, taken together.
-    State current() const;
-    bool available() const;
-    int nextStartIndex() const;
+    State Current() const;
+    bool Available() const;
+    int NextStartIndex() const;
 
     // Finds a reachable hub: tries each line of the list once, cyclically from the next start
     // index, skipping lines that name no proxy; the first that accepts a connection becomes

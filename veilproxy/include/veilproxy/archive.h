@@ -60,36 +60,36 @@ class Archive {
     // An archive to load from `bytes`; `classes` are the classes it may hold.
     Archive(std::string bytes, std::vector<const RuntimeClass*> classes);
 
-    bool isStoring() const { return storing_; }
-    bool isLoading() const { return !storing_; }
+    bool IsStoring() const { return storing_; }
+    bool IsLoading() const { return !storing_; }
     // What has been stored.
-    const std::string& bytes() const { return bytes_; }
+    const std::string& Bytes() const { return bytes_; }
     // Loading: whether every byte has been read.
-    bool atEnd() const { return position_ == bytes_.size(); }
+    bool AtEnd() const { return position_ == bytes_.size(); }
 
-    void writeByte(std::uint8_t value);
-    void writeWord(std::uint16_t value);
-    void writeDword(std::uint32_t value);
-    void writeInt(std::int32_t value);
-    void writeString(std::string_view text);
-    void writeCount(std::size_t count);
+    void WriteByte(std::uint8_t value);
+    void WriteWord(std::uint16_t value);
+    void WriteDword(std::uint32_t value);
+    void WriteInt(std::int32_t value);
+    void WriteString(std::string_view text);
+    void WriteCount(std::size_t count);
     // An object with its class, or the null tag.
-    void writeObject(CObject* object);
+    void WriteObject(CObject* object);
 
-    std::uint8_t readByte();
-    std::uint16_t readWord();
-    std::uint32_t readDword();
-    std::int32_t readInt();
-    std::string readString();
-    std::uint32_t readCount();
+    std::uint8_t ReadByte();
+    std::uint16_t ReadWord();
+    std::uint32_t ReadDword();
+    std::int32_t ReadInt();
+    std::string ReadString();
+    std::uint32_t ReadCount();
     // The next object (null for the null tag). An object's class must be one of the classes
     // given to the archive, with the same schema. A second reference to an object already
     // read is refused: every object read has one owner.
-    std::unique_ptr<CObject> readObject();
+    std::unique_ptr<CObject> ReadObject();
 
   private:
-    void need(std::size_t n) const;
-    const RuntimeClass* readClass();
+    void Need(std::size_t n) const;
+    const RuntimeClass* ReadClass();
 
     bool storing_;
     std::string bytes_;
@@ -103,8 +103,8 @@ class Archive {
 
 // Loads an object of class T from the archive; ArchiveError when another class is there.
 template <class T>
-std::unique_ptr<T> readObjectOf(Archive& archive, const RuntimeClass& expected) {
-    std::unique_ptr<CObject> object = archive.readObject();
+std::unique_ptr<T> ReadObjectOf(Archive& archive, const RuntimeClass& expected) {
+    std::unique_ptr<CObject> object = archive.ReadObject();
     if (object == nullptr) {
         return nullptr;
     }

@@ -35,11 +35,11 @@ class CEventList {
     void Clear();
     // Removes and destroys the event at `index` (nothing outside the list).
     void RemoveAt(std::size_t index);
-    std::size_t size() const { return records_.size(); }
+    std::size_t Size() const { return records_.size(); }
     // How many of the oldest events the bound has dropped so far: a reader that keeps
     // indices knows from a change that they have moved.
-    std::uint64_t dropped() const { return dropped_; }
-    const std::deque<std::unique_ptr<EventRecord>>& records() const { return records_; }
+    std::uint64_t Dropped() const { return dropped_; }
+    const std::deque<std::unique_ptr<EventRecord>>& Records() const { return records_; }
 
   private:
     static std::size_t TextBytes(const EventRecord& record);

@@ -59,7 +59,7 @@ class CEventsPage : public CSurferListPage {
     CSkinButton clear_;
     std::size_t shown_ = 0;
     std::uint64_t dropped_ = 0;
-    static bool s_ascending;
+    static bool sAscending_;
 };
 
 }  // namespace veilproxy

@@ -25,20 +25,20 @@ inline constexpr const char* kRunKey =
 inline constexpr const char* kAutostartValue = "QuorvaneAnonymousServer";
 inline constexpr const char* kProductTitle = "Quorvane Anonymous Surfer";
 // Posted from any thread when the session ends (a signal): the program ends without Exit.
-inline constexpr ui::MessageId WM_END_SESSION_REQUEST = ui::msg::App + 0x101;
+inline constexpr ui::MessageId WM_END_SESSION_REQUEST = ui::msg::kApp + 0x101;
 
 class CVeilproxyDlg : public CDialogSkin1 {
   public:
     CVeilproxyDlg(CSurferContext& context, std::string executable);
     ~CVeilproxyDlg() override;
 
-    int currentPage() const { return currentPage_; }
-    CPageContainer& pages() { return container_; }
-    CButtonAnimate& tabs() { return strip_; }
-    CTrayIcon* trayIcon() { return tray_.get(); }
+    int CurrentPage() const { return currentPage_; }
+    CPageContainer& Pages() { return container_; }
+    CButtonAnimate& Tabs() { return strip_; }
+    CTrayIcon* TrayIcon() { return tray_.get(); }
     // Whether the start-up ran past the single-instance test, and whether the listener ran.
-    bool started() const { return started_; }
-    bool listenerFailed() const { return listenerFailed_; }
+    bool Started() const { return started_; }
+    bool ListenerFailed() const { return listenerFailed_; }
     // Called with the window at the start of the start-up.
     std::function<void(ui::WindowHandle)> onStarted;
 
@@ -82,8 +82,8 @@ class CVeilproxyApp {
     // From any thread: the session ends; the program shuts down without Exit.
     void RequestEnd();
 
-    CSurferContext& context() { return context_; }
-    const std::string& modulePath() const { return modulePath_; }
+    CSurferContext& Context() { return context_; }
+    const std::string& ModulePath() const { return modulePath_; }
 
   private:
     std::string modulePath_;

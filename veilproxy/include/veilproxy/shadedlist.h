@@ -20,7 +20,7 @@ class CShadedListCtrl : public platform::ui::ListView {
     void Configure(unsigned contextMenuId, unsigned doubleClickCommand, unsigned deleteCommand);
 
   private:
-    void sendCommand(unsigned command);
+    void SendCommand(unsigned command);
     unsigned contextMenuId_ = 0;
     unsigned doubleClickCommand_ = 0;
     unsigned deleteCommand_ = 0;

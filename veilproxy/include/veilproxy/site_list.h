@@ -76,8 +76,8 @@ class CSiteList {
             return remove(*r);
         });
     }
-    std::size_t size() const { return records_.size(); }
-    const std::vector<std::unique_ptr<SiteRecord>>& records() const { return records_; }
+    std::size_t Size() const { return records_.size(); }
+    const std::vector<std::unique_ptr<SiteRecord>>& Records() const { return records_; }
 
   private:
     std::vector<std::unique_ptr<SiteRecord>> records_;

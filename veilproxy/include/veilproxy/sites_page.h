@@ -55,7 +55,7 @@ class CSitesPage : public CSurferListPage {
     void Changed();
 
     std::array<CSkinButton, 5> buttons_;
-    static bool s_ascending;
+    static bool sAscending_;
 };
 
 }  // namespace veilproxy

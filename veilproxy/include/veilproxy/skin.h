@@ -16,25 +16,25 @@ namespace ui = platform::ui;
 
 // Skin bitmap resources.
 namespace skinbmp {
-constexpr unsigned ClientFill = 10004;
-constexpr unsigned TitleMiddle = 10008;
-constexpr unsigned TopLeft = 10009;
-constexpr unsigned TopRight = 10010;
-constexpr unsigned LeftEdge = 10011;
-constexpr unsigned RightEdge = 10012;
-constexpr unsigned BottomEdge = 10005;
-constexpr unsigned BottomLeft = 10006;
-constexpr unsigned BottomRight = 10007;
-constexpr unsigned CloseNormal = 10014;
-constexpr unsigned ClosePressed = 10015;
-constexpr unsigned CloseFocusHover = 10013;
-constexpr unsigned MinimiseNormal = 10017;
-constexpr unsigned MinimisePressed = 10018;
-constexpr unsigned MinimiseFocusHover = 10016;
-constexpr unsigned ButtonNormal = 10002;
-constexpr unsigned ButtonPressed = 10003;
-constexpr unsigned ButtonFocused = 10000;
-constexpr unsigned ButtonHover = 10001;
+constexpr unsigned kClientFill = 10004;
+constexpr unsigned kTitleMiddle = 10008;
+constexpr unsigned kTopLeft = 10009;
+constexpr unsigned kTopRight = 10010;
+constexpr unsigned kLeftEdge = 10011;
+constexpr unsigned kRightEdge = 10012;
+constexpr unsigned kBottomEdge = 10005;
+constexpr unsigned kBottomLeft = 10006;
+constexpr unsigned kBottomRight = 10007;
+constexpr unsigned kCloseNormal = 10014;
+constexpr unsigned kClosePressed = 10015;
+constexpr unsigned kCloseFocusHover = 10013;
+constexpr unsigned kMinimiseNormal = 10017;
+constexpr unsigned kMinimisePressed = 10018;
+constexpr unsigned kMinimiseFocusHover = 10016;
+constexpr unsigned kButtonNormal = 10002;
+constexpr unsigned kButtonPressed = 10003;
+constexpr unsigned kButtonFocused = 10000;
+constexpr unsigned kButtonHover = 10001;
 }  // namespace skinbmp
 
 constexpr ui::Color kTransparentGreen = ui::rgb(0, 255, 0);
@@ -80,8 +80,8 @@ class CSkinButton : public ui::Button {
     void SetBitmaps(const ui::Bitmap* normal, const ui::Bitmap* pressed, const ui::Bitmap* focused,
                     const ui::Bitmap* hover, const ui::Bitmap* icon = nullptr,
                     const ui::Bitmap* disabledIcon = nullptr);
-    bool isHovering() const { return hover_; }
-    const ui::ToolTip& toolTip() const { return toolTip_; }
+    bool IsHovering() const { return hover_; }
+    const ui::ToolTip& ToolTip() const { return toolTip_; }
 
     static void SetDefaultStyle(int style);
     static void SetDefaultBitmaps(const ui::Bitmap* normal, const ui::Bitmap* pressed,
@@ -97,8 +97,8 @@ class CSkinButton : public ui::Button {
     bool preTranslateMessage(ui::Message& m) override;
 
   private:
-    const ui::Bitmap* stateBitmap(bool pressed) const;
-    void drawText(ui::DeviceContext& dc, const ui::Rect& r, bool pressed, bool atBottom);
+    const ui::Bitmap* BitmapForState(bool pressed) const;
+    void DrawText(ui::DeviceContext& dc, const ui::Rect& r, bool pressed, bool atBottom);
 
     int style_ = StateBevel;
     bool hover_ = false;
@@ -121,9 +121,9 @@ class CDialogSkin1 : public ui::Dialog {
     explicit CDialogSkin1(unsigned templateId, ui::Window* parent = nullptr);
     static constexpr const char* kRuntimeClass = "CDialogSkin1";
 
-    int titleHeight() const { return SkinBitmap(skinbmp::TitleMiddle).height(); }
-    CSkinButton& closeButton() { return close_; }
-    CSkinButton& minimiseButton() { return minimise_; }
+    int TitleHeight() const { return SkinBitmap(skinbmp::kTitleMiddle).height(); }
+    CSkinButton& CloseButton() { return close_; }
+    CSkinButton& MinimiseButton() { return minimise_; }
 
   protected:
     bool onInitDialog() override;
@@ -131,7 +131,7 @@ class CDialogSkin1 : public ui::Dialog {
     void eraseBackground(ui::DeviceContext&) override {}
 
   private:
-    void bindHandlers();
+    void BindHandlers();
     CSkinButton close_;
     CSkinButton minimise_;
     ui::Icon icon_;

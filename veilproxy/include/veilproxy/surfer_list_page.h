@@ -15,7 +15,7 @@ namespace veilproxy {
 
 class CSurferListPage : public CSurferPage {
   public:
-    CShadedListCtrl& list() { return list_; }
+    CShadedListCtrl& List() { return list_; }
     // Rebuilds the rows from the layer's list (holding its lock) and sorts them.
     virtual void Refresh() = 0;
 

@@ -34,25 +34,25 @@ class CGoldButton : public ui::Window {
     void SetTabBitmaps(const ui::Bitmap* unselected, const ui::Bitmap* selected, bool stretch);
     void SetFrameColours(ui::Color normal, ui::Color hover);
     void Toggle();
-    bool isSelected() const { return selected_; }
-    bool isHovering() const { return hover_; }
-    void setSelected(bool on) { selected_ = on; }
+    bool IsSelected() const { return selected_; }
+    bool IsHovering() const { return hover_; }
+    void SetSelected(bool on) { selected_ = on; }
 
   protected:
     ui::LResult defaultProc(ui::Message& m) override;
     void paint(ui::DeviceContext& dc) override;
 
   private:
-    ui::Rect tabRect() const;
-    void click();
-    void redrawFrame();
+    ui::Rect TabRect() const;
+    void Click();
+    void RedrawFrame();
 
     bool hover_ = false;
     bool selected_ = false;
     bool stretch_ = true;
     bool frameOnly_ = false;
     const ui::Bitmap* unselected_ = nullptr;
-    const ui::Bitmap* selected_bitmap_ = nullptr;
+    const ui::Bitmap* selectedBitmap_ = nullptr;
     ui::Color normal_ = ui::rgb(255, 0, 0);
     ui::Color hoverColour_ = ui::rgb(0, 128, 0);
 };
@@ -66,9 +66,9 @@ class CButtonAnimate : public ui::Window {
     void SetTabHeight(int height);
     void AddTab(const std::string& text, const ui::Bitmap* unselected, const ui::Bitmap* selected,
                 bool stretch, ui::Color normal, ui::Color hover);
-    int tabCount() const { return count_; }
-    int selectedIndex() const { return selected_; }
-    CGoldButton& tab(int index) { return tabs_[static_cast<std::size_t>(index)]; }
+    int TabCount() const { return count_; }
+    int SelectedIndex() const { return selected_; }
+    CGoldButton& Tab(int index) { return tabs_[static_cast<std::size_t>(index)]; }
 
   private:
     unsigned id_ = 0;
@@ -92,9 +92,9 @@ class CPageContainer {
     // Takes the page over (null: false), creates it as a child of `parent` and places it.
     bool AddPage(unsigned templateId, ui::Window* parent, ui::Dialog* page);
     bool ShowPage(int index);
-    int selectedIndex() const { return selected_; }
-    int pageCount() const { return static_cast<int>(pages_.size()); }
-    ui::Dialog* page(int index) const;
+    int SelectedIndex() const { return selected_; }
+    int PageCount() const { return static_cast<int>(pages_.size()); }
+    ui::Dialog* Page(int index) const;
 
   private:
     std::vector<std::unique_ptr<ui::Dialog>> pages_;

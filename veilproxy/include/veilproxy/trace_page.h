@@ -40,10 +40,10 @@ class CTracePage : public CSurferPage {
   public:
     CTracePage();
     void Refresh();
-    CShadedListCtrl& sites() { return sites_; }
-    CShadedListCtrl& entries() { return entries_; }
-    const std::vector<std::unique_ptr<TraceItem>>& items() const { return items_; }
-    const std::vector<std::unique_ptr<TraceSite>>& siteArray() const { return siteArray_; }
+    CShadedListCtrl& Sites() { return sites_; }
+    CShadedListCtrl& Entries() { return entries_; }
+    const std::vector<std::unique_ptr<TraceItem>>& Items() const { return items_; }
+    const std::vector<std::unique_ptr<TraceSite>>& SiteArray() const { return siteArray_; }
 
   protected:
     bool onInitDialog() override;

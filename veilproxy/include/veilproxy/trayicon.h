@@ -86,16 +86,16 @@ class CTrayIcon {
     void NextFrame(int row);
     ui::Icon GetBlankIcon();
 
-    bool isAdded() const { return added_; }
-    int currentRow() const { return currentRow_; }
-    int framesPerRow() const { return framesPerRow_; }
-    const TrayIconRow& row(int index) const { return rows_[static_cast<std::size_t>(index)]; }
-    ui::WindowHandle window() const { return window_; }
+    bool IsAdded() const { return added_; }
+    int CurrentRow() const { return currentRow_; }
+    int FramesPerRow() const { return framesPerRow_; }
+    const TrayIconRow& Row(int index) const { return rows_[static_cast<std::size_t>(index)]; }
+    ui::WindowHandle Window() const { return window_; }
 
   private:
     friend class CTrayWnd;
-    bool validRow(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
-    ui::TrayIconRecord record() const;
+    bool ValidRow(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
+    ui::TrayIconRecord Record() const;
 
     std::vector<TrayIconRow> rows_;
     int framesPerRow_ = 2;

@@ -30,7 +30,7 @@ class CUrlCacheEnumerator {
     // The next entry; null without an open enumeration, at the end or on a failure. The entry
     // returned stays valid until the next call.
     const UrlCacheEntry* FindNext();
-    std::size_t bufferSize() const { return bufferSize_; }
+    std::size_t BufferSize() const { return bufferSize_; }
 
   private:
     platform::inet::CacheFind find_;

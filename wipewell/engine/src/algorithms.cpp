@@ -30,7 +30,7 @@ constexpr std::uint32_t kWriteBuffer = 260;
 
 ShredPass PatternPass(std::vector<std::uint8_t> bytes) {
     ShredPass pass;
-    pass.Kind = PassKind::Pattern;
+    pass.Kind = pass_kind::kPattern;
     pass.PatternLength = static_cast<std::int32_t>(bytes.size());
     pass.Pattern = std::move(bytes);
     return pass;
@@ -95,11 +95,11 @@ std::optional<ShredPass> ReadPass(const reg::Key& algorithmKey, std::int32_t num
     ShredPass pass;
     std::optional<std::string> write = ReadText(passKey, "write", kWriteBuffer);
     if (write == "Random") {
-        pass.Kind = PassKind::Random;
+        pass.Kind = pass_kind::kRandom;
     } else if (write == "Complement") {
-        pass.Kind = PassKind::Complement;
+        pass.Kind = pass_kind::kComplement;
     } else if (write == "Pattern") {
-        pass.Kind = PassKind::Pattern;
+        pass.Kind = pass_kind::kPattern;
         std::optional<std::uint32_t> length = ReadNumber(passKey, "Pattern Length");
         // A pattern longer than the pass buffer cannot be written; such a value is damage,
         // and reading it would mean billions of registry reads.
@@ -160,16 +160,16 @@ std::vector<std::unique_ptr<ShredAlgorithm>> BuiltInAlgorithms() {
         "U.S. Standard, DoD 5220.22-M",
         "U.S. Department of Defence specifies a triple pass overwrite algorithm in the DoD "
         "5220.22-M specification.",
-        {KindPass(PassKind::Random), KindPass(PassKind::Complement), KindPass(PassKind::Random)}));
+        {KindPass(pass_kind::kRandom), KindPass(pass_kind::kComplement), KindPass(pass_kind::kRandom)}));
     list.push_back(MakeAlgorithm(
         "NAVSO P-5239-26 (RLL)",
         std::string(kNavsoText) +
             " If you are uncertain as to the drive encoding technique, use this pattern.",
-        {PatternPass({0x01}), PatternPass({0x27, 0xFF, 0xFF, 0xFF}), KindPass(PassKind::Random)}));
+        {PatternPass({0x01}), PatternPass({0x27, 0xFF, 0xFF, 0xFF}), KindPass(pass_kind::kRandom)}));
     list.push_back(MakeAlgorithm(
         "NAVSO P-5239-26 (MFM)",
         std::string(kNavsoText) + " This algorithm implements MFM pattern.",
-        {PatternPass({0x01}), PatternPass({0x7F, 0xFF, 0xFF, 0xFF}), KindPass(PassKind::Random)}));
+        {PatternPass({0x01}), PatternPass({0x7F, 0xFF, 0xFF, 0xFF}), KindPass(pass_kind::kRandom)}));
     list.push_back(MakeAlgorithm(
         "German Standard, VSITR",
         "According to VSITR (instruction #11, 29th, Nov. 1999), issued by Bundesamt fuer "
@@ -235,8 +235,8 @@ bool WriteCustomAlgorithm(const ShredAlgorithm& algorithm) {
         if (!passKey) {
             return false;
         }
-        const char* write = pass.Kind == PassKind::Random       ? "Random"
-                            : pass.Kind == PassKind::Complement ? "Complement"
+        const char* write = pass.Kind == pass_kind::kRandom       ? "Random"
+                            : pass.Kind == pass_kind::kComplement ? "Complement"
                                                                 : "Pattern";
         if (passKey.setValue("write", reg::ValueType::String, write) != reg::Status::Success) {
             return false;
@@ -309,9 +309,9 @@ std::string FormatPatternByte(std::uint8_t byte) {
 
 PassFill FillOf(const ShredPass& pass) {
     switch (pass.Kind) {
-        case PassKind::Random:
+        case pass_kind::kRandom:
             return PassFill::Random;
-        case PassKind::Complement:
+        case pass_kind::kComplement:
             return PassFill::Complement;
         default:
             return PassFill::Pattern;

@@ -42,7 +42,7 @@ void RemoveLeftoverTempFiles(const std::string& folder) {
     }
     do {
         const std::string path = folder + "\\" + entry.name;
-        if ((entry.attributes & machine::attributes::directory) == 0 && !IsLink(path)) {
+        if ((entry.attributes & machine::attributes::kDirectory) == 0 && !IsLink(path)) {
             fs::setAttributes(path, 0);
             fs::deleteFile(path);
         }
@@ -173,7 +173,7 @@ FillResult Shredder::FillTempFile(TempFileRecord& record) {
                                            "error message: %s\r\nSystem error code: 0x"),
                                       {{"%s", fs::errorText(error).substr(0, 255)}}) +
                          " " + ErrorCodeHex(fs::code(error)),
-                     box::IconInformation);
+                     box::kIconInformation);
     return FillResult::Failed;
 }
 
@@ -184,7 +184,7 @@ void Shredder::ShredFreeSpace(const std::string& root) {
                            "System\nRestore feature to discard all of your existing "
                            "Restore Points, and\ncreate a new Restore Point after "
                            "shredding is complete.\n\nAre you sure you wish to proceed?"),
-                      box::IconInformation | box::OkCancel) != answer::Ok) {
+                      box::kIconInformation | box::kOkCancel) != answer::kOk) {
         observer_.JobIncomplete();
         return;
     }
@@ -202,8 +202,8 @@ void Shredder::ShredFreeSpace(const std::string& root) {
                  "several\nhours, especially if you're using the \"Thorough shred\" option.\n\nIf "
                  "you don't want to shred free space now, either click the Cancel\nbutton or press "
                  "{Esc}"),
-            box::IconInformation | box::OkCancel,
-            Text("9063", "Shred free space warning")) != answer::Ok) {
+            box::kIconInformation | box::kOkCancel,
+            Text("9063", "Shred free space warning")) != answer::kOk) {
         observer_.JobIncomplete();
         return;
     }
@@ -221,13 +221,13 @@ void Shredder::ShredFreeSpace(const std::string& root) {
     // another drive or into someone else's files.
     if (IsLink(folder) && !RemoveLink(folder)) {
         observer_.JobIncomplete();
-        observer_.Report(Text("9012", "Unable to create temporary folder."), box::IconError);
+        observer_.Report(Text("9012", "Unable to create temporary folder."), box::kIconError);
         return;
     }
     if (const fs::Error e = fs::createFolder(folder);
         e != fs::Error::None && e != fs::Error::AlreadyExists) {
         observer_.JobIncomplete();
-        observer_.Report(Text("9012", "Unable to create temporary folder."), box::IconError);
+        observer_.Report(Text("9012", "Unable to create temporary folder."), box::kIconError);
         return;
     }
     std::uint64_t available = 0, total = 0, free = 0;
@@ -241,7 +241,7 @@ void Shredder::ShredFreeSpace(const std::string& root) {
                                         "%c\nfor the current user account.")
                                  : Text("9046", "Three is no free space available on drive %c"),
                              {{"%c", drive}}),
-            box::IconError);
+            box::kIconError);
         fs::removeFolder(folder);
         return;
     }
@@ -251,8 +251,8 @@ void Shredder::ShredFreeSpace(const std::string& root) {
                  "There is a disk space quota in effect for your account. Quorvane Grellon "
                  "will only be able to shred the amount of free space available to your "
                  "account, not necessarily the entire disk. Do you wish to proceed anyway?"),
-            box::IconQuestion | box::YesNo | box::DefaultButton2);
-        if (!settings_.Scheduled && choice != answer::Yes) {
+            box::kIconQuestion | box::kYesNo | box::kDefaultButton2);
+        if (!settings_.Scheduled && choice != answer::kYes) {
             observer_.JobIncomplete();
             fs::removeFolder(folder);
             return;
@@ -264,7 +264,7 @@ void Shredder::ShredFreeSpace(const std::string& root) {
         records.resize(count);
     } catch (const std::bad_alloc&) {
         observer_.JobIncomplete();
-        observer_.Report(Text("9006", "Memory allocation error."), box::IconInformation);
+        observer_.Report(Text("9006", "Memory allocation error."), box::kIconInformation);
         fs::removeFolder(folder);
         return;
     }
@@ -294,14 +294,14 @@ void Shredder::ShredFreeSpace(const std::string& root) {
             RemoveLink(record.Path);
         }
         fs::OpenOptions options;
-        options.access = fs::access::read | fs::access::write;
-        options.share = fs::share::none;
+        options.access = fs::access::kRead | fs::access::kWrite;
+        options.share = fs::share::kNone;
         options.disposition = fs::Disposition::CreateAlways;
         options.writeThrough = true;
         options.unbuffered = true;
         if (record.Handle.open(record.Path, options) != fs::Error::None) {
             observer_.JobIncomplete();
-            observer_.Report(Text("9013", "Error creating temporary files."), box::IconError);
+            observer_.Report(Text("9013", "Error creating temporary files."), box::kIconError);
             break;
         }
         ++created;

@@ -12,8 +12,8 @@ namespace vw = platform::fs::vwin32;
 
 fs::Error NtVolume::Open(const std::string& drive, bool writing) {
     fs::OpenOptions options;
-    options.access = writing ? fs::access::read | fs::access::write : fs::access::read;
-    options.share = fs::share::read | fs::share::write;
+    options.access = writing ? fs::access::kRead | fs::access::kWrite : fs::access::kRead;
+    options.share = fs::share::kRead | fs::share::kWrite;
     options.disposition = fs::Disposition::OpenExisting;
     options.writeThrough = writing;
     options.unbuffered = writing;
@@ -86,7 +86,7 @@ void Vwin32Volume::ReportLockFailure(bool called, const vw::Registers& r) const 
     if (lockFailure_) {
         // The service leaves its error number in EAX; a device that refused the call at all
         // answers as for a function it does not have.
-        lockFailure_(called ? r.eax : vw::doserror::InvalidFunction);
+        lockFailure_(called ? r.eax : vw::doserror::kInvalidFunction);
     }
 }
 
@@ -111,7 +111,7 @@ bool Vwin32Volume::ReadSectors(std::uint32_t sector, std::uint16_t count, void* 
     vw::Registers r;
     r.ecx = kUsePacket;
     r.flags = vw::kCarry;
-    if (kind_ == FileSystemKind::Fat16) {
+    if (kind_ == file_system_kind::kFat16) {
         if (!Lock()) {
             return false;
         }
@@ -119,7 +119,7 @@ bool Vwin32Volume::ReadSectors(std::uint32_t sector, std::uint16_t count, void* 
         const bool ok = Succeeded(device_.call(vw::Service::AbsoluteRead, r, &packet), r);
         return Unlock(false) && ok;
     }
-    if (kind_ != FileSystemKind::Fat32) {
+    if (kind_ != file_system_kind::kFat32) {
         return false;
     }
     r.eax = kExtendedReadWrite;
@@ -129,7 +129,7 @@ bool Vwin32Volume::ReadSectors(std::uint32_t sector, std::uint16_t count, void* 
 }
 
 bool Vwin32Volume::WriteSectors(std::uint32_t sector, std::uint16_t count, const void* buffer) {
-    if (kind_ != FileSystemKind::Fat16 && kind_ != FileSystemKind::Fat32) {
+    if (kind_ != file_system_kind::kFat16 && kind_ != file_system_kind::kFat32) {
         return false;
     }
     if (!Lock()) {
@@ -141,7 +141,7 @@ bool Vwin32Volume::WriteSectors(std::uint32_t sector, std::uint16_t count, const
     r.ecx = kUsePacket;
     r.flags = vw::kCarry;
     bool ok = false;
-    if (kind_ == FileSystemKind::Fat16) {
+    if (kind_ == file_system_kind::kFat16) {
         r.eax = number_ - 1;
         ok = Succeeded(device_.call(vw::Service::AbsoluteWrite, r, &packet), r);
     } else {
@@ -150,7 +150,7 @@ bool Vwin32Volume::WriteSectors(std::uint32_t sector, std::uint16_t count, const
         r.esi = kWriteNormalData;
         ok = Succeeded(device_.call(vw::Service::DriveFunctions, r, &packet), r);
     }
-    return Unlock(kind_ == FileSystemKind::Fat32) && ok;
+    return Unlock(kind_ == file_system_kind::kFat32) && ok;
 }
 
 fs::Error Vwin32Volume::Read(std::uint64_t offset, void* buffer, std::size_t size) {

@@ -33,7 +33,7 @@ std::string Shredder::RecycleFolderOf(int slot) const {
 void Shredder::ShredRecycleBin(RecycleBinShell& shell) {
     if (!shell.Available()) {
         observer_.JobIncomplete();
-        observer_.Report(Text("9014", "Could not access Recycle Bin APIs."), box::IconError);
+        observer_.Report(Text("9014", "Could not access Recycle Bin APIs."), box::kIconError);
         return;
     }
     observer_.SetCancelRequested(false);
@@ -52,7 +52,7 @@ void Shredder::ShredRecycleBin(RecycleBinShell& shell) {
                                  Text("9079",
                                       "\n\nNone of the Recycle Bin's contents have been "
                                       "modified."),
-                             box::IconError);
+                             box::kIconError);
             return;
         }
         totalSize += size;
@@ -66,7 +66,7 @@ void Shredder::ShredRecycleBin(RecycleBinShell& shell) {
     observer_.SetJobTotalRange(
         TotalRangeFor(static_cast<std::uint64_t>(algorithm->PassesCount), totalSize));
     if (totalItems == 0) {
-        observer_.Report(Text("9015", "The recycle bin is currently empty."), box::IconInformation);
+        observer_.Report(Text("9015", "The recycle bin is currently empty."), box::kIconInformation);
         return;
     }
     if (!settings_.Scheduled &&
@@ -74,7 +74,7 @@ void Shredder::ShredRecycleBin(RecycleBinShell& shell) {
                            "Warning: This will shred all files and folders\ncurrently stored in "
                            "the Recycle Bin on all localhard drives.\n\nAre you sure you want to "
                            "do this?"),
-                      box::IconQuestion | box::YesNo | box::DefaultButton2) != answer::Yes) {
+                      box::kIconQuestion | box::kYesNo | box::kDefaultButton2) != answer::kYes) {
         observer_.JobIncomplete();
         return;
     }
@@ -105,7 +105,7 @@ void Shredder::ShredRecycleBin(RecycleBinShell& shell) {
                          "may not be useable if restored.\nFiles in Recycle Bin on following "
                          "drives are not affected."),
                     {{"%c", letter}}),
-                box::IconInformation);
+                box::kIconInformation);
             break;
         }
         observer_.SetItemLine(Text("9913", "Emptying Recycle Bin on drive") + letter);
@@ -116,8 +116,8 @@ void Shredder::ShredRecycleBin(RecycleBinShell& shell) {
         // desktop.ini anew, so the shell still shows the folder as the Recycle Bin.
         fs::File ini;
         fs::OpenOptions options;
-        options.access = fs::access::write;
-        options.share = fs::share::none;
+        options.access = fs::access::kWrite;
+        options.share = fs::share::kNone;
         options.disposition = fs::Disposition::CreateAlways;
         if (!IsLink(folder + "desktop.ini") &&
             ini.open(folder + "desktop.ini", options) == fs::Error::None) {
@@ -136,7 +136,7 @@ bool Shredder::WalkRecycleFolder(const std::string& folder) {
         observer_.JobIncomplete();
         observer_.Report(
             FillPlaceholders(Text("9034", "Error: Unable to access\n%s"), {{"%s", folder}}),
-            box::IconInformation);
+            box::kIconInformation);
         return false;
     }
     do {
@@ -145,7 +145,7 @@ bool Shredder::WalkRecycleFolder(const std::string& folder) {
         }
         const std::string full = folder + entry.name;
         ShredResult r = ShredResult::Continue;
-        if ((entry.attributes & attr::directory) != 0) {
+        if ((entry.attributes & attr::kDirectory) != 0) {
             r = ShredFolder(full, false, FolderNesting::RecycleItem);
         } else {
             ShredTarget target = ShredTarget::File(full, FileRole::RecycleItem);

@@ -40,8 +40,8 @@ fs::Error ShredTarget::Open() {
         return fs::Error::None;
     }
     fs::OpenOptions options;
-    options.access = fs::access::read | fs::access::write;
-    options.share = fs::share::read | fs::share::write;
+    options.access = fs::access::kRead | fs::access::kWrite;
+    options.share = fs::share::kRead | fs::share::kWrite;
     options.disposition = fs::Disposition::OpenExisting;
     options.writeThrough = true;
     options.unbuffered = true;  // the aligned pass buffer goes straight to the disk

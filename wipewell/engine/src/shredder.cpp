@@ -97,7 +97,7 @@ void Shredder::ReportMissingAlgorithm() {
     observer_.JobIncomplete();
     observer_.Report(
         "Error: There is no shredding algorithm number " + Decimal(settings_.AlgorithmNumber) + ".",
-        box::IconError);
+        box::kIconError);
 }
 
 // --- the writer ---
@@ -155,20 +155,20 @@ bool Shredder::PrepareFile(ShredTarget& target, ShredResult& result) {
         observer_.JobIncomplete();
         observer_.Report(
             FillPlaceholders(Text("9034", "Error: Unable to access\n%s"), {{"%s", path}}),
-            box::IconError);
+            box::kIconError);
         return false;
     }
-    if ((attributes & (attr::readOnly | attr::hidden | attr::system)) != 0 &&
+    if ((attributes & (attr::kReadOnly | attr::kHidden | attr::kSystem)) != 0 &&
         target.Role() == FileRole::Named && !settings_.Scheduled) {
         const int choice = observer_.Ask(
             FillPlaceholders(Text("9036",
                                   "Warning\n%s\nis marked with the System, Hidden,\nand/or "
                                   "Read-only attributes.\n\nAre you sure you want to shred it?"),
                              {{"%s", path}}),
-            box::IconQuestion | box::YesNoCancel | box::DefaultButton2);
-        if (choice != answer::Yes) {
+            box::kIconQuestion | box::kYesNoCancel | box::kDefaultButton2);
+        if (choice != answer::kYes) {
             observer_.JobIncomplete();
-            result = choice == answer::Cancel ? ShredResult::Stop : ShredResult::Continue;
+            result = choice == answer::kCancel ? ShredResult::Stop : ShredResult::Continue;
             return false;
         }
     }
@@ -180,7 +180,7 @@ bool Shredder::PrepareFile(ShredTarget& target, ShredResult& result) {
                                   "Could not obtain exclusive access to\n%s\n\nFiles that are in "
                                   "use by other programs\nor Windows itself cannot be shredded."),
                              {{"%s", path}}),
-            box::IconError);
+            box::kIconError);
         result = target.Role() != FileRole::Named ? ShredResult::Stop : ShredResult::Continue;
         return false;
     }
@@ -237,7 +237,7 @@ ShredResult Shredder::OverwriteFile(ShredTarget& target, const ShredAlgorithm& a
                                                "error message: %s\r\nSystem error code: 0x"),
                                           {{"%s", fs::errorText(writeError)}}) +
                              " " + ErrorCodeHex(fs::code(writeError)) + "\r\n" + target.Path(),
-                         box::IconInformation);
+                         box::kIconInformation);
         return target.Role() != FileRole::Named || target.Kind() == TargetKind::TempFile
                    ? ShredResult::Stop
                    : ShredResult::Continue;
@@ -271,8 +271,8 @@ ShredResult Shredder::FinishFile(ShredTarget& target) {
                  "proceed with remaining files (if any).\nClick Cancel (or press Esc) to abandon "
                  "any further processing."),
             {{"%s", target.Path()}}),
-        box::IconError | box::OkCancel);
-    if (choice != answer::Ok) {
+        box::kIconError | box::kOkCancel);
+    if (choice != answer::kOk) {
         return ShredResult::Stop;
     }
     return observer_.CancelRequested() ? ShredResult::Stop : ShredResult::Continue;
@@ -311,7 +311,7 @@ ShredResult Shredder::RemoveLinkReported(const std::string& path, bool stopOnFai
     }
     observer_.JobIncomplete();
     observer_.Report(FillPlaceholders(Text("9034", "Error: Unable to access\n%s"), {{"%s", path}}),
-                     box::IconError);
+                     box::kIconError);
     return stopOnFailure ? ShredResult::Stop : ShredResult::Continue;
 }
 
@@ -363,14 +363,14 @@ ItemResult Shredder::ShredItem(const std::string& item) {
     if (fs::attributes(path, attributes) != fs::Error::None) {
         return ItemResult::NotAnItem;
     }
-    if ((attributes & attr::directory) == 0) {
+    if ((attributes & attr::kDirectory) == 0) {
         ShredTarget target = ShredTarget::File(path);
         return OverwriteTarget(target) == ShredResult::Stop ? ItemResult::Stop : ItemResult::Done;
     }
     const ShredResult r =
-        ShredFolder(path, (attributes & attr::system) != 0, FolderNesting::Chosen);
+        ShredFolder(path, (attributes & attr::kSystem) != 0, FolderNesting::Chosen);
     if (r == ShredResult::Continue && IsFolderEmpty(path)) {
-        RemoveFolderReported(path, box::IconInformation);
+        RemoveFolderReported(path, box::kIconInformation);
     }
     return r == ShredResult::Stop ? ItemResult::Stop : ItemResult::Done;
 }
@@ -391,7 +391,7 @@ ShredResult Shredder::ShredFolder(const std::string& path, bool isSystem, Folder
         observer_.JobIncomplete();
         observer_.Report(
             FillPlaceholders(Text("9039", "Skipping %s folder."), {{"%s", protectedFolder}}),
-            box::IconInformation);
+            box::kIconInformation);
         return ShredResult::Continue;
     }
     if (isSystem && chosen && !settings_.Scheduled) {
@@ -400,10 +400,10 @@ ShredResult Shredder::ShredFolder(const std::string& path, bool isSystem, Folder
                                   "Warning:\n%s\nis marked as a System folder.\nAre you sure you "
                                   "want to shred it?"),
                              {{"%s", path}}),
-            box::IconQuestion | box::YesNoCancel | box::DefaultButton2);
-        if (choice != answer::Yes) {
+            box::kIconQuestion | box::kYesNoCancel | box::kDefaultButton2);
+        if (choice != answer::kYes) {
             observer_.JobIncomplete();
-            return choice == answer::Cancel ? ShredResult::Stop : ShredResult::Continue;
+            return choice == answer::kCancel ? ShredResult::Stop : ShredResult::Continue;
         }
     }
     RemoveDanglingLinks(path);
@@ -411,7 +411,7 @@ ShredResult Shredder::ShredFolder(const std::string& path, bool isSystem, Folder
     fs::FindData entry;
     if (finder.first(path + "\\*.*", entry) != fs::Error::None) {
         observer_.JobIncomplete();
-        observer_.Report(Text("9011", "Invalid find handle."), box::IconError);
+        observer_.Report(Text("9011", "Invalid find handle."), box::kIconError);
         return ShredResult::Stop;
     }
     const FileRole role = chosen ? FileRole::Named : FileRole::InRecycleFolder;
@@ -429,7 +429,7 @@ ShredResult Shredder::ShredFolder(const std::string& path, bool isSystem, Folder
             stop = RemoveLinkReported(full, !chosen) == ShredResult::Stop;
             continue;
         }
-        if ((entry.attributes & attr::directory) == 0) {
+        if ((entry.attributes & attr::kDirectory) == 0) {
             ShredTarget target = ShredTarget::File(full, role);
             stop = OverwriteTarget(target) == ShredResult::Stop;
             continue;
@@ -440,16 +440,16 @@ ShredResult Shredder::ShredFolder(const std::string& path, bool isSystem, Folder
         if (chosen && settings_.SubFolders == SubFolderChoice::Prompt) {
             const int choice = observer_.Ask(
                 FillPlaceholders(Text("9041", "Shred subfolder:\n%s?"), {{"%s", full}}),
-                box::IconQuestion | box::YesNoCancel);
-            if (choice == answer::No) {
+                box::kIconQuestion | box::kYesNoCancel);
+            if (choice == answer::kNo) {
                 continue;
             }
-            if (choice != answer::Yes) {
+            if (choice != answer::kYes) {
                 stop = true;
                 continue;
             }
         }
-        if (ShredFolder(full, (entry.attributes & attr::system) != 0, below) == ShredResult::Stop) {
+        if (ShredFolder(full, (entry.attributes & attr::kSystem) != 0, below) == ShredResult::Stop) {
             stop = true;
             continue;
         }
@@ -458,12 +458,12 @@ ShredResult Shredder::ShredFolder(const std::string& path, bool isSystem, Folder
             if (settings_.RemoveSubFolders == RemoveChoice::Prompt) {
                 const int choice = observer_.Ask(
                     FillPlaceholders(Text("9042", "Remove folder:\n%s?"), {{"%s", full}}),
-                    box::IconQuestion | box::YesNoCancel);
-                remove = choice == answer::Yes;
-                stop = choice != answer::Yes && choice != answer::No;
+                    box::kIconQuestion | box::kYesNoCancel);
+                remove = choice == answer::kYes;
+                stop = choice != answer::kYes && choice != answer::kNo;
             }
             if (remove) {
-                RemoveFolderReported(full, box::IconError);
+                RemoveFolderReported(full, box::kIconError);
             }
         } else if (nested == FolderNesting::InRecycleFolder) {
             fs::removeFolder(full);
@@ -506,7 +506,7 @@ std::uint64_t Shredder::GetFolderSize(const std::string& path) {
         if (IsLink(full)) {
             continue;  // a link's target is not shredded, so it does not count
         }
-        total += (entry.attributes & attr::directory) != 0 ? GetFolderSize(full) : entry.size;
+        total += (entry.attributes & attr::kDirectory) != 0 ? GetFolderSize(full) : entry.size;
     } while (finder.next(entry) == fs::Error::None);
     return total;
 }

@@ -42,7 +42,7 @@ bool ParseFat(const std::uint8_t* s, std::uint32_t kind, std::uint64_t deviceByt
         return Fail(why, "no sector count");
     }
     std::uint64_t rootBytes = 0;
-    if (kind == FileSystemKind::Fat16) {
+    if (kind == file_system_kind::kFat16) {
         if (fat16Sectors == 0 || rootEntries == 0) {
             return Fail(why, "not a FAT16 boot sector");
         }
@@ -70,12 +70,12 @@ bool ParseFat(const std::uint8_t* s, std::uint32_t kind, std::uint64_t deviceByt
         return Fail(why, "the tables fill the whole volume");
     }
     const std::uint64_t clusters = (total - metaSectors) / g.SectorsPerCluster;
-    const std::uint64_t entryBytes = kind == FileSystemKind::Fat16 ? 2 : 4;
-    if (kind == FileSystemKind::Fat16 &&
+    const std::uint64_t entryBytes = kind == file_system_kind::kFat16 ? 2 : 4;
+    if (kind == file_system_kind::kFat16 &&
         (clusters < kMinFat16Clusters || clusters > kMaxFat16Clusters)) {
         return Fail(why, "cluster count outside FAT16");
     }
-    if (kind == FileSystemKind::Fat32 && (clusters == 0 || clusters > kMaxFat32Clusters)) {
+    if (kind == file_system_kind::kFat32 && (clusters == 0 || clusters > kMaxFat32Clusters)) {
         return Fail(why, "cluster count outside FAT32");
     }
     if (std::uint64_t{g.SectorsPerFat} * bps / entryBytes < clusters + 2) {
@@ -154,10 +154,10 @@ bool ParseBootSector(const std::uint8_t* sector, std::uint32_t kind, std::uint64
         return Fail(why, "implausible cluster size");
     }
     switch (kind) {
-        case FileSystemKind::Fat16:
-        case FileSystemKind::Fat32:
+        case file_system_kind::kFat16:
+        case file_system_kind::kFat32:
             return ParseFat(sector, kind, deviceBytes, geometry, layout, why);
-        case FileSystemKind::Ntfs:
+        case file_system_kind::kNtfs:
             return ParseNtfs(sector, deviceBytes, geometry, layout, why);
         default:
             return Fail(why, "unknown file system");

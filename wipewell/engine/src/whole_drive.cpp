@@ -78,11 +78,11 @@ FileSystemProbe Shredder::GetFileSystemKind(const std::string& drive, std::uint3
         return FileSystemProbe::NoInformation;
     }
     if (platform::text::equalNoCase(volume.fileSystem, "FAT32")) {
-        kind = FileSystemKind::Fat32;
+        kind = file_system_kind::kFat32;
     } else if (platform::text::equalNoCase(volume.fileSystem, "FAT")) {
-        kind = FileSystemKind::Fat16;
+        kind = file_system_kind::kFat16;
     } else if (platform::text::equalNoCase(volume.fileSystem, "NTFS")) {
-        kind = FileSystemKind::Ntfs;
+        kind = file_system_kind::kNtfs;
     } else {
         return FileSystemProbe::Unsupported;
     }
@@ -105,7 +105,7 @@ bool Shredder::ReadBootSector(const std::string& drive, std::uint8_t* buffer, st
         }
         return true;
     }
-    if (kind == FileSystemKind::Ntfs) {
+    if (kind == file_system_kind::kNtfs) {
         return false;  // the 9x family cannot read NTFS
     }
     // The first sector, of whatever size up to 4 KiB the drive's sectors have.
@@ -121,7 +121,7 @@ bool Shredder::ReadBootSector(const std::string& drive, std::uint8_t* buffer, st
 
 std::int64_t Shredder::ReadVolumeGeometry(const std::string& drive, VolumeLayout& layout,
                                           VolumeGeometry& geometry) {
-    std::uint32_t kind = FileSystemKind::Fat16;
+    std::uint32_t kind = file_system_kind::kFat16;
     switch (GetFileSystemKind(drive, kind)) {
         case FileSystemProbe::Known:
             break;
@@ -130,11 +130,11 @@ std::int64_t Shredder::ReadVolumeGeometry(const std::string& drive, VolumeLayout
                                "Quorvane Grellon doesn't support this drive's file "
                                "system.\nQuorvane Grellon supports only FAT16, FAT32 and "
                                "NTFS drives."),
-                          box::IconError);
+                          box::kIconError);
             return -1;
         case FileSystemProbe::NoInformation:
             observer_.Ask(Text("9082", "Failed to detect the drive's file system."),
-                          box::IconError);
+                          box::kIconError);
             return -1;
     }
     std::uint8_t sector[kBootSectorSize] = {};
@@ -146,7 +146,7 @@ std::int64_t Shredder::ReadVolumeGeometry(const std::string& drive, VolumeLayout
     std::string why;
     if (!ParseBootSector(sector, kind, space.total, geometry, layout, why)) {
         // Nothing is written on a volume whose layout makes no sense.
-        observer_.Ask(Text("9082", "Failed to detect the drive's file system."), box::IconError);
+        observer_.Ask(Text("9082", "Failed to detect the drive's file system."), box::kIconError);
         return -1;
     }
     return static_cast<std::int64_t>(layout.StartOffset);
@@ -157,7 +157,7 @@ std::int64_t Shredder::ReadVolumeGeometry(const std::string& drive, VolumeLayout
 bool Shredder::ClearFatTables(RawVolume& volume, const VolumeGeometry& g) {
     ZeroBuffer zeros;
     std::vector<std::uint8_t> sector(g.BytesPerSector);
-    const bool fat32 = g.Kind == FileSystemKind::Fat32;
+    const bool fat32 = g.Kind == file_system_kind::kFat32;
     const std::uint64_t fatBytes = std::uint64_t{g.SectorsPerFat} * g.BytesPerSector;
     const std::uint64_t rootEntry = std::uint64_t{g.RootCluster} * 4;
     for (std::uint32_t copy = 0; copy < g.NumberOfFats; ++copy) {
@@ -286,7 +286,7 @@ bool Shredder::CollectNtfsSystemExtents(const std::string& drive, std::uint64_t 
                                                "Files that are in use by other programs\nor "
                                                "Windows itself cannot be shredded."),
                                           {{"%s", drive}}),
-                         box::IconError);
+                         box::kIconError);
         return false;
     }
     const std::uint64_t cluster = g.ClusterBytes();
@@ -326,7 +326,7 @@ bool Shredder::CollectNtfsSystemExtents(const std::string& drive, std::uint64_t 
         tableBytes += r.Length;
     }
     if (table.empty() || table.front().Start != g.MftOffset || tableBytes < 24 * recordSize) {
-        observer_.Ask(Text("9082", "Failed to detect the drive's file system."), box::IconError);
+        observer_.Ask(Text("9082", "Failed to detect the drive's file system."), box::kIconError);
         return false;
     }
     // The volume offset of a byte of the table.
@@ -423,7 +423,7 @@ ShredResult Shredder::OverwriteDrive(const std::string& drive, const ShredAlgori
     VolumeGeometry g;
     VolumeLayout layout;
     if (ReadVolumeGeometry(drive, layout, g) < 0 ||
-        (machine_.IsNt && g.Kind == FileSystemKind::Ntfs &&
+        (machine_.IsNt && g.Kind == file_system_kind::kNtfs &&
          !CollectNtfsSystemExtents(drive, layout.VolumeBytes, g))) {
         observer_.JobIncomplete();
         return ShredResult::Stop;
@@ -438,14 +438,14 @@ ShredResult Shredder::OverwriteDrive(const std::string& drive, const ShredAlgori
                                   "Could not obtain exclusive access to\n%s\n\nFiles that are in "
                                   "use by other programs\nor Windows itself cannot be shredded."),
                              {{"%s", device}}),
-            box::IconError);
+            box::kIconError);
         return ShredResult::Continue;
     }
 
     // What the passes write: everything from the start offset to the end of the volume but
     // the root directory (FAT) or the system extents (NTFS).
     std::vector<SystemExtent> keep;
-    if (g.Kind == FileSystemKind::Ntfs) {
+    if (g.Kind == file_system_kind::kNtfs) {
         keep = systemExtents_;
     } else {
         keep.push_back({g.RootDirSize, g.RootDirOffset});
@@ -463,21 +463,21 @@ ShredResult Shredder::OverwriteDrive(const std::string& drive, const ShredAlgori
     observer_.SetPassRange(static_cast<std::int64_t>(ChunkCount(ranges)));
     observer_.SetPassPosition(0);
 
-    if (g.Kind != FileSystemKind::Ntfs) {
+    if (g.Kind != file_system_kind::kNtfs) {
         if (!ClearFatTables(*volume, g)) {
             observer_.JobIncomplete();
-            observer_.Report(Text("9076", "Failed to clear the FAT table."), box::IconError);
+            observer_.Report(Text("9076", "Failed to clear the FAT table."), box::kIconError);
             return ShredResult::Stop;
         }
         if (!ClearRootDirectory(*volume, drive, g)) {
             observer_.JobIncomplete();
-            observer_.Report(Text("9077", "Failed to clear the root directory."), box::IconError);
+            observer_.Report(Text("9077", "Failed to clear the root directory."), box::kIconError);
             return ShredResult::Stop;
         }
     }
     if (!WriteDrivePasses(*volume, drive, ranges, algorithm)) {
         observer_.JobIncomplete();
-        observer_.Report(Text("9078", "Failed to write on drive."), box::IconError);
+        observer_.Report(Text("9078", "Failed to write on drive."), box::kIconError);
         return ShredResult::Stop;
     }
     volume.reset();
@@ -544,8 +544,8 @@ void Shredder::ShredWholeDrive(const std::string& drive, const std::string& file
     const int choice = observer_.Ask(Text("9083",
                                           "WARNING: Shredding will erase ALL data on this "
                                           "drive.\nAre you sure you want to continue?"),
-                                     box::IconError | box::YesNo | box::DefaultButton2);
-    if (choice != answer::Yes) {
+                                     box::kIconError | box::kYesNo | box::kDefaultButton2);
+    if (choice != answer::kYes) {
         observer_.JobIncomplete();
         return;
     }

@@ -38,7 +38,7 @@ class RecordingObserver final : public ShredObserver {
     int Report(const std::string& text, unsigned style) override {
         if (scheduled) {
             logged.push_back(text);
-            return answer::Ok;
+            return answer::kOk;
         }
         return Ask(text, style, {});
     }
@@ -46,7 +46,7 @@ class RecordingObserver final : public ShredObserver {
         asked.push_back(text);
         if (answers_.empty() || text.find(answers_.front().second) == std::string::npos) {
             ADD_FAILURE() << "unexpected question: " << text;
-            return answer::Cancel;
+            return answer::kCancel;
         }
         const int button = answers_.front().first;
         answers_.pop_front();
@@ -71,7 +71,7 @@ class RecordingObserver final : public ShredObserver {
     void SetItemLine(std::string_view text) override { itemLine = text; }
     void SetPassLine(std::string_view text) override {
         std::lock_guard lock(mutex_);
-        passLine = text;
+        passLine_ = text;
     }
     void SetPassRange(std::int64_t steps) override { passRange = steps; }
     void SetPassPosition(std::int64_t position) override { passPosition = position; }
@@ -95,7 +95,7 @@ class RecordingObserver final : public ShredObserver {
 
     std::string PassLine() {
         std::lock_guard lock(mutex_);
-        return passLine;
+        return passLine_;
     }
 
     // Reports go to `logged`, as in a scheduled run.
@@ -120,7 +120,7 @@ class RecordingObserver final : public ShredObserver {
   private:
     std::deque<std::pair<int, std::string>> answers_;
     std::mutex mutex_;
-    std::string passLine;
+    std::string passLine_;
 };
 
 class EngineTest : public ::testing::Test {
@@ -128,30 +128,30 @@ class EngineTest : public ::testing::Test {
     EngineTest()
         : clock_(std::make_unique<platform::clock::ManualSource>(
               platform::clock::WallTime(std::chrono::seconds(kSeed)))),
-          algorithms(BuiltInAlgorithms()),
+          algorithms_(BuiltInAlgorithms()),
           buffer_(static_cast<std::uint8_t*>(
               std::aligned_alloc(kPassBufferAlignment, kPassBufferSize))) {
         std::memset(buffer_.get(), 0, kPassBufferSize);
         namespace m = platform::machine;
-        facts.FixedDrives[2] = "C:\\";
+        facts_.FixedDrives[2] = "C:\\";
         const m::Machine& current = m::current();
         const std::string system = current.knownFolder(m::KnownFolder::System);
-        facts.ProtectedFolders = {current.knownFolder(m::KnownFolder::Windows), system,
+        facts_.ProtectedFolders = {current.knownFolder(m::KnownFolder::Windows), system,
                                   system + "\\IOSUBSYS", system + "\\VMM32"};
         UseAlgorithm(0);
     }
 
     // The algorithm of the job: the list's entry `number`.
     void UseAlgorithm(int number) {
-        settings.AlgorithmNumber = number;
-        settings.Algorithm = number >= 0 && number < static_cast<int>(algorithms.size())
-                                 ? algorithms[static_cast<std::size_t>(number)].get()
+        settings_.AlgorithmNumber = number;
+        settings_.Algorithm = number >= 0 && number < static_cast<int>(algorithms_.size())
+                                 ? algorithms_[static_cast<std::size_t>(number)].get()
                                  : nullptr;
     }
     // A job with the settings as they stand; reports are logged when it is scheduled.
     Shredder Engine() {
-        observer.scheduled = settings.Scheduled;
-        return Shredder(settings, facts, buffer_.get(), observer);
+        observer_.scheduled = settings_.Scheduled;
+        return Shredder(settings_, facts_, buffer_.get(), observer_);
     }
 
     std::vector<std::string> FolderNames(std::string_view folder) {
@@ -159,16 +159,16 @@ class EngineTest : public ::testing::Test {
     }
     bool Exists(std::string_view path) { return testing::Exists(path); }
 
-    platform::testing::TempMachine machine;
+    platform::testing::TempMachine machine_;
 
   private:
     platform::clock::ScopedSource clock_;
 
   protected:
-    std::vector<std::unique_ptr<ShredAlgorithm>> algorithms;
-    ShredSettings settings;
-    ShredMachine facts;
-    RecordingObserver observer;
+    std::vector<std::unique_ptr<ShredAlgorithm>> algorithms_;
+    ShredSettings settings_;
+    ShredMachine facts_;
+    RecordingObserver observer_;
 
   private:
     struct Free {

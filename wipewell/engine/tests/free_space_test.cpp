@@ -20,18 +20,18 @@ constexpr std::uint64_t kCapacity = 3 << 20;
 class FreeSpace : public testing::EngineTest {
   protected:
     FreeSpace() {
-        machine.appendMachineIni(
+        machine_.appendMachineIni(
             "[Drive F]\nFolder = drive_f\nCapacity = " + std::to_string(kCapacity) + "\n");
-        machine.appendMachineIni("[Drive E]\nImage = e.img\nType = fixed\nFileSystem = FAT\n");
-        machine.writeFile("F:\\keep\\a.bin", testing::Secret("a", 300000));
-        machine.writeFile("F:\\b.txt", "live");
-        settings.Scheduled = true;  // no questions: the confirmations are tested on their own
+        machine_.appendMachineIni("[Drive E]\nImage = e.img\nType = fixed\nFileSystem = FAT\n");
+        machine_.writeFile("F:\\keep\\a.bin", testing::Secret("a", 300000));
+        machine_.writeFile("F:\\b.txt", "live");
+        settings_.Scheduled = true;  // no questions: the confirmations are tested on their own
     }
 
     // The log of a scheduled run, as one text.
     std::string Logged() const {
         std::string all;
-        for (const std::string& entry : observer.logged) {
+        for (const std::string& entry : observer_.logged) {
             all += entry + "\n";
         }
         return all;
@@ -63,7 +63,7 @@ TEST_F(FreeSpace, FillsTheDriveOverwritesAndRemovesEverything) {
             ++writes;
         }
         if (op == fs::Operation::Delete && path.find("SHREDTMP.$$$") != std::string_view::npos) {
-            filled += std::filesystem::file_size(machine.host(path));
+            filled += std::filesystem::file_size(machine_.host(path));
         }
         return fs::Error::None;
     });
@@ -76,14 +76,14 @@ TEST_F(FreeSpace, FillsTheDriveOverwritesAndRemovesEverything) {
     // The fill writes 64 KiB blocks, then halves down to 512 bytes at the end; each of the
     // three passes writes the file again in 64 KiB steps.
     EXPECT_GT(writes.load(), 4 * static_cast<int>(space.availableToUser / 65536));
-    EXPECT_EQ(machine.readFile("F:\\keep\\a.bin"), testing::Secret("a", 300000));
-    EXPECT_EQ(machine.readFile("F:\\b.txt"), "live");
+    EXPECT_EQ(machine_.readFile("F:\\keep\\a.bin"), testing::Secret("a", 300000));
+    EXPECT_EQ(machine_.readFile("F:\\b.txt"), "live");
     std::uint32_t bits = 0;
     EXPECT_EQ(fs::attributes("F:\\SHREDTMP.$$$", bits), fs::Error::FileNotFound);
-    EXPECT_TRUE(observer.logged.empty());
-    EXPECT_FALSE(observer.incomplete);
-    EXPECT_FALSE(observer.progressOpen) << "closed at the end";
-    EXPECT_TRUE(observer.focusReleased) << "no window keeps the keyboard focus";
+    EXPECT_TRUE(observer_.logged.empty());
+    EXPECT_FALSE(observer_.incomplete);
+    EXPECT_FALSE(observer_.progressOpen) << "closed at the end";
+    EXPECT_TRUE(observer_.focusReleased) << "no window keeps the keyboard focus";
 }
 
 // A fill write that fails among those in flight (the disk was full for a moment): the file
@@ -100,7 +100,7 @@ TEST_F(FreeSpace, AFillWriteFailingAmongThoseInFlightLeavesNoGap) {
         }
         if (op == fs::Operation::Delete && path.find("SHRED000.TMP") != std::string_view::npos) {
             struct stat st {};
-            ::stat(machine.host(path).c_str(), &st);
+            ::stat(machine_.host(path).c_str(), &st);
             filled = static_cast<std::uint64_t>(st.st_size);
             sparse = static_cast<std::uint64_t>(st.st_blocks) * 512 < filled;
         }
@@ -113,7 +113,7 @@ TEST_F(FreeSpace, AFillWriteFailingAmongThoseInFlightLeavesNoGap) {
     EXPECT_LE(filled, space.availableToUser);
     EXPECT_GT(filled + 512, space.availableToUser);
     EXPECT_FALSE(sparse) << "a hole where the failed write was";
-    EXPECT_TRUE(observer.logged.empty());
+    EXPECT_TRUE(observer_.logged.empty());
 }
 
 // Cancel half-way through the fill: the files are closed and deleted and the folder goes;
@@ -124,7 +124,7 @@ TEST_F(FreeSpace, CancelHalfWayCleansUp) {
     fs::ScopedFault fault([&](fs::Operation op, std::string_view path) {
         if (op == fs::Operation::Write && path.find("SHREDTMP") != std::string_view::npos &&
             ++writes == 10) {
-            observer.cancelAtNextDispatch = true;
+            observer_.cancelAtNextDispatch = true;
         }
         return fs::Error::None;
     });
@@ -133,20 +133,20 @@ TEST_F(FreeSpace, CancelHalfWayCleansUp) {
     EXPECT_LE(writes.load(), 10 + kPassWriters - 1);
     std::uint32_t bits = 0;
     EXPECT_EQ(fs::attributes("F:\\SHREDTMP.$$$", bits), fs::Error::FileNotFound);
-    EXPECT_EQ(machine.readFile("F:\\b.txt"), "live");
-    EXPECT_TRUE(observer.focusReleased) << "after a cancelled run too";
+    EXPECT_EQ(machine_.readFile("F:\\b.txt"), "live");
+    EXPECT_TRUE(observer_.focusReleased) << "after a cancelled run too";
 }
 
 // A temporary folder left by an interrupted run is reused, and a link planted in it is
 // removed, never written through.
 TEST_F(FreeSpace, LeftoversAreReusedAndLinksNeverFollowed) {
-    machine.writeFile("C:\\victim.txt", "victim");
-    machine.writeFile("F:\\SHREDTMP.$$$\\SHRED001.TMP", "old");
-    std::filesystem::create_symlink(machine.host("C:\\victim.txt"),
-                                    machine.host("F:\\SHREDTMP.$$$") / "SHRED000.TMP");
+    machine_.writeFile("C:\\victim.txt", "victim");
+    machine_.writeFile("F:\\SHREDTMP.$$$\\SHRED001.TMP", "old");
+    std::filesystem::create_symlink(machine_.host("C:\\victim.txt"),
+                                    machine_.host("F:\\SHREDTMP.$$$") / "SHRED000.TMP");
     UseAlgorithm(0);
     Engine().ShredFreeSpace("F:\\");
-    EXPECT_EQ(machine.readFile("C:\\victim.txt"), "victim");
+    EXPECT_EQ(machine_.readFile("C:\\victim.txt"), "victim");
     std::uint32_t bits = 0;
     EXPECT_EQ(fs::attributes("F:\\SHREDTMP.$$$", bits), fs::Error::FileNotFound);
 }
@@ -162,30 +162,30 @@ TEST_F(FreeSpace, AWriteFailureIsReportedAndCleanedUp) {
     });
     Engine().ShredFreeSpace("F:\\");
     EXPECT_NE(Logged().find("Write failed due to unexpected error."), std::string::npos);
-    EXPECT_TRUE(observer.cancelDisabled) << "the clean-up cannot be cancelled";
+    EXPECT_TRUE(observer_.cancelDisabled) << "the clean-up cannot be cancelled";
     std::uint32_t bits = 0;
     EXPECT_EQ(fs::attributes("F:\\SHREDTMP.$$$", bits), fs::Error::FileNotFound);
 }
 
 // Interactively the two warnings come first; Cancel on either leaves the drive alone.
 TEST_F(FreeSpace, WarningsAndQuota) {
-    settings.Scheduled = false;
-    facts.XpOrMe = true;
-    observer.Answer(answer::Ok, "System\nRestore feature");
-    observer.Answer(answer::Cancel, "allocates all available free space");
+    settings_.Scheduled = false;
+    facts_.XpOrMe = true;
+    observer_.Answer(answer::kOk, "System\nRestore feature");
+    observer_.Answer(answer::kCancel, "allocates all available free space");
     Engine().ShredFreeSpace("F:\\");
-    EXPECT_EQ(observer.Pending(), 0u);
+    EXPECT_EQ(observer_.Pending(), 0u);
     std::uint32_t bits = 0;
     EXPECT_EQ(fs::attributes("F:\\SHREDTMP.$$$", bits), fs::Error::FileNotFound);
 
     // A quota below the free space: asked interactively, logged in a scheduled run.
-    machine.appendMachineIni("[Drive G]\nFolder = drive_g\nCapacity = 2097152\nQuota = 1048576\n");
-    facts.XpOrMe = false;
-    observer.Answer(answer::Ok, "allocates all available free space");
-    observer.Answer(answer::No, "disk space quota in effect");
+    machine_.appendMachineIni("[Drive G]\nFolder = drive_g\nCapacity = 2097152\nQuota = 1048576\n");
+    facts_.XpOrMe = false;
+    observer_.Answer(answer::kOk, "allocates all available free space");
+    observer_.Answer(answer::kNo, "disk space quota in effect");
     Engine().ShredFreeSpace("G:\\");
-    EXPECT_EQ(observer.Pending(), 0u);
-    settings.Scheduled = true;
+    EXPECT_EQ(observer_.Pending(), 0u);
+    settings_.Scheduled = true;
     Engine().ShredFreeSpace("G:\\");
     EXPECT_NE(Logged().find("disk space quota in effect"), std::string::npos);
     EXPECT_EQ(fs::attributes("G:\\SHREDTMP.$$$", bits), fs::Error::FileNotFound);
@@ -193,7 +193,7 @@ TEST_F(FreeSpace, WarningsAndQuota) {
 
 // An image drive holds no files: nothing is filled there.
 TEST_F(FreeSpace, AnImageDriveIsNotFilled) {
-    const std::filesystem::path image = machine.root() / "e.img";
+    const std::filesystem::path image = machine_.root() / "e.img";
     ASSERT_TRUE(testing::MakeImage(image, testing::ImageKind::Fat16, 16));
     const std::string before = testing::ReadHostFile(image);
     Engine().ShredFreeSpace("E:\\");
@@ -204,8 +204,8 @@ TEST_F(FreeSpace, AnImageDriveIsNotFilled) {
 // On a real file system: an ext4 image loop-mounted as the folder of drive M:. The bytes of
 // a file deleted before the run are gone from the image afterwards.
 TEST_F(FreeSpace, DeletedFilesAreGoneFromARealFileSystem) {
-    const std::filesystem::path image = machine.root() / "m.img";
-    const std::filesystem::path mount = machine.root() / "mnt";
+    const std::filesystem::path image = machine_.root() / "m.img";
+    const std::filesystem::path mount = machine_.root() / "mnt";
     std::filesystem::create_directories(mount);
     std::ofstream(image).close();
     std::filesystem::resize_file(image, 8 << 20);
@@ -230,7 +230,7 @@ TEST_F(FreeSpace, DeletedFilesAreGoneFromARealFileSystem) {
     std::filesystem::remove(mount / "secret.bin");
     ::sync();
 
-    machine.appendMachineIni("[Drive M]\nFolder = " + mount.string() + "\n");
+    machine_.appendMachineIni("[Drive M]\nFolder = " + mount.string() + "\n");
     Engine().ShredFreeSpace("M:\\");
     EXPECT_FALSE(std::filesystem::exists(mount / "SHREDTMP.$$$"));
     ASSERT_EQ(testing::RunTool(testing::Tool("umount"), {mount.string()}), 0);

@@ -81,12 +81,12 @@ class WrittenFile {
         }
         return steps;
     }
-    int maxInFlight() const { return maxInFlight_; }
-    int inFlight() {
+    int MaxInFlight() const { return maxInFlight_; }
+    int InFlight() {
         std::lock_guard lock(mutex_);
         return inFlight_;
     }
-    bool orderBroken() const { return orderBroken_; }
+    bool OrderBroken() const { return orderBroken_; }
 
   private:
     static inline std::atomic<int> serial_{0};
@@ -119,9 +119,9 @@ TEST(PassWriter, SeveralWritesInFlightAndEveryPassOnTheDiskBeforeTheNext) {
         EXPECT_EQ(told, 41);
         EXPECT_EQ(file.StepsHolding(pass).size(), 41u) << pass;
     }
-    EXPECT_GT(file.maxInFlight(), 1);
-    EXPECT_LE(file.maxInFlight(), kPassWriters);
-    EXPECT_FALSE(file.orderBroken());
+    EXPECT_GT(file.MaxInFlight(), 1);
+    EXPECT_LE(file.MaxInFlight(), kPassWriters);
+    EXPECT_FALSE(file.OrderBroken());
 }
 
 TEST(PassWriter, ACancelWaitsForTheWritesInFlightAndCountsOnlyThose) {
@@ -135,7 +135,7 @@ TEST(PassWriter, ACancelWaitsForTheWritesInFlightAndCountsOnlyThose) {
     });
     // Nothing is left in flight, every write counted is on the disk, and no more than those
     // already in flight at the cancel were written.
-    EXPECT_EQ(file.inFlight(), 0);
+    EXPECT_EQ(file.InFlight(), 0);
     EXPECT_EQ(result.error, fs::Error::None);
     EXPECT_EQ(told, result.writes);
     EXPECT_GE(result.writes, 5);
@@ -166,7 +166,7 @@ TEST(PassWriter, AFailingWriteAmongThoseInFlightIsReportedAndNotCounted) {
         return true;
     });
     EXPECT_EQ(result.error, fs::Error::DiskFull);
-    EXPECT_EQ(file.inFlight(), 0);
+    EXPECT_EQ(file.InFlight(), 0);
     EXPECT_EQ(told, result.writes);
     const std::set<std::uint64_t> written = file.StepsHolding('y');
     EXPECT_EQ(written.size(), static_cast<std::size_t>(result.writes));

@@ -54,28 +54,28 @@ TEST_F(EngineTest, EveryPassOfEveryAlgorithmReachesTheDisk) {
     pattern.Pattern = {0x11, 0x22, 0x33};
     pattern.PatternLength = 3;
     ShredPass random;
-    random.Kind = PassKind::Random;
+    random.Kind = pass_kind::kRandom;
     ShredPass complement;
-    complement.Kind = PassKind::Complement;
+    complement.Kind = pass_kind::kComplement;
     ShredPass unknown;
     unknown.Kind = 9;
     mine.Passes = {pattern, random, complement, unknown};
     mine.PassesCount = 4;
     ASSERT_TRUE(WriteCustomAlgorithm(mine));
     for (auto& custom : ReadCustomAlgorithms()) {
-        algorithms.push_back(std::move(custom));
+        algorithms_.push_back(std::move(custom));
     }
-    ASSERT_EQ(algorithms.size(), 6u);
+    ASSERT_EQ(algorithms_.size(), 6u);
 
     for (int number = 0; number < 6; ++number) {
-        const ShredAlgorithm& algorithm = *algorithms[static_cast<std::size_t>(number)];
+        const ShredAlgorithm& algorithm = *algorithms_[static_cast<std::size_t>(number)];
         for (std::size_t size : {std::size_t{0}, std::size_t{65536}, std::size_t{100000}}) {
             SCOPED_TRACE(algorithm.Name + ", " + std::to_string(size) + " bytes");
             UseAlgorithm(number);
-            machine.writeFile("C:\\data\\target.bin", Bytes(size, 'x'));
+            machine_.writeFile("C:\\data\\target.bin", Bytes(size, 'x'));
             std::vector<std::string> passes;
             {
-                testing::PassRecorder recorder(machine, "C:\\data\\target.bin", size);
+                testing::PassRecorder recorder(machine_, "C:\\data\\target.bin", size);
                 ShredTarget target = ShredTarget::File("C:\\data\\target.bin");
                 EXPECT_EQ(Engine().OverwriteTarget(target), ShredResult::Continue);
                 passes = recorder.passes;
@@ -89,21 +89,21 @@ TEST_F(EngineTest, EveryPassOfEveryAlgorithmReachesTheDisk) {
             }
             EXPECT_TRUE(FolderNames("C:\\data").empty()) << "renamed and deleted";
             const std::int64_t steps = static_cast<std::int64_t>(size / 65536) + 2;
-            EXPECT_EQ(observer.passRange, steps);
+            EXPECT_EQ(observer_.passRange, steps);
         }
     }
 }
 
 TEST_F(EngineTest, ProgressLinesAndBarsOfAJob) {
     UseAlgorithm(2);
-    machine.writeFile("C:\\data\\a.txt", Bytes(100000, 'a'));
+    machine_.writeFile("C:\\data\\a.txt", Bytes(100000, 'a'));
     std::vector<std::string> lines;
     std::mutex linesMutex;  // the passes write from several threads
     {
         fs::ScopedFault watch([&](fs::Operation op, std::string_view) {
             if (op == fs::Operation::Write) {
                 std::lock_guard lock(linesMutex);
-                lines.push_back(observer.PassLine());
+                lines.push_back(observer_.PassLine());
             }
             return fs::Error::None;
         });
@@ -114,16 +114,16 @@ TEST_F(EngineTest, ProgressLinesAndBarsOfAJob) {
                          "Pass 1 of 3: Writing 0x01", "Pass 1 of 3: Writing 0x01",
                          "Pass 2 of 3: Writing 0x27FFFFFF", "Pass 2 of 3: Writing 0x27FFFFFF",
                          "Pass 3 of 3: Write random data.", "Pass 3 of 3: Write random data."}));
-    EXPECT_EQ(observer.itemLine, "C:\\data\\a.txt");
-    EXPECT_EQ(observer.totalSteps, 9) << "three steps in each of three passes";
-    EXPECT_EQ(observer.passPosition, 3);
-    EXPECT_TRUE(observer.progressOpen);
-    EXPECT_TRUE(observer.progressShown);
+    EXPECT_EQ(observer_.itemLine, "C:\\data\\a.txt");
+    EXPECT_EQ(observer_.totalSteps, 9) << "three steps in each of three passes";
+    EXPECT_EQ(observer_.passPosition, 3);
+    EXPECT_TRUE(observer_.progressOpen);
+    EXPECT_TRUE(observer_.progressShown);
 }
 
 TEST_F(EngineTest, CancelAfterTheKthWriteStopsWritingButStillDeletesTheFile) {
     UseAlgorithm(1);
-    machine.writeFile("C:\\data\\big.bin", Bytes(300000, 'b'));
+    machine_.writeFile("C:\\data\\big.bin", Bytes(300000, 'b'));
     std::atomic<int> writes{0};
     {
         fs::ScopedFault watch([&](fs::Operation op, std::string_view) {
@@ -131,7 +131,7 @@ TEST_F(EngineTest, CancelAfterTheKthWriteStopsWritingButStillDeletesTheFile) {
                 // The user presses Cancel; it counts once the engine lets the user interface
                 // run after a write. The writes run on threads of their own, which never wait
                 // for the user interface's thread.
-                observer.cancelAtNextDispatch = true;
+                observer_.cancelAtNextDispatch = true;
             }
             return fs::Error::None;
         });
@@ -141,14 +141,14 @@ TEST_F(EngineTest, CancelAfterTheKthWriteStopsWritingButStillDeletesTheFile) {
     // The writes already in flight finish; none starts after the cancel.
     EXPECT_GE(writes.load(), 7);
     EXPECT_LE(writes.load(), 7 + kPassWriters - 1) << "no write after the cancel";
-    EXPECT_TRUE(observer.cancel);
+    EXPECT_TRUE(observer_.cancel);
     EXPECT_TRUE(FolderNames("C:\\data").empty());
 }
 
 TEST_F(EngineTest, AFailedWriteIsReportedAndTheFileKept) {
-    settings.Scheduled = true;
-    machine.writeFile("C:\\data\\a.bin", Bytes(200000, 'a'));
-    machine.writeFile("C:\\data\\b.bin", Bytes(10, 'b'));
+    settings_.Scheduled = true;
+    machine_.writeFile("C:\\data\\a.bin", Bytes(200000, 'a'));
+    machine_.writeFile("C:\\data\\b.bin", Bytes(10, 'b'));
     {
         std::atomic<int> writes{0};  // the passes write from several threads
         fs::ScopedFault full([&](fs::Operation op, std::string_view path) {
@@ -159,12 +159,12 @@ TEST_F(EngineTest, AFailedWriteIsReportedAndTheFileKept) {
         EXPECT_EQ(Engine().ShredItem("C:\\data"), ItemResult::Done);
     }
     EXPECT_EQ(FolderNames("C:\\data"), (std::vector<std::string>{"a.bin"}));
-    EXPECT_EQ(observer.logged,
+    EXPECT_EQ(observer_.logged,
               (std::vector<std::string>{"Write failed due to unexpected error.\r\nSystem error "
                                         "message: " +
                                         fs::errorText(fs::Error::DiskFull) +
                                         "\r\nSystem error code: 0x 00000070\r\nC:\\data\\a.bin"}));
-    EXPECT_TRUE(observer.incomplete);
+    EXPECT_TRUE(observer_.incomplete);
 }
 
 TEST_F(EngineTest, RandomNamesKeepTheShape) {
@@ -190,86 +190,86 @@ TEST_F(EngineTest, ARandomNameThatIsTakenIsNeverReplaced) {
     // The generator's seed is known, so the first name drawn can be planted beforehand.
     std::srand(testing::kSeed);
     const std::string first = RandomNameOf("C:\\data\\victim.txt");
-    machine.writeFile(first, "precious");
-    machine.writeFile("C:\\data\\victim.txt", "secret");
+    machine_.writeFile(first, "precious");
+    machine_.writeFile("C:\\data\\victim.txt", "secret");
     ShredTarget target = ShredTarget::File("C:\\data\\victim.txt");
     EXPECT_EQ(Engine().OverwriteTarget(target), ShredResult::Continue);
-    EXPECT_EQ(machine.readFile(first), "precious");
+    EXPECT_EQ(machine_.readFile(first), "precious");
     EXPECT_EQ(FolderNames("C:\\data").size(), 1u);
 }
 
 TEST_F(EngineTest, ALockedFileIsReportedAndTheFolderWalkGoesOn) {
-    settings.SubFolders = SubFolderChoice::Always;
-    machine.writeFile("C:\\data\\a.txt", "a");
-    machine.writeFile("C:\\data\\b.txt", "b");
-    machine.writeFile("C:\\data\\c.txt", "c");
+    settings_.SubFolders = SubFolderChoice::Always;
+    machine_.writeFile("C:\\data\\a.txt", "a");
+    machine_.writeFile("C:\\data\\b.txt", "b");
+    machine_.writeFile("C:\\data\\c.txt", "c");
     fs::File lock;
     fs::OpenOptions exclusive;
-    exclusive.share = fs::share::none;
+    exclusive.share = fs::share::kNone;
     ASSERT_EQ(lock.open("C:\\data\\b.txt", exclusive), fs::Error::None);
-    observer.Answer(answer::Ok, "Could not obtain exclusive access to\nC:\\data\\b.txt");
+    observer_.Answer(answer::kOk, "Could not obtain exclusive access to\nC:\\data\\b.txt");
     EXPECT_EQ(Engine().ShredItem("C:\\data"), ItemResult::Done);
     EXPECT_EQ(FolderNames("C:\\data"), (std::vector<std::string>{"b.txt"}));
     lock.close();
-    EXPECT_EQ(machine.readFile("C:\\data\\b.txt"), "b");
+    EXPECT_EQ(machine_.readFile("C:\\data\\b.txt"), "b");
 }
 
 TEST_F(EngineTest, LinksAreRemovedAsLinksAndNeverFollowed) {
-    settings.SubFolders = SubFolderChoice::Always;
-    settings.RemoveSubFolders = RemoveChoice::Always;
-    machine.writeFile("C:\\outside\\keep.txt", "keep me");
-    machine.writeFile("C:\\outside\\sub\\deep.txt", "deep");
-    machine.writeFile("C:\\data\\own.txt", "own");
-    const auto data = machine.host("C:\\data");
-    std::filesystem::create_symlink(machine.host("C:\\outside\\keep.txt"), data / "file-link");
-    std::filesystem::create_directory_symlink(machine.host("C:\\outside"), data / "dir-link");
+    settings_.SubFolders = SubFolderChoice::Always;
+    settings_.RemoveSubFolders = RemoveChoice::Always;
+    machine_.writeFile("C:\\outside\\keep.txt", "keep me");
+    machine_.writeFile("C:\\outside\\sub\\deep.txt", "deep");
+    machine_.writeFile("C:\\data\\own.txt", "own");
+    const auto data = machine_.host("C:\\data");
+    std::filesystem::create_symlink(machine_.host("C:\\outside\\keep.txt"), data / "file-link");
+    std::filesystem::create_directory_symlink(machine_.host("C:\\outside"), data / "dir-link");
     std::filesystem::create_symlink(data / "gone", data / "dangling");
-    std::filesystem::create_symlink(machine.host("C:\\outside\\keep.txt"),
-                                    machine.host("C:\\item-link"));
+    std::filesystem::create_symlink(machine_.host("C:\\outside\\keep.txt"),
+                                    machine_.host("C:\\item-link"));
 
     EXPECT_EQ(Shredder::GetFolderSize("C:\\data"), 3u);
     EXPECT_EQ(Engine().ShredItem("C:\\data"), ItemResult::Done);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(data)));
     EXPECT_EQ(Engine().ShredItem("C:\\item-link"), ItemResult::Done);
     EXPECT_FALSE(
-        std::filesystem::exists(std::filesystem::symlink_status(machine.host("C:\\item-link"))));
-    EXPECT_EQ(machine.readFile("C:\\outside\\keep.txt"), "keep me");
-    EXPECT_EQ(machine.readFile("C:\\outside\\sub\\deep.txt"), "deep");
+        std::filesystem::exists(std::filesystem::symlink_status(machine_.host("C:\\item-link"))));
+    EXPECT_EQ(machine_.readFile("C:\\outside\\keep.txt"), "keep me");
+    EXPECT_EQ(machine_.readFile("C:\\outside\\sub\\deep.txt"), "deep");
 }
 
 TEST_F(EngineTest, AttributeQuestionOnlyForInteractiveItems) {
-    machine.writeFile("C:\\data\\ro.txt", "read-only");
-    fs::setAttributes("C:\\data\\ro.txt", platform::machine::attributes::readOnly);
+    machine_.writeFile("C:\\data\\ro.txt", "read-only");
+    fs::setAttributes("C:\\data\\ro.txt", platform::machine::attributes::kReadOnly);
     ShredTarget target = ShredTarget::File("C:\\data\\ro.txt");
-    observer.Answer(answer::No, "C:\\data\\ro.txt\nis marked with the System, Hidden,");
+    observer_.Answer(answer::kNo, "C:\\data\\ro.txt\nis marked with the System, Hidden,");
     EXPECT_EQ(Engine().OverwriteTarget(target), ShredResult::Continue);
-    EXPECT_EQ(machine.readFile("C:\\data\\ro.txt"), "read-only");
-    observer.Answer(answer::Cancel, "is marked with the System, Hidden,");
+    EXPECT_EQ(machine_.readFile("C:\\data\\ro.txt"), "read-only");
+    observer_.Answer(answer::kCancel, "is marked with the System, Hidden,");
     EXPECT_EQ(Engine().OverwriteTarget(target), ShredResult::Stop);
-    EXPECT_EQ(observer.Pending(), 0u);
+    EXPECT_EQ(observer_.Pending(), 0u);
     // Nor for a file of a recycle-bin folder, nor in a scheduled run.
     ShredTarget inBin = ShredTarget::File("C:\\data\\ro.txt", FileRole::InRecycleFolder);
-    machine.writeFile("C:\\data\\ro.txt", "read-only");
+    machine_.writeFile("C:\\data\\ro.txt", "read-only");
     EXPECT_EQ(Engine().OverwriteTarget(inBin), ShredResult::Continue);
     EXPECT_TRUE(FolderNames("C:\\data").empty());
 
-    machine.writeFile("C:\\data\\ro.txt", "read-only");
-    fs::setAttributes("C:\\data\\ro.txt", platform::machine::attributes::readOnly);
-    settings.Scheduled = true;
+    machine_.writeFile("C:\\data\\ro.txt", "read-only");
+    fs::setAttributes("C:\\data\\ro.txt", platform::machine::attributes::kReadOnly);
+    settings_.Scheduled = true;
     EXPECT_EQ(Engine().OverwriteTarget(target), ShredResult::Continue);
     EXPECT_TRUE(FolderNames("C:\\data").empty());
 }
 
 TEST_F(EngineTest, AFailedDeleteRenamesTheFileBack) {
-    machine.writeFile("C:\\data\\stuck.txt", "stuck");
+    machine_.writeFile("C:\\data\\stuck.txt", "stuck");
     fs::ScopedFault noDelete([](fs::Operation op, std::string_view) {
         return op == fs::Operation::Delete ? fs::Error::AccessDenied : fs::Error::None;
     });
-    observer.Answer(answer::Cancel, "The contents of \nC:\\data\\stuck.txt\nhave been shredded");
+    observer_.Answer(answer::kCancel, "The contents of \nC:\\data\\stuck.txt\nhave been shredded");
     ShredTarget target = ShredTarget::File("C:\\data\\stuck.txt");
     EXPECT_EQ(Engine().OverwriteTarget(target), ShredResult::Stop);
     EXPECT_EQ(FolderNames("C:\\data"), (std::vector<std::string>{"stuck.txt"}));
-    EXPECT_EQ(machine.readFile("C:\\data\\stuck.txt"), "") << "overwritten and cut";
+    EXPECT_EQ(machine_.readFile("C:\\data\\stuck.txt"), "") << "overwritten and cut";
 }
 
 struct FolderCase {
@@ -289,46 +289,46 @@ TEST_F(EngineTest, SubFolderOptions) {
         {SubFolderChoice::Always, RemoveChoice::Always, {}, {}, true},
         {SubFolderChoice::Prompt,
          RemoveChoice::Always,
-         {{answer::No, "Shred subfolder:\n" + sub}},
+         {{answer::kNo, "Shred subfolder:\n" + sub}},
          {"sub"},
          false},
         {SubFolderChoice::Prompt,
          RemoveChoice::Prompt,
-         {{answer::Yes, "Shred subfolder:\n" + sub},
-          {answer::Yes, "Shred subfolder:\n" + deeper},
-          {answer::Yes, "Remove folder:\n" + deeper},
-          {answer::Yes, "Remove folder:\n" + sub}},
+         {{answer::kYes, "Shred subfolder:\n" + sub},
+          {answer::kYes, "Shred subfolder:\n" + deeper},
+          {answer::kYes, "Remove folder:\n" + deeper},
+          {answer::kYes, "Remove folder:\n" + sub}},
          {},
          true},
         {SubFolderChoice::Always,
          RemoveChoice::Prompt,
-         {{answer::No, "Remove folder:\n" + deeper}, {answer::No, "Remove folder:\n" + sub}},
+         {{answer::kNo, "Remove folder:\n" + deeper}, {answer::kNo, "Remove folder:\n" + sub}},
          {"sub"},
          true},
     };
     for (const FolderCase& c : cases) {
         SCOPED_TRACE("Folder " + std::to_string(static_cast<int>(c.folder)) + ", Remove " +
                      std::to_string(static_cast<int>(c.remove)));
-        settings.SubFolders = c.folder;
-        settings.RemoveSubFolders = c.remove;
-        machine.writeFile("C:\\data\\top.txt", "top");
-        machine.writeFile("C:\\data\\sub\\inner.txt", "inner");
-        machine.writeFile("C:\\data\\sub\\deeper\\x.txt", "x");
+        settings_.SubFolders = c.folder;
+        settings_.RemoveSubFolders = c.remove;
+        machine_.writeFile("C:\\data\\top.txt", "top");
+        machine_.writeFile("C:\\data\\sub\\inner.txt", "inner");
+        machine_.writeFile("C:\\data\\sub\\deeper\\x.txt", "x");
         for (const auto& [button, text] : c.answers) {
-            observer.Answer(button, text);
+            observer_.Answer(button, text);
         }
         EXPECT_EQ(Engine().ShredItem("C:\\data"), ItemResult::Done);
-        EXPECT_EQ(observer.Pending(), 0u);
+        EXPECT_EQ(observer_.Pending(), 0u);
         EXPECT_EQ(FolderNames("C:\\data"), c.left);
         EXPECT_EQ(Exists("C:\\data\\sub\\inner.txt"), !c.innerShredded);
         EXPECT_EQ(Exists("C:\\data"), !c.left.empty());
-        std::filesystem::remove_all(machine.host("C:\\data"));
+        std::filesystem::remove_all(machine_.host("C:\\data"));
     }
 }
 
 TEST_F(EngineTest, ProtectedFoldersAreSkippedHoweverTheyAreNamed) {
-    settings.Scheduled = true;
-    const std::string windows = machine.host("C:\\WINDOWS").string();
+    settings_.Scheduled = true;
+    const std::string windows = machine_.host("C:\\WINDOWS").string();
     const std::string viaZ = "Z:" + std::string(windows.begin(), windows.end());
     std::string viaHost = viaZ;
     for (char& c : viaHost) {
@@ -336,27 +336,27 @@ TEST_F(EngineTest, ProtectedFoldersAreSkippedHoweverTheyAreNamed) {
             c = '\\';
         }
     }
-    machine.writeFile("C:\\WINDOWS\\win.ini", "[windows]");
+    machine_.writeFile("C:\\WINDOWS\\win.ini", "[windows]");
     for (const std::string& path : {std::string("C:\\WINDOWS"), std::string("c:\\windows\\."),
                                     std::string("C:\\Temp\\..\\Windows\\"), viaHost}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(Engine().ShredItem(path), ItemResult::Done);
     }
-    EXPECT_EQ(machine.readFile("C:\\WINDOWS\\win.ini"), "[windows]");
+    EXPECT_EQ(machine_.readFile("C:\\WINDOWS\\win.ini"), "[windows]");
     const std::string skip = "Skipping C:\\WINDOWS folder.";
-    EXPECT_EQ(observer.logged, (std::vector<std::string>{skip, skip, skip, skip}));
+    EXPECT_EQ(observer_.logged, (std::vector<std::string>{skip, skip, skip, skip}));
 }
 
 TEST_F(EngineTest, ItemsThatAreNoFileFolderOrFixedDrive) {
-    settings.Scheduled = true;
-    settings.DriveItems = DriveItemChoice::Skip;
-    settings.DriveSwitch = 1;
+    settings_.Scheduled = true;
+    settings_.DriveItems = DriveItemChoice::Skip;
+    settings_.DriveSwitch = 1;
     for (const char* item : {"docs", "C:docs", "\\docs", "\\\\server\\share\\x",
                              "\\\\.\\C:", "Z:\\", "C:\\missing.txt", ""}) {
         EXPECT_EQ(Engine().ShredItem(item), ItemResult::NotAnItem) << item;
     }
     EXPECT_EQ(Engine().ShredItem("c:\\"), ItemResult::Done) << "a fixed drive skipped by /D1";
-    EXPECT_EQ(observer.logged, (std::vector<std::string>{"Drive C:\\ skipped (/D1)."}));
+    EXPECT_EQ(observer_.logged, (std::vector<std::string>{"Drive C:\\ skipped (/D1)."}));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ class CHyperlinkStatic : public platform::ui::Static {
     CHyperlinkStatic();
 
     void SetAddress(std::string address) { address_ = std::move(address); }
-    const std::string& address() const { return address_; }
+    const std::string& Address() const { return address_; }
     void EnableToolTip(bool on) { toolTipEnabled_ = on; }
     void SetToolTipText(const std::string& text);
     void SetTipBkColour(platform::ui::Color c) { toolTip_.setTipBackground(c); }
@@ -32,12 +32,12 @@ class CHyperlinkStatic : public platform::ui::Static {
     // Opens the address with the shell's open verb, minimised; true when the shell succeeded.
     bool OpenLink(const std::string& address);
 
-    bool isHovering() const { return hover_; }
-    bool isVisited() const { return visited_; }
-    platform::ui::Color textColour() const;
-    const platform::ui::ToolTip& toolTip() const { return toolTip_; }
+    bool IsHovering() const { return hover_; }
+    bool IsVisited() const { return visited_; }
+    platform::ui::Color TextColour() const;
+    const platform::ui::ToolTip& ToolTip() const { return toolTip_; }
     // Cursor 106 of Winhlp32.exe in the Windows folder, loaded when the control is attached.
-    const platform::ui::Cursor& handCursor() const { return handCursor_; }
+    const platform::ui::Cursor& HandCursor() const { return handCursor_; }
 
   protected:
     void onAttach() override;

@@ -15,8 +15,8 @@ class CAutoWidthListCtrl : public platform::ui::ListView {
     CAutoWidthListCtrl();
 
   private:
-    int headerWidth(int column) const;
-    void fitColumns(int leaveOut);
+    int HeaderWidth(int column) const;
+    void FitColumns(int leaveOut);
 };
 
 }  // namespace wipewell

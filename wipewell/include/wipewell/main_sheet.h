@@ -57,7 +57,7 @@ class CMyPropertySheet : public CMainSheetPages, public platform::ui::PropertySh
     // Closes the window for good: the program then ends.
     void EndProgram();
 
-    bool trayIconAdded() const { return m_bTrayIconAdded; }
+    bool TrayIconAdded() const { return m_bTrayIconAdded; }
 
   protected:
     bool onInitDialog() override;

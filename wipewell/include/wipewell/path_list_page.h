@@ -26,8 +26,8 @@ struct ListTexts {
 class CPathListPage : public platform::ui::PropertyPage {
   public:
     // The paths in the order they were added, one per row.
-    const std::vector<std::string>& paths() const { return m_Paths; }
-    CAutoWidthListCtrl& list() { return m_List; }
+    const std::vector<std::string>& Paths() const { return m_Paths; }
+    CAutoWidthListCtrl& List() { return m_List; }
 
   protected:
     CPathListPage(CShredderApp& app, platform::ui::DialogTemplate dialogTemplate, unsigned listId,

@@ -26,18 +26,18 @@ inline constexpr std::string_view kSchedulerLibrary = "taskclock.dll";
 inline constexpr std::string_view kCreatorMark = "Quorvane Grellon";
 
 namespace dispid {
-inline constexpr platform::com::DispId createTask = 0x60030002;
-inline constexpr platform::com::DispId refresh = 0x60030003;
-inline constexpr platform::com::DispId deleteTask = 0x60030004;
-inline constexpr platform::com::DispId job = 0;
-inline constexpr platform::com::DispId count = 0x68030000;
-inline constexpr platform::com::DispId applicationName = 0x68030012;
-inline constexpr platform::com::DispId commandLine = 0x68030011;
-inline constexpr platform::com::DispId creator = 0x6803000F;
-inline constexpr platform::com::DispId run = 0x60030014;
-inline constexpr platform::com::DispId name = 0x68030003;
-inline constexpr platform::com::DispId save = 0x60030016;
-inline constexpr platform::com::DispId showProperties = 0x60030017;
+inline constexpr platform::com::DispId kCreateTask = 0x60030002;
+inline constexpr platform::com::DispId kRefresh = 0x60030003;
+inline constexpr platform::com::DispId kDeleteTask = 0x60030004;
+inline constexpr platform::com::DispId kJob = 0;
+inline constexpr platform::com::DispId kCount = 0x68030000;
+inline constexpr platform::com::DispId kApplicationName = 0x68030012;
+inline constexpr platform::com::DispId kCommandLine = 0x68030011;
+inline constexpr platform::com::DispId kCreator = 0x6803000F;
+inline constexpr platform::com::DispId kRun = 0x60030014;
+inline constexpr platform::com::DispId kName = 0x68030003;
+inline constexpr platform::com::DispId kSave = 0x60030016;
+inline constexpr platform::com::DispId kShowProperties = 0x60030017;
 }  // namespace dispid
 
 // The driver of the `Schedule` object. A failing call throws com::DispatchError.

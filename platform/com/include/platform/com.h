@@ -51,48 +51,48 @@ constexpr HResult fromSystemError(std::uint32_t code) {
 }
 
 namespace hr {
-inline constexpr HResult ok = 0;
-inline constexpr HResult okFalse = 1;
-inline constexpr HResult notImplemented = makeResult(0x80004001u);
-inline constexpr HResult noInterface = makeResult(0x80004002u);
-inline constexpr HResult invalidPointer = makeResult(0x80004003u);
-inline constexpr HResult aborted = makeResult(0x80004004u);
-inline constexpr HResult fail = makeResult(0x80004005u);
-inline constexpr HResult unexpected = makeResult(0x8000FFFFu);
-inline constexpr HResult accessDenied = makeResult(0x80070005u);
-inline constexpr HResult outOfMemory = makeResult(0x8007000Eu);
-inline constexpr HResult invalidArgument = makeResult(0x80070057u);
-inline constexpr HResult fileNotFound = makeResult(0x80070002u);
-inline constexpr HResult pathNotFound = makeResult(0x80070003u);
-inline constexpr HResult fileExists = makeResult(0x80070050u);
-inline constexpr HResult invalidName = makeResult(0x8007007Bu);
-inline constexpr HResult moduleNotFound = makeResult(0x8007007Eu);
-inline constexpr HResult procedureNotFound = makeResult(0x8007007Fu);
+inline constexpr HResult kOk = 0;
+inline constexpr HResult kOkFalse = 1;
+inline constexpr HResult kNotImplemented = makeResult(0x80004001u);
+inline constexpr HResult kNoInterface = makeResult(0x80004002u);
+inline constexpr HResult kInvalidPointer = makeResult(0x80004003u);
+inline constexpr HResult kAborted = makeResult(0x80004004u);
+inline constexpr HResult kFail = makeResult(0x80004005u);
+inline constexpr HResult kUnexpected = makeResult(0x8000FFFFu);
+inline constexpr HResult kAccessDenied = makeResult(0x80070005u);
+inline constexpr HResult kOutOfMemory = makeResult(0x8007000Eu);
+inline constexpr HResult kInvalidArgument = makeResult(0x80070057u);
+inline constexpr HResult kFileNotFound = makeResult(0x80070002u);
+inline constexpr HResult kPathNotFound = makeResult(0x80070003u);
+inline constexpr HResult kFileExists = makeResult(0x80070050u);
+inline constexpr HResult kInvalidName = makeResult(0x8007007Bu);
+inline constexpr HResult kModuleNotFound = makeResult(0x8007007Eu);
+inline constexpr HResult kProcedureNotFound = makeResult(0x8007007Fu);
 // A library's entry refused to be loaded into the process.
-inline constexpr HResult dllInitFailed = makeResult(0x8007045Au);
+inline constexpr HResult kDllInitFailed = makeResult(0x8007045Au);
 // Class objects and creation.
-inline constexpr HResult noAggregation = makeResult(0x80040110u);
-inline constexpr HResult classNotAvailable = makeResult(0x80040111u);
-inline constexpr HResult classNotRegistered = makeResult(0x80040154u);
-inline constexpr HResult invalidClassString = makeResult(0x800401F3u);
-inline constexpr HResult libraryNotFound = makeResult(0x800401F8u);
-inline constexpr HResult errorInLibrary = makeResult(0x800401F9u);
+inline constexpr HResult kNoAggregation = makeResult(0x80040110u);
+inline constexpr HResult kClassNotAvailable = makeResult(0x80040111u);
+inline constexpr HResult kClassNotRegistered = makeResult(0x80040154u);
+inline constexpr HResult kInvalidClassString = makeResult(0x800401F3u);
+inline constexpr HResult kLibraryNotFound = makeResult(0x800401F8u);
+inline constexpr HResult kErrorInLibrary = makeResult(0x800401F9u);
 // Self-registration.
-inline constexpr HResult registerTypeLibrary = makeResult(0x80040200u);
-inline constexpr HResult registerClass = makeResult(0x80040201u);
+inline constexpr HResult kRegisterTypeLibrary = makeResult(0x80040200u);
+inline constexpr HResult kRegisterClass = makeResult(0x80040201u);
 // Automation calls.
-inline constexpr HResult unknownInterface = makeResult(0x80020001u);
-inline constexpr HResult memberNotFound = makeResult(0x80020003u);
-inline constexpr HResult paramNotFound = makeResult(0x80020004u);
-inline constexpr HResult typeMismatch = makeResult(0x80020005u);
-inline constexpr HResult unknownName = makeResult(0x80020006u);
-inline constexpr HResult noNamedArgs = makeResult(0x80020007u);
-inline constexpr HResult badVarType = makeResult(0x80020008u);
-inline constexpr HResult exception = makeResult(0x80020009u);
-inline constexpr HResult overflow = makeResult(0x8002000Au);
-inline constexpr HResult badIndex = makeResult(0x8002000Bu);
-inline constexpr HResult badParamCount = makeResult(0x8002000Eu);
-inline constexpr HResult paramNotOptional = makeResult(0x8002000Fu);
+inline constexpr HResult kUnknownInterface = makeResult(0x80020001u);
+inline constexpr HResult kMemberNotFound = makeResult(0x80020003u);
+inline constexpr HResult kParamNotFound = makeResult(0x80020004u);
+inline constexpr HResult kTypeMismatch = makeResult(0x80020005u);
+inline constexpr HResult kUnknownName = makeResult(0x80020006u);
+inline constexpr HResult kNoNamedArgs = makeResult(0x80020007u);
+inline constexpr HResult kBadVarType = makeResult(0x80020008u);
+inline constexpr HResult kException = makeResult(0x80020009u);
+inline constexpr HResult kOverflow = makeResult(0x8002000Au);
+inline constexpr HResult kBadIndex = makeResult(0x8002000Bu);
+inline constexpr HResult kBadParamCount = makeResult(0x8002000Eu);
+inline constexpr HResult kParamNotOptional = makeResult(0x8002000Fu);
 }  // namespace hr
 
 // An English description of a result code ("Class not registered"); the hexadecimal
@@ -247,7 +247,7 @@ class Ptr {
     HResult query(Ptr<U>& out) const {
         if (p_ == nullptr) {
             out.reset();
-            return hr::invalidPointer;
+            return hr::kInvalidPointer;
         }
         return p_->queryInterface(U::iid, out.putVoid());
     }
@@ -291,7 +291,7 @@ class Implements : public Interfaces... {
   public:
     HResult queryInterface(const Guid& wanted, void** object) override {
         if (object == nullptr) {
-            return hr::invalidPointer;
+            return hr::kInvalidPointer;
         }
         *object = nullptr;
         if (wanted == Unknown::iid) {
@@ -300,10 +300,10 @@ class Implements : public Interfaces... {
             (find<Interfaces>(wanted, object) || ...);
         }
         if (*object == nullptr) {
-            return hr::noInterface;
+            return hr::kNoInterface;
         }
         addRef();
-        return hr::ok;
+        return hr::kOk;
     }
     std::uint32_t addRef() override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
     std::uint32_t release() override {
@@ -347,11 +347,11 @@ Ptr<T> make(Args&&... args) {
 template <class T>
 HResult hand(const Ptr<T>& object, const Guid& iid, void** out) {
     if (out == nullptr) {
-        return hr::invalidPointer;
+        return hr::kInvalidPointer;
     }
     *out = nullptr;
     if (!object) {
-        return hr::noInterface;
+        return hr::kNoInterface;
     }
     return object->queryInterface(iid, out);
 }
@@ -360,13 +360,13 @@ HResult hand(const Ptr<T>& object, const Guid& iid, void** out) {
 template <class T, class U>
 HResult hand(const Ptr<U>& object, T** out) {
     if (out == nullptr) {
-        return hr::invalidPointer;
+        return hr::kInvalidPointer;
     }
     *out = object.get();
     if (*out != nullptr) {
         (*out)->addRef();
     }
-    return hr::ok;
+    return hr::kOk;
 }
 
 }  // namespace platform::com

@@ -29,20 +29,20 @@ using DispId = std::int32_t;
 
 namespace dispid {
 // The default member.
-inline constexpr DispId value = 0;
-inline constexpr DispId unknown = -1;
+inline constexpr DispId kValue = 0;
+inline constexpr DispId kUnknown = -1;
 // The named argument that carries a property put's new value.
-inline constexpr DispId propertyPut = -3;
+inline constexpr DispId kPropertyPut = -3;
 // The member that returns an enumerator of a collection.
-inline constexpr DispId newEnum = -4;
+inline constexpr DispId kNewEnum = -4;
 }  // namespace dispid
 
 // What an invoke asks for; a client may combine method and propertyGet.
-namespace invokeKind {
-inline constexpr std::uint16_t method = 1;
-inline constexpr std::uint16_t propertyGet = 2;
-inline constexpr std::uint16_t propertyPut = 4;
-inline constexpr std::uint16_t propertyPutRef = 8;
+namespace invoke_kind {
+inline constexpr std::uint16_t kMethod = 1;
+inline constexpr std::uint16_t kPropertyGet = 2;
+inline constexpr std::uint16_t kPropertyPut = 4;
+inline constexpr std::uint16_t kPropertyPutRef = 8;
 }  // namespace invokeKind
 
 struct DispParams {
@@ -59,7 +59,7 @@ struct ExceptionInfo {
     AutoString description;
     AutoString helpFile;
     std::uint32_t helpContext = 0;
-    HResult scode = hr::ok;
+    HResult scode = hr::kOk;
 };
 
 struct Dispatch : Unknown {
@@ -97,11 +97,11 @@ Ptr<VariantEnum> makeVariantEnum(std::vector<Variant> items);
 
 // What a type library says of an interface, for a client that inspects an object rather
 // than calling it by numbers it already knows.
-namespace typeFlag {
-inline constexpr std::uint16_t hidden = 0x10;
-inline constexpr std::uint16_t dual = 0x40;
-inline constexpr std::uint16_t nonExtensible = 0x80;
-inline constexpr std::uint16_t oleAutomation = 0x100;
+namespace type_flag {
+inline constexpr std::uint16_t kHidden = 0x10;
+inline constexpr std::uint16_t kDual = 0x40;
+inline constexpr std::uint16_t kNonExtensible = 0x80;
+inline constexpr std::uint16_t kOleAutomation = 0x100;
 }  // namespace typeFlag
 
 // A type library, as a server describes it in its code.
@@ -140,7 +140,7 @@ struct LibraryAttributes {
 // One entry of the interface: a method, a property get or a property put (a property with
 // both has two entries with the same identifier).
 struct MemberAttributes {
-    DispId id = dispid::unknown;
+    DispId id = dispid::kUnknown;
     std::u16string name;
     std::uint16_t kind = 0;  // one of invokeKind
     bool hidden = false;
@@ -167,7 +167,7 @@ Ptr<TypeInfo> makeTypeInfo(const TypeDescription& type, std::vector<MemberAttrib
 // failure. Each module (program or library) keeps its own; across modules errors travel in
 // the ExceptionInfo of invoke.
 struct ErrorRecord {
-    HResult code = hr::ok;
+    HResult code = hr::kOk;
     std::u16string source;
     std::u16string description;
 };
@@ -180,14 +180,14 @@ std::optional<ErrorRecord> takeError(HResult code);
 // ---- Client side ---------------------------------------------------------------------
 
 struct CallOutcome {
-    HResult result = hr::ok;  // what invoke returned
+    HResult result = hr::kOk;  // what invoke returned
     Variant value;
     ExceptionInfo exception;
     std::uint32_t argError = 0;
 
     bool ok() const { return succeeded(result); }
     // The error behind a failure: the member's own code for hr::exception.
-    HResult error() const { return result == hr::exception ? exception.scode : result; }
+    HResult error() const { return result == hr::kException ? exception.scode : result; }
     // The member's description, else the runtime's text for error().
     std::string description() const;
 };
@@ -275,7 +275,7 @@ class Arguments {
     const DispParams& params_;
     std::size_t count_;  // without the put value
     bool put_;
-    HResult fault_ = hr::ok;
+    HResult fault_ = hr::kOk;
     std::uint32_t faultPosition_ = 0;
 };
 
@@ -307,21 +307,21 @@ HResult invokeMember(T& object, std::span<const Member<T>> table, std::u16string
         if (m.id != id) {
             continue;
         }
-        bool wanted = (kind & (invokeKind::propertyPut | invokeKind::propertyPutRef)) != 0
-                          ? m.kind == invokeKind::propertyPut
-                          : (kind & (invokeKind::method | invokeKind::propertyGet)) != 0 &&
-                                m.kind != invokeKind::propertyPut;
+        bool wanted = (kind & (invoke_kind::kPropertyPut | invoke_kind::kPropertyPutRef)) != 0
+                          ? m.kind == invoke_kind::kPropertyPut
+                          : (kind & (invoke_kind::kMethod | invoke_kind::kPropertyGet)) != 0 &&
+                                m.kind != invoke_kind::kPropertyPut;
         if (wanted) {
             member = &m;
             break;
         }
     }
     if (member == nullptr) {
-        return hr::memberNotFound;
+        return hr::kMemberNotFound;
     }
     DispParams none;
     const DispParams& p = params != nullptr ? *params : none;
-    bool put = member->kind == invokeKind::propertyPut;
+    bool put = member->kind == invoke_kind::kPropertyPut;
     if (HResult named = detail::checkNamedArgs(p, put); failed(named)) {
         return named;
     }
@@ -341,18 +341,18 @@ template <class T>
 HResult namesOfMembers(std::span<const Member<T>> table, const char16_t* const* names,
                        std::uint32_t count, DispId* ids) {
     if (names == nullptr || ids == nullptr || count == 0) {
-        return hr::invalidArgument;
+        return hr::kInvalidArgument;
     }
     for (std::uint32_t i = 0; i < count; ++i) {
-        ids[i] = dispid::unknown;
+        ids[i] = dispid::kUnknown;
     }
     for (const auto& m : table) {
         if (text::equalNoCase(m.name, std::u16string_view(names[0], terminatedLength(names[0])))) {
             ids[0] = m.id;
-            return count == 1 ? hr::ok : hr::unknownName;
+            return count == 1 ? hr::kOk : hr::kUnknownName;
         }
     }
-    return hr::unknownName;
+    return hr::kUnknownName;
 }
 
 // The type description of an object described by `table`: the methods and properties in
@@ -362,7 +362,7 @@ Ptr<TypeInfo> describeMembers(const TypeDescription& type, std::span<const Membe
     std::vector<MemberAttributes> members;
     members.reserve(table.size());
     for (const auto& m : table) {
-        members.push_back({m.id, std::u16string(m.name), m.kind, m.id == dispid::newEnum});
+        members.push_back({m.id, std::u16string(m.name), m.kind, m.id == dispid::kNewEnum});
     }
     return makeTypeInfo(type, std::move(members));
 }
@@ -376,22 +376,22 @@ class AutomationObject : public Implements<Interfaces...> {
   public:
     HResult typeInfoCount(std::uint32_t* count) override {
         if (count == nullptr) {
-            return hr::invalidPointer;
+            return hr::kInvalidPointer;
         }
         *count = described() ? 1 : 0;
-        return hr::ok;
+        return hr::kOk;
     }
     HResult typeInfo(std::uint32_t index, Unknown** info) override {
         if (info == nullptr) {
-            return hr::invalidPointer;
+            return hr::kInvalidPointer;
         }
         *info = nullptr;
-        if constexpr (requires { Derived::typeDescription; }) {
+        if constexpr (requires { Derived::kTypeDescription; }) {
             if (index == 0) {
-                return hand(describeMembers(Derived::typeDescription, Derived::members()), info);
+                return hand(describeMembers(Derived::kTypeDescription, Derived::members()), info);
             }
         }
-        return hr::badIndex;
+        return hr::kBadIndex;
     }
     HResult idsOfNames(const char16_t* const* names, std::uint32_t count, DispId* ids) override {
         return namesOfMembers(Derived::members(), names, count, ids);
@@ -403,7 +403,7 @@ class AutomationObject : public Implements<Interfaces...> {
     }
 
   private:
-    static constexpr bool described() { return requires { Derived::typeDescription; }; }
+    static constexpr bool described() { return requires { Derived::kTypeDescription; }; }
 };
 
 }  // namespace platform::com

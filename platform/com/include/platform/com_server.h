@@ -64,11 +64,11 @@ class FunctionClassFactory : public Implements<ClassFactory> {
 
 // The names and types of a server library's entry points.
 namespace entry {
-inline constexpr const char* getClassObject = "DllGetClassObject";
-inline constexpr const char* canUnloadNow = "DllCanUnloadNow";
-inline constexpr const char* registerServer = "DllRegisterServer";
-inline constexpr const char* unregisterServer = "DllUnregisterServer";
-inline constexpr const char* moduleMain = "DllMain";
+inline constexpr const char* kGetClassObject = "DllGetClassObject";
+inline constexpr const char* kCanUnloadNow = "DllCanUnloadNow";
+inline constexpr const char* kRegisterServer = "DllRegisterServer";
+inline constexpr const char* kUnregisterServer = "DllUnregisterServer";
+inline constexpr const char* kModuleMain = "DllMain";
 using GetClassObject = HResult (*)(const Guid* clsid, const Guid* iid, void** object);
 using CanUnloadNow = HResult (*)();
 using RegisterServer = HResult (*)();
@@ -79,7 +79,7 @@ using ModuleMain = bool (*)(ModuleEvent event);
 // What a server library answers from DllCanUnloadNow: hr::ok when none of its objects and
 // locks are alive, else hr::okFalse.
 inline HResult canUnloadModule() {
-    return moduleUsage() == 0 ? hr::ok : hr::okFalse;
+    return moduleUsage() == 0 ? hr::kOk : hr::kOkFalse;
 }
 
 // A shared library loaded into the process. Libraries stay loaded until the process ends

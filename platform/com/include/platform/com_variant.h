@@ -60,11 +60,11 @@ class Variant {
     static Variant fromUnknown(Unknown* object);
     static Variant fromError(HResult code);
     // An optional argument the caller left out.
-    static Variant missing() { return fromError(hr::paramNotFound); }
+    static Variant missing() { return fromError(hr::kParamNotFound); }
     static Variant null();
 
     VarType type() const { return type_; }
-    bool isMissing() const { return type_ == VarType::Error && error_ == hr::paramNotFound; }
+    bool isMissing() const { return type_ == VarType::Error && error_ == hr::kParamNotFound; }
 
     // The value of the variant's own type; calling the accessor of another type is a
     // programming error.
@@ -94,6 +94,8 @@ class Variant {
     void copyValue(const Variant& other);
 
     VarType type_ = VarType::Empty;
+    // The value's storage: private to the variant, so its fields are named as private members.
+    // NOLINTBEGIN(readability-identifier-naming)
     union {
         std::int16_t i2_;
         std::int32_t i4_;
@@ -105,6 +107,7 @@ class Variant {
         Unknown* unknown_;
         HResult error_;
     };
+    // NOLINTEND(readability-identifier-naming)
     static constexpr std::size_t kValueSize = sizeof(double) > sizeof(void*) ? sizeof(double)
                                                                              : sizeof(void*);
 };

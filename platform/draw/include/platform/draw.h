@@ -123,15 +123,15 @@ Size textExtent(const Font& font, std::string_view text);
 
 // Text layout flags.
 namespace text {
-constexpr unsigned Left = 0x0;
-constexpr unsigned Center = 0x1;
-constexpr unsigned Right = 0x2;
-constexpr unsigned VerticalCenter = 0x4;
-constexpr unsigned Bottom = 0x8;
-constexpr unsigned WordBreak = 0x10;
-constexpr unsigned SingleLine = 0x20;
-constexpr unsigned NoClip = 0x100;
-constexpr unsigned CalculateRect = 0x400;
+constexpr unsigned kLeft = 0x0;
+constexpr unsigned kCenter = 0x1;
+constexpr unsigned kRight = 0x2;
+constexpr unsigned kVerticalCenter = 0x4;
+constexpr unsigned kBottom = 0x8;
+constexpr unsigned kWordBreak = 0x10;
+constexpr unsigned kSingleLine = 0x20;
+constexpr unsigned kNoClip = 0x100;
+constexpr unsigned kCalculateRect = 0x400;
 }  // namespace text
 
 // How a blit combines source and destination pixels.

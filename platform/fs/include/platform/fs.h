@@ -56,15 +56,15 @@ inline std::uint32_t code(Error error) {
 
 // Desired access and share mode bits.
 namespace access {
-inline constexpr std::uint32_t read = 1;
-inline constexpr std::uint32_t write = 2;
-inline constexpr std::uint32_t remove = 4;  // delete or rename
+inline constexpr std::uint32_t kRead = 1;
+inline constexpr std::uint32_t kWrite = 2;
+inline constexpr std::uint32_t kRemove = 4;  // delete or rename
 }  // namespace access
 namespace share {
-inline constexpr std::uint32_t none = 0;
-inline constexpr std::uint32_t read = 1;
-inline constexpr std::uint32_t write = 2;
-inline constexpr std::uint32_t remove = 4;
+inline constexpr std::uint32_t kNone = 0;
+inline constexpr std::uint32_t kRead = 1;
+inline constexpr std::uint32_t kWrite = 2;
+inline constexpr std::uint32_t kRemove = 4;
 }  // namespace share
 
 enum class Disposition {
@@ -76,8 +76,8 @@ enum class Disposition {
 };
 
 struct OpenOptions {
-    std::uint32_t access = access::read;
-    std::uint32_t share = share::read;
+    std::uint32_t access = access::kRead;
+    std::uint32_t share = share::kRead;
     Disposition disposition = Disposition::OpenExisting;
     bool writeThrough = false;     // every write reaches the disk before it returns
     std::uint32_t attributes = 0;  // of a file this open creates (archive is added)

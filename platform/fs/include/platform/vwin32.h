@@ -46,14 +46,14 @@ enum class Service : std::uint32_t {
 
 // DOS error numbers the services leave in EAX.
 namespace doserror {
-inline constexpr std::uint32_t InvalidFunction = 0x01;
-inline constexpr std::uint32_t AccessDenied = 0x05;
-inline constexpr std::uint32_t InvalidDrive = 0x0F;
-inline constexpr std::uint32_t WriteProtect = 0x13;
-inline constexpr std::uint32_t SectorNotFound = 0x1B;
-inline constexpr std::uint32_t WriteFault = 0x1D;
-inline constexpr std::uint32_t ReadFault = 0x1E;
-inline constexpr std::uint32_t WrongMedia = 0x0207;
+inline constexpr std::uint32_t kInvalidFunction = 0x01;
+inline constexpr std::uint32_t kAccessDenied = 0x05;
+inline constexpr std::uint32_t kInvalidDrive = 0x0F;
+inline constexpr std::uint32_t kWriteProtect = 0x13;
+inline constexpr std::uint32_t kSectorNotFound = 0x1B;
+inline constexpr std::uint32_t kWriteFault = 0x1D;
+inline constexpr std::uint32_t kReadFault = 0x1E;
+inline constexpr std::uint32_t kWrongMedia = 0x0207;
 }  // namespace doserror
 
 class Device {

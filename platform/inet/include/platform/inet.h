@@ -16,15 +16,15 @@ namespace platform::inet {
 // How the machine reaches the Internet, numbered as the system numbers the flags of its
 // connected-state query.
 namespace connection {
-inline constexpr unsigned modem = 0x01;
-inline constexpr unsigned lan = 0x02;
-inline constexpr unsigned proxy = 0x04;
-inline constexpr unsigned offline = 0x20;
+inline constexpr unsigned kModem = 0x01;
+inline constexpr unsigned kLan = 0x02;
+inline constexpr unsigned kProxy = 0x04;
+inline constexpr unsigned kOffline = 0x20;
 }  // namespace connection
 
 struct ConnectedState {
     bool connected = true;
-    unsigned flags = connection::lan;
+    unsigned flags = connection::kLan;
 };
 
 // The machine's connected state: connected through the LAN unless inet/connection.ini says

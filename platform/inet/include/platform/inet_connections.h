@@ -36,17 +36,17 @@ inline constexpr std::string_view kLanRecord = "DefaultConnectionSettings";
 
 // Proxy type flags of a connection.
 namespace proxytype {
-inline constexpr std::uint32_t direct = 0x1;
-inline constexpr std::uint32_t proxy = 0x2;
-inline constexpr std::uint32_t autoProxyUrl = 0x4;
-inline constexpr std::uint32_t autoDetect = 0x8;
+inline constexpr std::uint32_t kDirect = 0x1;
+inline constexpr std::uint32_t kProxy = 0x2;
+inline constexpr std::uint32_t kAutoProxyUrl = 0x4;
+inline constexpr std::uint32_t kAutoDetect = 0x8;
 }  // namespace proxytype
 
 // One connection's record.
 struct ConnectionRecord {
     std::uint32_t version = 0x46;
     std::uint32_t counter = 0;
-    std::uint32_t flags = proxytype::direct;
+    std::uint32_t flags = proxytype::kDirect;
     std::string proxyServer;
     std::string proxyBypass;
     std::string autoConfigUrl;

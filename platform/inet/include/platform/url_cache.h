@@ -21,10 +21,10 @@ namespace platform::inet {
 // The kind bits of an entry, numbered as the system numbers them. An entry with neither
 // the cookie nor the history bit is a temporary Internet file.
 namespace cacheentry {
-inline constexpr std::uint32_t normal = 0x00000001;
-inline constexpr std::uint32_t sticky = 0x00000004;
-inline constexpr std::uint32_t cookie = 0x00100000;
-inline constexpr std::uint32_t history = 0x00200000;
+inline constexpr std::uint32_t kNormal = 0x00000001;
+inline constexpr std::uint32_t kSticky = 0x00000004;
+inline constexpr std::uint32_t kCookie = 0x00100000;
+inline constexpr std::uint32_t kHistory = 0x00200000;
 }  // namespace cacheentry
 
 struct CacheEntry {
@@ -33,7 +33,7 @@ struct CacheEntry {
     std::string url;
     // The content file in the system's syntax; empty for history entries.
     std::string localFile;
-    std::uint32_t type = cacheentry::normal;
+    std::uint32_t type = cacheentry::kNormal;
     std::uint64_t size = 0;
     // Seconds since 1970.
     std::uint32_t lastAccess = 0;

@@ -153,14 +153,14 @@ class Machine {
 // DOS attributes, kept by this layer on host files and folders (host file modes say
 // nothing: the programs may run as root). Numbered as the system numbers them.
 namespace attributes {
-inline constexpr std::uint32_t readOnly = 0x01;
-inline constexpr std::uint32_t hidden = 0x02;
-inline constexpr std::uint32_t system = 0x04;
-inline constexpr std::uint32_t directory = 0x10;
-inline constexpr std::uint32_t archive = 0x20;
-inline constexpr std::uint32_t normal = 0x80;
+inline constexpr std::uint32_t kReadOnly = 0x01;
+inline constexpr std::uint32_t kHidden = 0x02;
+inline constexpr std::uint32_t kSystem = 0x04;
+inline constexpr std::uint32_t kDirectory = 0x10;
+inline constexpr std::uint32_t kArchive = 0x20;
+inline constexpr std::uint32_t kNormal = 0x80;
 // The bits a caller may set; the others are ignored when setting.
-inline constexpr std::uint32_t settable = readOnly | hidden | system | archive;
+inline constexpr std::uint32_t kSettable = kReadOnly | kHidden | kSystem | kArchive;
 }  // namespace attributes
 
 // The attributes of a host file or folder: what was set, else archive for a file and

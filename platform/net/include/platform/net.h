@@ -184,11 +184,11 @@ class Relay {
     // all to `to`, waiting while `to` cannot take more, as Socket::send does. Returns the
     // number taken from `from` (> 0; those `to` failed to take are dropped, as after a failed
     // send), 0 at the end of `from`'s stream, -1 when taking from `from` failed (lastError).
-    long Move(Socket& from, Socket& to, std::size_t max, const WakeSignal* wake);
+    long move(Socket& from, Socket& to, std::size_t max, const WakeSignal* wake);
 
   private:
     // Empties the pipe after `to` failed.
-    void Drain();
+    void drain();
 
     int pipe_[2] = {-1, -1};
 };

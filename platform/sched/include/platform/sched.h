@@ -33,57 +33,57 @@ using com::HResult;
 // Result codes of the service, numbered as the desktop system numbers them.
 namespace hr {
 // Status codes (successes).
-inline constexpr HResult taskReady = 0x00041300;
-inline constexpr HResult taskRunning = 0x00041301;
-inline constexpr HResult taskDisabled = 0x00041302;
-inline constexpr HResult taskHasNotRun = 0x00041303;
-inline constexpr HResult taskNoMoreRuns = 0x00041304;
-inline constexpr HResult taskNotScheduled = 0x00041305;
-inline constexpr HResult taskTerminated = 0x00041306;
-inline constexpr HResult taskNoValidTriggers = 0x00041307;
-inline constexpr HResult eventTrigger = 0x00041308;
+inline constexpr HResult kTaskReady = 0x00041300;
+inline constexpr HResult kTaskRunning = 0x00041301;
+inline constexpr HResult kTaskDisabled = 0x00041302;
+inline constexpr HResult kTaskHasNotRun = 0x00041303;
+inline constexpr HResult kTaskNoMoreRuns = 0x00041304;
+inline constexpr HResult kTaskNotScheduled = 0x00041305;
+inline constexpr HResult kTaskTerminated = 0x00041306;
+inline constexpr HResult kTaskNoValidTriggers = 0x00041307;
+inline constexpr HResult kEventTrigger = 0x00041308;
 // Failures.
-inline constexpr HResult triggerNotFound = com::makeResult(0x80041309u);
-inline constexpr HResult taskNotReady = com::makeResult(0x8004130Au);
-inline constexpr HResult taskNotRunning = com::makeResult(0x8004130Bu);
-inline constexpr HResult serviceNotInstalled = com::makeResult(0x8004130Cu);
-inline constexpr HResult cannotOpenTask = com::makeResult(0x8004130Du);
-inline constexpr HResult invalidTask = com::makeResult(0x8004130Eu);
-inline constexpr HResult serviceNotRunning = com::makeResult(0x80041315u);
+inline constexpr HResult kTriggerNotFound = com::makeResult(0x80041309u);
+inline constexpr HResult kTaskNotReady = com::makeResult(0x8004130Au);
+inline constexpr HResult kTaskNotRunning = com::makeResult(0x8004130Bu);
+inline constexpr HResult kServiceNotInstalled = com::makeResult(0x8004130Cu);
+inline constexpr HResult kCannotOpenTask = com::makeResult(0x8004130Du);
+inline constexpr HResult kInvalidTask = com::makeResult(0x8004130Eu);
+inline constexpr HResult kServiceNotRunning = com::makeResult(0x80041315u);
 // A work item of that name exists already.
-inline constexpr HResult nameExists = com::hr::fileExists;
+inline constexpr HResult kNameExists = com::hr::kFileExists;
 // No work item of that name.
-inline constexpr HResult notFound = com::hr::fileNotFound;
+inline constexpr HResult kNotFound = com::hr::kFileNotFound;
 // A name that cannot be a work item's file name.
-inline constexpr HResult invalidName = com::hr::invalidName;
+inline constexpr HResult kInvalidName = com::hr::kInvalidName;
 // Another computer than this one was asked for.
-inline constexpr HResult badNetworkPath = com::fromSystemError(53);
+inline constexpr HResult kBadNetworkPath = com::fromSystemError(53);
 }  // namespace hr
 
 // Work item flags.
-namespace taskFlag {
-inline constexpr std::uint32_t interactive = 0x1;
-inline constexpr std::uint32_t deleteWhenDone = 0x2;
-inline constexpr std::uint32_t disabled = 0x4;
-inline constexpr std::uint32_t startOnlyIfIdle = 0x10;
-inline constexpr std::uint32_t killOnIdleEnd = 0x20;
-inline constexpr std::uint32_t dontStartIfOnBatteries = 0x40;
-inline constexpr std::uint32_t killIfGoingOnBatteries = 0x80;
-inline constexpr std::uint32_t runOnlyIfDocked = 0x100;
-inline constexpr std::uint32_t hidden = 0x200;
-inline constexpr std::uint32_t runIfConnectedToInternet = 0x400;
-inline constexpr std::uint32_t restartOnIdleResume = 0x800;
-inline constexpr std::uint32_t systemRequired = 0x1000;
-inline constexpr std::uint32_t runOnlyIfLoggedOn = 0x2000;
-inline constexpr std::uint32_t all = 0x3FF7;
+namespace task_flag {
+inline constexpr std::uint32_t kInteractive = 0x1;
+inline constexpr std::uint32_t kDeleteWhenDone = 0x2;
+inline constexpr std::uint32_t kDisabled = 0x4;
+inline constexpr std::uint32_t kStartOnlyIfIdle = 0x10;
+inline constexpr std::uint32_t kIllOnIdleEnd = 0x20;
+inline constexpr std::uint32_t kDontStartIfOnBatteries = 0x40;
+inline constexpr std::uint32_t kIllIfGoingOnBatteries = 0x80;
+inline constexpr std::uint32_t kRunOnlyIfDocked = 0x100;
+inline constexpr std::uint32_t kHidden = 0x200;
+inline constexpr std::uint32_t kRunIfConnectedToInternet = 0x400;
+inline constexpr std::uint32_t kRestartOnIdleResume = 0x800;
+inline constexpr std::uint32_t kSystemRequired = 0x1000;
+inline constexpr std::uint32_t kRunOnlyIfLoggedOn = 0x2000;
+inline constexpr std::uint32_t kAll = 0x3FF7;
 }  // namespace taskFlag
 
 // Priority classes a task's program may run at.
 namespace priority {
-inline constexpr std::uint32_t normal = 0x20;
-inline constexpr std::uint32_t idle = 0x40;
-inline constexpr std::uint32_t high = 0x80;
-inline constexpr std::uint32_t realtime = 0x100;
+inline constexpr std::uint32_t kNormal = 0x20;
+inline constexpr std::uint32_t kIdle = 0x40;
+inline constexpr std::uint32_t kHigh = 0x80;
+inline constexpr std::uint32_t kRealtime = 0x100;
 }  // namespace priority
 
 enum class TriggerType : std::int32_t {
@@ -97,11 +97,11 @@ enum class TriggerType : std::int32_t {
     AtLogon = 7,
 };
 
-namespace triggerFlag {
-inline constexpr std::uint32_t hasEndDate = 0x1;
-inline constexpr std::uint32_t killAtDurationEnd = 0x2;
-inline constexpr std::uint32_t disabled = 0x4;
-inline constexpr std::uint32_t all = 0x7;
+namespace trigger_flag {
+inline constexpr std::uint32_t kHasEndDate = 0x1;
+inline constexpr std::uint32_t kIllAtDurationEnd = 0x2;
+inline constexpr std::uint32_t kDisabled = 0x4;
+inline constexpr std::uint32_t kAll = 0x7;
 }  // namespace triggerFlag
 
 // The type-specific part of a trigger: three words the trigger types read differently, laid

@@ -28,12 +28,12 @@ void registerPropertySheet();
 // The pages' controls.
 namespace sheet {
 // Task page.
-inline constexpr unsigned run = 1001;
-inline constexpr unsigned parameters = 1002;
-inline constexpr unsigned startIn = 1003;
-inline constexpr unsigned comments = 1004;
-inline constexpr unsigned createdBy = 1005;
-inline constexpr unsigned enabled = 1006;
+inline constexpr unsigned kRun = 1001;
+inline constexpr unsigned kParameters = 1002;
+inline constexpr unsigned kStartIn = 1003;
+inline constexpr unsigned kComments = 1004;
+inline constexpr unsigned kCreatedBy = 1005;
+inline constexpr unsigned kEnabled = 1006;
 // Schedule page: one line a trigger (its description), the buttons that add and delete one,
 // and the selected trigger's fields: its type (the combo box lists the types in the order of
 // TriggerType), start time ("9:05"), first day ("3/2/2026", month/day/year), every how many
@@ -42,33 +42,33 @@ inline constexpr unsigned enabled = 1006;
 // a month, January first), the last day (check box and date), the repetition in minutes
 // (every, for) and whether the trigger is switched on. The fields are kept in the selected
 // trigger when another is selected, one is added or deleted, and when the page is left.
-inline constexpr unsigned triggers = 1101;
-inline constexpr unsigned newTrigger = 1102;
-inline constexpr unsigned deleteTrigger = 1103;
-inline constexpr unsigned triggerType = 1110;
-inline constexpr unsigned startTime = 1111;
-inline constexpr unsigned startDate = 1112;
-inline constexpr unsigned interval = 1113;
-inline constexpr unsigned daysOfMonth = 1114;
-inline constexpr unsigned whichWeek = 1115;
-inline constexpr unsigned hasEndDate = 1116;
-inline constexpr unsigned endDate = 1117;
-inline constexpr unsigned triggerEnabled = 1118;
-inline constexpr unsigned repeatEvery = 1150;
-inline constexpr unsigned repeatFor = 1151;
-inline constexpr unsigned firstWeekday = 1120;  // to 1126
-inline constexpr unsigned firstMonth = 1130;    // to 1141
+inline constexpr unsigned kTriggers = 1101;
+inline constexpr unsigned kNewTrigger = 1102;
+inline constexpr unsigned kDeleteTrigger = 1103;
+inline constexpr unsigned kTriggerType = 1110;
+inline constexpr unsigned kStartTime = 1111;
+inline constexpr unsigned kStartDate = 1112;
+inline constexpr unsigned kInterval = 1113;
+inline constexpr unsigned kDaysOfMonth = 1114;
+inline constexpr unsigned kWhichWeek = 1115;
+inline constexpr unsigned kHasEndDate = 1116;
+inline constexpr unsigned kEndDate = 1117;
+inline constexpr unsigned kTriggerEnabled = 1118;
+inline constexpr unsigned kRepeatEvery = 1150;
+inline constexpr unsigned kRepeatFor = 1151;
+inline constexpr unsigned kFirstWeekday = 1120;  // to 1126
+inline constexpr unsigned kFirstMonth = 1130;    // to 1141
 // Settings page: a check box a flag (the flag's bit number added to `firstFlag`), the run
 // time limit in hours and minutes, and the idle minutes.
-inline constexpr unsigned firstFlag = 1200;
+inline constexpr unsigned kFirstFlag = 1200;
 constexpr unsigned flagControl(std::uint32_t flag) {
-    return firstFlag + static_cast<unsigned>(std::countr_zero(flag));
+    return kFirstFlag + static_cast<unsigned>(std::countr_zero(flag));
 }
-inline constexpr unsigned stopAfter = 1220;
-inline constexpr unsigned stopHours = 1221;
-inline constexpr unsigned stopMinutes = 1222;
-inline constexpr unsigned idleMinutes = 1230;
-inline constexpr unsigned idleDeadline = 1231;
+inline constexpr unsigned kStopAfter = 1220;
+inline constexpr unsigned kStopHours = 1221;
+inline constexpr unsigned kStopMinutes = 1222;
+inline constexpr unsigned kIdleMinutes = 1230;
+inline constexpr unsigned kIdleDeadline = 1231;
 }  // namespace sheet
 
 }  // namespace platform::sched

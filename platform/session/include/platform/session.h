@@ -29,12 +29,12 @@ namespace platform::session {
 // The request flags, numbered as the system numbers them. Without shutdown, restart or
 // power off the request logs the user off.
 namespace flags {
-inline constexpr std::uint32_t logOff = 0x00;
-inline constexpr std::uint32_t shutdown = 0x01;
-inline constexpr std::uint32_t reboot = 0x02;
-inline constexpr std::uint32_t force = 0x04;
-inline constexpr std::uint32_t powerOff = 0x08;
-inline constexpr std::uint32_t forceIfHung = 0x10;
+inline constexpr std::uint32_t kLogOff = 0x00;
+inline constexpr std::uint32_t kShutdown = 0x01;
+inline constexpr std::uint32_t kReboot = 0x02;
+inline constexpr std::uint32_t kForce = 0x04;
+inline constexpr std::uint32_t kPowerOff = 0x08;
+inline constexpr std::uint32_t kForceIfHung = 0x10;
 }  // namespace flags
 
 // The messages of the end of a session, numbered as the system numbers them. The query's

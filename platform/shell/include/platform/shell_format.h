@@ -17,19 +17,19 @@ namespace platform::shell {
 
 // Controls of the Format window.
 namespace formatcontrol {
-inline constexpr unsigned Start = 1;  // "&Start"; "OK" in the completion window
-inline constexpr unsigned Close = 2;
-inline constexpr unsigned FileSystem = 28673;
-inline constexpr unsigned QuickFormat = 28674;
-inline constexpr unsigned Label = 28675;
-inline constexpr unsigned Status = 28676;
+inline constexpr unsigned kStart = 1;  // "&Start"; "OK" in the completion window
+inline constexpr unsigned kClose = 2;
+inline constexpr unsigned kFileSystem = 28673;
+inline constexpr unsigned kQuickFormat = 28674;
+inline constexpr unsigned kLabel = 28675;
+inline constexpr unsigned kStatus = 28676;
 }  // namespace formatcontrol
 
 // Results of formatDrive besides the format identifier of a format that was done.
 namespace formatresult {
-inline constexpr std::uint32_t Error = 0xFFFFFFFF;
-inline constexpr std::uint32_t Cancelled = 0xFFFFFFFE;
-inline constexpr std::uint32_t NotFormattable = 0xFFFFFFFD;
+inline constexpr std::uint32_t kError = 0xFFFFFFFF;
+inline constexpr std::uint32_t kCancelled = 0xFFFFFFFE;
+inline constexpr std::uint32_t kNotFormattable = 0xFFFFFFFD;
 }  // namespace formatresult
 
 // The title of the Format window of a drive: "Format <label> (X:)" ("Format Local Disk (X:)"

@@ -19,12 +19,12 @@ namespace platform::shell {
 
 // Results of open() up to 32 are errors; above 32 the request was carried out.
 namespace openresult {
-inline constexpr std::intptr_t FileNotFound = 2;
-inline constexpr std::intptr_t PathNotFound = 3;
-inline constexpr std::intptr_t AccessDenied = 5;
-inline constexpr std::intptr_t BadFormat = 11;
-inline constexpr std::intptr_t NoAssociation = 31;
-inline constexpr std::intptr_t Done = 42;
+inline constexpr std::intptr_t kFileNotFound = 2;
+inline constexpr std::intptr_t kPathNotFound = 3;
+inline constexpr std::intptr_t kAccessDenied = 5;
+inline constexpr std::intptr_t kBadFormat = 11;
+inline constexpr std::intptr_t kNoAssociation = 31;
+inline constexpr std::intptr_t kDone = 42;
 }  // namespace openresult
 
 // Carries out a shell request as the desktop does.

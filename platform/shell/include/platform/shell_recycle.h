@@ -20,10 +20,10 @@ namespace platform::shell {
 
 using Result = std::int32_t;
 namespace result {
-inline constexpr Result Ok = 0;
-inline constexpr Result Aborted = static_cast<Result>(0x80004004);
-inline constexpr Result Failed = static_cast<Result>(0x80004005);
-inline constexpr Result InvalidArgument = static_cast<Result>(0x80070057);
+inline constexpr Result kOk = 0;
+inline constexpr Result kAborted = static_cast<Result>(0x80004004);
+inline constexpr Result kFailed = static_cast<Result>(0x80004005);
+inline constexpr Result kInvalidArgument = static_cast<Result>(0x80070057);
 }  // namespace result
 
 // The version of the shell library the machine's system ships.
@@ -50,9 +50,9 @@ struct RecycleBinInfo {
 Result queryRecycleBin(std::string_view root, RecycleBinInfo& info);
 
 namespace emptyflags {
-inline constexpr unsigned NoConfirmation = 0x1;
-inline constexpr unsigned NoProgressUi = 0x2;
-inline constexpr unsigned NoSound = 0x4;
+inline constexpr unsigned kNoConfirmation = 0x1;
+inline constexpr unsigned kNoProgressUi = 0x2;
+inline constexpr unsigned kNoSound = 0x4;
 }  // namespace emptyflags
 
 // Deletes every item of the bin of `root` (every fixed drive when empty) for good and clears

@@ -48,7 +48,7 @@ struct StorageMedium {
 
 namespace hr {
 // The data object has no data of the format asked for.
-inline constexpr com::HResult formatNotAvailable = com::makeResult(0x80040064u);
+inline constexpr com::HResult kFormatNotAvailable = com::makeResult(0x80040064u);
 }  // namespace hr
 
 // A set of data in one or more formats (the shell's selection, a dragged object).
@@ -75,10 +75,10 @@ struct ShellExtensionInit : com::Unknown {
 
 // Flags of addItems.
 namespace menuflags {
-inline constexpr std::uint32_t Normal = 0x0000;
-inline constexpr std::uint32_t DefaultOnly = 0x0001;
-inline constexpr std::uint32_t VerbsOnly = 0x0002;
-inline constexpr std::uint32_t Explore = 0x0004;
+inline constexpr std::uint32_t kNormal = 0x0000;
+inline constexpr std::uint32_t kDefaultOnly = 0x0001;
+inline constexpr std::uint32_t kVerbsOnly = 0x0002;
+inline constexpr std::uint32_t kExplore = 0x0004;
 }  // namespace menuflags
 
 // What invoke is told: the chosen item by its offset in the handler's command range (`verb`
@@ -95,9 +95,9 @@ struct InvokeRequest {
 
 // Kinds of command text asked for.
 namespace commandtext {
-inline constexpr std::uint32_t Verb = 0x0;
-inline constexpr std::uint32_t HelpText = 0x1;
-inline constexpr std::uint32_t Validate = 0x2;
+inline constexpr std::uint32_t kVerb = 0x0;
+inline constexpr std::uint32_t kHelpText = 0x1;
+inline constexpr std::uint32_t kValidate = 0x2;
 }  // namespace commandtext
 
 struct ContextMenu : com::Unknown {

@@ -27,9 +27,9 @@ namespace platform::shell {
 
 // How the target's window is shown, numbered as the system numbers them.
 namespace show {
-inline constexpr std::uint32_t normal = 1;
-inline constexpr std::uint32_t maximized = 3;
-inline constexpr std::uint32_t minimizedNoActive = 7;
+inline constexpr std::uint32_t kNormal = 1;
+inline constexpr std::uint32_t kMaximized = 3;
+inline constexpr std::uint32_t kMinimizedNoActive = 7;
 }  // namespace show
 
 struct Shortcut {
@@ -40,7 +40,7 @@ struct Shortcut {
     std::string relativePath;   // the target relative to the shortcut file
     std::string iconLocation;   // file holding the icon
     std::int32_t iconIndex = 0;
-    std::uint32_t showCommand = show::normal;
+    std::uint32_t showCommand = show::kNormal;
     std::uint16_t hotKey = 0;  // low byte the key, high byte the modifiers
 
     bool operator==(const Shortcut&) const = default;

@@ -20,10 +20,10 @@ inline constexpr const char* kSkinWindowInterfaceId = "{7DF90993-429D-41C3-BA1D-
 
 // Dispatch identifiers of the control's methods, for callers that go through automation.
 namespace dispid {
-constexpr long LoadSkin = 0x60020001;
-constexpr long ApplySkin = 0x60020006;
-constexpr long ApplySkinElement = 0x60020007;
-constexpr long GetSkinWindow = 0x6002000a;
+constexpr long kLoadSkin = 0x60020001;
+constexpr long kApplySkin = 0x60020006;
+constexpr long kApplySkinElement = 0x60020007;
+constexpr long kGetSkinWindow = 0x6002000a;
 }  // namespace dispid
 
 // One call the control (or one of its skin objects) received.

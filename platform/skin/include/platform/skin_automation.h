@@ -38,7 +38,7 @@ std::int32_t handleArgument(ui::WindowHandle window);
 class SkinAutomation {
   public:
     // Binds to the control of `site`; false when `site` is not a skin control.
-    bool Attach(ui::Window* site);
+    bool attach(ui::Window* site);
     bool attached() const { return static_cast<bool>(control_); }
 
     void LoadSkin(std::string_view path);
@@ -48,7 +48,7 @@ class SkinAutomation {
     com::Ptr<com::Dispatch> GetSkinWindow(ui::WindowHandle window);
     // The window's skin object, queried for its window interface (through the skin object
     // first when `throughSkinObject`), then RefreshSkin; both are released afterwards.
-    void RefreshSkinOf(ui::WindowHandle window, bool throughSkinObject);
+    void refreshSkinOf(ui::WindowHandle window, bool throughSkinObject);
 
   private:
     com::CallOutcome call(long id, std::initializer_list<com::Variant> args);

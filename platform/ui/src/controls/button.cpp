@@ -13,12 +13,12 @@ Button::Button() = default;
 
 bool Button::isCheckable() const {
     switch (kind()) {
-        case bs::CheckBox:
-        case bs::AutoCheckBox:
-        case bs::RadioButton:
-        case bs::ThreeState:
-        case bs::AutoThreeState:
-        case bs::AutoRadioButton:
+        case bs::kCheckBox:
+        case bs::kAutoCheckBox:
+        case bs::kRadioButton:
+        case bs::kThreeState:
+        case bs::kAutoThreeState:
+        case bs::kAutoRadioButton:
             return true;
         default:
             return false;
@@ -44,28 +44,28 @@ void Button::click() {
         return;
     }
     switch (kind()) {
-        case bs::AutoCheckBox:
+        case bs::kAutoCheckBox:
             setCheck(check_ == 1 ? 0 : 1);
             break;
-        case bs::AutoThreeState:
+        case bs::kAutoThreeState:
             setCheck((check_ + 1) % 3);
             break;
-        case bs::AutoRadioButton: {
+        case bs::kAutoRadioButton: {
             setCheck(1);
             // The other automatic radio buttons of the group lose their check.
             if (Window* p = parent()) {
                 auto& kids = p->children();
                 auto self = std::find(kids.begin(), kids.end(), this);
                 auto groupStart = self;
-                while (groupStart != kids.begin() && !((*groupStart)->style() & style::Group)) {
+                while (groupStart != kids.begin() && !((*groupStart)->style() & style::kGroup)) {
                     --groupStart;
                 }
                 for (auto it = groupStart; it != kids.end(); ++it) {
-                    if (it != groupStart && ((*it)->style() & style::Group)) {
+                    if (it != groupStart && ((*it)->style() & style::kGroup)) {
                         break;
                     }
                     auto* b = dynamic_cast<Button*>(*it);
-                    if (b != nullptr && b != this && b->kind() == bs::AutoRadioButton) {
+                    if (b != nullptr && b != this && b->kind() == bs::kAutoRadioButton) {
                         b->setCheck(0);
                     }
                 }
@@ -75,7 +75,7 @@ void Button::click() {
         default:
             break;
     }
-    notifyParent(bn::Clicked);
+    notifyParent(bn::kClicked);
 }
 
 void Button::released(bool inside) {
@@ -89,48 +89,48 @@ void Button::released(bool inside) {
 
 LResult Button::defaultProc(Message& m) {
     switch (m.id) {
-        case msg::LeftButtonDown:
-        case msg::LeftButtonDoubleClick:
-            if (kind() == bs::GroupBox || !isEnabled()) {
+        case msg::kLeftButtonDown:
+        case msg::kLeftButtonDoubleClick:
+            if (kind() == bs::kGroupBox || !isEnabled()) {
                 return 0;
             }
             setFocus();
             setCapture();
             setPushed(true);
             return 0;
-        case msg::LeftButtonUp:
+        case msg::kLeftButtonUp:
             if (hasCapture() || pushed_) {
                 released(clientRect().contains(pointFromParam(m.lParam)));
             }
             return 0;
-        case msg::KeyDown:
-            if (m.wParam == key::Space && isEnabled() && kind() != bs::GroupBox) {
+        case msg::kKeyDown:
+            if (m.wParam == key::kSpace && isEnabled() && kind() != bs::kGroupBox) {
                 spaceDown_ = true;
                 setPushed(true);
                 return 0;
             }
             return Window::defaultProc(m);
-        case msg::KeyUp:
-            if (m.wParam == key::Space && spaceDown_) {
+        case msg::kKeyUp:
+            if (m.wParam == key::kSpace && spaceDown_) {
                 spaceDown_ = false;
                 released(true);
                 return 0;
             }
             return Window::defaultProc(m);
-        case msg::KillFocus:
+        case msg::kKillFocus:
             spaceDown_ = false;
             if (pushed_ && !hasCapture()) {
                 setPushed(false);
             }
             invalidate(false);
             return 0;
-        case msg::SetFocus:
+        case msg::kSetFocus:
             invalidate(false);
             return 0;
-        case msg::GetDialogCode:
-            return dlgcode::Button;
-        case msg::HitTest:
-            return kind() == bs::GroupBox ? hit::Transparent : hit::Client;
+        case msg::kGetDialogCode:
+            return dlgcode::kButton;
+        case msg::kHitTest:
+            return kind() == bs::kGroupBox ? hit::kTransparent : hit::kClient;
         default:
             return Window::defaultProc(m);
     }
@@ -140,18 +140,18 @@ void Button::drawItem(DrawItemInfo&) {}
 
 void Button::paint(DeviceContext& dc) {
     Rect r = clientRect();
-    if (kind() == bs::OwnerDraw) {
+    if (kind() == bs::kOwnerDraw) {
         DrawItemInfo info;
         info.controlId = id();
         info.control = this;
         info.dc = &dc;
         info.rect = r;
-        info.itemState = (pushed_ ? itemstate::Selected : 0u) |
-                         (hasFocus() ? itemstate::Focus : 0u) |
-                         (isEnabled() ? 0u : itemstate::Disabled);
+        info.itemState = (pushed_ ? itemstate::kSelected : 0u) |
+                         (hasFocus() ? itemstate::kFocus : 0u) |
+                         (isEnabled() ? 0u : itemstate::kDisabled);
         LResult handled = 0;
         if (parent() != nullptr) {
-            handled = parent()->send(msg::DrawItem, id(), reinterpret_cast<LParam>(&info));
+            handled = parent()->send(msg::kDrawItem, id(), reinterpret_cast<LParam>(&info));
         }
         if (handled == 0) {
             drawItem(info);
@@ -167,16 +167,16 @@ void Button::paint(DeviceContext& dc) {
         dc.setTextColor(kGrayText);
     }
     switch (kind()) {
-        case bs::GroupBox:
+        case bs::kGroupBox:
             dc.frame(Rect{r.left, r.top + font().height / 2, r.right, r.bottom}, kGrayText);
             dc.drawText(text(), Rect{r.left + 8, r.top, r.right, r.top + font().height},
-                        draw::text::SingleLine);
+                        draw::text::kSingleLine);
             return;
-        case bs::PushButton:
-        case bs::DefPushButton:
+        case bs::kPushButton:
+        case bs::kDefPushButton:
             dc.frame(r, pushed_ ? rgb(0, 0, 0) : kGrayText);
             dc.drawText(text(), pushed_ ? r.offset(1, 1) : r,
-                        draw::text::Center | draw::text::VerticalCenter | draw::text::SingleLine);
+                        draw::text::kCenter | draw::text::kVerticalCenter | draw::text::kSingleLine);
             return;
         default: {
             Rect box{r.left, r.top + (r.height() - 13) / 2, r.left + 13,
@@ -187,7 +187,7 @@ void Button::paint(DeviceContext& dc) {
                 dc.fill(box.inflate(-3, -3), check_ == 1 ? rgb(0, 0, 0) : kGrayText);
             }
             dc.drawText(text(), Rect{r.left + 17, r.top, r.right, r.bottom},
-                        draw::text::VerticalCenter | draw::text::SingleLine);
+                        draw::text::kVerticalCenter | draw::text::kSingleLine);
             return;
         }
     }

@@ -7,13 +7,13 @@
 
 namespace platform::ui {
 
-ComboBox::ComboBox() : ItemList(cbs::Sort) {}
+ComboBox::ComboBox() : ItemList(cbs::kSort) {}
 
 ComboBox::ComboBox(std::uint32_t sortStyle) : ItemList(sortStyle) {}
 
 void ComboBox::resetContent() {
     ItemList::resetContent();
-    if ((style() & 0x3) == cbs::DropDownList) {
+    if ((style() & 0x3) == cbs::kDropDownList) {
         Window::setText("");
     }
 }
@@ -34,9 +34,9 @@ void ComboBox::choose(int index) {
     WindowHandle h = handle();
     setCurrentSelection(index);
     dropped_ = false;
-    notifyParent(cbn::SelChange);
+    notifyParent(cbn::kSelChange);
     if (isWindow(h)) {
-        notifyParent(cbn::SelEndOk);
+        notifyParent(cbn::kSelEndOk);
     }
 }
 
@@ -44,7 +44,7 @@ void ComboBox::showDropDown(bool on) {
     if (dropped_ != on) {
         dropped_ = on;
         if (on) {
-            notifyParent(cbn::DropDown);
+            notifyParent(cbn::kDropDown);
         }
     }
 }
@@ -55,40 +55,40 @@ int ComboBox::closedHeight() const {
 
 LResult ComboBox::defaultProc(Message& m) {
     switch (m.id) {
-        case msg::Create: {
+        case msg::kCreate: {
             // A drop-down combo's rectangle holds its list when dropped; the window itself is
             // the closed field's height.
-            if ((style() & 0x3) != cbs::Simple && rect().height() > closedHeight()) {
+            if ((style() & 0x3) != cbs::kSimple && rect().height() > closedHeight()) {
                 droppedHeight_ = rect().height();
                 resize({rect().width(), closedHeight()});
             }
             return Window::defaultProc(m);
         }
-        case msg::ChooseItem:
+        case msg::kChooseItem:
             choose(static_cast<int>(m.wParam));
             return 0;
-        case msg::LeftButtonDown:
+        case msg::kLeftButtonDown:
             setFocus();
             showDropDown(!dropped_);
             return 0;
-        case msg::SetFocus:
-            notifyParent(cbn::SetFocus);
+        case msg::kSetFocus:
+            notifyParent(cbn::kSetFocus);
             return 0;
-        case msg::KillFocus:
+        case msg::kKillFocus:
             dropped_ = false;
-            notifyParent(cbn::KillFocus);
+            notifyParent(cbn::kKillFocus);
             return 0;
-        case msg::KeyDown:
-            if (m.wParam == key::Down || m.wParam == key::Up) {
-                int next = currentSelection() + (m.wParam == key::Down ? 1 : -1);
+        case msg::kKeyDown:
+            if (m.wParam == key::kDown || m.wParam == key::kUp) {
+                int next = currentSelection() + (m.wParam == key::kDown ? 1 : -1);
                 if (validItem(next)) {
                     choose(next);
                 }
                 return 0;
             }
             return Window::defaultProc(m);
-        case msg::GetDialogCode:
-            return dlgcode::WantArrows | dlgcode::WantChars;
+        case msg::kGetDialogCode:
+            return dlgcode::kWantArrows | dlgcode::kWantChars;
         default:
             return Window::defaultProc(m);
     }
@@ -99,7 +99,7 @@ void ComboBox::paint(DeviceContext& dc) {
     Colors colors = controlColors(*this, dc, ControlColorRequest::Kind::Edit, answer, kWindowColor);
     paintBackground(dc, clientRect(), colors);
     dc.drawText(text(), clientRect().inflate(-2, 0),
-                draw::text::SingleLine | draw::text::VerticalCenter);
+                draw::text::kSingleLine | draw::text::kVerticalCenter);
 }
 
 }  // namespace platform::ui

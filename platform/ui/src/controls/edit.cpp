@@ -12,7 +12,7 @@ namespace platform::ui {
 Edit::Edit() = default;
 
 void Edit::setReadOnly(bool on) {
-    modifyStyle(es::ReadOnly, on ? es::ReadOnly : 0);
+    modifyStyle(es::kReadOnly, on ? es::kReadOnly : 0);
 }
 
 void Edit::clampSelection() {
@@ -39,7 +39,7 @@ void Edit::replaceSelection(std::string_view insert) {
         limit_ > t.size() - (selEnd_ - selStart_) ? limit_ - (t.size() - (selEnd_ - selStart_)) : 0;
     if (piece.size() > room) {
         piece.resize(room);
-        notifyParent(en::MaxText);
+        notifyParent(en::kMaxText);
     }
     t.replace(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selEnd_ - selStart_),
               piece);
@@ -51,34 +51,34 @@ void Edit::replaceSelection(std::string_view insert) {
 
 LResult Edit::defaultProc(Message& m) {
     switch (m.id) {
-        case msg::SetText: {
+        case msg::kSetText: {
             LResult r = Window::defaultProc(m);
             selStart_ = selEnd_ = 0;
-            notifyParent(en::Change);
+            notifyParent(en::kChange);
             return r;
         }
-        case msg::LeftButtonDown:
+        case msg::kLeftButtonDown:
             setFocus();
             return 0;
-        case msg::SetFocus:
-            notifyParent(en::SetFocus);
+        case msg::kSetFocus:
+            notifyParent(en::kSetFocus);
             return 0;
-        case msg::KillFocus:
-            notifyParent(en::KillFocus);
+        case msg::kKillFocus:
+            notifyParent(en::kKillFocus);
             return 0;
-        case msg::Char: {
+        case msg::kChar: {
             char c = static_cast<char>(m.wParam);
             if (isReadOnly() || static_cast<unsigned char>(c) < 0x20) {
                 return 0;
             }
-            if ((style() & es::Number) && !std::isdigit(static_cast<unsigned char>(c))) {
+            if ((style() & es::kNumber) && !std::isdigit(static_cast<unsigned char>(c))) {
                 return 0;
             }
             replaceSelection(std::string_view(&c, 1));
             return 0;
         }
-        case msg::KeyDown:
-            if (m.wParam == key::Back && !isReadOnly()) {
+        case msg::kKeyDown:
+            if (m.wParam == key::kBack && !isReadOnly()) {
                 clampSelection();
                 if (selStart_ == selEnd_ && selStart_ > 0) {
                     --selStart_;
@@ -86,7 +86,7 @@ LResult Edit::defaultProc(Message& m) {
                 replaceSelection("");
                 return 0;
             }
-            if (m.wParam == key::Delete && !isReadOnly()) {
+            if (m.wParam == key::kDelete && !isReadOnly()) {
                 clampSelection();
                 if (selStart_ == selEnd_ && selEnd_ < static_cast<int>(text().size())) {
                     ++selEnd_;
@@ -95,8 +95,8 @@ LResult Edit::defaultProc(Message& m) {
                 return 0;
             }
             return Window::defaultProc(m);
-        case msg::GetDialogCode:
-            return dlgcode::WantChars | dlgcode::WantArrows;
+        case msg::kGetDialogCode:
+            return dlgcode::kWantChars | dlgcode::kWantArrows;
         default:
             return Window::defaultProc(m);
     }
@@ -110,9 +110,9 @@ void Edit::paint(DeviceContext& dc) {
     if (!isEnabled()) {
         dc.setTextColor(kGrayText);
     }
-    std::string shown = (style() & es::Password) ? std::string(text().size(), '*') : text();
+    std::string shown = (style() & es::kPassword) ? std::string(text().size(), '*') : text();
     dc.drawText(shown, clientRect().inflate(-1, -1),
-                (style() & es::MultiLine) ? draw::text::WordBreak : draw::text::SingleLine);
+                (style() & es::kMultiLine) ? draw::text::kWordBreak : draw::text::kSingleLine);
 }
 
 }  // namespace platform::ui

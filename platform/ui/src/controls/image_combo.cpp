@@ -42,7 +42,7 @@ void ImageCombo::paint(DeviceContext& dc) {
         x += images_->imageSize().width + 4;
     }
     dc.drawText(text(), Rect{x, 0, clientRect().right, clientRect().bottom},
-                draw::text::SingleLine | draw::text::VerticalCenter);
+                draw::text::kSingleLine | draw::text::kVerticalCenter);
 }
 
 }  // namespace platform::ui

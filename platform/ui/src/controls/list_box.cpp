@@ -8,7 +8,7 @@
 
 namespace platform::ui {
 
-ListBox::ListBox() : ItemList(lbs::Sort) {}
+ListBox::ListBox() : ItemList(lbs::kSort) {}
 
 int ListBox::itemAt(Point client) const {
     if (client.y < 0) {
@@ -42,47 +42,47 @@ void ListBox::resetContent() {
 
 LResult ListBox::defaultProc(Message& m) {
     switch (m.id) {
-        case msg::LeftButtonDown: {
+        case msg::kLeftButtonDown: {
             setFocus();
             int i = itemAt(pointFromParam(m.lParam));
             if (i >= 0 && i != currentSelection()) {
                 setCurrentSelection(i);
-                if (style() & lbs::Notify) {
-                    notifyParent(lbn::SelChange);
+                if (style() & lbs::kNotify) {
+                    notifyParent(lbn::kSelChange);
                 }
             }
             return 0;
         }
-        case msg::LeftButtonDoubleClick:
-            if (style() & lbs::Notify) {
-                notifyParent(lbn::DoubleClicked);
+        case msg::kLeftButtonDoubleClick:
+            if (style() & lbs::kNotify) {
+                notifyParent(lbn::kDoubleClicked);
             }
             return 0;
-        case msg::ChooseItem:
+        case msg::kChooseItem:
             if (validItem(static_cast<int>(m.wParam))) {
                 setCurrentSelection(static_cast<int>(m.wParam));
-                if (style() & lbs::Notify) {
-                    notifyParent(lbn::SelChange);
+                if (style() & lbs::kNotify) {
+                    notifyParent(lbn::kSelChange);
                 }
             }
             return 0;
-        case msg::KeyDown: {
+        case msg::kKeyDown: {
             if (count() == 0) {
                 return 0;
             }
             const int at = currentSelection();
             int to = at;
             switch (m.wParam) {
-                case key::Up:
+                case key::kUp:
                     to = std::max(0, at - 1);
                     break;
-                case key::Down:
+                case key::kDown:
                     to = std::min(count() - 1, at + 1);
                     break;
-                case key::Home:
+                case key::kHome:
                     to = 0;
                     break;
-                case key::End:
+                case key::kEnd:
                     to = count() - 1;
                     break;
                 default:
@@ -90,14 +90,14 @@ LResult ListBox::defaultProc(Message& m) {
             }
             if (to != at) {
                 setCurrentSelection(to);
-                if (style() & lbs::Notify) {
-                    notifyParent(lbn::SelChange);
+                if (style() & lbs::kNotify) {
+                    notifyParent(lbn::kSelChange);
                 }
             }
             return 0;
         }
-        case msg::GetDialogCode:
-            return dlgcode::WantArrows | dlgcode::WantChars;
+        case msg::kGetDialogCode:
+            return dlgcode::kWantArrows | dlgcode::kWantChars;
         default:
             return Window::defaultProc(m);
     }
@@ -113,7 +113,7 @@ void ListBox::paint(DeviceContext& dc) {
         } else {
             dc.setTextColor(rgb(0, 0, 0));
         }
-        dc.drawText(item(i).text, r, draw::text::SingleLine | draw::text::VerticalCenter);
+        dc.drawText(item(i).text, r, draw::text::kSingleLine | draw::text::kVerticalCenter);
     }
 }
 

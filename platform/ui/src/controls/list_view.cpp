@@ -118,7 +118,7 @@ int ListView::insertItem(int index, std::string text, std::intptr_t data, int im
     row.image = image;
     rows_.insert(rows_.begin() + index, std::move(row));
     invalidate();
-    sendNotify(lvn::InsertItem, index);
+    sendNotify(lvn::kInsertItem, index);
     return index;
 }
 
@@ -149,7 +149,7 @@ bool ListView::deleteItem(int item) {
     if (item < 0 || item >= itemCount()) {
         return false;
     }
-    sendNotify(lvn::DeleteItem, item);
+    sendNotify(lvn::kDeleteItem, item);
     if (item >= itemCount()) {
         return false;
     }
@@ -159,10 +159,10 @@ bool ListView::deleteItem(int item) {
 }
 
 bool ListView::deleteAllItems() {
-    LResult noPerItem = sendNotify(lvn::DeleteAllItems, -1);
+    LResult noPerItem = sendNotify(lvn::kDeleteAllItems, -1);
     if (noPerItem == 0) {
         for (int i = 0; i < itemCount(); ++i) {
-            sendNotify(lvn::DeleteItem, i);
+            sendNotify(lvn::kDeleteItem, i);
         }
     }
     rows_.clear();
@@ -189,7 +189,7 @@ void ListView::sendItemChanged(int item, unsigned oldState, unsigned newState, b
     n.newState = newState;
     n.checkChanged = checkChanged;
     n.data = itemData(item);
-    notifyParent(n, lvn::ItemChanged);
+    notifyParent(n, lvn::kItemChanged);
 }
 
 bool ListView::setItemState(int item, unsigned state, unsigned mask) {
@@ -207,10 +207,10 @@ bool ListView::setItemState(int item, unsigned state, unsigned mask) {
     unsigned old = row.state;
     unsigned now = (old & ~mask) | (state & mask);
     if (now != old) {
-        if ((style() & lvs::SingleSelection) && (now & lvis::Selected) && !(old & lvis::Selected)) {
+        if ((style() & lvs::kSingleSelection) && (now & lvis::kSelected) && !(old & lvis::kSelected)) {
             for (int i = 0; i < itemCount(); ++i) {
-                if (i != item && (rows_[static_cast<std::size_t>(i)].state & lvis::Selected)) {
-                    setItemState(i, 0, lvis::Selected);
+                if (i != item && (rows_[static_cast<std::size_t>(i)].state & lvis::kSelected)) {
+                    setItemState(i, 0, lvis::kSelected);
                 }
             }
         }
@@ -236,7 +236,7 @@ int ListView::nextItem(int start, unsigned state) const {
 
 int ListView::selectedCount() const {
     return static_cast<int>(std::count_if(
-        rows_.begin(), rows_.end(), [](const Row& r) { return (r.state & lvis::Selected) != 0; }));
+        rows_.begin(), rows_.end(), [](const Row& r) { return (r.state & lvis::kSelected) != 0; }));
 }
 
 bool ListView::isChecked(int item) const {
@@ -281,7 +281,7 @@ void ListView::setExtendedStyle(std::uint32_t remove, std::uint32_t add) {
 }
 
 Rect ListView::itemRect(int item) const {
-    int top = ((style() & lvs::TypeMask) == lvs::Report ? headerHeight() : 0) + item * rowHeight();
+    int top = ((style() & lvs::kTypeMask) == lvs::kReport ? headerHeight() : 0) + item * rowHeight();
     int width = 0;
     for (const auto& c : columns_) {
         width += c.width;
@@ -313,7 +313,7 @@ int ListView::columnAtX(int x) const {
 
 ListViewHit ListView::hitTest(Point p) const {
     ListViewHit hitInfo;
-    bool report = (style() & lvs::TypeMask) == lvs::Report;
+    bool report = (style() & lvs::kTypeMask) == lvs::kReport;
     if (report && p.y >= 0 && p.y < headerHeight()) {
         hitInfo.onHeader = true;
         hitInfo.subItem = columnAtX(p.x);
@@ -332,7 +332,7 @@ ListViewHit ListView::hitTest(Point p) const {
         return hitInfo;  // right of the last column
     }
     hitInfo.item = row;
-    hitInfo.onCheckBox = (listExStyle_ & lvsx::CheckBoxes) && p.x >= 0 && p.x < 16;
+    hitInfo.onCheckBox = (listExStyle_ & lvsx::kCheckBoxes) && p.x >= 0 && p.x < 16;
     return hitInfo;
 }
 
@@ -365,18 +365,18 @@ void ListView::headerReleased(Point p) {
     if (h.onHeader && h.subItem == pressed) {
         ListViewNotify n;
         n.subItem = pressed;
-        notifyParent(n, lvn::ColumnClick);
+        notifyParent(n, lvn::kColumnClick);
     }
 }
 
 void ListView::selectOnly(int item) {
     for (int i = 0; i < itemCount(); ++i) {
-        if (i != item && (rows_[static_cast<std::size_t>(i)].state & lvis::Selected)) {
-            setItemState(i, 0, lvis::Selected | lvis::Focused);
+        if (i != item && (rows_[static_cast<std::size_t>(i)].state & lvis::kSelected)) {
+            setItemState(i, 0, lvis::kSelected | lvis::kFocused);
         }
     }
     if (item >= 0) {
-        setItemState(item, lvis::Selected | lvis::Focused, lvis::Selected | lvis::Focused);
+        setItemState(item, lvis::kSelected | lvis::kFocused, lvis::kSelected | lvis::kFocused);
     }
 }
 
@@ -407,29 +407,29 @@ void ListView::mouseDown(Point p, bool right, bool twice) {
         return;
     }
     if (twice) {
-        sendNotify(nm::DoubleClick, h.item, std::max(0, h.subItem), p);
+        sendNotify(nm::kDoubleClick, h.item, std::max(0, h.subItem), p);
     }
 }
 
 LResult ListView::defaultProc(Message& m) {
     Point p = pointFromParam(m.lParam);
     switch (m.id) {
-        case msg::LeftButtonDown:
+        case msg::kLeftButtonDown:
             clickPending_ = true;
             mouseDown(p, false, false);
             return 0;
-        case msg::LeftButtonDoubleClick:
+        case msg::kLeftButtonDoubleClick:
             clickPending_ = false;  // the release of a double click is no click
             mouseDown(p, false, true);
             return 0;
-        case msg::MouseMove:
+        case msg::kMouseMove:
             // A header pressed and moved past the drag distance is being dragged.
-            if (pressedHeader_ >= 0 && (listExStyle_ & lvsx::HeaderDragDrop) &&
+            if (pressedHeader_ >= 0 && (listExStyle_ & lvsx::kHeaderDragDrop) &&
                 std::abs(p.x - pressedAt_.x) > kDragDistance) {
                 draggingHeader_ = true;
             }
             return 0;
-        case msg::LeftButtonUp: {
+        case msg::kLeftButtonUp: {
             if (pressedHeader_ >= 0) {
                 clickPending_ = false;
                 headerReleased(p);
@@ -440,59 +440,59 @@ LResult ListView::defaultProc(Message& m) {
                 return 0;
             }
             if (std::exchange(clickPending_, false)) {
-                sendNotify(nm::Click, h.item, std::max(0, h.subItem), p);
+                sendNotify(nm::kClick, h.item, std::max(0, h.subItem), p);
             }
             return 0;
         }
-        case msg::RightButtonDown:
+        case msg::kRightButtonDown:
             mouseDown(p, true, false);
             return 0;
-        case msg::RightButtonUp: {
+        case msg::kRightButtonUp: {
             ListViewHit h = hitTest(p);
             WindowHandle self = handle();
-            if (sendNotify(nm::RightClick, h.item, std::max(0, h.subItem), p) == 0 &&
+            if (sendNotify(nm::kRightClick, h.item, std::max(0, h.subItem), p) == 0 &&
                 isWindow(self)) {
-                send(msg::ContextMenu, handle().value, pointParam(clientToScreen(p)));
+                send(msg::kContextMenu, handle().value, pointParam(clientToScreen(p)));
             }
             return 0;
         }
-        case msg::KeyDown: {
+        case msg::kKeyDown: {
             ListViewKeyNotify n;
             n.key = static_cast<unsigned>(m.wParam);
             WindowHandle self = handle();
-            notifyParent(n, lvn::KeyDown);
+            notifyParent(n, lvn::kKeyDown);
             if (!isWindow(self)) {
                 return 0;
             }
             int sel = selectedItem();
-            if (m.wParam == key::Down || m.wParam == key::Up) {
-                int next = sel + (m.wParam == key::Down ? 1 : -1);
+            if (m.wParam == key::kDown || m.wParam == key::kUp) {
+                int next = sel + (m.wParam == key::kDown ? 1 : -1);
                 if (next >= 0 && next < itemCount()) {
                     selectOnly(next);
                 }
-            } else if (m.wParam == key::Space && (listExStyle_ & lvsx::CheckBoxes) && sel >= 0) {
+            } else if (m.wParam == key::kSpace && (listExStyle_ & lvsx::kCheckBoxes) && sel >= 0) {
                 setChecked(sel, !isChecked(sel));
-            } else if (m.wParam == key::Apps) {
-                send(msg::ContextMenu, handle().value, -1);
-            } else if (m.wParam == key::Return) {
-                sendNotify(nm::Return, sel);
+            } else if (m.wParam == key::kApps) {
+                send(msg::kContextMenu, handle().value, -1);
+            } else if (m.wParam == key::kReturn) {
+                sendNotify(nm::kReturn, sel);
             }
             return 0;
         }
-        case msg::SetFocus: {
+        case msg::kSetFocus: {
             NotifyHeader n;
-            notifyParent(n, nm::SetFocus);
+            notifyParent(n, nm::kSetFocus);
             invalidate(false);
             return 0;
         }
-        case msg::KillFocus: {
+        case msg::kKillFocus: {
             NotifyHeader n;
-            notifyParent(n, nm::KillFocus);
+            notifyParent(n, nm::kKillFocus);
             invalidate(false);
             return 0;
         }
-        case msg::GetDialogCode:
-            return dlgcode::WantArrows | dlgcode::WantChars;
+        case msg::kGetDialogCode:
+            return dlgcode::kWantArrows | dlgcode::kWantChars;
         default:
             return Window::defaultProc(m);
     }
@@ -503,7 +503,7 @@ void ListView::paint(DeviceContext& dc) {
     dc.fill(client, kWindowColor);
     // Headers and rows are filled first; their texts go on that fill.
     dc.setBackgroundMode(draw::BackgroundMode::Transparent);
-    bool report = (style() & lvs::TypeMask) == lvs::Report;
+    bool report = (style() & lvs::kTypeMask) == lvs::kReport;
     if (report) {
         dc.setTextColor(rgb(0, 0, 0));
         for (int i : order_) {
@@ -511,15 +511,15 @@ void ListView::paint(DeviceContext& dc) {
             dc.fill(r, dialogBackground());
             dc.frame(r, kGrayText);
             dc.drawText(column(i).text, r.inflate(-2, 0),
-                        draw::text::SingleLine | draw::text::VerticalCenter);
+                        draw::text::kSingleLine | draw::text::kVerticalCenter);
         }
     }
     CustomDrawNotify pre;
-    pre.stage = cdds::PrePaint;
+    pre.stage = cdds::kPrePaint;
     pre.dc = &dc;
     pre.rect = client;
-    LResult answer = notifyParent(pre, nm::CustomDraw);
-    bool perItem = (answer & cdrf::NotifyItemDraw) != 0;
+    LResult answer = notifyParent(pre, nm::kCustomDraw);
+    bool perItem = (answer & cdrf::kNotifyItemDraw) != 0;
     bool focused = hasFocus();
     for (int i = 0; i < itemCount(); ++i) {
         const Row& row = rows_[static_cast<std::size_t>(i)];
@@ -527,15 +527,15 @@ void ListView::paint(DeviceContext& dc) {
         Color textColor = rgb(0, 0, 0);
         Color background = kWindowColor;
         unsigned state = 0;
-        if (row.state & lvis::Selected) {
-            state |= itemstate::Selected;
+        if (row.state & lvis::kSelected) {
+            state |= itemstate::kSelected;
         }
-        if (row.state & lvis::Focused) {
-            state |= itemstate::Focus;
+        if (row.state & lvis::kFocused) {
+            state |= itemstate::kFocus;
         }
         if (perItem) {
             CustomDrawNotify item;
-            item.stage = cdds::ItemPrePaint;
+            item.stage = cdds::kItemPrePaint;
             item.dc = &dc;
             item.rect = r;
             item.item = i;
@@ -543,17 +543,17 @@ void ListView::paint(DeviceContext& dc) {
             item.data = row.data;
             item.textColor = textColor;
             item.textBackground = background;
-            LResult itemAnswer = notifyParent(item, nm::CustomDraw);
-            if (itemAnswer & cdrf::SkipDefault) {
+            LResult itemAnswer = notifyParent(item, nm::kCustomDraw);
+            if (itemAnswer & cdrf::kSkipDefault) {
                 continue;
             }
             textColor = item.textColor;
             background = item.textBackground;
             state = item.itemState;
         }
-        bool selectedLook = (row.state & lvis::Selected) &&
-                            (focused || (style() & lvs::ShowSelectionAlways)) &&
-                            !(state & itemstate::Disabled);
+        bool selectedLook = (row.state & lvis::kSelected) &&
+                            (focused || (style() & lvs::kShowSelectionAlways)) &&
+                            !(state & itemstate::kDisabled);
         if (selectedLook) {
             background = focused ? kHighlight : dialogBackground();
             textColor = focused ? kHighlightText : rgb(0, 0, 0);
@@ -563,7 +563,7 @@ void ListView::paint(DeviceContext& dc) {
         int x = 0;
         for (int c : order_) {
             Rect cell{x, r.top, x + columnWidth(c), r.bottom};
-            if (c == 0 && (listExStyle_ & lvsx::CheckBoxes)) {
+            if (c == 0 && (listExStyle_ & lvsx::kCheckBoxes)) {
                 Rect box{cell.left + 2, cell.top + 2, cell.left + 14, cell.top + 14};
                 dc.frame(box, kGrayText);
                 if (row.checked) {
@@ -573,9 +573,9 @@ void ListView::paint(DeviceContext& dc) {
             }
             if (c < static_cast<int>(row.texts.size())) {
                 dc.drawText(row.texts[static_cast<std::size_t>(c)], cell.inflate(-2, 0),
-                            draw::text::SingleLine | draw::text::VerticalCenter);
+                            draw::text::kSingleLine | draw::text::kVerticalCenter);
             }
-            if (listExStyle_ & lvsx::GridLines) {
+            if (listExStyle_ & lvsx::kGridLines) {
                 dc.frame(Rect{cell.left, r.top, x + columnWidth(c), r.bottom}, dialogBackground());
             }
             x += columnWidth(c);

@@ -18,17 +18,17 @@ namespace platform::ui {
 void registerBuiltInControls() {
     static std::once_flag once;
     std::call_once(once, [] {
-        registerWindowFactory(classname::Static, [] { return std::make_unique<Static>(); });
-        registerWindowFactory(classname::Button, [] { return std::make_unique<Button>(); });
-        registerWindowFactory(classname::Edit, [] { return std::make_unique<Edit>(); });
-        registerWindowFactory(classname::ComboBox, [] { return std::make_unique<ComboBox>(); });
-        registerWindowFactory(classname::ImageCombo, [] { return std::make_unique<ImageCombo>(); });
-        registerWindowFactory(classname::ListBox, [] { return std::make_unique<ListBox>(); });
-        registerWindowFactory(classname::ListView, [] { return std::make_unique<ListView>(); });
-        registerWindowFactory(classname::ProgressBar,
+        registerWindowFactory(classname::kStatic, [] { return std::make_unique<Static>(); });
+        registerWindowFactory(classname::kButton, [] { return std::make_unique<Button>(); });
+        registerWindowFactory(classname::kEdit, [] { return std::make_unique<Edit>(); });
+        registerWindowFactory(classname::kComboBox, [] { return std::make_unique<ComboBox>(); });
+        registerWindowFactory(classname::kImageCombo, [] { return std::make_unique<ImageCombo>(); });
+        registerWindowFactory(classname::kListBox, [] { return std::make_unique<ListBox>(); });
+        registerWindowFactory(classname::kListView, [] { return std::make_unique<ListView>(); });
+        registerWindowFactory(classname::kProgressBar,
                               [] { return std::make_unique<ProgressBar>(); });
-        registerWindowFactory(classname::ToolTip, [] { return std::make_unique<ToolTip>(); });
-        registerWindowFactory(classname::TabControl, [] { return std::make_unique<TabControl>(); });
+        registerWindowFactory(classname::kToolTip, [] { return std::make_unique<ToolTip>(); });
+        registerWindowFactory(classname::kTabControl, [] { return std::make_unique<TabControl>(); });
     });
 }
 

@@ -15,16 +15,16 @@ void Static::setImage(const Bitmap* image) {
 
 LResult Static::defaultProc(Message& m) {
     switch (m.id) {
-        case msg::HitTest:
-            return (style() & ss::Notify) ? hit::Client : hit::Transparent;
-        case msg::LeftButtonUp:
-            if (style() & ss::Notify) {
-                notifyParent(stn::Clicked);
+        case msg::kHitTest:
+            return (style() & ss::kNotify) ? hit::kClient : hit::kTransparent;
+        case msg::kLeftButtonUp:
+            if (style() & ss::kNotify) {
+                notifyParent(stn::kClicked);
             }
             return 0;
-        case msg::LeftButtonDoubleClick:
-            if (style() & ss::Notify) {
-                notifyParent(stn::DoubleClicked);
+        case msg::kLeftButtonDoubleClick:
+            if (style() & ss::kNotify) {
+                notifyParent(stn::kDoubleClicked);
             }
             return 0;
         default:
@@ -40,31 +40,31 @@ void Static::paint(DeviceContext& dc) {
         controlColors(*this, dc, ControlColorRequest::Kind::Static, answer, dialogBackground());
     Rect r = clientRect();
     paintBackground(dc, r, colors);
-    std::uint32_t type = style() & ss::TypeMask;
-    if (type == ss::GrayRect || type == ss::WhiteRect) {
-        dc.fill(r, type == ss::GrayRect ? kGrayText : kWindowColor);
+    std::uint32_t type = style() & ss::kTypeMask;
+    if (type == ss::kGrayRect || type == ss::kWhiteRect) {
+        dc.fill(r, type == ss::kGrayRect ? kGrayText : kWindowColor);
         return;
     }
-    if ((type == ss::Bitmap || type == ss::Icon) && image_ != nullptr) {
+    if ((type == ss::kBitmap || type == ss::kIcon) && image_ != nullptr) {
         Rect dest = Rect::fromSize(0, 0, image_->width(), image_->height());
-        if (style() & ss::CenterImage) {
+        if (style() & ss::kCenterImage) {
             dest = dest.offset((r.width() - dest.width()) / 2, (r.height() - dest.height()) / 2);
         }
-        if (type == ss::Icon) {
+        if (type == ss::kIcon) {
             dc.drawIcon(dest, *image_);
         } else {
             dc.blit(dest, *image_, Rect::fromSize(0, 0, image_->width(), image_->height()));
         }
         return;
     }
-    unsigned flags = draw::text::WordBreak;
-    if (type == ss::Center) {
-        flags |= draw::text::Center;
-    } else if (type == ss::Right) {
-        flags |= draw::text::Right;
+    unsigned flags = draw::text::kWordBreak;
+    if (type == ss::kCenter) {
+        flags |= draw::text::kCenter;
+    } else if (type == ss::kRight) {
+        flags |= draw::text::kRight;
     }
-    if (style() & ss::CenterImage) {
-        flags |= draw::text::VerticalCenter | draw::text::SingleLine;
+    if (style() & ss::kCenterImage) {
+        flags |= draw::text::kVerticalCenter | draw::text::kSingleLine;
     }
     if (!isEnabled()) {
         dc.setTextColor(kGrayText);

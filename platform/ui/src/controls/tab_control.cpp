@@ -51,13 +51,13 @@ void TabControl::choose(int index) {
         return;
     }
     NotifyHeader changing;
-    if (notifyParent(changing, tcn::SelChanging) != 0) {
+    if (notifyParent(changing, tcn::kSelChanging) != 0) {
         return;
     }
     selection_ = index;
     invalidate();
     NotifyHeader changed;
-    notifyParent(changed, tcn::SelChange);
+    notifyParent(changed, tcn::kSelChange);
 }
 
 int TabControl::tabWidth(int index) const {
@@ -70,7 +70,7 @@ std::vector<std::vector<int>> TabControl::rows(int width) const {
     int used = 0;
     for (int i = 0; i < count(); ++i) {
         const int w = tabWidth(i);
-        if (filled.empty() || ((style() & tcs::MultiLine) && used > 0 && used + w > room)) {
+        if (filled.empty() || ((style() & tcs::kMultiLine) && used > 0 && used + w > room)) {
             filled.emplace_back();
             used = 0;
         }
@@ -139,7 +139,7 @@ int TabControl::itemAt(Point p) const {
 }
 
 LResult TabControl::defaultProc(Message& m) {
-    if (m.id == msg::ChooseItem) {
+    if (m.id == msg::kChooseItem) {
         choose(static_cast<int>(m.wParam));
         return 0;
     }

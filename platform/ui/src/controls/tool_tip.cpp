@@ -10,8 +10,8 @@ ToolTip::ToolTip() = default;
 
 bool ToolTip::createFor(Window* owner, std::uint32_t styleBits) {
     CreateParams params;
-    params.className = classname::ToolTip;
-    params.style = style::Popup | styleBits;
+    params.className = classname::kToolTip;
+    params.style = style::kPopup | styleBits;
     params.owner = owner;
     return create(params);
 }
@@ -62,12 +62,12 @@ void ToolTip::activate(bool on) {
 
 void ToolTip::relayEvent(const Message& m) {
     ++relayed_;
-    if (m.id == msg::MouseLeave) {
+    if (m.id == msg::kMouseLeave) {
         shown_ = -1;
         return;
     }
-    if (m.id != msg::MouseMove) {
-        if (m.id == msg::LeftButtonDown || m.id == msg::RightButtonDown) {
+    if (m.id != msg::kMouseMove) {
+        if (m.id == msg::kLeftButtonDown || m.id == msg::kRightButtonDown) {
             shown_ = -1;
         }
         return;

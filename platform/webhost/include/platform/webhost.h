@@ -65,14 +65,14 @@ struct ConnectionPointContainer : com::Unknown {
 // The browser's event interface and the dispatch identifiers of its quit events.
 inline constexpr com::Guid kBrowserEvents = com::makeGuid("{34A715A0-6587-11D0-924A-0020AFC7AC4D}");
 namespace event {
-inline constexpr com::DispId quit = 103;
-inline constexpr com::DispId onQuit = 253;
+inline constexpr com::DispId kQuit = 103;
+inline constexpr com::DispId kOnQuit = 253;
 }  // namespace event
 
 // Results of connection points.
 namespace hr {
-inline constexpr com::HResult noConnection = com::makeResult(0x80040200u);
-inline constexpr com::HResult cannotConnect = com::makeResult(0x80040202u);
+inline constexpr com::HResult kNoConnection = com::makeResult(0x80040200u);
+inline constexpr com::HResult kCannotConnect = com::makeResult(0x80040202u);
 }  // namespace hr
 
 // A browser object for hosts: the site of its helper objects, and the source of its events.
@@ -108,7 +108,7 @@ inline constexpr std::string_view kHelperObjectsKey =
 // com::hr::dllInitFailed).
 struct HelperObject {
     std::string classId;
-    com::HResult result = com::hr::ok;
+    com::HResult result = com::hr::kOk;
     com::Ptr<ObjectWithSite> object;
 };
 

@@ -23,16 +23,16 @@ inline constexpr std::string_view kAlgorithmsKey = "Software\\Quorvane Grellon\\
 inline constexpr std::string_view kProductKey = "Software\\Quorvane Grellon";
 
 // The kinds of pass, numbered as the algorithm's `Kind` stores them.
-namespace PassKind {
-inline constexpr std::int32_t Complement = 0;
-inline constexpr std::int32_t Random = 1;
-inline constexpr std::int32_t Pattern = 2;
+namespace pass_kind {
+inline constexpr std::int32_t kComplement = 0;
+inline constexpr std::int32_t kRandom = 1;
+inline constexpr std::int32_t kPattern = 2;
 }  // namespace PassKind
 
 // One pass. `Kind` keeps the stored number; a value other than the three kinds is written
 // as a pattern pass (with no pattern bytes that is a pass of zeros).
 struct ShredPass {
-    std::int32_t Kind = PassKind::Pattern;
+    std::int32_t Kind = pass_kind::kPattern;
     std::int32_t PatternLength = 0;
     std::vector<std::uint8_t> Pattern;  // PatternLength bytes, pattern passes only
 };

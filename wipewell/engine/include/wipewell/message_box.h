@@ -5,22 +5,22 @@
 namespace wipewell {
 
 namespace box {
-inline constexpr unsigned Ok = 0x0;
-inline constexpr unsigned OkCancel = 0x1;
-inline constexpr unsigned YesNoCancel = 0x3;
-inline constexpr unsigned YesNo = 0x4;
-inline constexpr unsigned IconError = 0x10;
-inline constexpr unsigned IconQuestion = 0x20;
-inline constexpr unsigned IconWarning = 0x30;
-inline constexpr unsigned IconInformation = 0x40;
-inline constexpr unsigned DefaultButton2 = 0x100;
+inline constexpr unsigned kOk = 0x0;
+inline constexpr unsigned kOkCancel = 0x1;
+inline constexpr unsigned kYesNoCancel = 0x3;
+inline constexpr unsigned kYesNo = 0x4;
+inline constexpr unsigned kIconError = 0x10;
+inline constexpr unsigned kIconQuestion = 0x20;
+inline constexpr unsigned kIconWarning = 0x30;
+inline constexpr unsigned kIconInformation = 0x40;
+inline constexpr unsigned kDefaultButton2 = 0x100;
 }  // namespace box
 
 namespace answer {
-inline constexpr int Ok = 1;
-inline constexpr int Cancel = 2;
-inline constexpr int Yes = 6;
-inline constexpr int No = 7;
+inline constexpr int kOk = 1;
+inline constexpr int kCancel = 2;
+inline constexpr int kYes = 6;
+inline constexpr int kNo = 7;
 }  // namespace answer
 
 }  // namespace wipewell

@@ -9,10 +9,10 @@
 namespace wipewell {
 
 // File-system kinds, numbered as `VolumeGeometry::Kind` stores them.
-namespace FileSystemKind {
-inline constexpr std::uint32_t Fat16 = 0;
-inline constexpr std::uint32_t Fat32 = 1;
-inline constexpr std::uint32_t Ntfs = 2;
+namespace file_system_kind {
+inline constexpr std::uint32_t kFat16 = 0;
+inline constexpr std::uint32_t kFat32 = 1;
+inline constexpr std::uint32_t kNtfs = 2;
 }  // namespace FileSystemKind
 
 // The size of the boot sector every volume starts with.
@@ -31,7 +31,7 @@ struct VolumeGeometry {
     std::uint64_t SystemBytes = 0;    // NTFS: bytes of the system extents
     std::uint32_t BytesPerFileRecord = 0;
     std::uint32_t FirstUserRecord = 0;
-    std::uint32_t Kind = FileSystemKind::Fat16;
+    std::uint32_t Kind = file_system_kind::kFat16;
 
     // Bytes of one cluster.
     std::uint64_t ClusterBytes() const { return std::uint64_t{SectorsPerCluster} * BytesPerSector; }

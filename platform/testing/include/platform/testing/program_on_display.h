@@ -86,14 +86,14 @@ class ProgramOnDisplay {
 class ProgramDisplayTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!server.available()) {
+        if (!server_.available()) {
             GTEST_SKIP() << "Xvfb or xdotool is not installed";
         }
-        layDownWithSetup(machine, QV_SETUP_PROGRAM);
+        layDownWithSetup(machine_, QV_SETUP_PROGRAM);
     }
 
-    Xvfb server;
-    TempMachine machine;
+    Xvfb server_;
+    TempMachine machine_;
 };
 
 }  // namespace platform::testing

@@ -21,7 +21,7 @@ class UiTest : public ::testing::Test {
     UiTest()
         : clockSource_(std::make_unique<platform::clock::ManualSource>(
               platform::clock::fromLocal({2024, 3, 0, 14, 9, 30, 0, 0}))),
-          hostGuard_(host) {}
+          hostGuard_(host_) {}
     ~UiTest() override {
         platform::ui::destroyAllWindows();
         platform::ui::clearMessageQueue();
@@ -30,7 +30,7 @@ class UiTest : public ::testing::Test {
         platform::ui::setCursor(nullptr);
     }
 
-    platform::ui::ScriptedHost host{[](const std::string& what) { ADD_FAILURE() << what; }};
+    platform::ui::ScriptedHost host_{[](const std::string& what) { ADD_FAILURE() << what; }};
 
   private:
     platform::clock::ScopedSource clockSource_;

@@ -13,7 +13,7 @@
 namespace platform::ui {
 
 namespace classname {
-inline constexpr const char* Dialog = "#32770";
+inline constexpr const char* kDialog = "#32770";
 }  // namespace classname
 
 class ResourceModule;
@@ -90,7 +90,7 @@ class Dialog : public Window {
     bool modal_ = false;
     bool running_ = false;
     LResult result_ = 0;
-    unsigned defaultId_ = id::Ok;
+    unsigned defaultId_ = id::kOk;
 };
 
 }  // namespace platform::ui

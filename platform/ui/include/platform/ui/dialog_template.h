@@ -84,7 +84,7 @@ struct DialogTemplate {
     unsigned id = 0;
     std::string caption{};
     Size size;  // client size
-    std::uint32_t style = style::Popup | style::Caption | style::SysMenu;
+    std::uint32_t style = style::kPopup | style::kCaption | style::kSysMenu;
     std::uint32_t exStyle = 0;
     Font font{};
     std::vector<ControlTemplate> controls{};

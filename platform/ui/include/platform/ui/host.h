@@ -46,23 +46,23 @@ struct FolderRequest {
 
 // HTML help commands.
 namespace helpcmd {
-constexpr unsigned DisplayTopic = 0x0000;
-constexpr unsigned DisplayTableOfContents = 0x0001;
+constexpr unsigned kDisplayTopic = 0x0000;
+constexpr unsigned kDisplayTableOfContents = 0x0001;
 }  // namespace helpcmd
 
 struct HelpRequest {
     WindowHandle owner{};
     std::string file{};
-    unsigned command = helpcmd::DisplayTopic;
+    unsigned command = helpcmd::kDisplayTopic;
     std::string topic{};
 };
 
 // Show modes of shell requests.
 namespace showmode {
-constexpr int Hide = 0;
-constexpr int Normal = 1;
-constexpr int Minimized = 2;
-constexpr int Maximized = 3;
+constexpr int kHide = 0;
+constexpr int kNormal = 1;
+constexpr int kMinimized = 2;
+constexpr int kMaximized = 3;
 }  // namespace showmode
 
 struct ShellRequest {
@@ -71,7 +71,7 @@ struct ShellRequest {
     std::string file{};
     std::string parameters{};
     std::string folder{};
-    int show = showmode::Normal;
+    int show = showmode::kNormal;
 };
 
 struct SoundRequest {
@@ -81,11 +81,11 @@ struct SoundRequest {
 
 // Kinds of system sounds for beep().
 namespace beepkind {
-constexpr unsigned Default = 0x0;
-constexpr unsigned Error = 0x10;
-constexpr unsigned Question = 0x20;
-constexpr unsigned Exclamation = 0x30;
-constexpr unsigned Asterisk = 0x40;
+constexpr unsigned kDefault = 0x0;
+constexpr unsigned kError = 0x10;
+constexpr unsigned kQuestion = 0x20;
+constexpr unsigned kExclamation = 0x30;
+constexpr unsigned kAsterisk = 0x40;
 }  // namespace beepkind
 
 struct MenuRequest {

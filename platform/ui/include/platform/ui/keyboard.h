@@ -6,24 +6,24 @@ namespace platform::ui {
 
 // Key codes.
 namespace key {
-constexpr unsigned Back = 0x08;
-constexpr unsigned Tab = 0x09;
-constexpr unsigned Return = 0x0D;
-constexpr unsigned Shift = 0x10;
-constexpr unsigned Control = 0x11;
-constexpr unsigned Alt = 0x12;
-constexpr unsigned Escape = 0x1B;
-constexpr unsigned Space = 0x20;
-constexpr unsigned End = 0x23;
-constexpr unsigned Home = 0x24;
-constexpr unsigned Left = 0x25;
-constexpr unsigned Up = 0x26;
-constexpr unsigned Right = 0x27;
-constexpr unsigned Down = 0x28;
-constexpr unsigned Delete = 0x2E;
-constexpr unsigned Apps = 0x5D;
-constexpr unsigned F1 = 0x70;
-constexpr unsigned F4 = 0x73;
+constexpr unsigned kBack = 0x08;
+constexpr unsigned kTab = 0x09;
+constexpr unsigned kReturn = 0x0D;
+constexpr unsigned kShift = 0x10;
+constexpr unsigned kControl = 0x11;
+constexpr unsigned kAlt = 0x12;
+constexpr unsigned kEscape = 0x1B;
+constexpr unsigned kSpace = 0x20;
+constexpr unsigned kEnd = 0x23;
+constexpr unsigned kHome = 0x24;
+constexpr unsigned kLeft = 0x25;
+constexpr unsigned kUp = 0x26;
+constexpr unsigned kRight = 0x27;
+constexpr unsigned kDown = 0x28;
+constexpr unsigned kDelete = 0x2E;
+constexpr unsigned kApps = 0x5D;
+constexpr unsigned kF1 = 0x70;
+constexpr unsigned kF4 = 0x73;
 }  // namespace key
 
 // Whether `key` (a key:: code below 256) is held down. On a display that sees the whole

@@ -77,10 +77,10 @@ class Menu {
 
 // Flags of trackPopupMenu.
 namespace popup {
-constexpr unsigned LeftButton = 0x0000;
-constexpr unsigned RightButton = 0x0002;
-constexpr unsigned RightAlign = 0x0008;
-constexpr unsigned ReturnCommand = 0x0100;
+constexpr unsigned kLeftButton = 0x0000;
+constexpr unsigned kRightButton = 0x0002;
+constexpr unsigned kRightAlign = 0x0008;
+constexpr unsigned kReturnCommand = 0x0100;
 }  // namespace popup
 
 // Shows a popup menu at a screen point; the host (the user) picks an item. With

@@ -46,100 +46,100 @@ struct WindowHandle {
 
 // Message numbers.
 namespace msg {
-constexpr MessageId Null = 0x0000;
-constexpr MessageId Create = 0x0001;
-constexpr MessageId Destroy = 0x0002;
-constexpr MessageId Move = 0x0003;
-constexpr MessageId Resize = 0x0005;
-constexpr MessageId Activate = 0x0006;  // wParam: 0 inactive, 1 active
-constexpr MessageId SetFocus = 0x0007;
-constexpr MessageId KillFocus = 0x0008;
-constexpr MessageId Enable = 0x000A;
-constexpr MessageId SetText = 0x000C;  // lParam: const std::string*
-constexpr MessageId Paint = 0x000F;    // wParam: DeviceContext*
-constexpr MessageId Close = 0x0010;
-constexpr MessageId Quit = 0x0012;
-constexpr MessageId EraseBackground = 0x0014;  // wParam: DeviceContext*; non-zero: erased
-constexpr MessageId ShowWindow = 0x0018;       // wParam: shown
-constexpr MessageId SetCursor = 0x0020;        // lParam low word: hit-test code
-constexpr MessageId DrawItem = 0x002B;         // lParam: DrawItemInfo*
-constexpr MessageId SetFont = 0x0030;
-constexpr MessageId QueryDragIcon = 0x0037;
-constexpr MessageId Notify = 0x004E;  // lParam: NotifyHeader*
-constexpr MessageId Help = 0x0053;
-constexpr MessageId ContextMenu = 0x007B;  // wParam: window handle, lParam: screen point
-constexpr MessageId SetIcon = 0x0080;
-constexpr MessageId HitTest = 0x0084;  // lParam: screen point; returns a hit:: code
-constexpr MessageId GetDialogCode = 0x0087;
-constexpr MessageId KeyDown = 0x0100;
-constexpr MessageId KeyUp = 0x0101;
-constexpr MessageId Char = 0x0102;
-constexpr MessageId SysKeyDown = 0x0104;
-constexpr MessageId SysKeyUp = 0x0105;
-constexpr MessageId InitDialog = 0x0110;
-constexpr MessageId Command = 0x0111;  // wParam: id | code << 16, lParam: control handle
-constexpr MessageId SysCommand = 0x0112;
-constexpr MessageId Timer = 0x0113;         // wParam: timer id
-constexpr MessageId ControlColor = 0x0138;  // lParam: ControlColorRequest*
-constexpr MessageId MouseMove = 0x0200;     // lParam: client point
-constexpr MessageId LeftButtonDown = 0x0201;
-constexpr MessageId LeftButtonUp = 0x0202;
-constexpr MessageId LeftButtonDoubleClick = 0x0203;
-constexpr MessageId RightButtonDown = 0x0204;
-constexpr MessageId RightButtonUp = 0x0205;
-constexpr MessageId RightButtonDoubleClick = 0x0206;
-constexpr MessageId CaptureChanged = 0x0215;
-constexpr MessageId DropFiles = 0x0233;  // lParam: const std::vector<std::string>*
-constexpr MessageId MouseHover = 0x02A1;
-constexpr MessageId MouseLeave = 0x02A3;
-constexpr MessageId User = 0x0400;
-constexpr MessageId App = 0x8000;
-constexpr MessageId FirstRegistered = 0xC000;
+constexpr MessageId kNull = 0x0000;
+constexpr MessageId kCreate = 0x0001;
+constexpr MessageId kDestroy = 0x0002;
+constexpr MessageId kMove = 0x0003;
+constexpr MessageId kResize = 0x0005;
+constexpr MessageId kActivate = 0x0006;  // wParam: 0 inactive, 1 active
+constexpr MessageId kSetFocus = 0x0007;
+constexpr MessageId kKillFocus = 0x0008;
+constexpr MessageId kEnable = 0x000A;
+constexpr MessageId kSetText = 0x000C;  // lParam: const std::string*
+constexpr MessageId kPaint = 0x000F;    // wParam: DeviceContext*
+constexpr MessageId kClose = 0x0010;
+constexpr MessageId kQuit = 0x0012;
+constexpr MessageId kEraseBackground = 0x0014;  // wParam: DeviceContext*; non-zero: erased
+constexpr MessageId kShowWindow = 0x0018;       // wParam: shown
+constexpr MessageId kSetCursor = 0x0020;        // lParam low word: hit-test code
+constexpr MessageId kDrawItem = 0x002B;         // lParam: DrawItemInfo*
+constexpr MessageId kSetFont = 0x0030;
+constexpr MessageId kQueryDragIcon = 0x0037;
+constexpr MessageId kNotify = 0x004E;  // lParam: NotifyHeader*
+constexpr MessageId kHelp = 0x0053;
+constexpr MessageId kContextMenu = 0x007B;  // wParam: window handle, lParam: screen point
+constexpr MessageId kSetIcon = 0x0080;
+constexpr MessageId kHitTest = 0x0084;  // lParam: screen point; returns a hit:: code
+constexpr MessageId kGetDialogCode = 0x0087;
+constexpr MessageId kKeyDown = 0x0100;
+constexpr MessageId kKeyUp = 0x0101;
+constexpr MessageId kChar = 0x0102;
+constexpr MessageId kSysKeyDown = 0x0104;
+constexpr MessageId kSysKeyUp = 0x0105;
+constexpr MessageId kInitDialog = 0x0110;
+constexpr MessageId kCommand = 0x0111;  // wParam: id | code << 16, lParam: control handle
+constexpr MessageId kSysCommand = 0x0112;
+constexpr MessageId kTimer = 0x0113;         // wParam: timer id
+constexpr MessageId kControlColor = 0x0138;  // lParam: ControlColorRequest*
+constexpr MessageId kMouseMove = 0x0200;     // lParam: client point
+constexpr MessageId kLeftButtonDown = 0x0201;
+constexpr MessageId kLeftButtonUp = 0x0202;
+constexpr MessageId kLeftButtonDoubleClick = 0x0203;
+constexpr MessageId kRightButtonDown = 0x0204;
+constexpr MessageId kRightButtonUp = 0x0205;
+constexpr MessageId kRightButtonDoubleClick = 0x0206;
+constexpr MessageId kCaptureChanged = 0x0215;
+constexpr MessageId kDropFiles = 0x0233;  // lParam: const std::vector<std::string>*
+constexpr MessageId kMouseHover = 0x02A1;
+constexpr MessageId kMouseLeave = 0x02A3;
+constexpr MessageId kUser = 0x0400;
+constexpr MessageId kApp = 0x8000;
+constexpr MessageId kFirstRegistered = 0xC000;
 }  // namespace msg
 
 // Results of msg::HitTest.
 namespace hit {
-constexpr LResult Transparent = -1;
-constexpr LResult Nowhere = 0;
-constexpr LResult Client = 1;
-constexpr LResult Caption = 2;
+constexpr LResult kTransparent = -1;
+constexpr LResult kNowhere = 0;
+constexpr LResult kClient = 1;
+constexpr LResult kCaption = 2;
 }  // namespace hit
 
 // Answers of msg::GetDialogCode: which keys a control keeps from the dialog's navigation.
 namespace dlgcode {
-constexpr LResult WantArrows = 0x1;
-constexpr LResult WantTab = 0x2;
-constexpr LResult WantAllKeys = 0x4;
-constexpr LResult WantChars = 0x80;
-constexpr LResult Button = 0x2000;
+constexpr LResult kWantArrows = 0x1;
+constexpr LResult kWantTab = 0x2;
+constexpr LResult kWantAllKeys = 0x4;
+constexpr LResult kWantChars = 0x80;
+constexpr LResult kButton = 0x2000;
 }  // namespace dlgcode
 
 // Standard command ids (buttons of dialogs, message boxes and property sheets).
 namespace id {
-constexpr unsigned Ok = 1;
-constexpr unsigned Cancel = 2;
-constexpr unsigned Abort = 3;
-constexpr unsigned Retry = 4;
-constexpr unsigned Ignore = 5;
-constexpr unsigned Yes = 6;
-constexpr unsigned No = 7;
-constexpr unsigned Help = 9;
-constexpr unsigned Apply = 12321;
-constexpr unsigned Back = 12323;
-constexpr unsigned Next = 12324;
-constexpr unsigned Finish = 12325;
+constexpr unsigned kOk = 1;
+constexpr unsigned kCancel = 2;
+constexpr unsigned kAbort = 3;
+constexpr unsigned kRetry = 4;
+constexpr unsigned kIgnore = 5;
+constexpr unsigned kYes = 6;
+constexpr unsigned kNo = 7;
+constexpr unsigned kHelp = 9;
+constexpr unsigned kApply = 12321;
+constexpr unsigned kBack = 12323;
+constexpr unsigned kNext = 12324;
+constexpr unsigned kFinish = 12325;
 }  // namespace id
 
 // Window-menu commands (msg::SysCommand wParam; the low four bits are free).
 namespace syscmd {
-constexpr unsigned Size = 0xF000;
-constexpr unsigned Move = 0xF010;
-constexpr unsigned Minimize = 0xF020;
-constexpr unsigned Maximize = 0xF030;
-constexpr unsigned Close = 0xF060;
+constexpr unsigned kSize = 0xF000;
+constexpr unsigned kMove = 0xF010;
+constexpr unsigned kMinimize = 0xF020;
+constexpr unsigned kMaximize = 0xF030;
+constexpr unsigned kClose = 0xF060;
 // The keyboard opens a menu; lParam ' ' (Alt+Space) opens the window menu.
-constexpr unsigned KeyMenu = 0xF100;
-constexpr unsigned Restore = 0xF120;
+constexpr unsigned kKeyMenu = 0xF100;
+constexpr unsigned kRestore = 0xF120;
 }  // namespace syscmd
 
 constexpr unsigned lowWord(std::uintmax_t v) {

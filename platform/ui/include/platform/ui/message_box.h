@@ -13,20 +13,20 @@ class Window;
 
 // Flags of message boxes (also used by DataExchange).
 namespace mb {
-constexpr unsigned Ok = 0x0;
-constexpr unsigned OkCancel = 0x1;
-constexpr unsigned AbortRetryIgnore = 0x2;
-constexpr unsigned YesNoCancel = 0x3;
-constexpr unsigned YesNo = 0x4;
-constexpr unsigned RetryCancel = 0x5;
-constexpr unsigned ButtonMask = 0xF;
-constexpr unsigned IconError = 0x10;
-constexpr unsigned IconQuestion = 0x20;
-constexpr unsigned IconWarning = 0x30;
-constexpr unsigned IconInformation = 0x40;
-constexpr unsigned IconMask = 0xF0;
-constexpr unsigned DefaultButton2 = 0x100;
-constexpr unsigned DefaultButton3 = 0x200;
+constexpr unsigned kOk = 0x0;
+constexpr unsigned kOkCancel = 0x1;
+constexpr unsigned kAbortRetryIgnore = 0x2;
+constexpr unsigned kYesNoCancel = 0x3;
+constexpr unsigned kYesNo = 0x4;
+constexpr unsigned kRetryCancel = 0x5;
+constexpr unsigned kButtonMask = 0xF;
+constexpr unsigned kIconError = 0x10;
+constexpr unsigned kIconQuestion = 0x20;
+constexpr unsigned kIconWarning = 0x30;
+constexpr unsigned kIconInformation = 0x40;
+constexpr unsigned kIconMask = 0xF0;
+constexpr unsigned kDefaultButton2 = 0x100;
+constexpr unsigned kDefaultButton3 = 0x200;
 }  // namespace mb
 
 // The buttons of a message box of that style (mb:: flags), in order: id and caption.

@@ -18,23 +18,23 @@ class PropertySheet;
 
 // Notifications a sheet sends to its pages (msg::Notify codes).
 namespace psn {
-constexpr int SetActive = -200;
-constexpr int KillActive = -201;
-constexpr int Apply = -202;
-constexpr int Reset = -203;
-constexpr int Help = -205;
-constexpr int WizardBack = -206;
-constexpr int WizardNext = -207;
-constexpr int WizardFinish = -208;
-constexpr int QueryCancel = -209;
+constexpr int kSetActive = -200;
+constexpr int kKillActive = -201;
+constexpr int kApply = -202;
+constexpr int kReset = -203;
+constexpr int kHelp = -205;
+constexpr int kWizardBack = -206;
+constexpr int kWizardNext = -207;
+constexpr int kWizardFinish = -208;
+constexpr int kQueryCancel = -209;
 }  // namespace psn
 
 // Wizard button flags.
 namespace wizard {
-constexpr unsigned Back = 0x1;
-constexpr unsigned Next = 0x2;
-constexpr unsigned Finish = 0x4;
-constexpr unsigned DisabledFinish = 0x8;
+constexpr unsigned kBack = 0x1;
+constexpr unsigned kNext = 0x2;
+constexpr unsigned kFinish = 0x4;
+constexpr unsigned kDisabledFinish = 0x8;
 }  // namespace wizard
 
 class PropertyPage : public Dialog {
@@ -155,7 +155,7 @@ class PropertySheet : public Window {
     bool wizard_ = false;
     bool hasApply_ = true;
     bool hasHelp_ = false;
-    unsigned wizardFlags_ = wizard::Back | wizard::Next;
+    unsigned wizardFlags_ = wizard::kBack | wizard::kNext;
     int active_ = -1;
     bool modal_ = false;
     bool running_ = false;

@@ -14,11 +14,11 @@ namespace platform::ui {
 
 // Which fields of a record count.
 namespace trayflag {
-constexpr unsigned Message = 0x1;
-constexpr unsigned Icon = 0x2;
-constexpr unsigned Tip = 0x4;
-constexpr unsigned State = 0x8;
-constexpr unsigned Balloon = 0x10;
+constexpr unsigned kMessage = 0x1;
+constexpr unsigned kIcon = 0x2;
+constexpr unsigned kTip = 0x4;
+constexpr unsigned kState = 0x8;
+constexpr unsigned kBalloon = 0x10;
 }  // namespace trayflag
 
 // The record of one icon. Texts longer than the record holds are cut (tip 127 characters,

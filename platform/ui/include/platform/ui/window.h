@@ -26,30 +26,30 @@ struct WindowClass;
 
 // Window style bits.
 namespace style {
-constexpr std::uint32_t Popup = 0x80000000;
-constexpr std::uint32_t Child = 0x40000000;
-constexpr std::uint32_t Minimize = 0x20000000;
-constexpr std::uint32_t Visible = 0x10000000;
-constexpr std::uint32_t Disabled = 0x08000000;
-constexpr std::uint32_t Caption = 0x00C00000;
-constexpr std::uint32_t Border = 0x00800000;
-constexpr std::uint32_t DialogFrame = 0x00400000;
-constexpr std::uint32_t SysMenu = 0x00080000;
-constexpr std::uint32_t Group = 0x00020000;
-constexpr std::uint32_t MinimizeBox = 0x00020000;
-constexpr std::uint32_t TabStop = 0x00010000;
-constexpr std::uint32_t MaximizeBox = 0x00010000;
-constexpr std::uint32_t ModalFrame = 0x00000080;  // dialogs
+constexpr std::uint32_t kPopup = 0x80000000;
+constexpr std::uint32_t kChild = 0x40000000;
+constexpr std::uint32_t kMinimize = 0x20000000;
+constexpr std::uint32_t kVisible = 0x10000000;
+constexpr std::uint32_t kDisabled = 0x08000000;
+constexpr std::uint32_t kCaption = 0x00C00000;
+constexpr std::uint32_t kBorder = 0x00800000;
+constexpr std::uint32_t kDialogFrame = 0x00400000;
+constexpr std::uint32_t kSysMenu = 0x00080000;
+constexpr std::uint32_t kGroup = 0x00020000;
+constexpr std::uint32_t kMinimizeBox = 0x00020000;
+constexpr std::uint32_t kTabStop = 0x00010000;
+constexpr std::uint32_t kMaximizeBox = 0x00010000;
+constexpr std::uint32_t kModalFrame = 0x00000080;  // dialogs
 }  // namespace style
 
 namespace exstyle {
-constexpr std::uint32_t ModalFrame = 0x00000001;
-constexpr std::uint32_t TopMost = 0x00000008;
-constexpr std::uint32_t AcceptFiles = 0x00000010;
-constexpr std::uint32_t ToolWindow = 0x00000080;
-constexpr std::uint32_t ClientEdge = 0x00000200;
-constexpr std::uint32_t ContextHelp = 0x00000400;
-constexpr std::uint32_t StaticEdge = 0x00020000;
+constexpr std::uint32_t kModalFrame = 0x00000001;
+constexpr std::uint32_t kTopMost = 0x00000008;
+constexpr std::uint32_t kAcceptFiles = 0x00000010;
+constexpr std::uint32_t kToolWindow = 0x00000080;
+constexpr std::uint32_t kClientEdge = 0x00000200;
+constexpr std::uint32_t kContextHelp = 0x00000400;
+constexpr std::uint32_t kStaticEdge = 0x00020000;
 }  // namespace exstyle
 
 enum class Show { Hide, Normal, Minimized, Maximized, NoActivate, Restore };
@@ -68,11 +68,11 @@ struct ControlColorRequest {
 
 // msg::DrawItem: an owner-drawn control asks to be drawn.
 namespace itemstate {
-constexpr unsigned Selected = 0x1;  // pushed
-constexpr unsigned Grayed = 0x2;
-constexpr unsigned Disabled = 0x4;
-constexpr unsigned Checked = 0x8;
-constexpr unsigned Focus = 0x10;
+constexpr unsigned kSelected = 0x1;  // pushed
+constexpr unsigned kGrayed = 0x2;
+constexpr unsigned kDisabled = 0x4;
+constexpr unsigned kChecked = 0x8;
+constexpr unsigned kFocus = 0x10;
 }  // namespace itemstate
 struct DrawItemInfo {
     unsigned controlId = 0;
@@ -169,7 +169,7 @@ class Window {
     Point screenToClient(Point p) const;
     // Border and caption thickness from the style bits.
     Rect nonClientInsets() const;
-    bool isTopMost() const { return (exStyle_ & exstyle::TopMost) != 0; }
+    bool isTopMost() const { return (exStyle_ & exstyle::kTopMost) != 0; }
     void setTopMost(bool on);
 
     // Painting. invalidate() asks for a paint of the client area at the next pass of the

@@ -27,24 +27,24 @@ using namespace std::chrono_literals;
 inline constexpr auto kPatience = 10s;
 
 // Sends everything; false when the peer is gone.
-bool sendAll(net::Socket& socket, std::string_view bytes);
+bool SendAll(net::Socket& socket, std::string_view bytes);
 // Reads until `done` says the bytes are complete, the peer closes, or `limit` passes.
-std::string readUntil(net::Socket& socket, const std::function<bool(const std::string&)>& done,
+std::string ReadUntil(net::Socket& socket, const std::function<bool(const std::string&)>& done,
                       std::chrono::milliseconds limit = kPatience);
 // Reads a header up to and including its blank line.
-std::string readHeader(net::Socket& socket);
+std::string ReadHeader(net::Socket& socket);
 // Reads `count` bytes.
-std::string readExactly(net::Socket& socket, std::size_t count);
+std::string ReadExactly(net::Socket& socket, std::size_t count);
 // Reads until the peer closes.
-std::string readToEnd(net::Socket& socket);
+std::string ReadToEnd(net::Socket& socket);
 // Whether the peer closes (or resets) the connection within `limit`, reading nothing else.
-bool closedWithin(net::Socket& socket, std::chrono::milliseconds limit = kPatience);
+bool ClosedWithin(net::Socket& socket, std::chrono::milliseconds limit = kPatience);
 // Connects to 127.0.0.1 at `port`.
-net::Socket connectTo(std::uint16_t port);
+net::Socket ConnectTo(std::uint16_t port);
 // A connected pair of TCP sockets on 127.0.0.1.
-std::pair<net::Socket, net::Socket> socketPair();
+std::pair<net::Socket, net::Socket> SocketPair();
 // A port on 127.0.0.1 that nothing listens on.
-std::uint16_t closedPort();
+std::uint16_t ClosedPort();
 
 // A server on 127.0.0.1 with a free port; every accepted connection runs `handler` on a
 // thread of its own. Stopping closes the listen socket and joins every thread.
@@ -53,12 +53,12 @@ class LoopbackServer {
     using Handler = std::function<void(LoopbackServer&, net::Socket&)>;
     explicit LoopbackServer(Handler handler);
     ~LoopbackServer();
-    std::uint16_t port() const { return port_; }
-    int connections() const { return connections_.load(); }
+    std::uint16_t Port() const { return port_; }
+    int Connections() const { return connections_.load(); }
     // Every request header received, in order of arrival.
-    std::vector<std::string> requests() const;
-    void record(const std::string& request);
-    void stop();
+    std::vector<std::string> Requests() const;
+    void Record(const std::string& request);
+    void Stop();
 
   private:
     Handler handler_;
@@ -75,18 +75,18 @@ class LoopbackServer {
 // An origin that answers each request header with the next of `replies`, recording the
 // headers. With `keepAlive` a connection stays open for the next request until the last
 // reply is sent; without, each connection answers one request and closes.
-std::unique_ptr<LoopbackServer> scriptedOrigin(std::vector<std::string> replies,
+std::unique_ptr<LoopbackServer> ScriptedOrigin(std::vector<std::string> replies,
                                                bool keepAlive = true);
 
 // An origin that reads each request with its body (Content-Length or chunked), answering
 // "Expect: 100-continue" first; records header and body and answers "ok" with the
 // connection kept open.
-std::unique_ptr<LoopbackServer> bodyReadingOrigin();
+std::unique_ptr<LoopbackServer> BodyReadingOrigin();
 
 // The behaviour that differs from the defaults in every setting: the largest backlog, a
 // failed bind told with listen, idle time-outs that end a connection and the missing-script
 // trace.
-proxyengine::EngineBehaviour strictBehaviour();
+proxyengine::EngineBehaviour StrictBehaviour();
 
 // Hooks that record the events and failed upstream connections, with an upstream proxy to
 // set.
@@ -102,11 +102,11 @@ class RecordingHooks : public proxyengine::ProxyHooks {
                   const std::string& before, const std::string& after) override;
     void OnUpstreamFailed(proxyengine::ProxyExchange& exchange) override;
 
-    std::vector<Event> events() const;
-    int upstreamFailures() const { return upstreamFailures_.load(); }
+    std::vector<Event> Events() const;
+    int UpstreamFailures() const { return upstreamFailures_.load(); }
 
     // Upstream proxy for every request while set (the popup blocker's gateway).
-    void setUpstream(std::optional<proxyengine::UpstreamProxy> upstream);
+    void SetUpstream(std::optional<proxyengine::UpstreamProxy> upstream);
 
   private:
     mutable std::mutex mutex_;
@@ -130,9 +130,9 @@ class RecordingDiagnostics : public proxyengine::ProxyDiagnostics {
                              proxyengine::ListenerFailure failure) override;
     void GetSocketErrorText(std::string& text) override;
 
-    std::vector<std::string> traces() const;
-    bool traced(const std::string& text) const;
-    std::vector<ListenerError> listenerErrors() const;
+    std::vector<std::string> Traces() const;
+    bool Traced(const std::string& text) const;
+    std::vector<ListenerError> ListenerErrors() const;
 
   private:
     mutable std::mutex mutex_;
@@ -142,12 +142,12 @@ class RecordingDiagnostics : public proxyengine::ProxyDiagnostics {
 
 // An engine bound to `hooks` and `diagnostics`, with the popup guard and the sound switch on
 // (and Ctrl never down).
-std::shared_ptr<proxyengine::ProxyEngine> recordingEngine(
+std::shared_ptr<proxyengine::ProxyEngine> RecordingEngine(
     proxyengine::EngineBehaviour behaviour, std::shared_ptr<RecordingHooks> hooks,
     std::shared_ptr<proxyengine::ProxyDiagnostics> diagnostics);
 
 // Waits until the engine has no live connection (false when it still has after kPatience).
-bool waitForNoConnections(const proxyengine::ProxyEngine& engine);
+bool WaitForNoConnections(const proxyengine::ProxyEngine& engine);
 
 // Runs a connection on one end of a socket pair; the test is the browser on the other.
 class ConnectionHarness {
@@ -157,9 +157,9 @@ class ConnectionHarness {
     net::Socket browser;
     std::shared_ptr<proxyengine::ListenerLink> link;
     // Closes the listener side: the connection ends at its next wake-up.
-    void closeListener() { link->Close(); }
+    void CloseListener() { link->Close(); }
     // Waits for the connection thread to end.
-    void join();
+    void Join();
 
   private:
     std::shared_ptr<proxyengine::ProxyEngine> engine_;
@@ -172,7 +172,7 @@ struct CurlResult {
     std::string headers;
 };
 // Runs curl (never through a shell) with `arguments` after its own quiet and output options.
-CurlResult runCurl(const std::vector<std::string>& arguments);
+CurlResult RunCurl(const std::vector<std::string>& arguments);
 
 struct ProgramResult {
     int exitCode = -1;
@@ -180,6 +180,6 @@ struct ProgramResult {
 };
 // Runs a program of the PATH (never through a shell) with `input` as its standard input and
 // collects its standard output; a program still running after kPatience * 3 is killed.
-ProgramResult runProgram(const std::vector<std::string>& arguments, const std::string& input);
+ProgramResult RunProgram(const std::vector<std::string>& arguments, const std::string& input);
 
 }  // namespace testsupport

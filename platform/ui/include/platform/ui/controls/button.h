@@ -9,33 +9,33 @@
 namespace platform::ui {
 
 namespace classname {
-inline constexpr const char* Button = "Button";
+inline constexpr const char* kButton = "Button";
 }  // namespace classname
 
 // Button styles, messages and notifications.
 namespace bs {
-constexpr std::uint32_t PushButton = 0x0;
-constexpr std::uint32_t DefPushButton = 0x1;
-constexpr std::uint32_t CheckBox = 0x2;
-constexpr std::uint32_t AutoCheckBox = 0x3;
-constexpr std::uint32_t RadioButton = 0x4;
-constexpr std::uint32_t ThreeState = 0x5;
-constexpr std::uint32_t AutoThreeState = 0x6;
-constexpr std::uint32_t GroupBox = 0x7;
-constexpr std::uint32_t AutoRadioButton = 0x9;
-constexpr std::uint32_t OwnerDraw = 0xB;
-constexpr std::uint32_t TypeMask = 0xF;
-constexpr std::uint32_t Notify = 0x4000;
+constexpr std::uint32_t kPushButton = 0x0;
+constexpr std::uint32_t kDefPushButton = 0x1;
+constexpr std::uint32_t kCheckBox = 0x2;
+constexpr std::uint32_t kAutoCheckBox = 0x3;
+constexpr std::uint32_t kRadioButton = 0x4;
+constexpr std::uint32_t kThreeState = 0x5;
+constexpr std::uint32_t kAutoThreeState = 0x6;
+constexpr std::uint32_t kGroupBox = 0x7;
+constexpr std::uint32_t kAutoRadioButton = 0x9;
+constexpr std::uint32_t kOwnerDraw = 0xB;
+constexpr std::uint32_t kTypeMask = 0xF;
+constexpr std::uint32_t kNotify = 0x4000;
 }  // namespace bs
 namespace bn {
-constexpr unsigned Clicked = 0;
-constexpr unsigned DoubleClicked = 5;
+constexpr unsigned kClicked = 0;
+constexpr unsigned kDoubleClicked = 5;
 }  // namespace bn
 
 class Button : public Window {
   public:
     Button();
-    std::uint32_t kind() const { return style() & bs::TypeMask; }
+    std::uint32_t kind() const { return style() & bs::kTypeMask; }
     bool isCheckable() const;
     // 0 unchecked, 1 checked, 2 indeterminate.
     int checkState() const { return check_; }

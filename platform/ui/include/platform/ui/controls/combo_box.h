@@ -8,24 +8,24 @@
 namespace platform::ui {
 
 namespace classname {
-inline constexpr const char* ComboBox = "ComboBox";
+inline constexpr const char* kComboBox = "ComboBox";
 }  // namespace classname
 
 // Combo box styles and notifications.
 namespace cbs {
-constexpr std::uint32_t Simple = 0x1;
-constexpr std::uint32_t DropDown = 0x2;
-constexpr std::uint32_t DropDownList = 0x3;
-constexpr std::uint32_t Sort = 0x100;
+constexpr std::uint32_t kSimple = 0x1;
+constexpr std::uint32_t kDropDown = 0x2;
+constexpr std::uint32_t kDropDownList = 0x3;
+constexpr std::uint32_t kSort = 0x100;
 }  // namespace cbs
 namespace cbn {
-constexpr unsigned SelChange = 1;
-constexpr unsigned DoubleClicked = 2;
-constexpr unsigned SetFocus = 3;
-constexpr unsigned KillFocus = 4;
-constexpr unsigned EditChange = 5;
-constexpr unsigned DropDown = 7;
-constexpr unsigned SelEndOk = 9;
+constexpr unsigned kSelChange = 1;
+constexpr unsigned kDoubleClicked = 2;
+constexpr unsigned kSetFocus = 3;
+constexpr unsigned kKillFocus = 4;
+constexpr unsigned kEditChange = 5;
+constexpr unsigned kDropDown = 7;
+constexpr unsigned kSelEndOk = 9;
 }  // namespace cbn
 
 class ComboBox : public ItemList {

@@ -12,28 +12,28 @@
 namespace platform::ui {
 
 namespace classname {
-inline constexpr const char* Edit = "Edit";
+inline constexpr const char* kEdit = "Edit";
 }  // namespace classname
 
 // Edit styles and notifications.
 namespace es {
-constexpr std::uint32_t MultiLine = 0x4;
-constexpr std::uint32_t Password = 0x20;
-constexpr std::uint32_t AutoHScroll = 0x80;
-constexpr std::uint32_t ReadOnly = 0x800;
-constexpr std::uint32_t Number = 0x2000;
+constexpr std::uint32_t kMultiLine = 0x4;
+constexpr std::uint32_t kPassword = 0x20;
+constexpr std::uint32_t kAutoHScroll = 0x80;
+constexpr std::uint32_t kReadOnly = 0x800;
+constexpr std::uint32_t kNumber = 0x2000;
 }  // namespace es
 namespace en {
-constexpr unsigned SetFocus = 0x100;
-constexpr unsigned KillFocus = 0x200;
-constexpr unsigned Change = 0x300;
-constexpr unsigned MaxText = 0x501;
+constexpr unsigned kSetFocus = 0x100;
+constexpr unsigned kKillFocus = 0x200;
+constexpr unsigned kChange = 0x300;
+constexpr unsigned kMaxText = 0x501;
 }  // namespace en
 
 class Edit : public Window {
   public:
     Edit();
-    bool isReadOnly() const { return (style() & es::ReadOnly) != 0; }
+    bool isReadOnly() const { return (style() & es::kReadOnly) != 0; }
     void setReadOnly(bool on);
     void setLimit(std::size_t chars) { limit_ = chars; }
     std::size_t limit() const { return limit_; }

@@ -9,7 +9,7 @@
 namespace platform::ui {
 
 namespace classname {
-inline constexpr const char* ImageCombo = "ComboBoxEx32";
+inline constexpr const char* kImageCombo = "ComboBoxEx32";
 }  // namespace classname
 
 class ImageList;

@@ -9,17 +9,17 @@
 namespace platform::ui {
 
 namespace classname {
-inline constexpr const char* ListBox = "ListBox";
+inline constexpr const char* kListBox = "ListBox";
 }  // namespace classname
 
 // List box styles and notifications.
 namespace lbs {
-constexpr std::uint32_t Notify = 0x1;
-constexpr std::uint32_t Sort = 0x2;
+constexpr std::uint32_t kNotify = 0x1;
+constexpr std::uint32_t kSort = 0x2;
 }  // namespace lbs
 namespace lbn {
-constexpr unsigned SelChange = 1;
-constexpr unsigned DoubleClicked = 2;
+constexpr unsigned kSelChange = 1;
+constexpr unsigned kDoubleClicked = 2;
 }  // namespace lbn
 
 // The rows that do not fit scroll: the arrow keys, Home and End move the selection and the

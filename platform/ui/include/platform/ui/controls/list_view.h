@@ -14,40 +14,40 @@
 namespace platform::ui {
 
 namespace classname {
-inline constexpr const char* ListView = "SysListView32";
+inline constexpr const char* kListView = "SysListView32";
 }  // namespace classname
 
 class ImageList;
 
 // List view styles, notifications and item states.
 namespace lvs {
-constexpr std::uint32_t Icon = 0x0;
-constexpr std::uint32_t Report = 0x1;
-constexpr std::uint32_t SmallIcon = 0x2;
-constexpr std::uint32_t List = 0x3;
-constexpr std::uint32_t TypeMask = 0x3;
-constexpr std::uint32_t SingleSelection = 0x4;
-constexpr std::uint32_t ShowSelectionAlways = 0x8;
-constexpr std::uint32_t NoSortHeader = 0x8000;
+constexpr std::uint32_t kIcon = 0x0;
+constexpr std::uint32_t kReport = 0x1;
+constexpr std::uint32_t kSmallIcon = 0x2;
+constexpr std::uint32_t kList = 0x3;
+constexpr std::uint32_t kTypeMask = 0x3;
+constexpr std::uint32_t kSingleSelection = 0x4;
+constexpr std::uint32_t kShowSelectionAlways = 0x8;
+constexpr std::uint32_t kNoSortHeader = 0x8000;
 }  // namespace lvs
 namespace lvsx {
-constexpr std::uint32_t GridLines = 0x1;
-constexpr std::uint32_t CheckBoxes = 0x4;
-constexpr std::uint32_t HeaderDragDrop = 0x10;
-constexpr std::uint32_t FullRowSelect = 0x20;
+constexpr std::uint32_t kGridLines = 0x1;
+constexpr std::uint32_t kCheckBoxes = 0x4;
+constexpr std::uint32_t kHeaderDragDrop = 0x10;
+constexpr std::uint32_t kFullRowSelect = 0x20;
 }  // namespace lvsx
 namespace lvis {
-constexpr unsigned Focused = 0x1;
-constexpr unsigned Selected = 0x2;
+constexpr unsigned kFocused = 0x1;
+constexpr unsigned kSelected = 0x2;
 }  // namespace lvis
 namespace lvn {
-constexpr int ItemChanging = -100;
-constexpr int ItemChanged = -101;
-constexpr int InsertItem = -102;
-constexpr int DeleteItem = -103;
-constexpr int DeleteAllItems = -104;
-constexpr int ColumnClick = -108;
-constexpr int KeyDown = -155;
+constexpr int kItemChanging = -100;
+constexpr int kItemChanged = -101;
+constexpr int kInsertItem = -102;
+constexpr int kDeleteItem = -103;
+constexpr int kDeleteAllItems = -104;
+constexpr int kColumnClick = -108;
+constexpr int kKeyDown = -155;
 }  // namespace lvn
 
 // Payloads of list-view notifications.
@@ -111,7 +111,7 @@ class ListView : public Window {
     unsigned itemState(int item, unsigned mask) const;
     // The first item after `start` with all of `state` set; -1 when none.
     int nextItem(int start, unsigned state) const;
-    int selectedItem() const { return nextItem(-1, lvis::Selected); }
+    int selectedItem() const { return nextItem(-1, lvis::kSelected); }
     int selectedCount() const;
     // Check boxes (lvsx::CheckBoxes).
     bool isChecked(int item) const;

@@ -9,28 +9,28 @@ namespace platform::ui {
 
 // Common notification codes of controls.
 namespace nm {
-constexpr int Click = -2;
-constexpr int DoubleClick = -3;
-constexpr int Return = -4;
-constexpr int RightClick = -5;
-constexpr int SetFocus = -7;
-constexpr int KillFocus = -8;
-constexpr int CustomDraw = -12;
+constexpr int kClick = -2;
+constexpr int kDoubleClick = -3;
+constexpr int kReturn = -4;
+constexpr int kRightClick = -5;
+constexpr int kSetFocus = -7;
+constexpr int kKillFocus = -8;
+constexpr int kCustomDraw = -12;
 }  // namespace nm
 // Custom-draw stages and answers.
 namespace cdds {
-constexpr unsigned PrePaint = 0x1;
-constexpr unsigned PostPaint = 0x2;
-constexpr unsigned Item = 0x10000;
-constexpr unsigned ItemPrePaint = Item | PrePaint;
-constexpr unsigned ItemPostPaint = Item | PostPaint;
+constexpr unsigned kPrePaint = 0x1;
+constexpr unsigned kPostPaint = 0x2;
+constexpr unsigned kItem = 0x10000;
+constexpr unsigned kItemPrePaint = kItem | kPrePaint;
+constexpr unsigned kItemPostPaint = kItem | kPostPaint;
 }  // namespace cdds
 namespace cdrf {
-constexpr LResult DoDefault = 0x0;
-constexpr LResult NewFont = 0x2;
-constexpr LResult SkipDefault = 0x4;
-constexpr LResult NotifyPostPaint = 0x10;
-constexpr LResult NotifyItemDraw = 0x20;
+constexpr LResult kDoDefault = 0x0;
+constexpr LResult kNewFont = 0x2;
+constexpr LResult kSkipDefault = 0x4;
+constexpr LResult kNotifyPostPaint = 0x10;
+constexpr LResult kNotifyItemDraw = 0x20;
 }  // namespace cdrf
 
 struct CustomDrawNotify : NotifyHeader {

@@ -9,7 +9,7 @@
 namespace platform::ui {
 
 namespace classname {
-inline constexpr const char* ProgressBar = "msctls_progress32";
+inline constexpr const char* kProgressBar = "msctls_progress32";
 }  // namespace classname
 
 class ProgressBar : public Window {

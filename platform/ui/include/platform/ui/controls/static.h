@@ -9,27 +9,27 @@
 namespace platform::ui {
 
 namespace classname {
-inline constexpr const char* Static = "Static";
+inline constexpr const char* kStatic = "Static";
 }  // namespace classname
 
 // Static styles and notifications.
 namespace ss {
-constexpr std::uint32_t Left = 0x0;
-constexpr std::uint32_t Center = 0x1;
-constexpr std::uint32_t Right = 0x2;
-constexpr std::uint32_t Icon = 0x3;
+constexpr std::uint32_t kLeft = 0x0;
+constexpr std::uint32_t kCenter = 0x1;
+constexpr std::uint32_t kRight = 0x2;
+constexpr std::uint32_t kIcon = 0x3;
 // Rectangles filled with the desktop's shadow grey and highlight white: a one-pixel grey one
 // with a white one below makes a separator line.
-constexpr std::uint32_t GrayRect = 0x5;
-constexpr std::uint32_t WhiteRect = 0x6;
-constexpr std::uint32_t Bitmap = 0xE;
-constexpr std::uint32_t TypeMask = 0x1F;
-constexpr std::uint32_t Notify = 0x100;
-constexpr std::uint32_t CenterImage = 0x200;
+constexpr std::uint32_t kGrayRect = 0x5;
+constexpr std::uint32_t kWhiteRect = 0x6;
+constexpr std::uint32_t kBitmap = 0xE;
+constexpr std::uint32_t kTypeMask = 0x1F;
+constexpr std::uint32_t kNotify = 0x100;
+constexpr std::uint32_t kCenterImage = 0x200;
 }  // namespace ss
 namespace stn {
-constexpr unsigned Clicked = 0;
-constexpr unsigned DoubleClicked = 1;
+constexpr unsigned kClicked = 0;
+constexpr unsigned kDoubleClicked = 1;
 }  // namespace stn
 
 class Static : public Window {

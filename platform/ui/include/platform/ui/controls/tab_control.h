@@ -11,7 +11,7 @@
 namespace platform::ui {
 
 namespace classname {
-inline constexpr const char* TabControl = "SysTabControl32";
+inline constexpr const char* kTabControl = "SysTabControl32";
 }  // namespace classname
 
 // Each tab is as wide as its caption plus a margin on either side; with tcs::MultiLine the tabs
@@ -19,11 +19,11 @@ inline constexpr const char* TabControl = "SysTabControl32";
 // and the row of the selected tab lies next to the body (the bottom row), the others above it in
 // turn.
 namespace tcs {
-constexpr std::uint32_t MultiLine = 0x0200;
+constexpr std::uint32_t kMultiLine = 0x0200;
 }  // namespace tcs
 namespace tcn {
-constexpr int SelChange = -551;
-constexpr int SelChanging = -552;
+constexpr int kSelChange = -551;
+constexpr int kSelChanging = -552;
 }  // namespace tcn
 
 class TabControl : public Window {

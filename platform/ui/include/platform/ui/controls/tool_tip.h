@@ -11,7 +11,7 @@
 namespace platform::ui {
 
 namespace classname {
-inline constexpr const char* ToolTip = "tooltips_class32";
+inline constexpr const char* kToolTip = "tooltips_class32";
 }  // namespace classname
 
 // Relayed mouse messages decide which tip shows.
