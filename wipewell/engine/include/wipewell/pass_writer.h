@@ -7,8 +7,8 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -59,16 +59,25 @@ class PassWriter {
         std::size_t size = 0;
         platform::fs::Error error = platform::fs::Error::None;
     };
+    // A writer's mailbox: the caller hands a job to an idle writer and wakes that one only.
+    struct Slot {
+        Job job;
+        bool hasJob = false;
+        std::condition_variable ready;
+    };
 
     void Work(int slot);
 
     const Write write_;
+    std::unique_ptr<Slot[]> slots_;
     std::mutex mutex_;
-    std::condition_variable jobReady_;
-    std::condition_variable outcomeReady_;
-    std::deque<Job> jobs_;
-    std::deque<Outcome> outcomes_;
+    // Under mutex_: the writers without a job (the one that finished last at the back), the
+    // outcomes in the order the writes returned, and whether the caller waits for one.
+    std::vector<int> idle_;
+    std::vector<Outcome> outcomes_;
+    bool callerWaiting_ = false;
     bool stopping_ = false;
+    std::condition_variable outcomeReady_;
     std::vector<platform::thread::Thread> threads_;
 };
 
