@@ -82,10 +82,11 @@ class PassWriter {
 };
 
 // Writers in flight for a target: enough to keep a disk's queue busy. Measured with 64 KiB
-// writes, each written through (bench/wipewell/shred_bench.sh prints the curve): 4 in flight
-// reach about 0.6 of the best rate, 8 about 0.9 and 16 the best; more only add waits in the
-// device's queue.
-inline constexpr int kPassWriters = 16;
+// writes, each written through (bench/wipewell/shred_bench.sh prints the curve): 8 in flight
+// reach about 0.65 of the best rate, 16 about 0.75-0.85 and 32 the best; 64 gain nothing over
+// 32. A writer gets its next write only once the caller has counted its last one, so a few
+// more in flight than the disk's own queue needs cover those hand-overs.
+inline constexpr int kPassWriters = 32;
 
 // The writers worth starting for `bytes` written in steps of `step`: one per step, up to
 // kPassWriters (a small file gets no threads and handles it cannot keep busy).
