@@ -13,7 +13,8 @@
 # Every side is checked on disk afterwards. Each measurement is the median of RUNS runs.
 # Then the queue-depth curve: the shredder's pass writer alone over the same files with
 # DEPTHS writes in flight (bench/wipewell/queue_depth.cpp), from which the shredder's depth
-# is chosen. The machine and its load average before and after are printed with the figures.
+# is chosen. The machine and its load average before and after are printed with the figures,
+# and, where strace is installed, the futex and lseek calls per write of one wipewell run.
 # WIPEWELL and QUEUE_DEPTH name built programs; without them the script builds them
 # (Release) first.
 set -euo pipefail
@@ -49,18 +50,30 @@ make_machine() {
         >"$work/machine/registry/users/bench.hive"
 }
 
-run_wipewell() {
+run_wipewell() {  # [command the program runs under...]
     make_machine
     make_files "$work/machine/drive_c/bench"
     local args=("/s" "bench" "/O1")
     for i in $(seq 1 "$FILES"); do args+=("C:\\bench\\f$i.bin"); done
     local start end
     start=$(now)
-    QUORVANE_ROOT="$work/machine" "$WIPEWELL" "${args[@]}" </dev/null >/dev/null
+    QUORVANE_ROOT="$work/machine" "$@" "$WIPEWELL" "${args[@]}" </dev/null >/dev/null
     end=$(now)
     [ -z "$(ls -A "$work/machine/drive_c/bench")" ] || fail "wipewell left files behind"
     grep -q "^Success" "$work/machine/drive_c/Prog/log.txt" || fail "wipewell did not log Success"
     calc "$end - $start"
+}
+
+# The system calls of one wipewell run per write of its passes, all threads counted (strace
+# -f -c): futex (wake-ups and waits between the writers and the thread that hands out the
+# writes) and lseek. Empty without strace.
+syscalls_per_write() {
+    command -v strace >/dev/null || return 0
+    run_wipewell strace -f -c -o "$work/strace.txt" >/dev/null
+    awk '$NF == "futex" { f = $4 } $NF == "lseek" { l = $4 }
+         $NF == "write" || $NF == "pwrite64" { w += $4 }
+         END { printf "system calls per write (strace -f -c, %d writes): futex %.1f, lseek %.1f\n",
+                      w, f / w, l / w }' "$work/strace.txt"
 }
 
 run_shred() {
@@ -110,6 +123,7 @@ fi
 
 load_before=$(load_line before)
 bench_rounds wipewell shred dd1m dd
+syscalls=$(syscalls_per_write)
 make_machine
 # shellcheck disable=SC2086
 curve=$(QUORVANE_ROOT="$work/machine" "$QUEUE_DEPTH" 'C:\queue' "$FILES" "$SIZE_MB" "$PASSES" \
@@ -132,5 +146,6 @@ printf '  dd bs=1M oflag=direct          %8.1f MiB/s\n' "$m"
 printf 'wipewell / shred (goal 1.0):                        %5.2f\n' "$(calc "$w / $s")"
 printf 'wipewell / dd bs=1M oflag=direct (goal 0.9):        %5.2f\n' "$(calc "$w / $m")"
 printf 'wipewell / dd bs=64k oflag=direct,dsync (the old):  %5.2f\n' "$(calc "$w / $d")"
+[ -z "$syscalls" ] || printf '%s\n' "$syscalls"
 printf 'queue depth of the pass writer (64 KiB writes, each written through; the same files):\n%s\n' \
     "$curve"

@@ -113,6 +113,11 @@ struct File::Impl {
         directOffsetAlign = 0;
         return !direct;
     }
+
+    // Writes `size` bytes at `at`: the position, which moves on by the bytes written, or with
+    // `positional` an offset that leaves the position where it is.
+    Error write(std::uint64_t at, bool positional, const void* buffer, std::size_t size,
+                std::size_t& done);
 };
 
 File::File() = default;
@@ -363,35 +368,32 @@ Error File::read(void* buffer, std::size_t size, std::size_t& done) {
     return Error::None;
 }
 
-Error File::write(const void* buffer, std::size_t size, std::size_t& done) {
-    done = 0;
-    if (!impl_) {
-        return Error::InvalidHandle;
-    }
-    if (Error e = injected(Operation::Write, impl_->path); e != Error::None) {
+Error File::Impl::write(std::uint64_t at, bool positional, const void* buffer, std::size_t size,
+                        std::size_t& done) {
+    if (Error e = injected(Operation::Write, path); e != Error::None) {
         return e;
     }
-    if (!(impl_->access & access::kWrite)) {
+    if (!(access & access::kWrite)) {
         return Error::AccessDenied;
     }
-    const std::uint64_t at = impl_->position();
     std::unique_lock<std::mutex> roomTaken;
-    if (impl_->volume) {
-        if (!impl_->aligned(at) || !impl_->aligned(size)) {
+    if (volume) {
+        if (!aligned(at) || !aligned(size)) {
             return Error::InvalidParameter;
         }
-        if (at + size > impl_->volumeSize) {
+        if (at + size > volumeSize) {
             return Error::SectorNotFound;
         }
-    } else if (impl_->drive.capacity || impl_->drive.quota) {
+    } else if (drive.capacity || drive.quota) {
         // The room left on a drive whose size the machine limits is checked and taken in one
         // step, as a disk does: writers on several threads must not each see the same room.
         roomTaken = std::unique_lock(limitedDriveWrites());
-        if (std::optional<std::uint64_t> room = detail::roomLeft(impl_->drive)) {
-            std::uint64_t current = 0;
-            if (Error e = this->size(current); e != Error::None) {
-                return e;
+        if (std::optional<std::uint64_t> room = detail::roomLeft(drive)) {
+            struct stat st {};
+            if (::fstat(fd, &st) != 0) {
+                return fromErrno(errno);
             }
+            const auto current = static_cast<std::uint64_t>(st.st_size);
             const std::uint64_t end = at + size;
             if (end > current && end - current > *room) {
                 return Error::DiskFull;
@@ -402,24 +404,42 @@ Error File::write(const void* buffer, std::size_t size, std::size_t& done) {
     // cache; a file system that refuses a direct write gets it again through the cache.
     const auto* in = static_cast<const char*>(buffer);
     while (done < size) {
-        const std::size_t span = impl_->directSpan(in + done, at + done, size - done);
-        impl_->useDirect(span != 0);
-        ssize_t n = ::write(impl_->fd, in + done, impl_->direct ? span : size - done);
+        const std::size_t span = directSpan(in + done, at + done, size - done);
+        useDirect(span != 0);
+        const std::size_t count = direct ? span : size - done;
+        ssize_t n = positional ? ::pwrite(fd, in + done, count, static_cast<off_t>(at + done))
+                               : ::write(fd, in + done, count);
         if (n < 0) {
-            if (errno == EINTR || (errno == EINVAL && impl_->direct && impl_->refuseDirect())) {
+            if (errno == EINTR || (errno == EINVAL && direct && refuseDirect())) {
                 continue;
             }
             return fromErrno(errno, Error::WriteFault);
         }
         done += static_cast<std::size_t>(n);
     }
-    if (!impl_->volume && !impl_->archiveMarked) {
-        impl_->archiveMarked = true;
-        if (auto bits = machine::hostAttributes(impl_->host); bits && !(*bits & attr::kArchive)) {
-            machine::setHostAttributes(impl_->host, (*bits & attr::kSettable) | attr::kArchive);
+    if (!volume && !archiveMarked) {
+        archiveMarked = true;
+        if (auto bits = machine::hostAttributes(host); bits && !(*bits & attr::kArchive)) {
+            machine::setHostAttributes(host, (*bits & attr::kSettable) | attr::kArchive);
         }
     }
     return Error::None;
+}
+
+Error File::write(const void* buffer, std::size_t size, std::size_t& done) {
+    done = 0;
+    if (!impl_) {
+        return Error::InvalidHandle;
+    }
+    return impl_->write(impl_->position(), false, buffer, size, done);
+}
+
+Error File::writeAt(std::uint64_t offset, const void* buffer, std::size_t size, std::size_t& done) {
+    done = 0;
+    if (!impl_) {
+        return Error::InvalidHandle;
+    }
+    return impl_->write(offset, true, buffer, size, done);
 }
 
 Error File::seek(std::int64_t offset, Origin origin, std::uint64_t* position) {

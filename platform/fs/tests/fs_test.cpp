@@ -254,6 +254,7 @@ TEST_F(Fs, ReadsWritesSeeksAndCuts) {
     ASSERT_EQ(fs::setAttributes("C:\\data.bin", attr::kHidden), Error::None);
     ASSERT_EQ(openFile(f, "C:\\data.bin", fs::access::kRead, fs::share::kRead), Error::None);
     EXPECT_EQ(f.write("x", 1, done), Error::AccessDenied);
+    EXPECT_EQ(f.writeAt(0, "x", 1, done), Error::AccessDenied);
     EXPECT_EQ(f.setEnd(), Error::AccessDenied);
     ASSERT_EQ(openFile(f, "C:\\data.bin", fs::access::kWrite, 0), Error::None);
     ASSERT_EQ(f.write("x", 1, done), Error::None);
@@ -261,6 +262,7 @@ TEST_F(Fs, ReadsWritesSeeksAndCuts) {
     EXPECT_EQ(bits, attr::kHidden | attr::kArchive);
     f.close();
     EXPECT_EQ(f.write("x", 1, done), Error::InvalidHandle);
+    EXPECT_EQ(f.writeAt(0, "x", 1, done), Error::InvalidHandle);
 }
 
 TEST(FsPattern, MatchesLikeTheDesktopSystem) {
@@ -519,7 +521,8 @@ std::string pattern(std::size_t size, unsigned step) {
 
 // Overwrites parts of files through unbuffered write-through handles at `folder` (a folder
 // path of the machine) and checks every byte through the host and through the handle:
-// aligned and unaligned sizes, offsets and buffers, and writes past the end.
+// aligned and unaligned sizes, offsets and buffers, and writes past the end, each written at
+// the position and at an offset that leaves the position alone.
 void expectUnbufferedTransfers(const TempMachine& m, const std::string& folder,
                                bool expectUnbuffered) {
     struct Case {
@@ -539,39 +542,46 @@ void expectUnbufferedTransfers(const TempMachine& m, const std::string& folder,
         {"less than a sector into an empty file", 0, 0, 511, 0},
     };
     const std::string path = folder + "\\u.bin";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.what) + " in " + folder);
-        const std::string old = pattern(c.fileSize, 7);
-        const std::string fresh = pattern(c.size, 13);
-        m.writeFile(path, old);
-        std::string expected = old;
-        expected.resize(std::max(c.fileSize, c.at + c.size));
-        expected.replace(c.at, c.size, fresh);
+    for (const bool positional : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " in " + folder +
+                         (positional ? ", positional" : ""));
+            const std::string old = pattern(c.fileSize, 7);
+            const std::string fresh = pattern(c.size, 13);
+            m.writeFile(path, old);
+            std::string expected = old;
+            expected.resize(std::max(c.fileSize, c.at + c.size));
+            expected.replace(c.at, c.size, fresh);
 
-        fs::File f;
-        ASSERT_EQ(f.open(path, {fs::access::kRead | fs::access::kWrite, 0, Disposition::OpenExisting,
-                                true, 0, true}),
-                  Error::None);
-        EXPECT_EQ(f.unbuffered(), expectUnbuffered);
-        AlignedBuffer buffer(c.size);
-        std::copy(fresh.begin(), fresh.end(), buffer.at(c.skew));
-        std::size_t done = 0;
-        ASSERT_EQ(f.seek(static_cast<std::int64_t>(c.at), fs::Origin::Begin), Error::None);
-        ASSERT_EQ(f.write(buffer.at(c.skew), c.size, done), Error::None);
-        EXPECT_EQ(done, c.size);
-        EXPECT_EQ(f.unbuffered(), expectUnbuffered) << "the file system refused a transfer";
-        std::uint64_t at = 0;
-        EXPECT_EQ(f.seek(0, fs::Origin::Current, &at), Error::None);
-        EXPECT_EQ(at, c.at + c.size);
+            fs::File f;
+            ASSERT_EQ(f.open(path, {fs::access::kRead | fs::access::kWrite, 0,
+                                    Disposition::OpenExisting, true, 0, true}),
+                      Error::None);
+            EXPECT_EQ(f.unbuffered(), expectUnbuffered);
+            AlignedBuffer buffer(c.size);
+            std::copy(fresh.begin(), fresh.end(), buffer.at(c.skew));
+            std::size_t done = 0;
+            if (positional) {
+                ASSERT_EQ(f.writeAt(c.at, buffer.at(c.skew), c.size, done), Error::None);
+            } else {
+                ASSERT_EQ(f.seek(static_cast<std::int64_t>(c.at), fs::Origin::Begin), Error::None);
+                ASSERT_EQ(f.write(buffer.at(c.skew), c.size, done), Error::None);
+            }
+            EXPECT_EQ(done, c.size);
+            EXPECT_EQ(f.unbuffered(), expectUnbuffered) << "the file system refused a transfer";
+            std::uint64_t at = 0;
+            EXPECT_EQ(f.seek(0, fs::Origin::Current, &at), Error::None);
+            EXPECT_EQ(at, positional ? 0 : c.at + c.size);
 
-        // Read back through the handle, the whole file into a room larger than it.
-        AlignedBuffer back(expected.size() + 65536);
-        ASSERT_EQ(f.seek(0, fs::Origin::Begin), Error::None);
-        ASSERT_EQ(f.read(back.at(c.skew), expected.size() + 65536, done), Error::None);
-        EXPECT_TRUE(std::string(back.at(c.skew), done) == expected) << "read through the handle";
-        f.close();
-        EXPECT_TRUE(m.readFile(path) == expected) << "read through the host";
-    }
+            // Read back through the handle, the whole file into a room larger than it.
+            AlignedBuffer back(expected.size() + 65536);
+            ASSERT_EQ(f.seek(0, fs::Origin::Begin), Error::None);
+            ASSERT_EQ(f.read(back.at(c.skew), expected.size() + 65536, done), Error::None);
+            EXPECT_TRUE(std::string(back.at(c.skew), done) == expected)
+                << "read through the handle";
+            f.close();
+            EXPECT_TRUE(m.readFile(path) == expected) << "read through the host";
+        }
 }
 
 }  // namespace
@@ -620,11 +630,11 @@ TEST_F(Fs, AReopenedHandleWritesAtItsOwnPositionUnderTheFirstHandlesShare) {
     m_.writeFile("C:\\alone.bin", std::string(8192, '.'));
     fs::File first;
     ASSERT_EQ(first.open("C:\\alone.bin", {fs::access::kRead | fs::access::kWrite, fs::share::kNone,
-                                          Disposition::OpenExisting, true, 0, true}),
+                                           Disposition::OpenExisting, true, 0, true}),
               Error::None);
     fs::File refused;
     EXPECT_EQ(refused.open("C:\\alone.bin", {fs::access::kRead, fs::share::kRead | fs::share::kWrite,
-                                            Disposition::OpenExisting}),
+                                             Disposition::OpenExisting}),
               Error::SharingViolation);
 
     fs::File second;

@@ -83,9 +83,12 @@ TEST_F(Volumes, FreeSpaceFollowsCapacityAndQuota) {
     std::uint64_t size = 0;
     ASSERT_EQ(f.size(size), Error::None);
     EXPECT_EQ(size, 16384u);
-    // Overwriting in place needs no room.
+    // Overwriting in place needs no room; a write at an offset past the room is refused too.
     ASSERT_EQ(f.seek(0, fs::Origin::Begin), Error::None);
     EXPECT_EQ(f.write(block.data(), block.size(), done), Error::None);
+    EXPECT_EQ(f.writeAt(0, block.data(), block.size(), done), Error::None);
+    EXPECT_EQ(f.writeAt(16384, block.data(), block.size(), done), Error::DiskFull);
+    EXPECT_EQ(done, 0u);
     ASSERT_EQ(f.seek(1 << 20, fs::Origin::Begin), Error::None);
     EXPECT_EQ(f.setEnd(), Error::DiskFull);
     f.close();
@@ -130,6 +133,12 @@ TEST_F(Volumes, RawSectorsOnImageDrivesOnly) {
     EXPECT_EQ(volume.read(back, 512, done), Error::InvalidParameter);
     ASSERT_EQ(volume.seek(0, fs::Origin::Begin), Error::None);
     EXPECT_EQ(volume.write(back, 100, done), Error::InvalidParameter);
+    // At an offset: the same bounds, and the bytes land there.
+    EXPECT_EQ(volume.writeAt(100, back, 512, done), Error::InvalidParameter);
+    EXPECT_EQ(volume.writeAt(63 * 512, back, 1024, done), Error::SectorNotFound);
+    ASSERT_EQ(volume.writeAt(61 * 512, std::string(512, 'w').data(), 512, done), Error::None);
+    ASSERT_EQ(fs::readSectors('E', 61, 1, sector), Error::None);
+    EXPECT_EQ(std::string(sector, 512), std::string(512, 'w'));
     EXPECT_EQ(volume.setEnd(), Error::AccessDenied);
 
     // A second handle that shares nothing cannot get in meanwhile.

@@ -11,14 +11,19 @@ namespace {
 constexpr std::size_t kWriterStackBytes = 128 * 1024;
 }  // namespace
 
-PassWriter::PassWriter(int slots, Write write) : write_(std::move(write)) {
+PassWriter::PassWriter(int slots, Write write)
+    : write_(std::move(write)),
+      slots_(std::make_unique<Slot[]>(static_cast<std::size_t>(std::max(slots, 1)))) {
     for (int slot = 0; slot < std::max(slots, 1); ++slot) {
         platform::thread::Thread thread;
         if (!thread.start([this, slot] { Work(slot); }, kWriterStackBytes)) {
             break;
         }
         threads_.push_back(std::move(thread));
+        std::lock_guard lock(mutex_);
+        idle_.push_back(slot);
     }
+    outcomes_.reserve(threads_.size());
 }
 
 PassWriter::~PassWriter() {
@@ -26,24 +31,36 @@ PassWriter::~PassWriter() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    jobReady_.notify_all();
+    for (std::size_t slot = 0; slot < threads_.size(); ++slot) {
+        slots_[slot].ready.notify_one();
+    }
     threads_.clear();  // joins
 }
 
 void PassWriter::Work(int slot) {
+    Slot& mine = slots_[static_cast<std::size_t>(slot)];
     std::unique_lock lock(mutex_);
     for (;;) {
-        jobReady_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        if (jobs_.empty()) {
+        mine.ready.wait(lock, [&] { return stopping_ || mine.hasJob; });
+        if (!mine.hasJob) {
             return;
         }
-        const Job job = jobs_.front();
-        jobs_.pop_front();
+        const Job job = mine.job;
+        mine.hasJob = false;
         lock.unlock();
         const fs::Error error = write_(slot, job.offset, job.size);
         lock.lock();
+        // The outcome and this writer's return to the idle ones go together, so the caller
+        // finds a writer for every outcome it has taken.
         outcomes_.push_back({job.size, error});
-        outcomeReady_.notify_all();
+        idle_.push_back(slot);
+        if (callerWaiting_) {
+            callerWaiting_ = false;
+            // Woken outside the lock, so that the caller does not wake only to wait for it.
+            lock.unlock();
+            outcomeReady_.notify_one();
+            lock.lock();
+        }
     }
 }
 
@@ -68,43 +85,14 @@ PassWriter::Result PassWriter::WritePass(const NextJob& next,
     const std::size_t slots = threads_.size();
     std::size_t inFlight = 0;
     bool stop = false;
-    Job job;
-    for (;;) {
-        Outcome outcome;
-        if (slots == 0) {
-            // Without a writer thread, one write at a time on this one.
-            if (stop || !next(job)) {
-                break;
-            }
-            outcome = {job.size, write_(0, job.offset, job.size)};
-        } else {
-            bool started = false;
-            {
-                std::lock_guard lock(mutex_);
-                while (!stop && inFlight < slots && next(job)) {
-                    jobs_.push_back(job);
-                    ++inFlight;
-                    started = true;
-                }
-            }
-            if (started) {
-                jobReady_.notify_all();
-            }
-            if (inFlight == 0) {
-                break;
-            }
-            std::unique_lock lock(mutex_);
-            outcomeReady_.wait(lock, [this] { return !outcomes_.empty(); });
-            outcome = outcomes_.front();
-            outcomes_.pop_front();
-            --inFlight;
-        }
+    // Outcome of a write: true while the pass goes on.
+    const auto take = [&](const Outcome& outcome) {
         if (outcome.error != fs::Error::None) {
             if (result.error == fs::Error::None) {
                 result.error = outcome.error;
             }
             stop = true;
-            continue;
+            return;
         }
         ++result.writes;
         result.bytes += outcome.size;
@@ -112,6 +100,62 @@ PassWriter::Result PassWriter::WritePass(const NextJob& next,
         if (!written()) {
             stop = true;
         }
+    };
+    Job job;
+    if (slots == 0) {
+        // Without a writer thread, one write at a time on this one.
+        while (!stop && next(job)) {
+            take({job.size, write_(0, job.offset, job.size)});
+        }
+        return result;
+    }
+    std::vector<Job> batch;
+    std::vector<int> woken;
+    std::vector<Outcome> taken;
+    batch.reserve(slots);
+    woken.reserve(slots);
+    taken.reserve(slots);
+    for (;;) {
+        // Every free slot gets a job at once, each given to an idle writer that alone is woken.
+        batch.clear();
+        while (!stop && inFlight + batch.size() < slots && next(job)) {
+            batch.push_back(job);
+        }
+        if (!batch.empty()) {
+            woken.clear();
+            {
+                std::lock_guard lock(mutex_);
+                for (const Job& given : batch) {
+                    const int slot = idle_.back();
+                    idle_.pop_back();
+                    slots_[static_cast<std::size_t>(slot)].job = given;
+                    slots_[static_cast<std::size_t>(slot)].hasJob = true;
+                    woken.push_back(slot);
+                }
+            }
+            for (int slot : woken) {
+                slots_[static_cast<std::size_t>(slot)].ready.notify_one();
+            }
+            inFlight += batch.size();
+        }
+        if (inFlight == 0) {
+            break;
+        }
+        // Every outcome that is back, in the order the writes returned.
+        {
+            std::unique_lock lock(mutex_);
+            if (outcomes_.empty()) {
+                callerWaiting_ = true;
+                outcomeReady_.wait(lock, [this] { return !outcomes_.empty(); });
+            }
+            callerWaiting_ = false;
+            taken.swap(outcomes_);
+        }
+        for (const Outcome& outcome : taken) {
+            --inFlight;
+            take(outcome);
+        }
+        taken.clear();
     }
     return result;
 }
@@ -124,12 +168,8 @@ int PassWritersFor(std::uint64_t bytes, std::size_t step) {
 PassWriter::Write WriteThroughHandles(const std::vector<fs::File*>& handles, const void* buffer) {
     return [&handles, buffer](int slot, std::uint64_t offset, std::size_t n) {
         fs::File& handle = *handles[static_cast<std::size_t>(slot)];
-        if (fs::Error e = handle.seek(static_cast<std::int64_t>(offset), fs::Origin::Begin);
-            e != fs::Error::None) {
-            return e;
-        }
         std::size_t done = 0;
-        const fs::Error e = handle.write(buffer, n, done);
+        const fs::Error e = handle.writeAt(offset, buffer, n, done);
         return e == fs::Error::None && done != n ? fs::Error::DiskFull : e;
     };
 }

@@ -31,12 +31,8 @@ fs::Error NtVolume::Read(std::uint64_t offset, void* buffer, std::size_t size) {
 }
 
 fs::Error NtVolume::Write(std::uint64_t offset, const void* buffer, std::size_t size) {
-    if (fs::Error e = file_.seek(static_cast<std::int64_t>(offset), fs::Origin::Begin);
-        e != fs::Error::None) {
-        return e;
-    }
     std::size_t done = 0;
-    const fs::Error e = file_.write(buffer, size, done);
+    const fs::Error e = file_.writeAt(offset, buffer, size, done);
     return e == fs::Error::None && done != size ? fs::Error::WriteFault : e;
 }
 

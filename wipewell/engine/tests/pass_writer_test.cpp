@@ -106,10 +106,12 @@ TEST(PassWriter, SeveralWritesInFlightAndEveryPassOnTheDiskBeforeTheNext) {
     const std::uint64_t size = 40 * kStep + 1000;
     WrittenFile file(size);
     PassWriter writer(kPassWriters, file.Writer());
+    const std::thread::id caller = std::this_thread::get_id();
     for (char pass : {'a', 'b', 'c'}) {
         file.StartPass(pass);
         int told = 0;
-        const PassWriter::Result result = writer.WritePass(size, kStep, [&told] {
+        const PassWriter::Result result = writer.WritePass(size, kStep, [&] {
+            EXPECT_EQ(std::this_thread::get_id(), caller) << "told on a writer's thread";
             ++told;
             return true;
         });

@@ -112,6 +112,8 @@ class File {
     // `done` is what was read (0 at the end of the file) / written.
     Error read(void* buffer, std::size_t size, std::size_t& done);
     Error write(const void* buffer, std::size_t size, std::size_t& done);
+    // A write at `offset` that leaves the position where it is; otherwise as write().
+    Error writeAt(std::uint64_t offset, const void* buffer, std::size_t size, std::size_t& done);
     Error seek(std::int64_t offset, Origin origin, std::uint64_t* position = nullptr);
     Error size(std::uint64_t& bytes) const;
     // Cuts or extends the file at the current position.

@@ -7,8 +7,8 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -59,24 +59,34 @@ class PassWriter {
         std::size_t size = 0;
         platform::fs::Error error = platform::fs::Error::None;
     };
+    // A writer's mailbox: the caller hands a job to an idle writer and wakes that one only.
+    struct Slot {
+        Job job;
+        bool hasJob = false;
+        std::condition_variable ready;
+    };
 
     void Work(int slot);
 
     const Write write_;
+    std::unique_ptr<Slot[]> slots_;
     std::mutex mutex_;
-    std::condition_variable jobReady_;
-    std::condition_variable outcomeReady_;
-    std::deque<Job> jobs_;
-    std::deque<Outcome> outcomes_;
+    // Under mutex_: the writers without a job (the one that finished last at the back), the
+    // outcomes in the order the writes returned, and whether the caller waits for one.
+    std::vector<int> idle_;
+    std::vector<Outcome> outcomes_;
+    bool callerWaiting_ = false;
     bool stopping_ = false;
+    std::condition_variable outcomeReady_;
     std::vector<platform::thread::Thread> threads_;
 };
 
 // Writers in flight for a target: enough to keep a disk's queue busy. Measured with 64 KiB
-// writes, each written through (bench/wipewell/shred_bench.sh prints the curve): 4 in flight
-// reach about 0.6 of the best rate, 8 about 0.9 and 16 the best; more only add waits in the
-// device's queue.
-inline constexpr int kPassWriters = 16;
+// writes, each written through (bench/wipewell/shred_bench.sh prints the curve): 8 in flight
+// reach about 0.65 of the best rate, 16 about 0.75-0.85 and 32 the best; 64 gain nothing over
+// 32. A writer gets its next write only once the caller has counted its last one, so a few
+// more in flight than the disk's own queue needs cover those hand-overs.
+inline constexpr int kPassWriters = 32;
 
 // The writers worth starting for `bytes` written in steps of `step`: one per step, up to
 // kPassWriters (a small file gets no threads and handles it cannot keep busy).
