@@ -20,6 +20,11 @@ connections (each has had one answer and stays open) and the 1 KiB rate while th
 bursts against the idle figure. The machine (cores, processor) and its load average before
 and after stand at the top.
 
+    bench/proxyengine/peers.py --socket-buffers [--rounds N] [--seconds S]
+
+measures ours alone with the system's socket buffers against buffers set to fixed sizes (the
+engine's buffer-size setting), the variants taking turns in every round.
+
 The script installs what it runs (nginx-light, wrk, tinyproxy, privoxy, perf, strace) with
 apt-get when they are missing, and builds proxyengine_serve (Release) unless PROXY names a
 built one.
@@ -213,8 +218,9 @@ http {{
     return Server([tool("nginx"), "-c", conf, "-p", root], port)
 
 
-def start_proxy(side, root, ours, wrapper=()):
-    """One of the proxies on a port of its own; `wrapper` goes in front of its command."""
+def start_proxy(side, root, ours, wrapper=(), extra=()):
+    """One of the proxies on a port of its own; `wrapper` goes in front of its command and
+    `extra` after our proxy's arguments."""
     port = free_port()
     wrapper = list(wrapper)
     if side == "tinyproxy":
@@ -236,7 +242,8 @@ def start_proxy(side, root, ours, wrapper=()):
                     "socket-timeout 300\nmax-client-connections 4096\n"
                     "connection-sharing 1\n")
         return Server(wrapper + [tool("privoxy"), "--no-daemon", conf], port)
-    return Server(wrapper + [ours, str(port), PAGE_SCRIPT], port, stdin=subprocess.PIPE)
+    return Server(wrapper + [ours, str(port), PAGE_SCRIPT] + list(extra), port,
+                  stdin=subprocess.PIPE)
 
 
 def wrk(port, origin_port, path, connections, seconds, via_proxy, count=None):
@@ -452,6 +459,36 @@ def print_costs(root, ours, origin_port):
         remove_malloc_probe()
 
 
+# Our proxy's socket buffers: the system's defaults, then fixed sizes in bytes.
+SOCKET_BUFFERS = [None, 16 * 1024, 64 * 1024, 256 * 1024, 1024 * 1024]
+
+
+def print_socket_buffers(root, ours, origin, rounds, seconds):
+    print(f"\nOur proxy's socket buffers, requests per second, median of {rounds} rounds of "
+          f"{seconds} s (ratio to the system's defaults)")
+    servers = {size: start_proxy("ours", root, ours, extra=() if size is None else (str(size),))
+               for size in SOCKET_BUFFERS}
+    try:
+        results = {(w[0], size): [] for w in WORKLOADS for size in SOCKET_BUFFERS}
+        for r in range(rounds):
+            turn = r % len(SOCKET_BUFFERS)
+            order = SOCKET_BUFFERS[turn:] + SOCKET_BUFFERS[:turn]
+            for name, path, connections, _ in WORKLOADS:
+                for size in order:
+                    rate, _ = wrk(servers[size].port, origin.port, path, connections, seconds, True)
+                    results[(name, size)].append(rate)
+        for name, _, _, _ in WORKLOADS:
+            print(f"\n{name}")
+            base = statistics.median(results[(name, None)])
+            for size in SOCKET_BUFFERS:
+                rate = statistics.median(results[(name, size)])
+                label = "system defaults" if size is None else f"{size // 1024} KiB"
+                print(f"  {label:16s} {rate:10.0f}/s   {rate / base if base else 0:5.2f}")
+    finally:
+        for server in servers.values():
+            server.stop()
+
+
 def machine_line():
     model = "unknown"
     with open("/proc/cpuinfo") as f:
@@ -477,6 +514,8 @@ def main():
     parser.add_argument("--seconds", type=int, default=3)
     parser.add_argument("--costs-only", action="store_true",
                         help="only the system calls and context switches per request")
+    parser.add_argument("--socket-buffers", action="store_true",
+                        help="only ours, with the system's socket buffers against fixed sizes")
     args = parser.parse_args()
 
     ensure_tools()
@@ -490,6 +529,10 @@ def main():
         origin = start_origin(root, www)
         print(machine_line())
         print(f"load average before: {load_line()}")
+        if args.socket_buffers:
+            print_socket_buffers(root, ours, origin, args.rounds, args.seconds)
+            print(f"\nload average after: {load_line()}")
+            return 0
         if args.costs_only:
             print_costs(root, ours, origin.port)
             print(f"\nload average after: {load_line()}")

@@ -1,9 +1,11 @@
 // The engine as a stand-alone proxy for the peer benchmark (bench/proxyengine/peers.py): the
 // standard body filter with the page script read from a file and the popup guard on, as the
 // popup blocker runs it. Listens on 127.0.0.1 at the port given, prints "ready" and serves
-// until its standard input closes.
+// until its standard input closes. With BUFFER-BYTES, the connections' socket buffers are set
+// to that size (the settings' UseDefaultBufferSizes off and BufferSize), as a user may set them;
+// without, the system's defaults stay.
 //
-//   proxyengine_serve PORT PAGE-SCRIPT-FILE
+//   proxyengine_serve PORT PAGE-SCRIPT-FILE [BUFFER-BYTES]
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,8 +20,8 @@
 using namespace proxyengine;
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s PORT PAGE-SCRIPT-FILE\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s PORT PAGE-SCRIPT-FILE [BUFFER-BYTES]\n", argv[0]);
         return 2;
     }
     std::ifstream file(argv[2], std::ios::binary);
@@ -37,6 +39,10 @@ int main(int argc, char** argv) {
     engine->Filter().SetOptions(std::move(options));
     ProxySettings settings = engine->Settings();
     settings.PopupPort = std::atoi(argv[1]);
+    if (argc == 4) {
+        settings.UseDefaultBufferSizes = 0;
+        settings.BufferSize = std::atoi(argv[3]);
+    }
     engine->SetSettings(settings);
     ProxyListener listener(engine);
     if (listener.Start() != 1) {

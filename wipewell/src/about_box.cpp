@@ -75,20 +75,19 @@ bool CAboutBox::onInitDialog() {
     if (auto* icon = control<ui::Static>(kIcon)) {
         icon->setImage(m_hIcon.get());
     }
-    CShredderApp& app = app_;
-    if (app.m_pSkin != nullptr) {
-        app.m_pSkin->ApplySkinElement(handle(), "Main");
+    if (app_.m_pSkin != nullptr) {
+        app_.m_pSkin->ApplySkinElement(handle(), "Main");
         if (ui::Window* ok = item(ui::id::kOk)) {
-            app.m_pSkin->ApplySkinElement(ok->handle(), "Button");
+            app_.m_pSkin->ApplySkinElement(ok->handle(), "Button");
         }
     }
-    setText(app.LangString("10101", "About Quorvane Grellon"));
-    app.SetLangControlText("10100", kVersionLabel, "Version:", this);
-    app.SetLangControlText("9706", ui::id::kOk, "OK", this);
+    setText(app_.LangString("10101", "About Quorvane Grellon"));
+    app_.SetLangControlText("10100", kVersionLabel, "Version:", this);
+    app_.SetLangControlText("9706", ui::id::kOk, "OK", this);
     FillVersionFields();
     m_Link.SetAddress(std::string(kMakerWebAddress));
     m_Link.EnableToolTip(true);
-    m_Link.SetToolTipText(app.LangString("9084", "Click here to visit Quorvane web site"));
+    m_Link.SetToolTipText(app_.LangString("9084", "Click here to visit Quorvane web site"));
     m_Link.SetTipBkColour(ui::rgb(255, 255, 255));
     m_Link.SetTipTextColour(ui::rgb(0, 0, 0));
     m_Link.SetVisitedColour(ui::rgb(0, 13, 0));

@@ -154,19 +154,18 @@ void CAlgorithmEditorDlg::exchangeData(ui::DataExchange& dx) {
 }
 
 bool CAlgorithmEditorDlg::onInitDialog() {
-    CShredderApp& app = app_;
-    const ShredAlgorithm* edited = app.AlgorithmAt(m_nEditIndex);
+    const ShredAlgorithm* edited = app_.AlgorithmAt(m_nEditIndex);
     if (edited != nullptr) {
         m_strName = edited->Name;
         m_strDescription = edited->Description;
     }
     ui::Dialog::onInitDialog();
-    app.ApplySkinTo(*this);
+    app_.ApplySkinTo(*this);
     control<ui::Edit>(kNameEdit)->setLimit(kNameLimit);
     control<ui::Edit>(kDescriptionEdit)->setLimit(kDescriptionLimit);
     m_PassList.setExtendedStyle(0, ui::lvsx::kFullRowSelect);
     m_PassList.insertColumn(0, {"#", 40, 0});
-    const std::string heading = app.LangString("13012", "Data");
+    const std::string heading = app_.LangString("13012", "Data");
     m_PassList.insertColumn(1, {heading, m_PassList.stringWidth(heading) + 15, 0});
     setItemText(kPatternEdit, "00");
 
@@ -203,8 +202,7 @@ bool CAlgorithmEditorDlg::onInitDialog() {
 }
 
 int CAlgorithmEditorDlg::Warn(std::string_view key, std::string_view text, unsigned style) {
-    CShredderApp& app = app_;
-    return app.ShowMessageBox(app.LangString(key, text), style, this);
+    return app_.ShowMessageBox(app_.LangString(key, text), style, this);
 }
 
 int CAlgorithmEditorDlg::SelectedPassOrWarn() {
@@ -348,7 +346,6 @@ ShredAlgorithm CAlgorithmEditorDlg::BuildAlgorithm() const {
 }
 
 void CAlgorithmEditorDlg::OnSave() {
-    CShredderApp& app = app_;
     for (int row = 0; row < m_PassList.itemCount(); ++row) {
         const std::string text = m_PassList.itemText(row, 1);
         if (text == kRandomPassText || text == kComplementPassText) {
@@ -377,7 +374,7 @@ void CAlgorithmEditorDlg::OnSave() {
         return;
     }
     if (m_nEditIndex < 0) {
-        for (const auto& algorithm : app.m_Algorithms) {
+        for (const auto& algorithm : app_.m_Algorithms) {
             if (algorithm->Name == m_strName) {
                 Warn("9071",
                      "There's an algorithm with the same name.\nPlease change the algorithm name.",
@@ -403,22 +400,22 @@ void CAlgorithmEditorDlg::OnSave() {
 
     auto record = std::make_unique<ShredAlgorithm>(BuildAlgorithm());
     if (m_nEditIndex < 0) {
-        if (!app.SaveAlgorithm(*record)) {
+        if (!app_.SaveAlgorithm(*record)) {
             Warn("9073", "Failed to save the shredding algorithm in the system registry.",
                  box::kIconError);
             endDialog(ui::id::kCancel);
             return;
         }
-        app.m_Algorithms.push_back(std::move(record));
-        app.m_nAlgorithmCount = static_cast<int>(app.m_Algorithms.size());
+        app_.m_Algorithms.push_back(std::move(record));
+        app_.m_nAlgorithmCount = static_cast<int>(app_.m_Algorithms.size());
         endDialog(kAlgorithmSaved);
         return;
     }
-    auto& slot = app.m_Algorithms[static_cast<std::size_t>(m_nEditIndex)];
-    app.DeleteAlgorithm(m_nEditIndex);
-    if (!app.SaveAlgorithm(*record)) {
+    auto& slot = app_.m_Algorithms[static_cast<std::size_t>(m_nEditIndex)];
+    app_.DeleteAlgorithm(m_nEditIndex);
+    if (!app_.SaveAlgorithm(*record)) {
         // The edited algorithm stays as it was, in the list and in the registry.
-        app.SaveAlgorithm(*slot);
+        app_.SaveAlgorithm(*slot);
         Warn("9073", "Failed to save the shredding algorithm in the system registry.",
              box::kIconError);
         endDialog(ui::id::kCancel);

@@ -100,14 +100,13 @@ CMyPropertyPage4::CMyPropertyPage4(CShredderApp& app)
 
 bool CMyPropertyPage4::onInitDialog() {
     ui::PropertyPage::onInitDialog();
-    CShredderApp& app = app_;
-    app.ApplySkinTo(*this);
+    app_.ApplySkinTo(*this);
     m_DriveList.setExtendedStyle(0, ui::lvsx::kFullRowSelect);
     const std::pair<const char*, const char*> headings[] = {
         {"9309", "Label"}, {"9310", "File System"}, {"9311", "Free Space"}, {"9312", "Total Space"}};
     int column = 0;
     for (const auto& [key, text] : headings) {
-        const std::string heading = app.LangString(key, text);
+        const std::string heading = app_.LangString(key, text);
         m_DriveList.insertColumn(column++, {heading, m_DriveList.stringWidth(heading), 0});
     }
     checkButton(kFreeSpaceOnly, 1);
@@ -196,47 +195,44 @@ void CMyPropertyPage4::OnSelectionChanged(int row) {
 int CMyPropertyPage4::SelectedDriveOrWarn() {
     const int row = m_DriveList.selectedItem();
     if (row < 0) {
-        CShredderApp& app = app_;
-        app.ShowMessageBox(
-            app.LangString("9075", "There's no selected drive, Please select a drive first."),
+        app_.ShowMessageBox(
+            app_.LangString("9075", "There's no selected drive, Please select a drive first."),
             box::kIconWarning, this);
     }
     return row;
 }
 
 void CMyPropertyPage4::OnShredNow() {
-    CShredderApp& app = app_;
-    CShredderApp::JobScope job(app);
+    CShredderApp::JobScope job(app_);
     if (!job) {
         return;
     }
-    app.m_bCancel = false;
+    app_.m_bCancel = false;
     const int row = SelectedDriveOrWarn();
     if (row < 0) {
         return;
     }
-    app.m_strDriveDisplayName = m_DriveList.itemText(row, 0);
-    const std::string drive = DriveOfDisplayName(app.m_strDriveDisplayName);
+    app_.m_strDriveDisplayName = m_DriveList.itemText(row, 0);
+    const std::string drive = DriveOfDisplayName(app_.m_strDriveDisplayName);
     if (m_nDriveMode == 1) {
-        app.ShredWholeDrive(drive, m_DriveList.itemText(row, 1), m_bFormatAfter != 0);
+        app_.ShredWholeDrive(drive, m_DriveList.itemText(row, 1), m_bFormatAfter != 0);
     } else {
-        app.ShredFreeSpace(drive + "\\");
+        app_.ShredFreeSpace(drive + "\\");
     }
 }
 
 void CMyPropertyPage4::OnSchedule() {
-    CShredderApp& app = app_;
     const int row = SelectedDriveOrWarn();
     if (row < 0) {
         return;
     }
-    const std::string name = app.CreateShredTask(this);
+    const std::string name = app_.CreateShredTask(this);
     if (name.empty()) {
         return;
     }
     const std::string root = DriveOfDisplayName(m_DriveList.itemText(row, 0)) + "\\";
-    app.FinishShredTask(
-        name, DriveTaskCommandLine(name, app.ChosenMethod(), m_nDriveMode, root), this);
+    app_.FinishShredTask(
+        name, DriveTaskCommandLine(name, app_.ChosenMethod(), m_nDriveMode, root), this);
 }
 
 }  // namespace wipewell

@@ -127,7 +127,6 @@ void CMyPropertyPage2::OnShredNow() {
 }
 
 void CMyPropertyPage2::OnSchedule() {
-    CShredderApp& app = app_;
     if (Paths().empty()) {
         Message("9019", "There isn't any files to be scheduled. Please, Specify the files first.",
                 box::kIconError);
@@ -135,7 +134,7 @@ void CMyPropertyPage2::OnSchedule() {
     }
     std::vector<std::string> taken;
     for (const std::string& path : Paths()) {
-        const int r = app.ValidateTaskFile(path);
+        const int r = app_.ValidateTaskFile(path);
         if (r == 1) {
             ClearList();
             return;
@@ -148,9 +147,9 @@ void CMyPropertyPage2::OnSchedule() {
         ClearList();
         return;
     }
-    const std::string name = app.CreateShredTask(this);
+    const std::string name = app_.CreateShredTask(this);
     if (!name.empty()) {
-        app.FinishShredTask(name, FilesTaskCommandLine(name, app.ChosenMethod(), taken), this);
+        app_.FinishShredTask(name, FilesTaskCommandLine(name, app_.ChosenMethod(), taken), this);
     }
     ClearList();
 }

@@ -101,9 +101,8 @@ CMyPropertyPage3::CMyPropertyPage3(CShredderApp& app)
 
 bool CMyPropertyPage3::onInitDialog() {
     ui::PropertyPage::onInitDialog();
-    CShredderApp& app = app_;
-    m_nFolderOption = ReadOption(app, "Folder");
-    m_nRemoveOption = ReadOption(app, "Remove");
+    m_nFolderOption = ReadOption(app_, "Folder");
+    m_nRemoveOption = ReadOption(app_, "Remove");
     SetUpList("9209", "Folder Name");
     return true;
 }
@@ -140,12 +139,11 @@ void CMyPropertyPage3::OnDropFiles(const std::vector<std::string>& dropped) {
 }
 
 void CMyPropertyPage3::OnBrowse() {
-    CShredderApp& app = app_;
     std::string folder;
     if (!BrowseForFolder(folder, "", this)) {
         return;
     }
-    for (const std::string& root : app.m_FixedDrives) {
+    for (const std::string& root : app_.m_FixedDrives) {
         if (!root.empty() && folder == root) {
             Message("9087",
                     "You select a drive not a folder.\nIf you want to shred a drive go to Shred "
@@ -160,20 +158,19 @@ void CMyPropertyPage3::OnBrowse() {
 }
 
 void CMyPropertyPage3::OnSubFolderOptions() {
-    CShredderApp& app = app_;
     CSubFolderOptionsDlg dialog(app_, this);
-    dialog.m_nFolder = app.GetProfileInt("Folder", 0);
-    dialog.m_nRemove = app.GetProfileInt("Remove", 0);
+    dialog.m_nFolder = app_.GetProfileInt("Folder", 0);
+    dialog.m_nRemove = app_.GetProfileInt("Remove", 0);
     if (dialog.runModal() != ui::id::kOk) {
         return;
     }
     if (dialog.m_nFolder != m_nFolderOption) {
         m_nFolderOption = dialog.m_nFolder;
-        app.WriteProfileInt("Folder", m_nFolderOption);
+        app_.WriteProfileInt("Folder", m_nFolderOption);
     }
     if (dialog.m_nRemove != m_nRemoveOption) {
         m_nRemoveOption = dialog.m_nRemove;
-        app.WriteProfileInt("Remove", m_nRemoveOption);
+        app_.WriteProfileInt("Remove", m_nRemoveOption);
     }
 }
 
@@ -200,7 +197,6 @@ void CMyPropertyPage3::OnShredNow() {
 }
 
 void CMyPropertyPage3::OnSchedule() {
-    CShredderApp& app = app_;
     if (Paths().empty()) {
         Message("9030",
                 "There isn't any folders to be scheduled. Please, Specify the folders first.",
@@ -215,7 +211,7 @@ void CMyPropertyPage3::OnSchedule() {
             continue;
         }
         const int r =
-            app.ValidateTaskFolder(full, (attributes & platform::machine::attributes::kSystem) != 0);
+            app_.ValidateTaskFolder(full, (attributes & platform::machine::attributes::kSystem) != 0);
         if (r == 1) {
             ClearList();
             return;
@@ -224,15 +220,15 @@ void CMyPropertyPage3::OnSchedule() {
             taken.push_back(full);
         }
     }
-    const std::string name = app.CreateShredTask(this);
+    const std::string name = app_.CreateShredTask(this);
     if (name.empty()) {
         ClearList();
         return;
     }
-    app.FinishShredTask(
+    app_.FinishShredTask(
         name,
-        FoldersTaskCommandLine(name, app.ChosenMethod(), app.GetProfileInt("Folder", 0),
-                               app.GetProfileInt("Remove", 0), taken),
+        FoldersTaskCommandLine(name, app_.ChosenMethod(), app_.GetProfileInt("Folder", 0),
+                               app_.GetProfileInt("Remove", 0), taken),
         this);
     ClearList();
 }

@@ -140,19 +140,18 @@ void CMyPropertySheet::AdjustWindowMenu() {
 }
 
 void CMyPropertySheet::ApplySheetTexts() {
-    CShredderApp& app = app_;
-    const std::string file = LanguageFilePath(app.GetProfileString("AppPath", ""), app.m_strLanguage);
+    const std::string file = LanguageFilePath(app_.GetProfileString("AppPath", ""), app_.m_strLanguage);
     for (int i = 0; i < pageCount(); ++i) {
         const std::string text = ReadLanguageText(file, std::to_string(9600 + i), "Error", 100);
         if (text != "Error") {
             setTabText(i, text);
         }
     }
-    app.m_szTitle = ReadLanguageText(file, "9606", "Quorvane Grellon", 100);
-    setTitle(app.m_szTitle);
-    app.SetLangControlText("11002", ui::id::kOk, "OK", this);
-    app.SetLangControlText("9609", ui::id::kHelp, "Help", this);
-    app.SetLangControlText("9608", ui::id::kCancel, "Cancel", this);
+    app_.m_szTitle = ReadLanguageText(file, "9606", "Quorvane Grellon", 100);
+    setTitle(app_.m_szTitle);
+    app_.SetLangControlText("11002", ui::id::kOk, "OK", this);
+    app_.SetLangControlText("9609", ui::id::kHelp, "Help", this);
+    app_.SetLangControlText("9608", ui::id::kCancel, "Cancel", this);
 }
 
 ui::TrayIconRecord CMyPropertySheet::TrayRecord(unsigned flags, bool withIcon) const {

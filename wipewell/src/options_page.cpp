@@ -88,26 +88,25 @@ void CMyPropertyPage1::onDetach() {
 
 bool CMyPropertyPage1::onInitDialog() {
     ui::PropertyPage::onInitDialog();
-    CShredderApp& app = app_;
 
-    app.m_pSkin = dynamic_cast<platform::skin::SkinControl*>(item(kSkin));
-    if (app.m_pSkin != nullptr) {
-        app.m_pSkin->LoadSkin(app.m_szAppPath + "\\Title.skn");
+    app_.m_pSkin = dynamic_cast<platform::skin::SkinControl*>(item(kSkin));
+    if (app_.m_pSkin != nullptr) {
+        app_.m_pSkin->LoadSkin(app_.m_szAppPath + "\\Title.skn");
         if (parent() != nullptr) {
-            app.m_pSkin->ApplySkin(parent()->handle());
+            app_.m_pSkin->ApplySkin(parent()->handle());
         }
-        app.m_pSkin->ApplySkin(handle());
+        app_.m_pSkin->ApplySkin(handle());
     }
 
     auto* list = control<ui::ComboBox>(kAlgorithmList);
-    for (const auto& algorithm : app.m_Algorithms) {
+    for (const auto& algorithm : app_.m_Algorithms) {
         list->addString(algorithm->Name);
     }
-    if (app.m_nMethod < 0 || app.m_nMethod >= static_cast<int>(app.m_Algorithms.size())) {
-        app.m_nMethod = 0;
-        app.SaveChosenMethod(this);
+    if (app_.m_nMethod < 0 || app_.m_nMethod >= static_cast<int>(app_.m_Algorithms.size())) {
+        app_.m_nMethod = 0;
+        app_.SaveChosenMethod(this);
     }
-    list->setCurrentSelection(app.m_nMethod);
+    list->setCurrentSelection(app_.m_nMethod);
     OnAlgorithmSelected();
 
     ApplyCaptions();
@@ -140,10 +139,9 @@ void CMyPropertyPage1::ShowDescription(int index) {
 }
 
 void CMyPropertyPage1::OnAlgorithmSelected() {
-    CShredderApp& app = app_;
-    app.m_nMethod = control<ui::ComboBox>(kAlgorithmList)->currentSelection();
-    app.SaveChosenMethod(this);
-    ShowDescription(app.m_nMethod);
+    app_.m_nMethod = control<ui::ComboBox>(kAlgorithmList)->currentSelection();
+    app_.SaveChosenMethod(this);
+    ShowDescription(app_.m_nMethod);
 }
 
 void CMyPropertyPage1::OnNew() {
@@ -170,29 +168,27 @@ void CMyPropertyPage1::OnEdit() {
 }
 
 void CMyPropertyPage1::OnDelete() {
-    CShredderApp& app = app_;
     auto* list = control<ui::ComboBox>(kAlgorithmList);
     const int index = list->currentSelection();
-    const ShredAlgorithm* algorithm = app.AlgorithmAt(index);
+    const ShredAlgorithm* algorithm = app_.AlgorithmAt(index);
     // Only the user's own algorithms can go (the button is disabled for the built-ins).
     if (algorithm == nullptr || !algorithm->IsCustom) {
         return;
     }
     list->deleteString(index);
-    app.DeleteAlgorithm(index);
-    app.m_Algorithms.erase(app.m_Algorithms.begin() + index);
-    app.m_nAlgorithmCount = static_cast<int>(app.m_Algorithms.size());
+    app_.DeleteAlgorithm(index);
+    app_.m_Algorithms.erase(app_.m_Algorithms.begin() + index);
+    app_.m_nAlgorithmCount = static_cast<int>(app_.m_Algorithms.size());
     list->setCurrentSelection(0);
     OnAlgorithmSelected();
 }
 
 void CMyPropertyPage1::FillLanguageList() {
-    CShredderApp& app = app_;
     auto* list = control<ui::ImageCombo>(kLanguageList);
     list->resetContent();
     m_Flags.clear();
     list->setImageList(&m_Flags);
-    const std::string folder = app.GetProfileString("AppPath", "") + "\\Lang\\";
+    const std::string folder = app_.GetProfileString("AppPath", "") + "\\Lang\\";
     platform::fs::Finder finder;
     platform::fs::FindData entry;
     if (finder.first(folder + "*.ini", entry) == platform::fs::Error::None) {
@@ -213,29 +209,28 @@ void CMyPropertyPage1::FillLanguageList() {
             list->insertItem(line);
         } while (finder.next(entry) == platform::fs::Error::None);
     }
-    const int current = list->findStringExact(-1, app.m_strLanguage);
+    const int current = list->findStringExact(-1, app_.m_strLanguage);
     list->setCurrentSelection(current);
 }
 
 void CMyPropertyPage1::OnLanguageSelected() {
-    CShredderApp& app = app_;
     auto* list = control<ui::ImageCombo>(kLanguageList);
     const int selected = list->currentSelection();
     if (selected < 0) {
         return;
     }
-    const std::string old = app.m_strLanguage;
-    app.m_strLanguage = list->itemText(selected);
-    if (app.m_strLanguage == old) {
+    const std::string old = app_.m_strLanguage;
+    app_.m_strLanguage = list->itemText(selected);
+    if (app_.m_strLanguage == old) {
         return;
     }
     ApplyCaptions();
-    app.WriteProfileString("Language", app.m_strLanguage);
+    app_.WriteProfileString("Language", app_.m_strLanguage);
     auto* mainSheet = dynamic_cast<CMyPropertySheet*>(sheet());
     if (mainSheet != nullptr) {
         mainSheet->ApplySheetTexts();
     }
-    app.ShowMessageBox(app.LangString("9061",
+    app_.ShowMessageBox(app_.LangString("9061",
                                       "Context menu caption will be changed the next time you "
                                       "restart you system."),
                        box::kIconError, this);
@@ -243,8 +238,8 @@ void CMyPropertyPage1::OnLanguageSelected() {
         sheet()->setActivePage(5);
         sheet()->setActivePage(0);
     }
-    app.RegisterRecycleBinVerb();
-    if (!app.RenewInstanceMutex() && mainSheet != nullptr) {
+    app_.RegisterRecycleBinVerb();
+    if (!app_.RenewInstanceMutex() && mainSheet != nullptr) {
         mainSheet->EndProgram();
     }
 }

@@ -19,9 +19,8 @@ CPathListPage::CPathListPage(CShredderApp& app, ui::DialogTemplate dialogTemplat
 }
 
 void CPathListPage::SetUpList(std::string_view headingKey, std::string_view heading) {
-    CShredderApp& app = app_;
-    app.ApplySkinTo(*this);
-    const std::string text = app.LangString(headingKey, heading);
+    app_.ApplySkinTo(*this);
+    const std::string text = app_.LangString(headingKey, heading);
     m_List.insertColumn(0, {text, 0, 0});
     m_List.setColumnWidth(0, m_List.stringWidth(text) + CAutoWidthListCtrl::kPadding);
 }
@@ -56,16 +55,14 @@ bool CPathListPage::FullPathOf(const std::string& path, std::string& full,
 
 int CPathListPage::Message(std::string_view key, std::string_view text, unsigned style,
                            std::string_view captionKey, std::string_view caption) {
-    CShredderApp& app = app_;
-    return app.ShowMessageBox(
-        app.LangString(key, text), style, this,
-        captionKey.empty() ? std::string() : app.LangString(captionKey, caption));
+    return app_.ShowMessageBox(
+        app_.LangString(key, text), style, this,
+        captionKey.empty() ? std::string() : app_.LangString(captionKey, caption));
 }
 
 void CPathListPage::ShredListed(const ShredJob& job) {
-    CShredderApp& app = app_;
     // A job runs already (its progress dialog's Cancel enabled the sheet again).
-    CShredderApp::JobScope scope(app);
+    CShredderApp::JobScope scope(app_);
     if (!scope) {
         return;
     }
@@ -77,33 +74,33 @@ void CPathListPage::ShredListed(const ShredJob& job) {
                 "WARNING!") != answer::kYes) {
         return;
     }
-    app.m_bCancel = false;
+    app_.m_bCancel = false;
     std::uint64_t total = 0;
     for (const std::string& path : m_Paths) {
         total += job.sizeOf(path);
     }
-    app.SetTotalRange(app.m_nMethod, total);
+    app_.SetTotalRange(app_.m_nMethod, total);
 
     // One job of the engine for the whole list: its settings are read once, now.
-    Shredder engine = app.StartJob(app.JobAlgorithmNumber());
+    Shredder engine = app_.StartJob(app_.JobAlgorithmNumber());
     const std::vector<std::string> entries = m_Paths;
     for (const std::string& entry : entries) {
         std::string full;
         std::uint32_t attributes = 0;
         if (!FullPathOf(entry, full, attributes)) {
-            app.ShowMessageBox(
-                FillPlaceholders(app.LangString("9034", "Error: Unable to access\n%s"),
+            app_.ShowMessageBox(
+                FillPlaceholders(app_.LangString("9034", "Error: Unable to access\n%s"),
                                  {{"%s", entry}}),
                 box::kIconInformation | box::kOkCancel, this);
             break;
         }
-        if (job.shred(engine, full, attributes) == ShredResult::Stop || app.m_bCancel) {
+        if (job.shred(engine, full, attributes) == ShredResult::Stop || app_.m_bCancel) {
             break;
         }
     }
     ClearList();
     enable(true);
-    app.CloseProgressDialog();
+    app_.CloseProgressDialog();
 }
 
 void CPathListPage::OnRemoveItem() {

@@ -93,11 +93,10 @@ bool CShredProgressDlg::onInitDialog() {
 }
 
 void CShredProgressDlg::onCancel() {
-    CShredderApp& app = app_;
-    app.m_bCancel = true;
+    app_.m_bCancel = true;
     m_CancelButton.enable(false);
-    if (app.m_pMainSheet != nullptr) {
-        app.m_pMainSheet->enable(true);
+    if (app_.m_pMainSheet != nullptr) {
+        app_.m_pMainSheet->enable(true);
     }
 }
 

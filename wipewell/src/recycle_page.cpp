@@ -55,20 +55,18 @@ bool CMyPropertyPage5::onSetActive() {
 }
 
 void CMyPropertyPage5::OnShredNow() {
-    CShredderApp& app = app_;
-    CShredderApp::JobScope job(app);
+    CShredderApp::JobScope job(app_);
     if (job) {
-        app.OnShredRecycleBinNow();
+        app_.OnShredRecycleBinNow();
     }
 }
 
 void CMyPropertyPage5::OnSchedule() {
-    CShredderApp& app = app_;
-    const std::string name = app.CreateShredTask(this);
+    const std::string name = app_.CreateShredTask(this);
     if (name.empty()) {
         return;
     }
-    app.FinishShredTask(name, RecycleBinTaskCommandLine(name, app.ChosenMethod()),
+    app_.FinishShredTask(name, RecycleBinTaskCommandLine(name, app_.ChosenMethod()),
                         this);
 }
 

@@ -38,29 +38,28 @@ CRecycleBinWarningDlg::CRecycleBinWarningDlg(CShredderApp& app, ui::Window* pare
 bool CRecycleBinWarningDlg::onInitDialog() {
     ui::Dialog::onInitDialog();
     checkButton(kDontShowAgain, m_bDontShowAgain);
-    CShredderApp& app = app_;
-    if (app.m_pSkin != nullptr) {
-        app.m_pSkin->ApplySkin(handle());
+    if (app_.m_pSkin != nullptr) {
+        app_.m_pSkin->ApplySkin(handle());
     }
     if (m_bConflictWarning != 0) {
         setItemText(kText,
-                    app.LangString("9062",
+                    app_.LangString("9062",
                                    "Warning: This function may conflict with other software that "
                                    "is designed to \"protect\" or \"preserve\" the contents of "
                                    "your Recycle Bin. If you have such software installed on your "
                                    "system, this function may not work properly and/or have "
                                    "undesireable side-effects."));
     } else {
-        app.SetLangControlText("11000", kText,
+        app_.SetLangControlText("11000", kText,
                                "Your system's copy of SHELL32.DLL is version 4.70 or older. As a "
                                "result, the Shred recycle bin command will be unavailable. You "
                                "can remedy this situation by installing Internet Explorer 4.0 or "
                                "later on your system.",
                                this);
     }
-    setText(app.m_szTitle);
-    app.SetLangControlText("11001", kDontShowAgain, "&Don't show me this again.", this);
-    app.SetLangControlText("11002", ui::id::kOk, "OK", this);
+    setText(app_.m_szTitle);
+    app_.SetLangControlText("11001", kDontShowAgain, "&Don't show me this again.", this);
+    app_.SetLangControlText("11002", ui::id::kOk, "OK", this);
     return true;
 }
 

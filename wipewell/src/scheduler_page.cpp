@@ -52,19 +52,17 @@ CMyPropertyPage6::CMyPropertyPage6(CShredderApp& app)
 
 bool CMyPropertyPage6::onInitDialog() {
     ui::PropertyPage::onInitDialog();
-    CShredderApp& app = app_;
-    if (app.m_pSkin != nullptr) {
-        app.m_pSkin->ApplySkin(handle());
+    if (app_.m_pSkin != nullptr) {
+        app_.m_pSkin->ApplySkin(handle());
     }
-    const std::string heading = app.LangString("9508", "Task Name");
+    const std::string heading = app_.LangString("9508", "Task Name");
     m_TaskList.insertColumn(0, {heading, 100});
     m_nTaskColumnWidth = m_TaskList.stringWidth(heading) + 15;
     return true;
 }
 
 bool CMyPropertyPage6::onSetActive() {
-    CShredderApp& app = app_;
-    if (app.m_bSchedulerMissing) {
+    if (app_.m_bSchedulerMissing) {
         enable(false);
         for (ui::Window* child : children()) {
             child->enable(false);
@@ -72,32 +70,31 @@ bool CMyPropertyPage6::onSetActive() {
     } else {
         RefreshTaskList();
     }
-    app.SetLangControlText("9501", kGroup, "Scheduler", this);
-    app.SetLangControlText("9502", 1041, "Scheduled Tasks", this);
-    app.SetLangControlText("9503", kProperties, "Task &Properties", this);
-    app.SetLangControlText("9504", kRunNow, "&Run Now", this);
-    app.SetLangControlText("9505", kDeleteTask, "&Delete Task", this);
-    app.SetLangControlText("9506", kDeleteAll, "Delete &All", this);
-    app.SetLangControlText("9507", kViewLog, "&View Log", this);
+    app_.SetLangControlText("9501", kGroup, "Scheduler", this);
+    app_.SetLangControlText("9502", 1041, "Scheduled Tasks", this);
+    app_.SetLangControlText("9503", kProperties, "Task &Properties", this);
+    app_.SetLangControlText("9504", kRunNow, "&Run Now", this);
+    app_.SetLangControlText("9505", kDeleteTask, "&Delete Task", this);
+    app_.SetLangControlText("9506", kDeleteAll, "Delete &All", this);
+    app_.SetLangControlText("9507", kViewLog, "&View Log", this);
     return ui::PropertyPage::onSetActive();
 }
 
 void CMyPropertyPage6::RefreshTaskList() {
-    CShredderApp& app = app_;
     m_TaskList.deleteAllItems();
     m_TaskIndexMap.clear();
-    if (!app.m_pScheduleDriver || !app.m_pJobDriver) {
+    if (!app_.m_pScheduleDriver || !app_.m_pJobDriver) {
         return;
     }
     try {
-        const CScheduleDriver& schedule = *app.m_pScheduleDriver;
+        const CScheduleDriver& schedule = *app_.m_pScheduleDriver;
         schedule.Refresh();
         for (std::int32_t i = 1; i <= schedule.Count() && i <= INT16_MAX; ++i) {
-            app.m_pJobDriver->attach(schedule.Job(static_cast<std::int16_t>(i)));
-            if (app.m_pJobDriver->GetCreator() != kCreatorMark) {
+            app_.m_pJobDriver->attach(schedule.Job(static_cast<std::int16_t>(i)));
+            if (app_.m_pJobDriver->GetCreator() != kCreatorMark) {
                 continue;
             }
-            const std::string name = app.m_pJobDriver->GetName();
+            const std::string name = app_.m_pJobDriver->GetName();
             m_TaskIndexMap.push_back(static_cast<std::int16_t>(i));
             m_TaskList.insertItem(m_TaskList.itemCount(), name);
             m_nTaskColumnWidth = std::max(m_nTaskColumnWidth, m_TaskList.stringWidth(name));
@@ -129,28 +126,26 @@ void CMyPropertyPage6::OnRunNow() {
 }
 
 void CMyPropertyPage6::WithSelectedJob(const std::function<void(const CJobDriver&)>& command) {
-    CShredderApp& app = app_;
     const auto task = SelectedTask();
-    if (!task || !app.m_pScheduleDriver) {
+    if (!task || !app_.m_pScheduleDriver) {
         return;
     }
     try {
-        app.m_pJobDriver->attach(app.m_pScheduleDriver->Job(*task));
-        command(*app.m_pJobDriver);
+        app_.m_pJobDriver->attach(app_.m_pScheduleDriver->Job(*task));
+        command(*app_.m_pJobDriver);
     } catch (const com::DispatchError& e) {
         ReportAutomationError(e, this, app_.m_szTitle);
     }
 }
 
 void CMyPropertyPage6::OnDeleteTask() {
-    CShredderApp& app = app_;
     const auto task = SelectedTask();
-    if (!task || !app.m_pScheduleDriver) {
+    if (!task || !app_.m_pScheduleDriver) {
         return;
     }
     try {
-        app.m_pJobDriver->release();
-        app.m_pScheduleDriver->Delete(*task);
+        app_.m_pJobDriver->release();
+        app_.m_pScheduleDriver->Delete(*task);
     } catch (const com::DispatchError& e) {
         ReportAutomationError(e, this, app_.m_szTitle);
     }
@@ -158,24 +153,23 @@ void CMyPropertyPage6::OnDeleteTask() {
 }
 
 void CMyPropertyPage6::OnDeleteAll() {
-    CShredderApp& app = app_;
-    if (!app.m_pScheduleDriver) {
+    if (!app_.m_pScheduleDriver) {
         return;
     }
-    if (app.ShowMessageBox(app.LangString("9029",
+    if (app_.ShowMessageBox(app_.LangString("9029",
                                           "Are you sure you want to delete all scheduled "
                                           "tasks?"),
                            box::kIconError | box::kYesNo | box::kDefaultButton2, this,
-                           app.LangString("9064", "WARNING!")) != answer::kYes) {
+                           app_.LangString("9064", "WARNING!")) != answer::kYes) {
         return;
     }
     try {
-        app.m_pJobDriver->release();
+        app_.m_pJobDriver->release();
         // Highest index first, so the lower indexes stay valid.
         for (auto it = m_TaskIndexMap.rbegin(); it != m_TaskIndexMap.rend(); ++it) {
-            app.m_pScheduleDriver->Delete(*it);
+            app_.m_pScheduleDriver->Delete(*it);
         }
-        app.m_pScheduleDriver->Refresh();
+        app_.m_pScheduleDriver->Refresh();
     } catch (const com::DispatchError& e) {
         ReportAutomationError(e, this, app_.m_szTitle);
         RefreshTaskList();  // lists what is left
@@ -186,18 +180,17 @@ void CMyPropertyPage6::OnDeleteAll() {
 }
 
 void CMyPropertyPage6::OnViewLog() {
-    CShredderApp& app = app_;
     std::uint32_t bits = 0;
-    if (platform::fs::attributes(app.m_szAppPath + "\\log.txt", bits) !=
+    if (platform::fs::attributes(app_.m_szAppPath + "\\log.txt", bits) !=
         platform::fs::Error::None) {
-        app.ShowMessageBox(app.LangString("9086", "Log file doesn't exist."), box::kIconError, this);
+        app_.ShowMessageBox(app_.LangString("9086", "Log file doesn't exist."), box::kIconError, this);
         return;
     }
     ui::ShellRequest request;
     request.owner = handle();
     request.verb = "open";
     request.file = "log.txt";
-    request.folder = app.m_szAppPath;
+    request.folder = app_.m_szAppPath;
     request.show = ui::showmode::kNormal;
     ui::host().shellExecute(request);
 }

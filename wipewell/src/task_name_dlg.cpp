@@ -33,45 +33,43 @@ CTaskNameDlg::CTaskNameDlg(CShredderApp& app, ui::Window* parent)
 
 bool CTaskNameDlg::onInitDialog() {
     ui::Dialog::onInitDialog();
-    CShredderApp& app = app_;
-    if (app.m_pSkin != nullptr) {
-        app.m_pSkin->ApplySkin(handle());
+    if (app_.m_pSkin != nullptr) {
+        app_.m_pSkin->ApplySkin(handle());
     }
-    setText(ReadLanguageText(LanguageFilePath(app.m_szAppPath, app.m_strLanguage), "10000",
+    setText(ReadLanguageText(LanguageFilePath(app_.m_szAppPath, app_.m_strLanguage), "10000",
                              "Quorvane Grellon", 100));
-    app.SetLangControlText("10001", kPrompt, "Please Enter the task name", this);
-    app.SetLangControlText("10002", ui::id::kOk, "OK", this);
-    app.SetLangControlText("10003", ui::id::kCancel, "Cancel", this);
+    app_.SetLangControlText("10001", kPrompt, "Please Enter the task name", this);
+    app_.SetLangControlText("10002", ui::id::kOk, "OK", this);
+    app_.SetLangControlText("10003", ui::id::kCancel, "Cancel", this);
     return true;
 }
 
 void CTaskNameDlg::onOK() {
-    CShredderApp& app = app_;
     const std::string name = itemText(kNameEdit);
     if (name.empty()) {
-        app.ShowMessageBox(app.LangString("9057", "Please, Enter the task name."), box::kIconError,
+        app_.ShowMessageBox(app_.LangString("9057", "Please, Enter the task name."), box::kIconError,
                            this);
         return;
     }
     // The name becomes the task's file name and a token of its command line.
     if (!IsValidTaskName(name)) {
-        app.ShowMessageBox(
-            app.LangString("9058",
+        app_.ShowMessageBox(
+            app_.LangString("9058",
                            "A task name can't hold any of the characters \\ / : * ? \" < > |, "
                            "nor end with a blank or a dot. Please, Specify another name."),
             box::kIconError, this);
         return;
     }
-    if (app.m_pScheduleDriver) {
+    if (app_.m_pScheduleDriver) {
         try {
-            const CScheduleDriver& schedule = *app.m_pScheduleDriver;
+            const CScheduleDriver& schedule = *app_.m_pScheduleDriver;
             schedule.Refresh();
             CJobDriver job;
             for (std::int32_t i = 1; i <= schedule.Count() && i <= INT16_MAX; ++i) {
                 job.attach(schedule.Job(static_cast<std::int16_t>(i)));
                 if (job.GetName() == name) {
-                    app.ShowMessageBox(
-                        app.LangString("9016",
+                    app_.ShowMessageBox(
+                        app_.LangString("9016",
                                        "There's a task with this name. Please, Specify another "
                                        "name."),
                         box::kIconError, this);
