@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
@@ -201,6 +203,27 @@ TEST_F(FreeSpace, AnImageDriveIsNotFilled) {
     EXPECT_NE(Logged().find("Unable to create temporary folder."), std::string::npos);
 }
 
+// ext4 keeps a pool of free blocks (about 2% of a small volume) that no write may take, so a
+// fill ends with those still free, whatever they held. The pool of the file system mounted at
+// `mount` is emptied, so that every free block is one a fill can reach; false when it cannot be.
+bool EmptyReservedPool(const std::filesystem::path& mount) {
+    std::ifstream mounts("/proc/self/mounts");
+    std::string line;
+    while (std::getline(mounts, line)) {
+        std::istringstream fields(line);
+        std::string device;
+        std::string at;
+        fields >> device >> at;
+        if (at == mount.string() && device.rfind("/dev/", 0) == 0) {
+            const std::string name = std::filesystem::path(device).filename().string();
+            std::ofstream pool("/sys/fs/ext4/" + name + "/reserved_clusters");
+            pool << 0 << std::flush;
+            return static_cast<bool>(pool);
+        }
+    }
+    return false;
+}
+
 // On a real file system: an ext4 image loop-mounted as the folder of drive M:. The bytes of
 // a file deleted before the run are gone from the image afterwards.
 TEST_F(FreeSpace, DeletedFilesAreGoneFromARealFileSystem) {
@@ -224,6 +247,9 @@ TEST_F(FreeSpace, DeletedFilesAreGoneFromARealFileSystem) {
             }
         }
     } unmount{mount};
+    // Where the pool cannot be emptied, a secret block left in it may still show below.
+    SCOPED_TRACE(EmptyReservedPool(mount) ? "the reserved pool is empty"
+                                          : "the reserved pool could not be emptied");
     const std::string secret = testing::Secret("deleted", 1 << 20);
     std::ofstream(mount / "secret.bin", std::ios::binary) << secret;
     ::sync();
