@@ -143,10 +143,44 @@ bool File::unbuffered() const {
 
 namespace {
 
-// Serialises the writes on drives whose size the machine limits.
+// Serialises the writes that grow files on drives whose size the machine limits.
 std::mutex& limitedDriveWrites() {
     static std::mutex writes;
     return writes;
+}
+
+Error fileSize(int fd, std::uint64_t& bytes) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return fromErrno(errno);
+    }
+    bytes = static_cast<std::uint64_t>(st.st_size);
+    return Error::None;
+}
+
+// Room for the file behind `fd` to reach `end` bytes on `drive`. On a drive whose size the
+// machine limits, growth is checked and made in one step, as a disk takes its room: `held`
+// keeps the lock until the caller has grown the file, so writers on several threads never
+// each see the same room. A write within the file needs no room and takes no lock.
+Error takeRoom(const machine::Drive& drive, int fd, std::uint64_t end,
+               std::unique_lock<std::mutex>& held) {
+    if (!drive.capacity && !drive.quota) {
+        return Error::None;
+    }
+    std::uint64_t current = 0;
+    if (Error e = fileSize(fd, current); e != Error::None || end <= current) {
+        return e;
+    }
+    held = std::unique_lock(limitedDriveWrites());
+    // Another writer may have grown the file meanwhile.
+    if (Error e = fileSize(fd, current); e != Error::None || end <= current) {
+        return e;
+    }
+    if (std::optional<std::uint64_t> room = detail::roomLeft(drive);
+        room && end - current > *room) {
+        return Error::DiskFull;
+    }
+    return Error::None;
 }
 
 int openFlags(const OpenOptions& options) {
@@ -384,21 +418,8 @@ Error File::Impl::write(std::uint64_t at, bool positional, const void* buffer, s
         if (at + size > volumeSize) {
             return Error::SectorNotFound;
         }
-    } else if (drive.capacity || drive.quota) {
-        // The room left on a drive whose size the machine limits is checked and taken in one
-        // step, as a disk does: writers on several threads must not each see the same room.
-        roomTaken = std::unique_lock(limitedDriveWrites());
-        if (std::optional<std::uint64_t> room = detail::roomLeft(drive)) {
-            struct stat st {};
-            if (::fstat(fd, &st) != 0) {
-                return fromErrno(errno);
-            }
-            const auto current = static_cast<std::uint64_t>(st.st_size);
-            const std::uint64_t end = at + size;
-            if (end > current && end - current > *room) {
-                return Error::DiskFull;
-            }
-        }
+    } else if (Error e = takeRoom(drive, fd, at + size, roomTaken); e != Error::None) {
+        return e;
     }
     // Whole sectors go straight to the disk on an unbuffered handle, the rest through the
     // cache; a file system that refuses a direct write gets it again through the cache.
@@ -473,12 +494,7 @@ Error File::size(std::uint64_t& bytes) const {
         bytes = impl_->volumeSize;
         return Error::None;
     }
-    struct stat st {};
-    if (::fstat(impl_->fd, &st) != 0) {
-        return fromErrno(errno);
-    }
-    bytes = static_cast<std::uint64_t>(st.st_size);
-    return Error::None;
+    return fileSize(impl_->fd, bytes);
 }
 
 Error File::setEnd() {
@@ -492,15 +508,9 @@ Error File::setEnd() {
         return Error::AccessDenied;
     }
     const std::uint64_t at = impl_->position();
-    std::uint64_t current = 0;
-    if (Error e = size(current); e != Error::None) {
+    std::unique_lock<std::mutex> roomTaken;
+    if (Error e = takeRoom(impl_->drive, impl_->fd, at, roomTaken); e != Error::None) {
         return e;
-    }
-    if (at > current) {
-        if (std::optional<std::uint64_t> room = detail::roomLeft(impl_->drive);
-            room && at - current > *room) {
-            return Error::DiskFull;
-        }
     }
     if (::ftruncate(impl_->fd, static_cast<off_t>(at)) != 0) {
         return fromErrno(errno, Error::WriteFault);
