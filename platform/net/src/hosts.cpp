@@ -9,6 +9,7 @@
 
 #include "platform/machine.h"
 #include "platform/net.h"
+#include "platform/text.h"
 
 namespace platform::net {
 namespace {
@@ -16,14 +17,6 @@ namespace {
 bool blank(char c) {
     // A carriage return never belongs to a name, also in the middle of a line.
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return out;
 }
 
 // The next field of `line` from `at` (blank-separated), empty at its end.
@@ -51,7 +44,7 @@ void parseLine(std::string_view line, HostsTable& table) {
     }
     for (std::string_view name = field(line, at); !name.empty(); name = field(line, at)) {
         if (name.size() <= kMaxHostsName) {
-            table.emplace(lower(name), *address);
+            table.emplace(text::toLower(name), *address);
         }
     }
 }
@@ -93,7 +86,12 @@ Cache& cache() {
 
 HostsTable readTable(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    std::string text(kMaxHostsFileBytes, '\0');
+    // Room for the file as it stands, up to the bytes read at most.
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    const std::uintmax_t room = error ? kMaxHostsFileBytes
+                                      : std::min<std::uintmax_t>(size, kMaxHostsFileBytes);
+    std::string text(static_cast<std::size_t>(room), '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(in.gcount()));
     if (text.size() == kMaxHostsFileBytes) {
@@ -113,11 +111,7 @@ HostsTable parseHostsText(std::string_view text) {
         if (end == std::string_view::npos) {
             end = text.size();
         }
-        std::string_view line = text.substr(begin, end - begin);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        parseLine(line, table);
+        parseLine(text.substr(begin, end - begin), table);
         begin = end + 1;
     }
     return table;
@@ -155,7 +149,7 @@ std::optional<std::uint32_t> lookupHostsFile(std::string_view name) {
         c.stamp = stamp;
         c.recent = stamp && changedRecently(stamp->modified);
     }
-    const auto it = c.table.find(lower(name));
+    const auto it = c.table.find(text::toLower(name));
     if (it == c.table.end()) {
         return std::nullopt;
     }
