@@ -110,20 +110,10 @@ void BodyFilter::SetOptions(BodyFilterOptions options) {
     options_ = std::move(replacement);
 }
 
-std::shared_ptr<const BodyFilterOptions> BodyFilter::Options() const {
-    std::lock_guard lock(mutex_);
-    return options_;
-}
-
 void BodyFilter::SetPopupGuardScript(std::string script) {
     auto replacement = std::make_shared<const std::string>(std::move(script));
     std::lock_guard lock(mutex_);
     script_ = std::move(replacement);
-}
-
-std::shared_ptr<const std::string> BodyFilter::PopupGuardScript() const {
-    std::lock_guard lock(mutex_);
-    return script_;
 }
 
 void BodyFilter::FilterResponseBody(ProxyExchange& exchange, ResponseView& response,

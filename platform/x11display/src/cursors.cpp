@@ -101,22 +101,23 @@ void X11Display::Impl::showCursor(xcb_window_t xid, const ui::Cursor& cursor) {
         return;
     }
     std::lock_guard lock(mutex);
-    // Cursors whose pictures are gone are freed, so a new picture at the same address is
-    // never taken for them.
-    std::erase_if(cursors, [this](const MadeCursor& made) {
-        if (!made.shape.expired()) {
-            return false;
-        }
-        xcb_free_cursor(connection, made.id);
-        return true;
-    });
+    // Only a live picture matches, so a new picture at the address of a gone one is never
+    // taken for it.
     xcb_cursor_t id = 0;
     for (const MadeCursor& made : cursors) {
-        if (made.picture == cursor.get()) {
+        if (made.picture == cursor.get() && !made.shape.expired()) {
             id = made.id;
         }
     }
     if (id == 0) {
+        // Cursors whose pictures are gone are freed before another is made.
+        std::erase_if(cursors, [this](const MadeCursor& made) {
+            if (!made.shape.expired()) {
+                return false;
+            }
+            xcb_free_cursor(connection, made.id);
+            return true;
+        });
         id = makeCursor(*cursor);
         cursors.push_back({cursor, cursor.get(), id});
     }

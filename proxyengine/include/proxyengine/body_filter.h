@@ -76,11 +76,9 @@ class BodyFilter {
     // Replaces the options as a whole: each response is filtered with either the old or the
     // new ones. Until the first call the popup guard is off.
     void SetOptions(BodyFilterOptions options);
-    std::shared_ptr<const BodyFilterOptions> Options() const;
     // The page script prepended to HTML pages; replaced as a whole, so a reader sees either
     // the old or the new script. Empty: no script.
     void SetPopupGuardScript(std::string script);
-    std::shared_ptr<const std::string> PopupGuardScript() const;
 
     // The standard form of FilterResponseBody: the exchange's settings, the options (with
     // `page`'s part), the page script.
