@@ -80,13 +80,10 @@ double Shred(const Options& o, int depth, const char* buffer) {
         if (file.open(FileName(o, i), options) != fs::Error::None) {
             return -1;
         }
-        std::vector<fs::File> extra(static_cast<std::size_t>(depth - 1));
-        std::vector<fs::File*> handles = {&file};
-        for (fs::File& handle : extra) {
-            if (file.reopen(handle) != fs::Error::None) {
-                return -1;
-            }
-            handles.push_back(&handle);
+        std::vector<fs::File> extra;
+        const std::vector<fs::File*> handles = wipewell::HandlesForWriters(file, depth, extra);
+        if (handles.size() != static_cast<std::size_t>(depth)) {
+            return -1;
         }
         std::optional<PassWriter> writer;
         writer.emplace(depth, wipewell::WriteThroughHandles(handles, buffer));

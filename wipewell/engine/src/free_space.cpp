@@ -82,13 +82,8 @@ FillResult Shredder::FillTempFile(TempFileRecord& record) {
     // reaches its limit or a write fails. The file then holds what reached the disk without
     // a gap, and is cut there.
     {
-        std::vector<fs::File> extra(kPassWriters - 1);
-        std::vector<fs::File*> handles = {&record.Handle};
-        for (fs::File& handle : extra) {
-            if (record.Handle.reopen(handle) == fs::Error::None) {
-                handles.push_back(&handle);
-            }
-        }
+        std::vector<fs::File> extra;
+        const std::vector<fs::File*> handles = HandlesForWriters(record.Handle, kPassWriters, extra);
         const PassWriter::Write write = WriteThroughHandles(handles, passBuffer_);
         const std::uint64_t start = record.Size;
         // Which of the writes from `start` on reached the disk.

@@ -165,6 +165,17 @@ int PassWritersFor(std::uint64_t bytes, std::size_t step) {
     return static_cast<int>(std::clamp<std::uint64_t>(steps, 1, kPassWriters));
 }
 
+std::vector<fs::File*> HandlesForWriters(fs::File& file, int count, std::vector<fs::File>& extra) {
+    std::vector<fs::File*> handles = {&file};
+    extra = std::vector<fs::File>(count > 1 ? static_cast<std::size_t>(count - 1) : 0);
+    for (fs::File& handle : extra) {
+        if (file.reopen(handle) == fs::Error::None) {
+            handles.push_back(&handle);
+        }
+    }
+    return handles;
+}
+
 PassWriter::Write WriteThroughHandles(const std::vector<fs::File*>& handles, const void* buffer) {
     return [&handles, buffer](int slot, std::uint64_t offset, std::size_t n) {
         fs::File& handle = *handles[static_cast<std::size_t>(slot)];

@@ -1,5 +1,6 @@
 #include "wipewell/shred_target.h"
 
+#include "wipewell/pass_writer.h"
 #include "wipewell/path_checks.h"
 
 namespace wipewell {
@@ -61,14 +62,7 @@ fs::File& ShredTarget::Handle() {
 }
 
 std::vector<fs::File*> ShredTarget::WriterHandles(int count) {
-    std::vector<fs::File*> handles = {&Handle()};
-    extra_ = std::vector<fs::File>(count > 1 ? static_cast<std::size_t>(count - 1) : 0);
-    for (fs::File& handle : extra_) {
-        if (Handle().reopen(handle) == fs::Error::None) {
-            handles.push_back(&handle);
-        }
-    }
-    return handles;
+    return HandlesForWriters(Handle(), count, extra_);
 }
 
 void ShredTarget::CloseWriterHandles() {

@@ -92,6 +92,11 @@ inline constexpr int kPassWriters = 32;
 // kPassWriters (a small file gets no threads and handles it cannot keep busy).
 int PassWritersFor(std::uint64_t bytes, std::size_t step);
 
+// Handles for `count` writers of the file `file` has open: `file` itself, then reopened ones
+// kept in `extra` (which must outlive their use); fewer where a reopen fails.
+std::vector<platform::fs::File*> HandlesForWriters(platform::fs::File& file, int count,
+                                                   std::vector<platform::fs::File>& extra);
+
 // The write of a pass to an open file: `buffer` written at the offset through the slot's
 // handle (`handles[slot]`, which outlive the writer); a short write counts as a full disk.
 PassWriter::Write WriteThroughHandles(const std::vector<platform::fs::File*>& handles,
