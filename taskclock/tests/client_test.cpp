@@ -39,7 +39,6 @@ using com::Variant;
 namespace {
 
 constexpr const char* kLibrary = "C:\\WINDOWS\\system32\\taskclock.dll";
-constexpr const char* kProgram = "C:\\Program Files\\Quorvane\\helper.exe";
 
 Variant Text(const char16_t* value) {
     return Variant::fromString(value);

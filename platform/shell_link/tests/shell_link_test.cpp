@@ -151,7 +151,7 @@ Bytes unicodeString(std::u16string_view s) {
     return b;
 }
 
-constexpr std::uint32_t kIdList = 0x1, kLinkInfo = 0x2, kName = 0x4, kRelative = 0x8,
+constexpr std::uint32_t kIdList = 0x1, kLinkInfo = 0x2, kRelative = 0x8,
                         kWorkDir = 0x10, kArgs = 0x20, kIcon = 0x40, kUnicode = 0x80;
 
 // A shortcut as the shell of XP writes it to "C:\Program Files\Tool\tool.exe".

@@ -11,17 +11,7 @@ namespace platform::thread {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kStackFactor = 4;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr std::size_t kStackFactor = 4;
-#else
-constexpr std::size_t kStackFactor = 1;
-#endif
-#else
-constexpr std::size_t kStackFactor = 1;
-#endif
+constexpr std::size_t kStackFactor = kAddressChecked ? 4 : 1;
 
 void* runBody(void* argument) {
     std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(argument));

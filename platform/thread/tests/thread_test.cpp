@@ -54,9 +54,9 @@ TEST(Thread, DestroyingOrMovingOverARunningThreadJoinsIt) {
 }
 
 TEST(Memory, LargeBlocksFreedAfterABurstLeaveNothingResident) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address checker's allocator keeps freed blocks in quarantine";
-#endif
+    if (platform::thread::kAddressChecked) {
+        GTEST_SKIP() << "the address checker's allocator keeps freed blocks in quarantine";
+    }
     platform::memory::configureHeap(256 * 1024, 1024 * 1024, 1);
     const std::uint64_t before = platform::memory::residentBytes();
     ASSERT_GT(before, 0u);

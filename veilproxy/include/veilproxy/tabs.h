@@ -72,7 +72,6 @@ class CButtonAnimate : public ui::Window {
 
   private:
     unsigned id_ = 0;
-    bool hover_ = false;
     std::array<CGoldButton, kMaxTabs> tabs_;
     int count_ = 0;
     int height_ = 0;

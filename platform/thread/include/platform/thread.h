@@ -7,6 +7,20 @@
 
 namespace platform::thread {
 
+// Whether this build runs under the address checker (gcc and clang say so differently): its
+// frames are larger and its allocator keeps freed blocks in quarantine.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressChecked = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressChecked = true;
+#else
+inline constexpr bool kAddressChecked = false;
+#endif
+#else
+inline constexpr bool kAddressChecked = false;
+#endif
+
 // A joinable thread. Unlike std::thread a failed start is a result, not an exception, and a
 // thread still running when its object is destroyed is joined.
 class Thread {

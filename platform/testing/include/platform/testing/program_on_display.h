@@ -51,9 +51,11 @@ class ProgramOnDisplay {
         EXPECT_NE(found, 0u) << "no window \"" << title << "\" showed";
         return found;
     }
-    // A click of the real pointer at a point of a window.
+    // A click of the real pointer at a point of a window. The move is not waited for: the server
+    // takes the fake motion before the fake press, and xdotool's wait for a motion never ends
+    // (until its time-out) when the pointer already rests on the point.
     void click(std::uint32_t window, int x, int y) {
-        EXPECT_EQ(xdotool(display_, {"mousemove", "--sync", "--window", std::to_string(window),
+        EXPECT_EQ(xdotool(display_, {"mousemove", "--window", std::to_string(window),
                                      std::to_string(x), std::to_string(y), "click", "1"}),
                   0);
     }
@@ -61,7 +63,7 @@ class ProgramOnDisplay {
     // the window's picture differs from the one before the click. The pointer rests on the point
     // first, so what only its coming draws (a hover frame) is in the picture before the click.
     bool clickToChange(std::uint32_t window, int x, int y) {
-        EXPECT_EQ(xdotool(display_, {"mousemove", "--sync", "--window", std::to_string(window),
+        EXPECT_EQ(xdotool(display_, {"mousemove", "--window", std::to_string(window),
                                      std::to_string(x), std::to_string(y)}),
                   0);
         const std::optional<draw::Bitmap> before = settledPicture(display_, window);
