@@ -125,7 +125,7 @@ class FormatWindow : public ui::Dialog {
             }
             combo->setCurrentSelection(chosen);
         }
-        setItemText(fc::kLabel, drive_.label);
+        setItemText(fc::kLabel, machine::volumeLabel(drive_));
         return true;
     }
 
@@ -185,7 +185,8 @@ std::string formatWindowTitle(char letter) {
     }
     if (os.major == 5 && os.minor >= 1) {
         const machine::Drive* d = m.drive(upper);
-        const std::string name = d != nullptr && !d->label.empty() ? d->label : "Local Disk";
+        const std::string label = d != nullptr ? machine::volumeLabel(*d) : std::string();
+        const std::string name = label.empty() ? "Local Disk" : label;
         return "Format " + name + " (" + upper + ":)";
     }
     return std::string("Format ") + upper + ":\\";
