@@ -168,6 +168,12 @@ Process startWith(const fs::path& program, const std::vector<std::string>& args,
                                            options.standardOutput.c_str(),
                                            O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
+    if (!options.standardError.empty() && options.standardError == options.standardOutput) {
+        ::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    } else if (!options.standardError.empty()) {
+        ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, options.standardError.c_str(),
+                                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     pid_t pid = -1;
     int rc = ::posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, argvPointers.data(),
                            envPointers.data());

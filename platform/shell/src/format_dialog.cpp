@@ -78,8 +78,14 @@ bool runFormatter(const machine::Drive& drive, const std::string& fileSystem, bo
         return false;
     }
     args.push_back(drive.image.string());
+    // The tools' messages would land in the middle of a console window, and their input
+    // would take the user's typed commands: they get neither.
+    process::StartOptions quiet;
+    quiet.standardInput = "/dev/null";
+    quiet.standardOutput = "/dev/null";
+    quiet.standardError = "/dev/null";
     std::error_code error;
-    process::Process child = process::start(program, args, error);
+    process::Process child = process::start(program, args, error, quiet);
     return child && child.wait() == 0;
 }
 

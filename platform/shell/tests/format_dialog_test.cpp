@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -104,9 +107,29 @@ TEST(FormatDialog, StartFormatsTheImageDrive) {
     EXPECT_NE(bytes(image).find("DATA       FAT32"), std::string::npos);
 }
 
+// What this process writes on its standard output and error while `run` runs.
+template <typename Run>
+std::string consoleOutputOf(const std::filesystem::path& file, Run run) {
+    std::fflush(nullptr);
+    const int output = ::dup(STDOUT_FILENO);
+    const int error = ::dup(STDERR_FILENO);
+    const int capture = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ::dup2(capture, STDOUT_FILENO);
+    ::dup2(capture, STDERR_FILENO);
+    ::close(capture);
+    run();
+    std::fflush(nullptr);
+    ::dup2(output, STDOUT_FILENO);
+    ::dup2(error, STDERR_FILENO);
+    ::close(output);
+    ::close(error);
+    return bytes(file);
+}
+
 // The dialog of an image drive attached without a label starts with the label its file
-// system holds, as the system's does.
-TEST(FormatDialog, StartsWithTheDrivesLabel) {
+// system holds, as the system's does; the formatting tool's own messages never reach the
+// console the dialog is shown on.
+TEST(FormatDialog, StartsWithTheDrivesLabelAndKeepsTheToolsQuiet) {
     TempMachine m;
     const std::filesystem::path image = fatImage(m, 16, {"-F", "16", "-n", "EDATA"});
     m.appendMachineIni("[Drive E]\nImage = e.img\n");
@@ -139,8 +162,11 @@ TEST(FormatDialog, StartsWithTheDrivesLabel) {
         }
         return true;
     });
-    EXPECT_EQ(shell::formatDrive(nullptr, 4, 0xFFFF, 0), 0xFFFFu);
+    const std::string said = consoleOutputOf(m.root() / "console.txt", [] {
+        EXPECT_EQ(shell::formatDrive(nullptr, 4, 0xFFFF, 0), 0xFFFFu);
+    });
     EXPECT_EQ(startLabel, "EDATA");
+    EXPECT_EQ(said, "");
     EXPECT_EQ(runTool("/usr/bin/ntfsinfo", {"-m", "-f", image.string()}), 0);
     EXPECT_EQ(machine::volumeLabel(*machine::current().drive('E')), "EDATA");
 }

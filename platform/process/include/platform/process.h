@@ -31,10 +31,11 @@ struct StartOptions {
     std::string systemWorkingFolder;
     // Variables set in the child on top of this process's environment.
     std::vector<std::pair<std::string, std::string>> environment;
-    // Host files that become the child's standard input and output (output created or
-    // emptied); empty: this process's own.
+    // Host files that become the child's standard input, output and error (output and error
+    // created or emptied; both may name the same file); empty: this process's own.
     std::filesystem::path standardInput;
     std::filesystem::path standardOutput;
+    std::filesystem::path standardError;
 };
 
 // A started program. Destroying the object neither waits for nor stops the program; once it
