@@ -97,7 +97,9 @@ Process startProgramWithCommandLine(std::string_view systemPath, std::string_vie
 std::vector<std::string> splitCommandLine(std::string_view commandLine);
 // One argument written so that splitCommandLine gives it back.
 std::string quoteArgument(std::string_view argument);
-// Arguments joined into a tail that splitCommandLine gives back.
+// Arguments joined into a tail that splitCommandLine gives back. When one of them needs quotes
+// every one is quoted, so a program that reads a line with a quote in it as quoted items only
+// (as the shredder does) still finds every argument.
 std::string joinCommandLine(const std::vector<std::string>& args);
 
 // This process's raw command-line tail: the text it was started with, or its arguments joined
