@@ -32,10 +32,11 @@ class DriveTest : public ::testing::Test {
         platform::ui::destroyAllWindows();
     }
 
-    // Attaches the image as fixed drive E: and sets the application up.
-    void Attach(const std::string& fileSystem, const std::string& label = "DATA") {
-        machine_.appendMachineIni("[Drive E]\nImage = e.img\nType = fixed\nFileSystem = " +
-                                 fileSystem + "\nLabel = " + label + "\n");
+    // Attaches the image as fixed drive E: and sets the application up. machine.ini gives no
+    // label: the drive's label is the one its file system holds.
+    void Attach(const std::string& fileSystem) {
+        machine_.appendMachineIni(
+            "[Drive E]\nImage = e.img\nType = fixed\nFileSystem = " + fileSystem + "\n");
         PrepareApp(app_);
         app_.m_bIsNT = machine_.machine().osVersion().isNtFamily();
         app_.m_strUserSid = machine_.machine().userSid();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -138,6 +139,30 @@ TEST_F(ProcessTest, ScheduledJobRunsUnattendedAndWritesItsLog) {
               "Task Name: Nightly\r\n\r\n"
               "Error:\r\n\"C:\\gone.txt\"\r\nIs not a valid file system object\r\n\r\n"
               "Task Name: Weekly\r\n\r\nSuccess\r\n\r\n");
+}
+
+// Started from a shell, whose arguments arrive one by one: a name with a blank among plain
+// ones keeps the switches and every item, and the job runs without a question.
+TEST_F(ProcessTest, ArgumentsFromAShellKeepTheSwitchesAndEveryItem) {
+    machine_.writeFile("C:\\data\\a b.txt", "a b");
+    machine_.writeFile("C:\\data\\c.txt", "c");
+    std::string folder = "Z:" + machine_.host("C:\\data").string();
+    std::replace(folder.begin(), folder.end(), '/', '\\');
+    process::StartOptions options;
+    options.standardInput = "/dev/null";
+    options.standardOutput = machine_.root() / "console.txt";
+    std::error_code error;
+    process::Process job = process::startProgram(
+        kProgram, {"/s", "Nightly", folder + "\\a b.txt", folder + "\\c.txt"}, error, options);
+    ASSERT_TRUE(job) << error.message();
+    EXPECT_EQ(job.waitFor(std::chrono::minutes(2)).value_or(-1), 0);
+    std::stringstream said;
+    said << std::ifstream(machine_.root() / "console.txt").rdbuf();
+    EXPECT_EQ(said.str(), "") << "no question in a scheduled run";
+    EXPECT_FALSE(std::filesystem::exists(machine_.host("C:\\data\\a b.txt")));
+    EXPECT_FALSE(std::filesystem::exists(machine_.host("C:\\data\\c.txt")));
+    EXPECT_EQ(machine_.readFile(std::string(kProgramFolder) + "\\log.txt"),
+              "Task Name: Nightly\r\n\r\nSuccess\r\n\r\n");
 }
 
 TEST_F(ProcessTest, OneInteractiveStartAtATimeWhileJobsRunBesideIt) {

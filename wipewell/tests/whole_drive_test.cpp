@@ -130,6 +130,47 @@ INSTANTIATE_TEST_SUITE_P(
                               platform::machine::versions::windows98(), false}),
     [](const auto& test) { return std::string(test.param.name); });
 
+struct LabelCase {
+    const char* name;
+    ImageKind kind;
+    const char* fileSystem;
+};
+
+void PrintTo(const LabelCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DriveLabel : public testing::DriveTest, public ::testing::WithParamInterface<LabelCase> {};
+
+// An image attached without a label in machine.ini is listed with the label its file system
+// holds, and a whole-drive shred keeps that label: FAT's root directory keeps its label
+// entry, NTFS its volume record.
+TEST_P(DriveLabel, TheImagesOwnLabelIsShownAndKeptByAWholeDriveShred) {
+    const LabelCase& c = GetParam();
+    ASSERT_TRUE(testing::MakeImage(image_, c.kind, 16, "EDATA"));
+    Attach(c.fileSystem);
+    std::vector<std::string> listed;
+    for (const FixedDriveRecord& drive : app_.m_DriveList) {
+        listed.push_back(drive.DisplayName);
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"Local Disk (C:)", "EDATA (E:)"}));
+    UseOnePassOf(0xAA);
+
+    host_.answerMessageBox(ui::id::kYes, kWarning);
+    app_.ShredWholeDrive("E:", c.fileSystem, false);
+    EXPECT_EQ(host_.pending(), 0u);
+    EXPECT_EQ(testing::LabelOf(image_, c.kind, machine_.root()), "EDATA");
+    platform::fs::VolumeInfo volume;
+    ASSERT_EQ(platform::fs::volumeInformation("E:\\", volume), platform::fs::Error::None);
+    EXPECT_EQ(volume.label, "EDATA");
+    EXPECT_TRUE(testing::Recognised(image_, c.kind));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, DriveLabel,
+                         ::testing::Values(LabelCase{"Fat16", ImageKind::Fat16, "FAT"},
+                                           LabelCase{"Ntfs", ImageKind::Ntfs, "NTFS"}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 class NtfsWholeDrive : public testing::DriveTest {};
 
 // The first 16 sectors, the head of the master file table and the other system files stay;

@@ -55,6 +55,59 @@ Error resolveExisting(std::string_view path, Resolved& where, std::uint32_t& bit
     return Error::None;
 }
 
+// Whether the host's file system refuses the rename without replacing, as FUSE file systems
+// (ntfs-3g, fusefat) do with EINVAL.
+bool refusesNoReplace(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
+// Whether it refuses a link to a file, as FAT does.
+bool refusesLinks(int error) {
+    return error == EPERM || error == EMLINK || error == ENOSYS || error == EOPNOTSUPP ||
+           error == ENOTSUP;
+}
+
+// Renames a host file or folder to a name that must not exist yet: never replaces what is
+// there (EEXIST). The host's rename without replacing does it in one step; a file system
+// that refuses it gets a link under the new name and the removal of the old one; one that
+// refuses links too (and every folder there) gets a look and a plain rename under the
+// machine's share lock, which every create, rename and delete of the machine's programs
+// takes. Returns 0 or the errno of the failure.
+int renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (!refusesNoReplace(errno)) {
+        return errno;
+    }
+    struct stat source {};
+    if (::lstat(from.c_str(), &source) != 0) {
+        return errno;
+    }
+    if (!S_ISDIR(source.st_mode)) {
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            if (::unlink(from.c_str()) == 0) {
+                return 0;
+            }
+            const int failure = errno;
+            ::unlink(to.c_str());
+            return failure;
+        }
+        // A name that exists may be this file's under another letter case.
+        const int failure = errno;
+        if (failure == EEXIST ? !sameFile(from, to) : !refusesLinks(failure)) {
+            return failure;
+        }
+    }
+    detail::ShareGuard guard;
+    struct stat there {};
+    if (::lstat(to.c_str(), &there) == 0 &&
+        (there.st_dev != source.st_dev || there.st_ino != source.st_ino)) {
+        return EEXIST;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 std::string temporaryName() {
     static std::atomic<unsigned> serial{0};
     // A ':' keeps the file out of every listing the programs see.
@@ -238,11 +291,15 @@ Error copyFile(std::string_view from, std::string_view to, bool failIfExists) {
         result = fromErrno(errno, Error::WriteFault);
     }
     if (result == Error::None) {
-        int rc = failIfExists ? ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.host.c_str(),
-                                            RENAME_NOREPLACE)
-                              : ::rename(temp.c_str(), target.host.c_str());
-        if (rc != 0) {
-            result = errno == EEXIST ? Error::FileExists : fromErrno(errno, Error::AccessDenied);
+        int failure = 0;
+        if (failIfExists) {
+            failure = renameWithoutReplacing(temp, target.host);
+        } else if (::rename(temp.c_str(), target.host.c_str()) != 0) {
+            failure = errno;
+        }
+        if (failure != 0) {
+            result =
+                failure == EEXIST ? Error::FileExists : fromErrno(failure, Error::AccessDenied);
         }
     }
     if (result != Error::None) {
@@ -293,11 +350,10 @@ Error moveFile(std::string_view from, std::string_view to) {
                                            share::kRead | share::kWrite | share::kRemove)) {
             return Error::SharingViolation;
         }
-        if (::renameat2(AT_FDCWD, source.host.c_str(), AT_FDCWD, destination.c_str(),
-                        RENAME_NOREPLACE) == 0) {
+        failure = renameWithoutReplacing(source.host, destination);
+        if (failure == 0) {
             return Error::None;
         }
-        failure = errno;
     }
     if (failure == EEXIST) {
         return Error::AlreadyExists;

@@ -116,7 +116,7 @@ Error volumeInformation(std::string_view root, VolumeInfo& info) {
     if (Error e = readyDrive(Operation::VolumeInformation, root, drive); e != Error::None) {
         return e;
     }
-    info.label = drive->label;
+    info.label = machine::volumeLabel(*drive);
     info.serial = drive->serial;
     info.fileSystem = drive->fileSystem;
     info.maxComponentLength = 255;

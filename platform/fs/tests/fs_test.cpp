@@ -14,13 +14,18 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "platform/process.h"
+#include "platform/testing/fuse_mount.h"
 #include "platform/testing/temp_machine.h"
 
 namespace fs = platform::fs;
 namespace attr = platform::machine::attributes;
 using fs::Disposition;
 using fs::Error;
+using platform::testing::FuseMount;
 using platform::testing::TempMachine;
 
 namespace {
@@ -425,6 +430,65 @@ TEST_F(Fs, MoveAcrossHostFileSystemsCopiesThenDeletes) {
     EXPECT_EQ(bits & attr::kReadOnly, attr::kReadOnly);
     std::filesystem::remove_all(pattern);
 }
+
+// Drives the host mounts through FUSE refuse the rename without replacing: ntfs-3g takes a
+// link under the new name instead, fusefat takes neither. A move or copy there still never
+// replaces what is in its way.
+struct MountedCase {
+    const char* name;
+    FuseMount::Kind kind;
+    const char* format;
+    std::vector<std::string> args;
+};
+
+std::ostream& operator<<(std::ostream& out, const MountedCase& c) {
+    return out << c.name;
+}
+
+class FsMounted : public ::testing::TestWithParam<MountedCase> {};
+
+TEST_P(FsMounted, MovesAndCopiesNeverReplace) {
+    const MountedCase& c = GetParam();
+    TempMachine m;
+    const std::filesystem::path image = m.root() / "usb.img";
+    std::ofstream(image).close();
+    std::filesystem::resize_file(image, 16 << 20);
+    std::vector<std::string> args = c.args;
+    args.push_back(image.string());
+    std::error_code error;
+    platform::process::Process format = platform::process::start(c.format, args, error);
+    ASSERT_TRUE(format) << c.format << ": " << error.message();
+    ASSERT_EQ(format.wait(), 0);
+    FuseMount mounted(c.kind, image, m.root() / "usb");
+    if (!mounted) {
+        GTEST_SKIP() << mounted.problem();
+    }
+    m.appendMachineIni("[Drive U]\nFolder = usb\nType = removable\n");
+    m.writeFile("U:\\a.txt", "A");
+    m.writeFile("U:\\b.txt", "B");
+    EXPECT_EQ(fs::moveFile("U:\\a.txt", "U:\\b.txt"), Error::AlreadyExists);
+    EXPECT_EQ(fs::copyFile("U:\\a.txt", "U:\\b.txt", true), Error::FileExists);
+    EXPECT_EQ(m.readFile("U:\\b.txt"), "B");
+    ASSERT_EQ(fs::moveFile("U:\\a.txt", "U:\\moved.txt"), Error::None);
+    EXPECT_EQ(m.readFile("U:\\moved.txt"), "A");
+    EXPECT_FALSE(std::filesystem::exists(m.host("U:\\a.txt")));
+
+    // A folder is never moved over an empty one, which a plain rename would replace.
+    ASSERT_EQ(fs::createFolder("U:\\dir"), Error::None);
+    ASSERT_EQ(fs::createFolder("U:\\empty"), Error::None);
+    EXPECT_EQ(fs::moveFile("U:\\dir", "U:\\empty"), Error::AlreadyExists);
+    EXPECT_TRUE(std::filesystem::is_directory(m.host("U:\\dir")));
+    ASSERT_EQ(fs::moveFile("U:\\dir", "U:\\renamed"), Error::None);
+    EXPECT_TRUE(std::filesystem::is_directory(m.host("U:\\renamed")));
+    EXPECT_TRUE(std::filesystem::is_directory(m.host("U:\\empty")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fuse, FsMounted,
+    ::testing::Values(
+        MountedCase{"Ntfs3g", FuseMount::Kind::Ntfs, "/usr/sbin/mkntfs", {"-F", "-q", "-Q"}},
+        MountedCase{"Fusefat", FuseMount::Kind::Fat, "/usr/sbin/mkfs.fat", {"-F", "16"}}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Fs, FoldersAreCreatedAndRemovedOnlyWhenEmpty) {
     struct Case {

@@ -1,13 +1,10 @@
 // The machine root, machine.ini, the drive table, users and known folders.
 #include "platform/machine.h"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -472,49 +469,6 @@ std::map<int, std::function<void()>> g_hooks;
 int g_nextHook = 1;
 
 }  // namespace
-
-std::string fileSystemOfImage(const std::filesystem::path& image) {
-    // Only a regular file is an image: a device is never opened, and a FIFO never waited on.
-    // The open does not wait and the type is checked again on what was opened, so a FIFO or
-    // a device swapped in after the first look cannot block either.
-    struct stat st {};
-    if (::stat(image.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return "RAW";
-    }
-    int fd = ::open(image.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        return "RAW";
-    }
-    char sector[512] = {};
-    ssize_t got = 0;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        while (got < static_cast<ssize_t>(sizeof sector)) {
-            ssize_t n = ::read(fd, sector + got, sizeof sector - static_cast<std::size_t>(got));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                break;
-            }
-            got += n;
-        }
-    }
-    ::close(fd);
-    if (got < static_cast<ssize_t>(sizeof sector)) {
-        return "RAW";
-    }
-    std::string_view s(sector, sizeof sector);
-    if (s.substr(3, 8) == "NTFS    ") {
-        return "NTFS";
-    }
-    if (s.substr(0x52, 5) == "FAT32") {
-        return "FAT32";
-    }
-    if (s.substr(0x36, 3) == "FAT") {
-        return "FAT";
-    }
-    return "RAW";
-}
 
 std::filesystem::path lockFile(const Machine& machine, std::string_view name) {
     std::filesystem::path folder = machine.root() / "locks";

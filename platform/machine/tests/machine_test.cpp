@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "platform/process.h"
 #include "platform/system_library.h"
 #include "platform/testing/temp_machine.h"
 
@@ -61,7 +64,7 @@ TEST(Machine, ReadsVersionUserAndDrives) {
     EXPECT_EQ(mc.computerName(), "BOX");
     ASSERT_EQ(mc.drives().size(), 2u);
     EXPECT_EQ(mc.drive('C')->folder, m.root() / "cdrive");
-    EXPECT_EQ(mc.drive('C')->label, "SYSTEM");
+    EXPECT_EQ(machine::volumeLabel(*mc.drive('C')), "SYSTEM");
     EXPECT_EQ(mc.drive('C')->serial, 0x1A2B3C4Du);
     EXPECT_EQ(mc.drive('C')->fileSystem, "FAT32");  // a 9x machine's folder drive
     EXPECT_TRUE(mc.drive('D')->isImage());
@@ -84,7 +87,85 @@ TEST(Machine, OnlyRegularFilesAreReadAsDriveImages) {
     for (char letter : {'E', 'F', 'G', 'H'}) {
         ASSERT_NE(mc.drive(letter), nullptr) << letter;
         EXPECT_EQ(mc.drive(letter)->fileSystem, "RAW") << letter;
+        EXPECT_EQ(machine::volumeLabel(*mc.drive(letter)), "") << letter;
     }
+}
+
+// An image drive without Label shows the label its file system holds, as the formatting
+// tools wrote it; Label in machine.ini, even an empty one, is what the machine says instead.
+TEST(Machine, ImageDrivesShowTheLabelTheirFileSystemHolds) {
+    TempMachine m;
+    auto tool = [](const char* name, std::vector<std::string> args) {
+        for (const char* folder : {"/usr/sbin/", "/sbin/", "/usr/bin/"}) {
+            if (std::filesystem::exists(std::string(folder) + name)) {
+                std::error_code error;
+                platform::process::Process p =
+                    platform::process::start(std::string(folder) + name, args, error);
+                return p ? p.wait() : -1;
+            }
+        }
+        ADD_FAILURE() << name << " is missing (see .ci/packages)";
+        return -1;
+    };
+    struct Case {
+        const char* image;
+        int mib;
+        const char* tool;
+        std::vector<std::string> args;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"fat12.img", 2, "mkfs.fat", {"-F", "12", "-n", "EDATA"}, "EDATA"},
+        {"fat16.img", 16, "mkfs.fat", {"-F", "16", "-n", "EDATA"}, "EDATA"},
+        {"fat32.img", 40, "mkfs.fat", {"-F", "32", "-s", "1", "-n", "EDATA"}, "EDATA"},
+        {"none.img", 16, "mkfs.fat", {"-F", "16"}, ""},
+        {"ntfs.img", 16, "mkntfs", {"-F", "-q", "-Q", "-L", "NDATA"}, "NDATA"},
+        {"ntfs4k.img",
+         16,
+         "mkntfs",
+         {"-F", "-q", "-Q", "-s", "4096", "-L", "Big Disk"},
+         "Big Disk"},
+    };
+    std::string ini;
+    char letter = 'E';
+    for (const Case& c : cases) {
+        const std::filesystem::path image = m.root() / c.image;
+        std::ofstream(image).close();
+        std::filesystem::resize_file(image, std::uint64_t(c.mib) << 20);
+        std::vector<std::string> args = c.args;
+        args.push_back(image.string());
+        ASSERT_EQ(tool(c.tool, args), 0) << c.image;
+        ini += std::string("[Drive ") + letter++ + "]\nImage = " + c.image + "\n";
+    }
+    // A FAT32 root directory whose label entry lies past its first cluster, after the entries
+    // of files copied in before the label was set.
+    const std::filesystem::path later = m.root() / "later.img";
+    std::ofstream(later).close();
+    std::filesystem::resize_file(later, 40 << 20);
+    ASSERT_EQ(tool("mkfs.fat", {"-F", "32", "-s", "1", later.string()}), 0);
+    std::ofstream(m.root() / "f.txt") << "f";
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(tool("mcopy", {"-i", later.string(), (m.root() / "f.txt").string(),
+                                 "::File number " + std::to_string(i) + ".txt"}),
+                  0);
+    }
+    ASSERT_EQ(tool("mlabel", {"-i", later.string(), "::LATER"}), 0);
+    ini += "[Drive M]\nImage = later.img\n";
+    ini += "[Drive N]\nImage = fat16.img\nLabel = GIVEN\n[Drive O]\nImage = fat16.img\nLabel =\n";
+    m.appendMachineIni(ini);
+
+    const machine::Machine& mc = machine::current();
+    letter = 'E';
+    for (const Case& c : cases) {
+        EXPECT_EQ(machine::volumeLabel(*mc.drive(letter++)), c.label) << c.image;
+    }
+    EXPECT_EQ(machine::volumeLabel(*mc.drive('M')), "LATER");
+    EXPECT_EQ(machine::volumeLabel(*mc.drive('N')), "GIVEN");
+    EXPECT_EQ(machine::volumeLabel(*mc.drive('O')), "");
+    EXPECT_EQ(machine::volumeLabel(*mc.drive('C')), "");
+    // Read afresh: a new label shows at once.
+    ASSERT_EQ(tool("mlabel", {"-i", (m.root() / "fat16.img").string(), "::RENAMED"}), 0);
+    EXPECT_EQ(machine::volumeLabel(*mc.drive('F')), "RENAMED");
 }
 
 TEST(Machine, DamagedMachineIniNamesFileAndLine) {

@@ -168,6 +168,12 @@ Process startWith(const fs::path& program, const std::vector<std::string>& args,
                                            options.standardOutput.c_str(),
                                            O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
+    if (!options.standardError.empty() && options.standardError == options.standardOutput) {
+        ::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    } else if (!options.standardError.empty()) {
+        ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, options.standardError.c_str(),
+                                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     pid_t pid = -1;
     int rc = ::posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, argvPointers.data(),
                            envPointers.data());
@@ -354,10 +360,11 @@ std::vector<std::string> splitCommandLine(std::string_view line) {
     }
 }
 
-std::string quoteArgument(std::string_view arg) {
-    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string_view::npos) {
-        return std::string(arg);
-    }
+namespace {
+
+// An argument in double quotes, with the backslashes and quotes in it written so that
+// splitCommandLine gives it back.
+std::string inQuotes(std::string_view arg) {
     std::string out = "\"";
     std::size_t backslashes = 0;
     for (char c : arg) {
@@ -378,13 +385,27 @@ std::string quoteArgument(std::string_view arg) {
     return out;
 }
 
+bool needsQuotes(std::string_view arg) {
+    return arg.empty() || arg.find_first_of(" \t\"") != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string quoteArgument(std::string_view arg) {
+    return needsQuotes(arg) ? inQuotes(arg) : std::string(arg);
+}
+
 std::string joinCommandLine(const std::vector<std::string>& args) {
+    // Where one argument needs quotes, every one gets them: a program that reads a line with
+    // a quote in it as a list of quoted items (as the shredder does) then finds them all.
+    const bool quoteAll =
+        std::any_of(args.begin(), args.end(), [](const std::string& a) { return needsQuotes(a); });
     std::string out;
     for (const std::string& a : args) {
         if (!out.empty()) {
             out += ' ';
         }
-        out += quoteArgument(a);
+        out += quoteAll ? inQuotes(a) : a;
     }
     return out;
 }

@@ -98,6 +98,11 @@ TEST(CommandLine, JoinedArgumentsSplitBackUnchanged) {
     EXPECT_EQ(proc::quoteArgument("plain"), "plain");
     EXPECT_EQ(proc::quoteArgument("a b"), "\"a b\"");
     EXPECT_EQ(proc::quoteArgument(""), "\"\"");
+    // Where one argument needs quotes every one has them, so a reader that takes a line with
+    // a quote as quoted items only loses none.
+    EXPECT_EQ(proc::joinCommandLine({"/s", "Z:\\a b.txt", "Z:\\c.txt"}),
+              R"("/s" "Z:\a b.txt" "Z:\c.txt")");
+    EXPECT_EQ(proc::joinCommandLine({"/s", "Z:\\c.txt"}), R"(/s Z:\c.txt)");
 }
 
 TEST_F(ProcessTest, AnArgumentVectorReachesTheChildUnchangedWithoutAShell) {

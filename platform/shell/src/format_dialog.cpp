@@ -78,8 +78,14 @@ bool runFormatter(const machine::Drive& drive, const std::string& fileSystem, bo
         return false;
     }
     args.push_back(drive.image.string());
+    // The tools' messages would land in the middle of a console window, and their input
+    // would take the user's typed commands: they get neither.
+    process::StartOptions quiet;
+    quiet.standardInput = "/dev/null";
+    quiet.standardOutput = "/dev/null";
+    quiet.standardError = "/dev/null";
     std::error_code error;
-    process::Process child = process::start(program, args, error);
+    process::Process child = process::start(program, args, error, quiet);
     return child && child.wait() == 0;
 }
 
@@ -125,7 +131,7 @@ class FormatWindow : public ui::Dialog {
             }
             combo->setCurrentSelection(chosen);
         }
-        setItemText(fc::kLabel, drive_.label);
+        setItemText(fc::kLabel, machine::volumeLabel(drive_));
         return true;
     }
 
@@ -185,7 +191,8 @@ std::string formatWindowTitle(char letter) {
     }
     if (os.major == 5 && os.minor >= 1) {
         const machine::Drive* d = m.drive(upper);
-        const std::string name = d != nullptr && !d->label.empty() ? d->label : "Local Disk";
+        const std::string label = d != nullptr ? machine::volumeLabel(*d) : std::string();
+        const std::string name = label.empty() ? "Local Disk" : label;
         return "Format " + name + " (" + upper + ":)";
     }
     return std::string("Format ") + upper + ":\\";

@@ -49,7 +49,7 @@ LinkVolume volumeOf(std::string_view target) {
     }
     volume.type = drive->type;
     volume.serial = drive->serial;
-    volume.label = drive->label;
+    volume.label = machine::volumeLabel(*drive);
     return volume;
 }
 

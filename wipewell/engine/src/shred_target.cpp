@@ -8,7 +8,7 @@ namespace wipewell {
 namespace fs = platform::fs;
 
 namespace {
-// How many random names are tried before a file is deleted under its own name.
+// How many random names are drawn while each one names another file already.
 constexpr int kRenameAttempts = 100;
 }  // namespace
 
@@ -79,25 +79,26 @@ fs::Error ShredTarget::CutToZero() {
 }
 
 RemovalResult ShredTarget::Remove() {
-    // The rename never replaces a file: on a clash another name is drawn.
+    // The name goes first: the rename never replaces a file, and on a clash another name is
+    // drawn. A file whose name cannot be hidden is not deleted under it.
     std::string newPath;
-    for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
-        newPath = RandomNameOf(path_);
-        const fs::Error e = fs::moveFile(path_, newPath);
+    for (int attempt = 0; attempt < kRenameAttempts && newPath.empty(); ++attempt) {
+        std::string candidate = RandomNameOf(path_);
+        const fs::Error e = fs::moveFile(path_, candidate);
         if (e == fs::Error::None) {
-            break;
-        }
-        newPath.clear();
-        if (e != fs::Error::AlreadyExists && e != fs::Error::FileExists) {
+            newPath = std::move(candidate);
+        } else if (e != fs::Error::AlreadyExists && e != fs::Error::FileExists) {
             break;
         }
     }
-    const std::string& current = newPath.empty() ? path_ : newPath;
-    if (fs::deleteFile(current) == fs::Error::None) {
+    if (newPath.empty()) {
+        return RemovalResult::NotRenamed;
+    }
+    if (fs::deleteFile(newPath) == fs::Error::None) {
         return RemovalResult::Deleted;
     }
-    if (role_ == FileRole::Named && !newPath.empty()) {
-        fs::moveFile(current, path_);
+    if (role_ == FileRole::Named) {
+        fs::moveFile(newPath, path_);
     }
     return RemovalResult::NotDeleted;
 }

@@ -257,8 +257,14 @@ ShredResult Shredder::FinishFile(ShredTarget& target) {
     }
     const ShredResult goOn =
         observer_.CancelRequested() ? ShredResult::Stop : ShredResult::Continue;
-    if (target.Role() == FileRole::RecycleItem || target.Remove() == RemovalResult::Deleted ||
-        target.Role() != FileRole::Named) {
+    if (target.Role() == FileRole::RecycleItem) {
+        return goOn;
+    }
+    // A file of a recycle-bin folder that cannot be deleted keeps its random name silently;
+    // one whose name could not be hidden is told like a named file that stays.
+    const RemovalResult removal = target.Remove();
+    if (removal == RemovalResult::Deleted ||
+        (removal == RemovalResult::NotDeleted && target.Role() != FileRole::Named)) {
         return goOn;
     }
     observer_.JobIncomplete();

@@ -62,20 +62,21 @@ inline bool Leaks(const std::string& image, const std::string& secret) {
 
 enum class ImageKind { Fat16, Fat32, Ntfs };
 
-// Makes an image of `mib` MiB with a file system and the label "DATA".
-inline bool MakeImage(const std::filesystem::path& image, ImageKind kind, int mib) {
+// Makes an image of `mib` MiB with a file system and a label.
+inline bool MakeImage(const std::filesystem::path& image, ImageKind kind, int mib,
+                      const std::string& label = "DATA") {
     std::filesystem::remove(image);
     std::ofstream(image, std::ios::binary).close();
     std::filesystem::resize_file(image, std::uint64_t(mib) << 20);
     switch (kind) {
         case ImageKind::Fat16:
-            return RunTool(Tool("mkfs.fat"), {"-F", "16", "-n", "DATA", image.string()}) == 0;
+            return RunTool(Tool("mkfs.fat"), {"-F", "16", "-n", label, image.string()}) == 0;
         case ImageKind::Fat32:
             return RunTool(Tool("mkfs.fat"),
-                           {"-F", "32", "-s", "1", "-n", "DATA", image.string()}) == 0;
+                           {"-F", "32", "-s", "1", "-n", label, image.string()}) == 0;
         case ImageKind::Ntfs:
             return RunTool(Tool("mkntfs"),
-                           {"-F", "-q", "-Q", "-s", "512", "-L", "DATA", image.string()}) == 0;
+                           {"-F", "-q", "-Q", "-s", "512", "-L", label, image.string()}) == 0;
     }
     return false;
 }
@@ -89,6 +90,23 @@ inline bool Plant(const std::filesystem::path& image, ImageKind kind, const std:
         return RunTool(Tool("ntfscp"), {"-f", "-q", image.string(), source.string(), name}) == 0;
     }
     return RunTool(Tool("mcopy"), {"-i", image.string(), source.string(), "::" + name}) == 0;
+}
+
+// The label the file system's own tool reads from the image ("?" when it reads none).
+inline std::string LabelOf(const std::filesystem::path& image, ImageKind kind,
+                           const std::filesystem::path& scratch) {
+    const std::filesystem::path said = scratch / "label.txt";
+    platform::process::StartOptions options;
+    options.standardOutput = said;
+    std::error_code error;
+    platform::process::Process p = platform::process::start(
+        Tool(kind == ImageKind::Ntfs ? "ntfslabel" : "fatlabel"), {image.string()}, error, options);
+    if (!p || p.wait() != 0) {
+        return "?";
+    }
+    std::string label = ReadHostFile(said);
+    label.erase(label.find_last_not_of(" \n") + 1);
+    return label;
 }
 
 // Whether the tools still recognise the image as its file system.

@@ -272,6 +272,27 @@ TEST_F(EngineTest, AFailedDeleteRenamesTheFileBack) {
     EXPECT_EQ(machine_.readFile("C:\\data\\stuck.txt"), "") << "overwritten and cut";
 }
 
+// A rename that fails for any reason but a taken name leaves the file, overwritten and cut,
+// under its own name, where a delete would have left that name on the disk; the user is
+// told, whether the file was named or lay in a recycle-bin folder.
+TEST_F(EngineTest, AFileWhoseNameCannotBeHiddenIsKeptAndReported) {
+    fs::ScopedFault noRename([](fs::Operation op, std::string_view) {
+        return op == fs::Operation::Move ? fs::Error::AccessDenied : fs::Error::None;
+    });
+    for (const FileRole role : {FileRole::Named, FileRole::InRecycleFolder}) {
+        machine_.writeFile("C:\\data\\named.txt", "secret");
+        observer_.incomplete = false;
+        observer_.Answer(answer::kOk,
+                         "The contents of \nC:\\data\\named.txt\nhave been shredded, but");
+        ShredTarget target = ShredTarget::File("C:\\data\\named.txt", role);
+        EXPECT_EQ(Engine().OverwriteTarget(target), ShredResult::Continue);
+        EXPECT_EQ(observer_.Pending(), 0u);
+        EXPECT_TRUE(observer_.incomplete);
+        EXPECT_EQ(FolderNames("C:\\data"), (std::vector<std::string>{"named.txt"}));
+        EXPECT_EQ(machine_.readFile("C:\\data\\named.txt"), "") << "overwritten and cut";
+    }
+}
+
 struct FolderCase {
     SubFolderChoice folder;
     RemoveChoice remove;

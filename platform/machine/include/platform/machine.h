@@ -84,7 +84,9 @@ struct Drive {
     DriveType type = DriveType::Fixed;
     std::filesystem::path folder;  // host folder of a folder drive, else empty
     std::filesystem::path image;   // host image file of an image drive, else empty
-    std::string label;
+    // The label machine.ini gives; without one, volumeLabel() reads an image drive's label
+    // from its file system.
+    std::optional<std::string> label;
     std::string fileSystem;  // "NTFS", "FAT32", "FAT"
     std::uint32_t serial = 0;
     std::uint32_t sectorSize = 512;  // image drives
@@ -169,6 +171,12 @@ inline constexpr std::uint32_t kSettable = kReadOnly | kHidden | kSystem | kArch
 std::optional<std::uint32_t> hostAttributes(const std::filesystem::path& host);
 // Stores the settable bits of `bits` on a host file or folder.
 std::error_code setHostAttributes(const std::filesystem::path& host, std::uint32_t bits);
+
+// The volume label of a drive: the one machine.ini gives, else for an image drive the one
+// its file system holds (the volume-label entry of a FAT root directory, the volume name of
+// NTFS), read afresh at every call so a format or a shred of the image shows at once. Empty
+// when there is none.
+std::string volumeLabel(const Drive& drive);
 
 // The machine root from the environment.
 std::filesystem::path defaultRoot();

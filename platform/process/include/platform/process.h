@@ -31,10 +31,11 @@ struct StartOptions {
     std::string systemWorkingFolder;
     // Variables set in the child on top of this process's environment.
     std::vector<std::pair<std::string, std::string>> environment;
-    // Host files that become the child's standard input and output (output created or
-    // emptied); empty: this process's own.
+    // Host files that become the child's standard input, output and error (output and error
+    // created or emptied; both may name the same file); empty: this process's own.
     std::filesystem::path standardInput;
     std::filesystem::path standardOutput;
+    std::filesystem::path standardError;
 };
 
 // A started program. Destroying the object neither waits for nor stops the program; once it
@@ -96,7 +97,9 @@ Process startProgramWithCommandLine(std::string_view systemPath, std::string_vie
 std::vector<std::string> splitCommandLine(std::string_view commandLine);
 // One argument written so that splitCommandLine gives it back.
 std::string quoteArgument(std::string_view argument);
-// Arguments joined into a tail that splitCommandLine gives back.
+// Arguments joined into a tail that splitCommandLine gives back. When one of them needs quotes
+// every one is quoted, so a program that reads a line with a quote in it as quoted items only
+// (as the shredder does) still finds every argument.
 std::string joinCommandLine(const std::vector<std::string>& args);
 
 // This process's raw command-line tail: the text it was started with, or its arguments joined

@@ -33,7 +33,15 @@ enum class FileRole {
 };
 
 // What became of a file after its passes.
-enum class RemovalResult { Deleted, NotDeleted };
+enum class RemovalResult {
+    Deleted,
+    // Renamed but not deleted: a named file has its own name back, a file of a recycle-bin
+    // folder keeps its random one.
+    NotDeleted,
+    // No random name could be given (the host refused every way of renaming it, or every
+    // name drawn was taken): it stays under its own name and is not deleted.
+    NotRenamed,
+};
 
 class ShredTarget {
   public:
@@ -64,7 +72,8 @@ class ShredTarget {
     // Cuts the file to zero length and closes it.
     platform::fs::Error CutToZero();
     // Renames the file to random letters of the same shape (never over another file) and
-    // deletes it; a named file that cannot be deleted gets its own name back.
+    // deletes it under that name; a named file that cannot be deleted gets its own name back.
+    // A file that cannot be renamed is not deleted.
     RemovalResult Remove();
 
   private:
