@@ -313,4 +313,26 @@ TEST_F(InstalledSurfer, BrowsersThatCannotBeSetAreToldOnceAndTheProxyServes) {
     EXPECT_LT(text.find("veilproxy: the anonymising proxy listens on 127.0.0.1:8100"), at) << text;
 }
 
+// While no hub of its list can be reached the surfer answers no request, also one of a site
+// that does not go through the hub; each request looks for a hub again, and once one answers
+// the site is served.
+TEST_F(InstalledSurfer, WithoutAReachableHubEveryRequestIsDropped) {
+    ASSERT_FALSE(testsupport::ConnectTo(kPort).valid()) << "port 8100 is taken on this machine";
+    auto origin = testsupport::ScriptedOrigin(
+        {"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nhi"}, false);
+    const std::string hubList = std::string(kFolder) + "\\Block\\AnonPS.txt";
+    machine_.writeFile(hubList, "127.0.0.1:" + std::to_string(testsupport::ClosedPort()) + "\r\n");
+    platform::process::Process surfer = StartListening();
+    const testsupport::CurlResult dropped =
+        testsupport::RunCurl({"--noproxy", "", "-x", "http://127.0.0.1:8100",
+                              "http://127.0.0.1:" + std::to_string(origin->Port()) + "/"});
+    EXPECT_EQ(dropped.exitCode, 52) << "curl: empty reply from the proxy";
+    EXPECT_EQ(dropped.body, "");
+    EXPECT_TRUE(origin->Requests().empty());
+
+    machine_.writeFile(hubList, "127.0.0.1:" + std::to_string(hub_.Port()) + "\r\n");
+    EXPECT_EQ(Fetch(origin->Port()), "hi");
+    EXPECT_EQ(EndSession(surfer), 0);
+}
+
 }  // namespace
