@@ -168,8 +168,10 @@ void CAdsentryApp::ReadStartupFlags() {
 // acRs.ini. FirstRun is cleared only when both were made; otherwise the user is told and the
 // next start makes them again. A backup that is there already is kept: it holds what the
 // machine had before the program first changed it, and a later first run (one whose FirstRun
-// could not be cleared) would copy the program's own changes over it. False when the hosts
-// file cannot be located (message 19017 was shown; the program ends).
+// could not be cleared) would copy the program's own changes over it. An acRs.ini that is no
+// whole backup (some zone or value missing, another file of that name) is written anew, or
+// the uninstall helper would restore nothing real. False when the hosts file cannot be
+// located (message 19017 was shown; the program ends).
 bool CAdsentryApp::MakeFirstRunBackups() {
     const auto made = [](const std::string& file) {
         std::uint32_t bits = 0;
@@ -179,7 +181,7 @@ bool CAdsentryApp::MakeFirstRunBackups() {
     if (!made(m_path + "\\mHosts") && !BackupHostsFile(problem)) {
         return false;
     }
-    if (const std::string zones = m_path + "\\acRs.ini"; !made(zones)) {
+    if (const std::string zones = m_path + "\\acRs.ini"; !IsCompleteZoneBackup(zones)) {
         std::string zoneProblem = BackupZoneSettings(zones);
         if (!zoneProblem.empty()) {
             problem += (problem.empty() ? "" : "\n") + zoneProblem;

@@ -1,6 +1,9 @@
 #include "adsentry/zone_settings.h"
 
+#include <charconv>
+
 #include "adsentry/file_bytes.h"
+#include "platform/profile.h"
 #include "platform/registry.h"
 
 namespace adsentry {
@@ -36,6 +39,28 @@ std::string BackupZoneSettings(const std::string& file) {
         }
     }
     return ReplaceFileBytes(file, text);
+}
+
+bool IsCompleteZoneBackup(const std::string& file) {
+    const platform::profile::IniFile ini = platform::profile::IniFile::read(file);
+    if (!ini.exists() || ini.error()) {
+        return false;
+    }
+    for (std::string_view section : kZoneSections) {
+        for (std::string_view policy : kBackupOrder) {
+            const std::optional<std::string> text = ini.value(section, policy);
+            if (!text) {
+                return false;
+            }
+            std::int32_t value = 0;
+            const char* end = text->data() + text->size();
+            const auto [stop, error] = std::from_chars(text->data(), end, value);
+            if (error != std::errc() || stop != end) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace adsentry

@@ -2,7 +2,9 @@
 // reference pictures, and a popup that a page opens in a real browser window on the same display
 // is stopped, counted from the browser window's title and announced by the counter window.
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "adsentry/product.h"
@@ -64,6 +66,24 @@ class AdsentryOnDisplay : public ::testing::Test {
         return adsentry_.Serving();
     }
 
+    // The About box, opened from the tray icon's menu once the icon docked; 0 when it did not
+    // show.
+    std::uint32_t AboutFromTheTray(pt::TestTray& tray, pt::ProgramOnDisplay& blocker) {
+        for (int i = 0; i < 300 && tray.icons().empty(); ++i) {
+            std::this_thread::sleep_for(100ms);
+        }
+        if (tray.icons().size() != 1u) {
+            ADD_FAILURE() << "the tray icon did not dock";
+            return 0;
+        }
+        // About: below six items and five separators of the menu (its margin is 3 pixels).
+        if (!pt::chooseFromTrayMenu(server_.name(), tray.icons()[0], 3 + 6 * 20 + 5 * 8 + 10)) {
+            ADD_FAILURE() << "no tray menu showed";
+            return 0;
+        }
+        return blocker.window("About Quorvane Popup Killer");
+    }
+
     static std::string BlockedPopups() {
         namespace reg = platform::registry;
         return reg::root(reg::Root::CurrentUser)
@@ -87,17 +107,44 @@ TEST_F(AdsentryOnDisplay, MainSheetAndAboutBoxLookAsTheirPictures) {
     ASSERT_NE(sheet, 0u);
     blocker.expectLooksLike(sheet, QV_PICTURES "/main_sheet.bmp");
 
-    for (int i = 0; i < 300 && tray.icons().empty(); ++i) {
-        std::this_thread::sleep_for(100ms);
-    }
-    ASSERT_EQ(tray.icons().size(), 1u) << "the tray icon did not dock";
-    // About: below six items and five separators of the menu (its margin is 3 pixels).
-    ASSERT_TRUE(pt::chooseFromTrayMenu(server_.name(), tray.icons()[0], 3 + 6 * 20 + 5 * 8 + 10))
-        << "no tray menu showed";
-    const std::uint32_t about = blocker.window("About Quorvane Popup Killer");
+    const std::uint32_t about = AboutFromTheTray(tray, blocker);
     ASSERT_NE(about, 0u);
     blocker.expectLooksLike(about, QV_PICTURES "/about_box.bmp");
 
+    EXPECT_EQ(InterruptProgram(blocker.process()), 0);
+}
+
+// The About box's web-site button starts the machine's browser, registered under App Paths,
+// with the maker's address; that browser has the desktop's own browser show it, through the
+// desktop's URL handler (a stand-in first on the PATH the blocker runs with, recording what it
+// was given).
+TEST_F(AdsentryOnDisplay, TheAboutBoxsWebSiteButtonOpensTheMakersPage) {
+    const std::filesystem::path bin = adsentry_.machine.root() / "bin";
+    const std::filesystem::path record = adsentry_.machine.root() / "opened.txt";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record.string()
+                                    << ".part'\nmv '" << record.string() << ".part' '"
+                                    << record.string() << "'\n";
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    pt::TestTray tray(server_.name());
+    ASSERT_TRUE(tray.running());
+    const char* path = std::getenv("PATH");
+    const std::string kept = path != nullptr ? path : "";
+    ::setenv("PATH", (bin.string() + ":" + kept).c_str(), 1);
+    pt::ProgramOnDisplay blocker(server_, kProgram);
+    ::setenv("PATH", kept.c_str(), 1);
+    ASSERT_TRUE(Serving()) << "adsentry does not serve on port " << adsentry_.port;
+    const std::uint32_t about = AboutFromTheTray(tray, blocker);
+    ASSERT_NE(about, 0u);
+    // The button with the maker's address, across the middle of the box.
+    blocker.click(about, 160, 66);
+    std::string opened;
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (opened.empty() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(50ms);
+        std::getline(std::ifstream(record), opened);
+    }
+    EXPECT_EQ(opened, std::string(kMakerWebSite));
     EXPECT_EQ(InterruptProgram(blocker.process()), 0);
 }
 

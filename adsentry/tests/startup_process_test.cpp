@@ -158,6 +158,21 @@ TEST(AdsentryStartup, ALaterFirstRunKeepsTheBackupsOfTheFirst) {
     EXPECT_EQ(platform::profile::readInt(Installed("acRs.ini"), "Internet", "1200", -1), 3);
 }
 
+// An acRs.ini that is no backup of the zones (another program's file of that name) is no
+// reason to keep it: the first run writes the zones of the laid-down machine in its place.
+TEST(AdsentryStartup, AFirstRunReplacesAnAcRsIniThatHoldsNoZones) {
+    InstalledAdsentry adsentry;
+    adsentry.machine.writeFile(Installed("acRs.ini"), "[Old]\r\nx=1\r\n");
+    adsentry.Start();
+    EXPECT_EQ(adsentry.Interrupt(), 0);
+    EXPECT_EQ(adsentry.machine.readFile(Installed("acRs.ini")),
+              "[Local Intranet]\r\n1001=1\r\n1004=3\r\n1201=3\r\n1200=0\r\n1405=0\r\n"
+              "[Trusted Sites]\r\n1001=0\r\n1004=1\r\n1201=1\r\n1200=0\r\n1405=0\r\n"
+              "[Internet]\r\n1001=1\r\n1004=3\r\n1201=3\r\n1200=0\r\n1405=0\r\n"
+              "[Restricted Sites]\r\n1001=3\r\n1004=3\r\n1201=3\r\n1200=3\r\n1405=3\r\n");
+    EXPECT_EQ(ProductKey().getDword("FirstRun", 7), 0u);
+}
+
 // The bytes the files of a folder tree hold.
 std::uintmax_t BytesUnder(const std::filesystem::path& folder) {
     std::uintmax_t bytes = 0;

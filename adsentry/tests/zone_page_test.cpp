@@ -124,5 +124,46 @@ TEST_F(AppTest, TheZoneBackupLeavesOutWhatCannotBeRead) {
     EXPECT_EQ(platform::profile::readInt(File("acRs.ini"), "Restricted Sites", "1004", -5), 3);
 }
 
+// Only a file with every zone section and every value, each a signed number, is a backup
+// a later first run keeps.
+TEST_F(AppTest, OnlyAWholeZoneBackupCountsAsOne) {
+    std::string whole;
+    for (const char* section : {"Local Intranet", "Trusted Sites", "Internet", "Restricted Sites"}) {
+        whole += "[" + std::string(section) + "]\r\n1001=1\r\n1004=3\r\n1201=3\r\n"
+                 "1200=65536\r\n1405=-1\r\n";
+    }
+    const auto without = [&](const std::string& part) {
+        std::string text = whole;
+        return text.erase(text.rfind(part), part.size());
+    };
+    const auto replaced = [&](const std::string& part, const std::string& by) {
+        std::string text = whole;
+        return text.replace(text.rfind(part), part.size(), by);
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"whole", whole, true},
+        {"a foreign section beside them", "[Old]\r\nx=1\r\n" + whole, true},
+        {"a foreign section alone", "[Old]\r\nx=1\r\n", false},
+        {"a zone missing", without("[Restricted Sites]"), false},
+        {"a value missing", without("1405=-1\r\n"), false},
+        {"a value that is no number", replaced("1001=1", "1001=on"), false},
+        {"an empty value", replaced("1001=1", "1001="), false},
+        {"a number with more after it", replaced("1001=1", "1001=1x"), false},
+        {"a number past 32 bits", replaced("1001=1", "1001=4294967296"), false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        machine_.writeFile(File("acRs.ini"), c.text);
+        EXPECT_EQ(IsCompleteZoneBackup(File("acRs.ini")), c.complete) << c.name;
+    }
+    std::filesystem::remove(machine_.host(File("acRs.ini")));
+    EXPECT_FALSE(IsCompleteZoneBackup(File("acRs.ini")));
+}
+
 }  // namespace
 }  // namespace adsentry::testing

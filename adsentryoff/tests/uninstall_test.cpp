@@ -3,7 +3,9 @@
 // zones, the browsers and the hosts file.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "platform/clock.h"
 
@@ -207,6 +209,46 @@ TEST_F(UninstallTest, MissingBackupsAreToldAndTheBrowsersNeedTheBlockersRecord) 
     BrowserApp app;
     EXPECT_TRUE(adsentry::CIEConnectionList(app).IsIEProxySet());
     EXPECT_TRUE(std::filesystem::exists(installed_.machine.host(kFolder + "\\mHosts")));
+}
+
+// A machine as the setup tool lays it down holds the zones at their default levels (Local
+// intranet Medium-low, Trusted sites Low, Internet Medium, Restricted sites High). The
+// blocker's first run backs them up, its ActiveX page changes one, and the uninstall helper
+// puts it back without a word.
+TEST(UninstallOnALaidDownMachine, AZoneValueTheActiveXPageChangedComesBackWithoutABox) {
+    platform::clock::ScopedSource realTime{platform::clock::makeSystemSource(1.0)};
+    InstalledAdsentry adsentry;
+    const Zones laidDown = ReadZones();
+    const Zones defaults = {
+        {"1/1001", 1}, {"1/1004", 3}, {"1/1201", 3}, {"1/1200", 0}, {"1/1405", 0},
+        {"2/1001", 0}, {"2/1004", 1}, {"2/1201", 1}, {"2/1200", 0}, {"2/1405", 0},
+        {"3/1001", 1}, {"3/1004", 3}, {"3/1201", 3}, {"3/1200", 0}, {"3/1405", 0},
+        {"4/1001", 3}, {"4/1004", 3}, {"4/1201", 3}, {"4/1200", 3}, {"4/1405", 3},
+    };
+    ASSERT_EQ(laidDown, defaults);
+
+    // Local intranet, the zone the page shows first: Signed ActiveX set to Disable.
+    adsentry.Start("tab ActiveX\n1025\nApply\n");
+    const reg::Key intranet = reg::root(reg::Root::CurrentUser).open(kZones + "1");
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (intranet.getDword("1001", 0xDEAD) != 3 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(intranet.getDword("1001", 0xDEAD), 3u) << adsentry.Output();
+    EXPECT_EQ(adsentry.Interrupt(), 0);
+    for (int zone = 1; zone <= 4; ++zone) {
+        for (const char* name : kZoneValues) {
+            EXPECT_EQ(platform::profile::readInt(kFolder + "\\acRs.ini", kZoneSections[zone - 1],
+                                                 name, -1),
+                      static_cast<int>(defaults.at(std::to_string(zone) + "/" + name)))
+                << zone << "/" << name;
+        }
+    }
+
+    const consoletest::Outcome run = consoletest::runOnConsole(adsentry.machine, kProgram, "", "");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("ActiveX"), std::string::npos) << run.output;
+    EXPECT_EQ(ReadZones(), defaults);
 }
 
 }  // namespace

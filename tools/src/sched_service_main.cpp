@@ -1,5 +1,6 @@
 // quorvane-schedsvc: the machine's task scheduler service (see tools/sched_service.h). It
-// runs until it is sent SIGTERM or SIGINT.
+// runs until it is sent SIGTERM or SIGINT; a second one on the same machine root ends at once
+// with status 1 (tools/service_lock.h).
 #include <signal.h>
 #include <stdlib.h>
 
@@ -17,6 +18,7 @@
 #include "platform/sched.h"
 #include "tools/sched_service.h"
 #include "tools/service_clock.h"
+#include "tools/service_lock.h"
 
 namespace {
 
@@ -37,7 +39,9 @@ void Usage(std::ostream& out) {
            "starts each work item's program when one of its triggers fires, until SIGTERM or\n"
            "SIGINT. --now sets the local time the service's clock starts at; QUORVANE_TIME_SCALE\n"
            "(below 1) makes its time run faster. The machine counts as idle while none of the\n"
-           "--idle-input files (default: this user's terminals) was read or written.\n";
+           "--idle-input files (default: this user's terminals) was read or written.\n"
+           "One service runs per machine root: another one started there says so and ends\n"
+           "with status 1.\n";
 }
 
 // The longest and shortest pause between two looks at the work items, in the service's time;
@@ -97,6 +101,25 @@ int main(int argc, char** argv) {
     const auto machineFile = platform::machine::defaultRoot() / "machine.ini";
     while (!g_stop && !std::filesystem::exists(machineFile)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // One service per machine: a second one would start every task a second time.
+    std::unique_ptr<ServiceLock> lock;
+    if (!g_stop) {
+        const std::filesystem::path root = platform::machine::defaultRoot();
+        lock = std::make_unique<ServiceLock>(root);
+        if (!lock->Held()) {
+            if (!lock->Error().empty()) {
+                std::cerr << "quorvane-schedsvc: " << lock->File().string()
+                          << " cannot be used: " << lock->Error() << "\n";
+            } else {
+                std::cerr << "quorvane-schedsvc: the task scheduler service of " << root.string()
+                          << " runs already (process "
+                          << (lock->Holder() > 0 ? std::to_string(lock->Holder())
+                                                 : std::string("unknown"))
+                          << ")\n";
+            }
+            return 1;
+        }
     }
     platform::com::Ptr<sched::Scheduler> store;
     if (!g_stop) {

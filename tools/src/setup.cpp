@@ -53,6 +53,9 @@ constexpr std::pair<const char*, reg::Root> kRegistryRoots[] = {
 
 constexpr const char* kValueTypes[] = {"sz", "expand_sz", "dword"};
 
+// The name that stands for a key's default (unnamed) value, as in the system's .reg files.
+constexpr std::string_view kDefaultValueName = "@";
+
 constexpr std::pair<const char*, machine::KnownFolder> kFolders[] = {
     {"Windows", machine::KnownFolder::Windows},
     {"System", machine::KnownFolder::System},
@@ -297,8 +300,8 @@ class Installer {
         reg::Root root{};
         std::string below;
         SplitRegistryKey(item.destination, root, below);
-        const std::string where =
-            std::string(reg::rootName(root)) + "\\" + below + "\\" + item.value;
+        const std::string where = std::string(reg::rootName(root)) + "\\" + below + "\\" +
+                                  (item.value.empty() ? std::string(kDefaultValueName) : item.value);
         if (!store_) {
             store_ = std::make_unique<reg::Store>(m_.root() / "registry", m_.userName());
         }
@@ -414,6 +417,9 @@ void ParseRegistryItem(Item& item, const Fail& fail) {
     }
     item.destination = name.substr(0, slash);
     item.value = name.substr(slash + 1);
+    if (item.value == kDefaultValueName) {
+        item.value.clear();
+    }
     reg::Root root{};
     std::string below;
     if (!SplitRegistryKey(item.destination, root, below) || below.empty()) {

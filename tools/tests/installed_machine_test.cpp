@@ -4,12 +4,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include "platform/com_dispatch.h"
 #include "platform/com_server.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/testing/temp_machine.h"
 #include "platform/ui/module_resources.h"
@@ -70,6 +73,51 @@ TEST(InstalledMachine, TheHelpProgramCarriesTheHandCursor) {
     ASSERT_NE(hand, nullptr) << error;
     EXPECT_EQ(hand->image.size(), (platform::ui::Size{32, 32}));
     EXPECT_EQ(hand->hotSpot, (platform::ui::Point{5, 0}));
+}
+
+// The machine's browser is registered under App Paths, where programs look it up; given a web
+// address it has the desktop's own browser show it, through the desktop's URL handler (a
+// stand-in first on its PATH that records what it was given). A file of the machine is not
+// handed on.
+TEST(InstalledMachine, TheBrowserIsRegisteredAndHandsWebAddressesToTheDesktop) {
+    platform::testing::TempMachine machine;
+    int status = 0;
+    const std::string out = RunSetup(machine.root(), status);
+    ASSERT_EQ(status, 0) << out;
+    platform::machine::reset();
+    const std::string browser = "C:\\Program Files\\Internet Explorer\\iexplore.exe";
+    EXPECT_EQ(registry::root(registry::Root::LocalMachine)
+                  .open("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE")
+                  .getString("", ""),
+              browser);
+
+    const std::filesystem::path bin = machine.root() / "bin";
+    const std::filesystem::path record = machine.root() / "opened.txt";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << record.string()
+                                    << "'\n";
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    platform::process::StartOptions options;
+    options.environment = {{"PATH", bin.string() + ":" + (path != nullptr ? path : "")}};
+    options.standardInput = "/dev/null";  // its user closes it at once
+    options.standardOutput = machine.root() / "browser.txt";
+    const auto browse = [&](const std::string& target) {
+        std::error_code error;
+        platform::process::Process p =
+            platform::process::startProgram(browser, {target}, error, options);
+        ASSERT_TRUE(p.valid()) << error.message();
+        EXPECT_EQ(p.wait(), 0);
+    };
+    machine.writeFile("C:\\page.htm", "<html></html>");
+    browse("C:\\page.htm");
+    browse("http://www.quorvane.example/");
+    std::string opened;
+    for (int i = 0; i < 300 && opened.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::getline(std::ifstream(record), opened, '\0');
+    }
+    EXPECT_EQ(opened, "http://www.quorvane.example/\n");
 }
 
 // A shred job scheduled as the shredder schedules it: a task of the scheduler that starts

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -436,6 +439,51 @@ TEST_F(SchedServiceTest, ARunItsWorkItemCannotRecordIsToldAndNotStartedTwice) {
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("could not start"), std::string::npos) << log;
+}
+
+// The process id the machine's service wrote into its lock file; 0 when none.
+int LockHolder(const platform::testing::TempMachine& machine) {
+    int pid = 0;
+    std::ifstream(machine.root() / "locks" / "schedsvc.lock") >> pid;
+    return pid;
+}
+
+// Runs one more service on the machine and waits for it to end: its exit status and what it
+// wrote to its standard output and error.
+std::pair<int, std::string> RunSecondService(const platform::testing::TempMachine& machine) {
+    const std::string command = std::string(QV_SCHEDSVC_PROGRAM) + " --root '" +
+                                machine.root().string() + "' 2>&1 </dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    char buffer[512];
+    while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        out += buffer;
+    }
+    const int status = pipe != nullptr ? ::pclose(pipe) : -1;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// One service per machine root: a second one says which process runs it and ends with a
+// failure. The lock goes with the process: after a kill -9 of the service (while a program it
+// started still runs, which must not hold the lock for it) a new service starts and works.
+TEST_F(SchedServiceTest, ASecondServiceOnTheRootEndsAndTheLockGoesWithAKilledOne) {
+    const auto nine = At(TriggerType::Once, 2026, 3, 2, 9, 0);
+    Save(u"Long", u"sleep 5000", &nine);
+    StartService();
+    ASSERT_TRUE(WaitFor([&] { return LockHolder(machine_) == service_.id(); }));
+
+    const auto [status, out] = RunSecondService(machine_);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_EQ(out, "quorvane-schedsvc: the task scheduler service of " +
+                       machine_.root().string() + " runs already (process " +
+                       std::to_string(service_.id()) + ")\n");
+    EXPECT_TRUE(service_.running());
+
+    ASSERT_TRUE(WaitFor([&] { return HasRun(u"Long"); }));
+    ::kill(service_.id(), SIGKILL);
+    service_.wait();
+    PassNine();
+    EXPECT_EQ(LockHolder(machine_), service_.id());
 }
 
 TEST(ServiceClockTest, ReadsLocalTimes) {

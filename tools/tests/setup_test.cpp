@@ -187,12 +187,23 @@ TEST_F(Setup, LaysDownAMachineOnceAndKeepsTheUsersChanges) {
 }
 
 TEST_F(Setup, WritesRegistryValuesOnlyWhenTheyAreMissing) {
+    // "@" names a key's default value.
+    for (setup::Item& item : setup::ParseTable(
+             "registry all sz HKLM\\Software\\App Paths\\APP.EXE\\@ = <ProgramFiles>\\A\\app.exe\n",
+             "t")) {
+        options_.items.push_back(std::move(item));
+    }
     setup::Report first = setup::Run(options_);
     ASSERT_TRUE(first.ok) << Joined(first);
     EXPECT_TRUE(Has(first, "set HKEY_CURRENT_USER\\Software\\Quorvane Popup Killer\\Path"));
     EXPECT_TRUE(Has(first, "set HKEY_LOCAL_MACHINE\\Software\\Quorvane\\Count"));
+    EXPECT_TRUE(Has(first, "set HKEY_LOCAL_MACHINE\\Software\\App Paths\\APP.EXE\\@"));
     {
         platform::registry::Store store = Registry();
+        EXPECT_EQ(store.root(platform::registry::Root::LocalMachine)
+                      .open("Software\\App Paths\\APP.EXE")
+                      .readString(""),
+                  "C:\\Program Files\\A\\app.exe");
         auto user = store.root(platform::registry::Root::CurrentUser)
                         .open("Software\\Quorvane Popup Killer", platform::registry::Access::All);
         EXPECT_EQ(user.readString("Path"), "C:\\Program Files\\Quorvane\\Popup Killer");

@@ -102,9 +102,9 @@ bool CAnonymisingHooks::ApplySitePolicy(pe::ProxyExchange& exchange) {
             data.policy = PolicyFromDefaults(state_->defaults);
         }
     }
-    // A site that does not go through the hub needs none; one that does is dropped without
-    // a reply while no hub can be reached.
-    if (data.policy.RouteViaHub == 0 || state_->hub.Available()) {
+    // While no hub can be reached every request is dropped without a reply, whether or not
+    // its site goes through the hub; each one looks for a hub again.
+    if (state_->hub.Available()) {
         return true;
     }
     return state_->hub.Select(exchange.Engine(), state_->hubListFile);

@@ -31,8 +31,10 @@ void WriteLe32(std::uint8_t* p, std::uint32_t value) {
     }
 }
 
-// Rewrites every connection record under the Connections key.
-void RewriteConnections(bool useProxy, std::string_view server) {
+// Rewrites every connection record under the Connections key; false when one that was to
+// change could not be written.
+bool RewriteConnections(bool useProxy, std::string_view server) {
+    bool written = true;
     CRegistryKey key{std::string(kConnections)};
     key.EnumValues();
     for (const auto& value : key.m_Values) {
@@ -53,21 +55,22 @@ void RewriteConnections(bool useProxy, std::string_view server) {
         }
         std::memcpy(data, rewritten->data(), rewritten->size());
         value->SetBinarySize(static_cast<int>(rewritten->size()));
-        value->Write();
+        written = value->Write() && written;
     }
+    return written;
 }
 
 // Applies one row of a browser file: replaces the first key line of the section, or
-// inserts the line when there is none.
-void Upsert(const std::string& file, std::string_view section, std::string_view commentPrefix,
+// inserts the line when there is none. False when the file could not be replaced.
+bool Upsert(const std::string& file, std::string_view section, std::string_view commentPrefix,
             std::string_view keyPrefix, std::string_view line) {
     std::vector<std::string> found;
     FindLinesInSection(file, section, "[", keyPrefix, "", commentPrefix, found, false);
     if (found.empty()) {
-        InsertLineInSection(file, section, "[", commentPrefix, line, false);
-    } else {
-        ReplaceLineInSection(file, section, "[", commentPrefix, found.front(), line, false);
+        return static_cast<bool>(InsertLineInSection(file, section, "[", commentPrefix, line, false));
     }
+    return static_cast<bool>(
+        ReplaceLineInSection(file, section, "[", commentPrefix, found.front(), line, false));
 }
 
 std::string MozillaPrefsIn(const std::string& base) {
@@ -115,7 +118,8 @@ std::optional<std::vector<std::uint8_t>> RewriteConnectionRecord(
     return out;
 }
 
-void SetIEProxy(std::string_view host, int port) {
+bool SetIEProxy(std::string_view host, int port) {
+    // Users who may not write the machine's settings lose these two alone.
     CRegistryKey(
         "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Internet Explorer\\AdvancedOptions\\HTTP\\GENABLE")
         .SetDWordValue("CheckedValue", 1);
@@ -124,16 +128,18 @@ void SetIEProxy(std::string_view host, int port) {
         .SetDWordValue("CheckedValue", 1);
     const std::string server = std::string(host) + ":" + IntToString(port);
     CRegistryKey settings{std::string(kInternetSettings)};
-    settings.SetDWordValue("ProxyEnable", 1);
-    settings.SetStringValue("ProxyServer", server);
-    RewriteConnections(true, server);
+    bool written = settings.SetDWordValue("ProxyEnable", 1);
+    written = settings.SetStringValue("ProxyServer", server) && written;
+    written = RewriteConnections(true, server) && written;
     platform::inet::notifySettingsChanged();
+    return written;
 }
 
-void ResetIEProxy() {
-    CRegistryKey{std::string(kInternetSettings)}.SetDWordValue("ProxyEnable", 0);
-    RewriteConnections(false, "");
+bool ResetIEProxy() {
+    bool written = CRegistryKey{std::string(kInternetSettings)}.SetDWordValue("ProxyEnable", 0);
+    written = RewriteConnections(false, "") && written;
     platform::inet::notifySettingsChanged();
+    return written;
 }
 
 std::string FindMozillaPrefs() {
@@ -160,43 +166,46 @@ std::string FindOperaIni() {
     return {};
 }
 
-void SetMozillaProxy(std::string_view host, int port) {
+bool SetMozillaProxy(std::string_view host, int port) {
     const std::string prefs = FindMozillaPrefs();
     if (prefs.empty()) {
-        return;
+        return true;
     }
-    Upsert(prefs, "", "//", "user_pref(\"network.proxy.type\"",
-           "user_pref(\"network.proxy.type\", 1);");
-    Upsert(prefs, "", "//", "user_pref(\"network.proxy.http\"",
-           "user_pref(\"network.proxy.http\", \"" + std::string(host) + "\");");
-    Upsert(prefs, "", "//", "user_pref(\"network.proxy.http_port\"",
-           "user_pref(\"network.proxy.http_port\", " + IntToString(port) + ");");
+    bool written = Upsert(prefs, "", "//", "user_pref(\"network.proxy.type\"",
+                          "user_pref(\"network.proxy.type\", 1);");
+    written = Upsert(prefs, "", "//", "user_pref(\"network.proxy.http\"",
+                     "user_pref(\"network.proxy.http\", \"" + std::string(host) + "\");") &&
+              written;
+    written = Upsert(prefs, "", "//", "user_pref(\"network.proxy.http_port\"",
+                     "user_pref(\"network.proxy.http_port\", " + IntToString(port) + ");") &&
+              written;
+    return written;
 }
 
-void ResetMozillaProxy() {
+bool ResetMozillaProxy() {
     const std::string prefs = FindMozillaPrefs();
-    if (!prefs.empty()) {
-        Upsert(prefs, "", "//", "user_pref(\"network.proxy.type\"",
-               "user_pref(\"network.proxy.type\", 0);");
-    }
+    return prefs.empty() || Upsert(prefs, "", "//", "user_pref(\"network.proxy.type\"",
+                                   "user_pref(\"network.proxy.type\", 0);");
 }
 
-void SetOperaProxy(std::string_view host, int port) {
+bool SetOperaProxy(std::string_view host, int port) {
     const std::string ini = FindOperaIni();
     if (ini.empty()) {
-        return;
+        return true;
     }
-    Upsert(ini, "[Proxy]", ";", "Use HTTP", "Use HTTP=1");
-    Upsert(ini, "[Proxy]", ";", "HTTP Server",
-           "HTTP Server=" + std::string(host) + ":" + IntToString(port));
-    Upsert(ini, "[Proxy]", ";", "Enable HTTP 1.1 for proxy", "Enable HTTP 1.1 for proxy=1");
+    bool written = Upsert(ini, "[Proxy]", ";", "Use HTTP", "Use HTTP=1");
+    written = Upsert(ini, "[Proxy]", ";", "HTTP Server",
+                     "HTTP Server=" + std::string(host) + ":" + IntToString(port)) &&
+              written;
+    written =
+        Upsert(ini, "[Proxy]", ";", "Enable HTTP 1.1 for proxy", "Enable HTTP 1.1 for proxy=1") &&
+        written;
+    return written;
 }
 
-void ResetOperaProxy() {
+bool ResetOperaProxy() {
     const std::string ini = FindOperaIni();
-    if (!ini.empty()) {
-        Upsert(ini, "[Proxy]", ";", "Use HTTP", "Use HTTP=0");
-    }
+    return ini.empty() || Upsert(ini, "[Proxy]", ";", "Use HTTP", "Use HTTP=0");
 }
 
 }  // namespace veilproxy

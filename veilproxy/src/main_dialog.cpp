@@ -40,28 +40,34 @@ constexpr PageInfo kPages[] = {
     {IDD_OPTIONS, 6, ui::rgb(0, 200, 255), "Help\\Options.htm"},
 };
 
-void SetBrowsers(const COptions& o) {
+// The chosen browsers pointed at the proxy, and taken back: false when the settings of one of
+// them could not be written.
+bool SetBrowsers(const COptions& o) {
+    bool written = true;
     if (o.Opera) {
-        SetOperaProxy(kLocalProxyHost, kLocalProxyPort);
+        written = SetOperaProxy(kLocalProxyHost, kLocalProxyPort) && written;
     }
     if (o.Netscape) {
-        SetMozillaProxy(kLocalProxyHost, kLocalProxyPort);
+        written = SetMozillaProxy(kLocalProxyHost, kLocalProxyPort) && written;
     }
     if (o.InternetExplorer) {
-        SetIEProxy(kLocalProxyHost, kLocalProxyPort);
+        written = SetIEProxy(kLocalProxyHost, kLocalProxyPort) && written;
     }
+    return written;
 }
 
-void ResetBrowsers(const COptions& o) {
+bool ResetBrowsers(const COptions& o) {
+    bool written = true;
     if (o.Opera) {
-        ResetOperaProxy();
+        written = ResetOperaProxy() && written;
     }
     if (o.Netscape) {
-        ResetMozillaProxy();
+        written = ResetMozillaProxy() && written;
     }
     if (o.InternetExplorer) {
-        ResetIEProxy();
+        written = ResetIEProxy() && written;
     }
+    return written;
 }
 
 }  // namespace
@@ -121,6 +127,10 @@ CVeilproxyDlg::CVeilproxyDlg(CSurferContext& context, std::string executable)
         }
         return r;
     });
+    on(WM_BROWSERS_NOT_SET, [this](ui::WParam, ui::LParam) {
+        context_.ReportBrowserSettings(false, nullptr);
+        return 0;
+    });
     on(WM_END_SESSION_REQUEST, [this](ui::WParam, ui::LParam) {
         endDialog(ui::id::kCancel);
         return 0;
@@ -171,8 +181,9 @@ bool CVeilproxyDlg::onInitDialog() {
         context_.state->defaults = context_.options.defaults;
         context_.state->sitesChanged = true;
     }
-    // 7. The chosen browsers.
-    SetBrowsers(context_.options);
+    // 7. The chosen browsers. Settings that could not be changed are told once the proxy
+    // serves, which it does all the same.
+    const bool browsersSet = SetBrowsers(context_.options);
     // 8. The skinned frame.
     CDialogSkin1::onInitDialog();
     // 9. The proxy.
@@ -227,6 +238,9 @@ bool CVeilproxyDlg::onInitDialog() {
     ApplyLanguage(context_.programFolder, context_.options.language);
     // 17. Hidden, with only the tray icon.
     post(ui::msg::kCommand, ui::commandParam(ID_HIDE_WINDOW, 0));
+    if (!browsersSet) {
+        post(WM_BROWSERS_NOT_SET);
+    }
     std::cout << "veilproxy: the anonymising proxy listens on " << kLocalProxyHost << ":"
               << listener_->BoundPort() << std::endl;
     return true;
@@ -299,7 +313,7 @@ void CVeilproxyDlg::Shutdown() {
         std::cerr << "veilproxy: " << error << std::endl;
     }
     // 4. The browsers are taken back.
-    ResetBrowsers(context_.options);
+    context_.ReportBrowserSettings(ResetBrowsers(context_.options), nullptr);
 }
 
 // ---- the application object ----

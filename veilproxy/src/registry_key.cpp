@@ -85,14 +85,15 @@ bool CRegistryValue::SetBinarySize(int size) {
     return true;
 }
 
-void CRegistryValue::Write() {
+bool CRegistryValue::Write() {
     reg::Key key = OpenKeyPath(m_strKeyPath, true);
     if (!key || m_nSize < 0 || static_cast<std::size_t>(m_nSize) > m_Data.size()) {
-        return;
+        return false;
     }
-    key.setValue(m_strName, static_cast<reg::ValueType>(m_dwType),
-                 std::string_view(reinterpret_cast<const char*>(m_Data.data()),
-                                  static_cast<std::size_t>(m_nSize)));
+    return key.setValue(m_strName, static_cast<reg::ValueType>(m_dwType),
+                        std::string_view(reinterpret_cast<const char*>(m_Data.data()),
+                                         static_cast<std::size_t>(m_nSize))) ==
+           reg::Status::Success;
 }
 
 void CRegistryValue::Delete() {
@@ -152,16 +153,14 @@ reg::Key CRegistryKey::Open(bool create) const {
     return OpenKeyPath(GetPath(), create);
 }
 
-void CRegistryKey::SetStringValue(std::string_view name, std::string_view value) {
-    if (reg::Key key = Open(true)) {
-        key.setString(name, value);
-    }
+bool CRegistryKey::SetStringValue(std::string_view name, std::string_view value) {
+    const reg::Key key = Open(true);
+    return key && key.setString(name, value) == reg::Status::Success;
 }
 
-void CRegistryKey::SetDWordValue(std::string_view name, std::uint32_t value) {
-    if (reg::Key key = Open(true)) {
-        key.setDword(name, value);
-    }
+bool CRegistryKey::SetDWordValue(std::string_view name, std::uint32_t value) {
+    const reg::Key key = Open(true);
+    return key && key.setDword(name, value) == reg::Status::Success;
 }
 
 bool CRegistryKey::ReadValue(std::string_view name, CRegistryValue& value) const {

@@ -88,20 +88,22 @@ void CSettingsPage::DefaultChanged(unsigned id) {
 void CSettingsPage::BrowserChanged(unsigned id) {
     const int on = isButtonChecked(id);
     COptions& o = context_.options;
+    bool written = true;
     switch (id) {
         case 1015:
             o.InternetExplorer = on;
-            on ? SetIEProxy(kLocalProxyHost, kLocalProxyPort) : ResetIEProxy();
+            written = on ? SetIEProxy(kLocalProxyHost, kLocalProxyPort) : ResetIEProxy();
             break;
         case 1016:
             o.Netscape = on;
-            on ? SetMozillaProxy(kLocalProxyHost, kLocalProxyPort) : ResetMozillaProxy();
+            written = on ? SetMozillaProxy(kLocalProxyHost, kLocalProxyPort) : ResetMozillaProxy();
             break;
         case 1017:
             o.Opera = on;
-            on ? SetOperaProxy(kLocalProxyHost, kLocalProxyPort) : ResetOperaProxy();
+            written = on ? SetOperaProxy(kLocalProxyHost, kLocalProxyPort) : ResetOperaProxy();
             break;
     }
+    context_.ReportBrowserSettings(written, topLevel());
 }
 
 void CSettingsPage::Reselect() {

@@ -6,11 +6,22 @@
 #include "platform/clock.h"
 #include "platform/machine.h"
 #include "platform/text.h"
+#include "platform/ui/message_box.h"
+#include "veilproxy/text_table.h"
 
 namespace veilproxy {
 
 bool CSurferContext::SelectAnonymousHub() {
     return engine != nullptr && state->hub.Select(*engine, state->hubListFile);
+}
+
+void CSurferContext::ReportBrowserSettings(bool written, platform::ui::Window* owner) {
+    if (written || browserSettingsFailureTold) {
+        return;
+    }
+    browserSettingsFailureTold = true;
+    platform::ui::messageBox(owner, Texts().Text(kBrowserSettingsFailedText), Texts().Text(1),
+                             platform::ui::mb::kOk | platform::ui::mb::kIconWarning);
 }
 
 std::uint32_t CSurferContext::Now() const {

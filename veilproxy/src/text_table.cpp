@@ -80,6 +80,10 @@ constexpr std::array<std::string_view, kTextSlots> kDefaults = {
     "Block the whole site",
     "OK",
     "Cancel",
+    "The proxy settings of your browsers could not be changed: the registry or a browser's "
+    "settings file could not be written (it is read-only or the disk is full). A browser may "
+    "not go through Quorvane Anonymous Surfer while it runs or may still point at it after it "
+    "ends; check the proxy settings of your browsers.",
 };
 
 void Relocalise(platform::ui::Window& window) {

@@ -28,7 +28,8 @@ class LayerTest : public ::testing::Test {
     void SetUp() override {
         machine_.writeFile(std::string(kFolder) + "\\Block\\Block.htm", "<html>blocked</html>");
         machine_.writeFile(std::string(kFolder) + "\\Block\\Block.gif", "GIF89a");
-        SetHubList("");
+        // A hub answers: the sites that do not go through it are served.
+        SetHubList("127.0.0.1:" + std::to_string(reachableHub_.Port()) + "\n");
         state_->now = [] { return 1000000u; };
         engine_ = MakeSurferEngine(state_);
         LoadPageResources(*state_, *engine_, kFolder);
@@ -63,6 +64,7 @@ class LayerTest : public ::testing::Test {
     }
 
     platform::testing::TempMachine machine_;
+    LoopbackServer reachableHub_{[](LoopbackServer&, platform::net::Socket&) {}};
     std::shared_ptr<CSurferState> state_ = std::make_shared<CSurferState>();
     std::shared_ptr<pe::ProxyEngine> engine_;
 };
@@ -208,14 +210,18 @@ TEST_F(LayerTest, HubRoutedRequestsGoOnlyThroughTheHub) {
     auto origin = ScriptedOrigin({kPage, kPage});
     auto hub = ScriptedOrigin({kPage}, false);
     AddSite("routed.example").RouteViaHub = 1;
-    // No hub in the list: the routed site's request is dropped without a reply, while a
-    // site that is not routed goes direct.
+    // No hub can be reached: every request is dropped without a reply, that of a site that
+    // is not routed through the hub too, and each one looks for a hub again.
+    SetHubList("");
     EXPECT_EQ(Fetch("GET http://routed.example/ HTTP/1.0\r\n\r\n"), "");
     const std::string direct =
         "GET http://127.0.0.1:" + std::to_string(origin->Port()) + "/ HTTP/1.0\r\n\r\n";
-    EXPECT_EQ(Fetch(direct), kPage);
+    EXPECT_EQ(Fetch(direct), "");
+    EXPECT_TRUE(origin->Requests().empty());
 
+    // A hub is found: the site that is not routed goes direct, the routed one through it.
     SetHubList("127.0.0.1:" + std::to_string(hub->Port()) + "\n");
+    EXPECT_EQ(Fetch(direct), kPage);
     EXPECT_EQ(Fetch("GET http://routed.example/x HTTP/1.0\r\n\r\n"), kPage);
     ASSERT_EQ(hub->Requests().size(), 1u);
     EXPECT_EQ(hub->Requests()[0], "GET http://routed.example/x HTTP/1.0\r\n\r\n");
@@ -230,6 +236,7 @@ TEST_F(LayerTest, HubRoutedRequestsGoOnlyThroughTheHub) {
     EXPECT_EQ(Fetch("GET http://routed.example/y HTTP/1.0\r\n\r\n"), pe::kConnectFailedReply);
     EXPECT_FALSE(state_->hub.Available());
     EXPECT_EQ(Fetch("GET http://routed.example/z HTTP/1.0\r\n\r\n"), "");
+    EXPECT_EQ(Fetch(direct), "");
     EXPECT_EQ(origin->Requests().size(), 1u);
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/registry.h"
 #include "platform/testing/browser_fixtures.h"
+#include "platform/testing/immutable_file.h"
 #include "platform/testing/temp_machine.h"
 
 using namespace veilproxy;
@@ -108,4 +109,37 @@ TEST(BrowserProxy, OperaGetsItsProxySectionSet) {
     const std::string noSection = fx::addOperaProfile("Opera6", "[User Prefs]\nX=1\n");
     SetOperaProxy("127.0.0.1", 8100);
     EXPECT_EQ(fx::readMachineFile(noSection), "[User Prefs]\r\nX=1\r\n");
+}
+
+// Each browser's set and reset say whether its settings could be written: a browser that is
+// not there is no failure, nor are the machine-wide values a limited user may not write; the
+// user's own registry values or a browser file that cannot be replaced are.
+TEST(BrowserProxy, EachSaysWhetherItsBrowserCouldBeChanged) {
+    fx::TempMachine machine;
+    EXPECT_TRUE(SetMozillaProxy("127.0.0.1", 8100));
+    EXPECT_TRUE(ResetMozillaProxy());
+    EXPECT_TRUE(SetOperaProxy("127.0.0.1", 8100));
+    EXPECT_TRUE(ResetOperaProxy());
+
+    fx::writeConnectionRecord("My ISP", fx::connectionRecord(1, ""));
+    reg::current().setReadOnly(reg::Root::LocalMachine, true);
+    EXPECT_TRUE(SetIEProxy("127.0.0.1", 8100));
+    reg::current().setReadOnly(reg::Root::CurrentUser, true);
+    EXPECT_FALSE(SetIEProxy("127.0.0.1", 8100));
+    EXPECT_FALSE(ResetIEProxy());
+    reg::current().setReadOnly(reg::Root::CurrentUser, false);
+    reg::current().setReadOnly(reg::Root::LocalMachine, false);
+    EXPECT_TRUE(ResetIEProxy());
+
+    const std::string prefs = fx::addMozillaProfile("default", "a1.slt", "user_pref(\"x\", 1);\n");
+    const std::string ini = fx::addOperaProfile("Opera7", "[Proxy]\nUse HTTP=0\n");
+    fx::ImmutableFile lockedPrefs(machine.host(prefs));
+    fx::ImmutableFile lockedIni(machine.host(ini));
+    if (!lockedPrefs || !lockedIni) {
+        GTEST_SKIP() << lockedPrefs.problem() << lockedIni.problem();
+    }
+    EXPECT_FALSE(SetMozillaProxy("127.0.0.1", 8100));
+    EXPECT_FALSE(ResetMozillaProxy());
+    EXPECT_FALSE(SetOperaProxy("127.0.0.1", 8100));
+    EXPECT_FALSE(ResetOperaProxy());
 }

@@ -13,6 +13,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/testing/browser_fixtures.h"
+#include "platform/testing/immutable_file.h"
 #include "platform/testing/temp_machine.h"
 #include "proxyengine/testing/support.h"
 #include "veilproxy/options_file.h"
@@ -64,8 +65,9 @@ class InstalledSurfer : public ::testing::Test {
     }
 
     // Starts the program and waits until its proxy takes connections.
-    platform::process::Process StartListening() {
-        platform::process::Process p = Start();
+    platform::process::Process StartListening(
+        std::optional<std::string> consoleInput = std::nullopt) {
+        platform::process::Process p = Start(std::move(consoleInput));
         const auto deadline = std::chrono::steady_clock::now() + kLimit;
         while (std::chrono::steady_clock::now() < deadline && p.running()) {
             if (testsupport::ConnectTo(kPort).valid()) {
@@ -120,6 +122,17 @@ class InstalledSurfer : public ::testing::Test {
                fx::readMachineFile(prefs_).find("user_pref(\"network.proxy.type\", 0);") !=
                    std::string::npos &&
                fx::readMachineFile(opera_).find("Use HTTP=0") != std::string::npos;
+    }
+
+    std::string Console() const {
+        std::stringstream console;
+        console << std::ifstream(machine_.root() / "console.txt").rdbuf();
+        return console.str();
+    }
+    std::string Fetch(std::uint16_t port) const {
+        return testsupport::RunCurl({"--noproxy", "", "-x", "http://127.0.0.1:8100",
+                                     "http://127.0.0.1:" + std::to_string(port) + "/"})
+            .body;
     }
 
     // A program a failed test left running would hold the test's output open.
@@ -271,6 +284,55 @@ TEST_F(InstalledSurfer, TheLanguageComboShowsTheSavedLanguageAfterARestart) {
                         opened),
               std::string::npos)
         << text;
+}
+
+// A registry its user may not change (the user's hive file cannot be replaced, as on a
+// read-only or full disk): the surfer cannot point the browsers at itself. It says so once, in
+// its own words, though taking them back at the end fails too, and it serves meanwhile.
+TEST_F(InstalledSurfer, BrowsersThatCannotBeSetAreToldOnceAndTheProxyServes) {
+    ASSERT_FALSE(testsupport::ConnectTo(kPort).valid()) << "port 8100 is taken on this machine";
+    auto origin = testsupport::ScriptedOrigin(
+        {"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nhi"}, false);
+    platform::testing::ImmutableFile locked(reg::current().hiveFile(reg::Root::CurrentUser));
+    if (!locked) {
+        GTEST_SKIP() << locked.problem();
+    }
+    platform::process::Process surfer = StartListening("");
+    EXPECT_EQ(Fetch(origin->Port()), "hi");
+    EXPECT_EQ(EndSession(surfer), 0);
+    EXPECT_EQ(IeProxyEnable(), 0u);
+
+    const std::string text = Console();
+    const std::string told =
+        "[Quorvane Anonymous Surfer] (warning)\nThe proxy settings of your browsers could not be "
+        "changed: the registry or a browser's settings file could not be written (it is "
+        "read-only or the disk is full).";
+    const std::size_t at = text.find(told);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(told, at + 1), std::string::npos) << "told twice:\n" << text;
+    EXPECT_LT(text.find("veilproxy: the anonymising proxy listens on 127.0.0.1:8100"), at) << text;
+}
+
+// While no hub of its list can be reached the surfer answers no request, also one of a site
+// that does not go through the hub; each request looks for a hub again, and once one answers
+// the site is served.
+TEST_F(InstalledSurfer, WithoutAReachableHubEveryRequestIsDropped) {
+    ASSERT_FALSE(testsupport::ConnectTo(kPort).valid()) << "port 8100 is taken on this machine";
+    auto origin = testsupport::ScriptedOrigin(
+        {"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nhi"}, false);
+    const std::string hubList = std::string(kFolder) + "\\Block\\AnonPS.txt";
+    machine_.writeFile(hubList, "127.0.0.1:" + std::to_string(testsupport::ClosedPort()) + "\r\n");
+    platform::process::Process surfer = StartListening();
+    const testsupport::CurlResult dropped =
+        testsupport::RunCurl({"--noproxy", "", "-x", "http://127.0.0.1:8100",
+                              "http://127.0.0.1:" + std::to_string(origin->Port()) + "/"});
+    EXPECT_EQ(dropped.exitCode, 52) << "curl: empty reply from the proxy";
+    EXPECT_EQ(dropped.body, "");
+    EXPECT_TRUE(origin->Requests().empty());
+
+    machine_.writeFile(hubList, "127.0.0.1:" + std::to_string(hub_.Port()) + "\r\n");
+    EXPECT_EQ(Fetch(origin->Port()), "hi");
+    EXPECT_EQ(EndSession(surfer), 0);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "platform/testing/temp_machine.h"
 
 using namespace veilproxy;
@@ -21,7 +24,9 @@ TEST(TextTable, LanguageFilesReplaceOnlyTheSlotsTheyName) {
     EXPECT_EQ(table.Text(55),
               "Note 1: Close your browser before you change \"Supported Browsers\" options");
     EXPECT_EQ(table.Text(68), "Cancel");
-    EXPECT_EQ(table.Text(69), "");
+    EXPECT_EQ(table.Text(69).rfind("The proxy settings of your browsers could not be changed", 0),
+              0u);
+    EXPECT_EQ(table.Text(70), "");
     EXPECT_EQ(table.Text(80), "");
 
     table.Apply(kFolder, "Deutsch");
@@ -37,4 +42,20 @@ TEST(TextTable, LanguageFilesReplaceOnlyTheSlotsTheyName) {
     EXPECT_EQ(table.Text(3), "Events");
     table.Apply(kFolder, "Missing");
     EXPECT_EQ(table.Text(7), "Help");
+}
+
+// The shipped English file gives every slot its built-in text, as it reads (a language file's
+// lines are read normalised: blanks around commas go, so the texts have none).
+TEST(TextTable, TheShippedEnglishFileHoldsTheBuiltInTexts) {
+    platform::testing::TempMachine machine;
+    std::ifstream shipped(QV_VEILPROXY_DATA "/Language/English.ini", std::ios::binary);
+    ASSERT_TRUE(shipped);
+    std::stringstream bytes;
+    bytes << shipped.rdbuf();
+    machine.writeFile(std::string(kFolder) + "\\Language\\English.ini", bytes.str());
+    CTextTable table;
+    table.Apply(kFolder, "English");
+    for (int slot = 0; slot < kTextSlots; ++slot) {
+        EXPECT_EQ(table.Text(slot), DefaultText(slot)) << slot;
+    }
 }

@@ -41,4 +41,9 @@ std::optional<std::uint32_t> ReadZonePolicy(int zone, std::string_view policy);
 // the reason of a failure, empty on success.
 std::string BackupZoneSettings(const std::string& file);
 
+// Whether acRs.ini (a path in the system's syntax) is a whole backup as BackupZoneSettings
+// writes it: each of the four zone sections holds each of the five policies as a signed
+// decimal number. A missing or unreadable file is none.
+bool IsCompleteZoneBackup(const std::string& file);
+
 }  // namespace adsentry

@@ -22,15 +22,6 @@ namespace {
 
 namespace reg = platform::registry;
 
-bool isWebAddress(std::string_view file) {
-    for (std::string_view scheme : {"http://", "https://", "ftp://", "mailto:"}) {
-        if (file.size() > scheme.size() && text::startsWithNoCase(file, scheme)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::string extensionOf(std::string_view path) {
     const std::size_t slash = path.find_last_of("\\/");
     const std::size_t dot = path.rfind('.');
@@ -243,6 +234,15 @@ std::pair<std::string, std::string> splitCommand(std::string_view line) {
 }
 
 }  // namespace
+
+bool isWebAddress(std::string_view file) {
+    for (std::string_view scheme : {"http://", "https://", "ftp://", "mailto:"}) {
+        if (file.size() > scheme.size() && text::startsWithNoCase(file, scheme)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::string urlHandler() {
     const char* path = std::getenv("PATH");

@@ -20,8 +20,9 @@
 //   library
 //   registry   a registry value: source is its type (sz, expand_sz or dword), the
 //              destination is KEY\VALUE = DATA, where KEY starts with HKCU or HKLM (or their
-//              long names), VALUE is the value's name (no "=" in it) and DATA its text or
-//              number (decimal or 0x hex; may be empty for texts).
+//              long names), VALUE is the value's name (no "=" in it; "@" names the key's
+//              default value) and DATA its text or number (decimal or 0x hex; may be empty
+//              for texts).
 //   register   an installed in-process server (source "-"): the library at the destination
 //              is loaded and its DllRegisterServer called, every run (registration is
 //              idempotent), so its class keys name the installed file.

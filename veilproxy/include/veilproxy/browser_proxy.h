@@ -2,7 +2,10 @@
 // Internet Explorer (and everything else that uses the system's Internet settings) through
 // the registry, Mozilla through the prefs.js of the first profile found, Opera through the
 // [Proxy] section of the first opera6.ini found. A reset writes fixed values that switch
-// the proxy off; nothing of the earlier settings is kept. None of them reports anything.
+// the proxy off; nothing of the earlier settings is kept. Each says whether the browser's
+// settings were written (true also when the browser is not there): false when a registry
+// value or a settings file could not be written (a read-only registry or file, a full disk).
+// The machine-wide values that only an administrator may write do not count.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +16,12 @@
 
 namespace veilproxy {
 
-void SetIEProxy(std::string_view host, int port);
-void ResetIEProxy();
-void SetMozillaProxy(std::string_view host, int port);
-void ResetMozillaProxy();
-void SetOperaProxy(std::string_view host, int port);
-void ResetOperaProxy();
+bool SetIEProxy(std::string_view host, int port);
+bool ResetIEProxy();
+bool SetMozillaProxy(std::string_view host, int port);
+bool ResetMozillaProxy();
+bool SetOperaProxy(std::string_view host, int port);
+bool ResetOperaProxy();
 
 // A per-connection settings record with its proxy bit set (or cleared) and its proxy
 // server text replaced by `server`; the rest of the record is carried over byte for byte.

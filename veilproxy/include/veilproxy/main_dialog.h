@@ -26,6 +26,9 @@ inline constexpr const char* kAutostartValue = "QuorvaneAnonymousServer";
 inline constexpr const char* kProductTitle = "Quorvane Anonymous Surfer";
 // Posted from any thread when the session ends (a signal): the program ends without Exit.
 inline constexpr ui::MessageId WM_END_SESSION_REQUEST = ui::msg::kApp + 0x101;
+// Posted to itself at start-up when the browsers could not be pointed at the proxy: the user
+// is told once the proxy serves.
+inline constexpr ui::MessageId WM_BROWSERS_NOT_SET = ui::msg::kApp + 0x102;
 
 class CVeilproxyDlg : public CDialogSkin1 {
   public:

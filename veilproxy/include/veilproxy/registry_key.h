@@ -1,7 +1,8 @@
 // Registry keys and values addressed by one path text: a root name, a backslash and the
 // sub-key path ("HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Internet
 // Settings"). Every operation opens its key, does its work and closes the key again; failures
-// are not reported (an operation whose key cannot be opened does nothing).
+// are not reported (an operation whose key cannot be opened does nothing), except that the
+// writes say whether they were made, for the callers that tell their user.
 #pragma once
 
 #include <array>
@@ -49,7 +50,8 @@ class CRegistryValue : public CObject {
     // outside the buffer.
     bool SetBinarySize(int size);
     // Writes the value (creating its key); nothing happens when the key cannot be created.
-    void Write();
+    // False when the value was not written.
+    bool Write();
     // Deletes the value; nothing happens when its key cannot be opened.
     void Delete();
 
@@ -78,8 +80,9 @@ class CRegistryKey : public CObject {
     // The key, opened (or created) with all access; closed when the parent path or the name
     // is empty or the key cannot be opened.
     platform::registry::Key Open(bool create) const;
-    void SetStringValue(std::string_view name, std::string_view value);
-    void SetDWordValue(std::string_view name, std::uint32_t value);
+    // Write a value (creating the key); false when it was not written.
+    bool SetStringValue(std::string_view name, std::string_view value);
+    bool SetDWordValue(std::string_view name, std::uint32_t value);
     // Reads the value `name` into `value`: true only when it could be read and holds at most
     // 1,025 bytes; otherwise false with the value's type 0.
     bool ReadValue(std::string_view name, CRegistryValue& value) const;

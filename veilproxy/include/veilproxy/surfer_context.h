@@ -10,6 +10,10 @@
 #include "veilproxy/anonymising_layer.h"
 #include "veilproxy/options_file.h"
 
+namespace platform::ui {
+class Window;
+}
+
 namespace veilproxy {
 
 // The host and port the browsers are pointed at.
@@ -30,6 +34,12 @@ struct CSurferContext {
     bool SelectAnonymousHub();
     // Seconds since 1970, as the layer stamps sites and events.
     std::uint32_t Now() const;
+    // Tells the user, in a message box owned by `owner`, that the browsers' proxy settings
+    // could not be changed when `written` is false: once a run, however often it happens.
+    void ReportBrowserSettings(bool written, platform::ui::Window* owner);
+
+    // Whether the user was told so already.
+    bool browserSettingsFailureTold = false;
 };
 
 // A time of a list row: "%b %d,%Y" ("Dec 14,2004"), or the time of day ("02:05:09 PM") when

@@ -17,7 +17,10 @@ inline constexpr int kTextSlots = 80;
 inline constexpr long kLocalisedWindowMarker = 801;
 inline constexpr unsigned kRelocaliseMessage = 1285;
 
-// The English default of a slot (empty for slots 0 and 69 to 79 and outside the table).
+// The slot that tells the user that the browsers' proxy settings could not be changed.
+inline constexpr int kBrowserSettingsFailedText = 69;
+
+// The English default of a slot (empty for slots 0 and 70 to 79 and outside the table).
 std::string_view DefaultText(int slot);
 
 // The language file of a language name.

@@ -34,6 +34,10 @@ std::intptr_t open(const ui::ShellRequest& request);
 // nothing could open it.
 bool openHelp(const ui::HelpRequest& request);
 
+// Whether a name is a web address (http, https, ftp, mailto), which open() hands to the
+// desktop's URL handler.
+bool isWebAddress(std::string_view file);
+
 // The desktop's URL handler: the host path of the first `xdg-open` on PATH, empty when none.
 std::string urlHandler();
 
