@@ -61,6 +61,8 @@ class InstalledAdsentry {
     std::string Output() const;
     // The hidden window, found by its title through the bus as the helper programs find it.
     std::optional<platform::ui::WindowHandle> HiddenWindow() const;
+    // The system's id of the running program.
+    int ProcessId() const { return process_.id(); }
 
     platform::testing::TempMachine machine;
     std::uint16_t port = 0;

@@ -1,6 +1,10 @@
 // The popup blocker's proxy end to end: adsentry.exe started on a laid-down machine, curl
 // through it against origins the test runs.
+#include <sys/resource.h>
+
 #include <cctype>
+#include <filesystem>
+#include <thread>
 
 #include "adsentry/popup_guard.h"
 #include "adsentry/product.h"
@@ -44,6 +48,17 @@ std::string InstalledScript(const InstalledAdsentry& adsentry, bool playWave) {
 
 std::string ProxyUrl(const InstalledAdsentry& adsentry) {
     return "http://127.0.0.1:" + std::to_string(adsentry.port);
+}
+
+// The threads ("task") or the open descriptors ("fd") of a process.
+int CountOf(int pid, const char* what) {
+    std::error_code error;
+    std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/" + what, error);
+    int count = 0;
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        ++count;
+    }
+    return count;
 }
 
 TEST(AdsentryProcess, PagesGetThePageScriptAndEverythingElsePassesUnchanged) {
@@ -100,6 +115,70 @@ TEST(AdsentryProcess, TheGatewayTakesEveryRequestWhileEnabled) {
         {"--noproxy", "", "-p", "-x", ProxyUrl(adsentry), "https://site.invalid/"});
     EXPECT_NE(tunnel.exitCode, 0);  // the gateway refuses it
     EXPECT_TRUE(gateway.Requested("site.invalid:443"));
+    EXPECT_EQ(adsentry.Interrupt(), 0);
+}
+
+TEST(AdsentryProcess, ClientsThatLeaveASilentSiteLockNobodyOutAndGiveBackWhatTheyHeld) {
+    using namespace std::chrono_literals;
+    Origin origin({{"/page.html", {"text/html", kPage}}});
+    // A site that takes every connection and never answers.
+    platform::net::Socket silent = platform::net::Socket::createTcp();
+    ASSERT_TRUE(silent.bind({platform::net::kLoopbackAddress, 0}));
+    ASSERT_TRUE(silent.listen(platform::net::kMaxBacklog));
+    InstalledAdsentry adsentry;
+    adsentry.SetSetting("PlayWave", "0");
+    // Settled first: the sheet closed to the tray, for which it reads the texts of the tray
+    // menu, as its menu then shows. (The sanitizers of a test build take a descriptor the
+    // first time they check the type of a failed open's error.)
+    adsentry.Start("close\ntray menu\n");
+    const std::string settled = "32771  Show Quorvane Popup Killer";
+    for (int i = 0; i < 300 && adsentry.Output().find(settled) == std::string::npos; ++i) {
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_NE(adsentry.Output().find(settled), std::string::npos) << adsentry.Output();
+    auto fetch = [&] {
+        return testsupport::RunCurl({"--noproxy", "", "--max-time", "30", "-x",
+                                     ProxyUrl(adsentry), origin.Url("/page.html")});
+    };
+    // A page first: what the program takes for good on its first request counts as its own.
+    ASSERT_EQ(fetch().exitCode, 0);
+    std::this_thread::sleep_for(200ms);
+    const int pid = adsentry.ProcessId();
+    const int threads = CountOf(pid, "task");
+    const int descriptors = CountOf(pid, "fd");
+    ASSERT_GT(threads, 0);
+    ASSERT_GT(descriptors, 0);
+    // A low open-file limit: room for some fifty connections, each with its site.
+    rlimit limit{};
+    ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, nullptr, &limit), 0);
+    limit.rlim_cur = static_cast<rlim_t>(descriptors + 100);
+    ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, &limit, nullptr), 0);
+
+    // Clients that each send a request to the silent site and close, keeping no socket.
+    const std::string request = "GET http://127.0.0.1:" +
+                                std::to_string(silent.localEndpoint()->port) +
+                                "/ HTTP/1.1\r\n\r\n";
+    for (int i = 0; i < 600; ++i) {
+        platform::net::Socket client = testsupport::ConnectTo(adsentry.port);
+        ASSERT_TRUE(client.valid()) << "client " << i;
+        ASSERT_TRUE(testsupport::SendAll(client, request)) << "client " << i;
+    }
+    // Everyone else is still served.
+    for (int i = 0; i < 5; ++i) {
+        auto page = fetch();
+        EXPECT_EQ(page.exitCode, 0) << "request " << i;
+        EXPECT_NE(page.body.find(kPage), std::string::npos) << "request " << i;
+    }
+    // The connections of the clients that left end after the idle time (1.2 s at the tests'
+    // time scale), and give back their threads and descriptors.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while ((CountOf(pid, "task") > threads || CountOf(pid, "fd") > descriptors) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_GT(CountOf(pid, "task"), 0) << "the program ended";
+    EXPECT_LE(CountOf(pid, "task"), threads);
+    EXPECT_LE(CountOf(pid, "fd"), descriptors);
     EXPECT_EQ(adsentry.Interrupt(), 0);
 }
 

@@ -86,14 +86,17 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
             timeout = std::max(clock::scaledMillis(std::chrono::seconds(seconds)), 1);
         }
         // With nothing under way the wait for the browser's next request is bounded, and so
-        // is the time a request header may take once it has begun.
+        // is the time a request header may take once it has begun. Once the browser has
+        // ended its side, the site has as long between its bytes as a browser between its
+        // requests: such a browser may have left for good, which its socket only tells by a
+        // failure or a reset.
         const bool waiting = WaitingForBrowser() && !browserEnded_;
-        const int idleLeft = idleClock.MillisLeft(waiting);
+        const int idleLeft = idleClock.MillisLeft(waiting || browserEnded_);
         const int headerLeft = headerClock.MillisLeft(waiting && !requestBuffer_.empty());
         if (idleLeft == 0 || headerLeft == 0) {
             break;
         }
-        NoteWaiting(waiting, idleClock.Since());
+        NoteWaiting(waiting || browserEnded_, idleClock.Since());
         bool ownLimit = false;
         for (int left : {idleLeft, headerLeft}) {
             if (left > 0 && (timeout < 0 || left <= timeout)) {
@@ -102,9 +105,15 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
             }
         }
         const int handles[] = {browserEnded_ ? -1 : browserSocket_.handle(), siteHandle};
-        net::WaitResult ready = net::waitReadable(handles, &listener_->Wake(), timeout);
+        net::WaitResult ready =
+            net::waitReadable(handles, &listener_->Wake(), timeout,
+                              browserEnded_ ? browserSocket_.handle() : -1);
         if (ready.woken) {
             continue;
+        }
+        if (ready.watchedFailed) {
+            // The browser that ended its side is gone (or was ended to make room).
+            break;
         }
         if (ready.timedOut) {
             if (ownLimit) {
@@ -159,6 +168,9 @@ void ProxyConnection::RelayLoop(std::vector<char>& buffer) {
                     requestState_ = RequestState::Header;
                 }
                 if (n > 0) {
+                    if (browserEnded_) {
+                        idleClock.Restart();
+                    }
                     diagnostics.OnConnectionStatus(ConnectionStatus::SiteData,
                                                    clock::tickCount());
                     response_.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
@@ -215,10 +227,17 @@ bool ProxyConnection::BrowserInputEnded() {
 }
 
 void ProxyConnection::NoteWaiting(bool waiting, std::chrono::steady_clock::time_point since) {
+    if (waiting && noted_ && browserEnded_ && since != notedSince_) {
+        // A wait for the site starts again with each of its bytes.
+        waitingNote_.Renew(notedSince_, since);
+        notedSince_ = since;
+        return;
+    }
     if (waiting == noted_) {
         return;
     }
     noted_ = waiting;
+    notedSince_ = since;
     if (waiting) {
         if (!entered_) {
             listener_->Enter(waitingNote_);

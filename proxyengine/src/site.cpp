@@ -11,12 +11,13 @@ namespace net = platform::net;
 
 namespace {
 
-// Resolves and connects, for at most kSiteConnectTimeout. `noteErrors` passes a failed
-// resolution to NoteSocketError. (A browser that ends its sending side meanwhile still waits
-// for its answer: that looks the same as one that leaves.)
+// Resolves and connects, for at most kSiteConnectTimeout, and only while the browser on the
+// socket `browser` (-1: none) is there: the connect ends as soon as that socket fails or is
+// reset (kErrorConnectionAborted). A browser that only ends its sending side meanwhile still
+// waits for its answer. `noteErrors` passes a failed resolution to NoteSocketError.
 net::Socket OpenSocket(ProxyEngine& engine, const ProxySettings& settings, const std::string& name,
                        int port, int sendSize, int receiveSize, const net::WakeSignal* wake,
-                       bool noteErrors) {
+                       int browser, bool noteErrors) {
     if (port < 1 || port > 65535) {
         net::setLastError(net::kErrorInvalid);
         return net::Socket();
@@ -48,7 +49,7 @@ net::Socket OpenSocket(ProxyEngine& engine, const ProxySettings& settings, const
     }
     const int limit = std::max(platform::clock::scaledMillis(kSiteConnectTimeout),
                                static_cast<int>(kSiteConnectFloor.count()));
-    if (!socket.connect({address, static_cast<std::uint16_t>(port)}, wake, limit, -1)) {
+    if (!socket.connect({address, static_cast<std::uint16_t>(port)}, wake, limit, browser)) {
         return net::Socket();
     }
     socket.setNoDelay(true);
@@ -60,7 +61,8 @@ net::Socket OpenSocket(ProxyEngine& engine, const ProxySettings& settings, const
 net::Socket ProxyConnection::OpenSiteSocket(const std::string& name, int targetPort) {
     auto open = [&] {
         return OpenSocket(Engine(), settings_, name, targetPort, static_cast<int>(sendSize_),
-                          static_cast<int>(receiveSize_), &listener_->Wake(), true);
+                          static_cast<int>(receiveSize_), &listener_->Wake(),
+                          browserSocket_.handle(), true);
     };
     net::Socket socket = open();
     // At the process's open-file limit the listener makes room, and the site is tried again
@@ -76,7 +78,7 @@ net::Socket ProxyConnection::OpenSiteSocket(const std::string& name, int targetP
 net::Socket OpenSocketTo(ProxyEngine& engine, const std::string& name, int port) {
     ProxySettings settings = engine.Settings();
     return OpenSocket(engine, settings, name, port, engine.DefaultSendSize(),
-                      engine.DefaultReceiveSize(), nullptr, false);
+                      engine.DefaultReceiveSize(), nullptr, -1, false);
 }
 
 bool ProxyConnection::ConnectSite() {
@@ -122,6 +124,11 @@ bool ProxyConnection::ConnectSite() {
     } else {
         static const std::string kReusing = "Reusing socket";
         Trace(TraceLevel::TRACE_SOCKET_REUSE, kReusing, target);
+    }
+    if (!siteSocket_.valid() && net::lastError() == net::kErrorConnectionAborted) {
+        // The browser is gone: nobody is left to answer, and the site is not to blame.
+        CloseSockets();
+        return false;
     }
     if (!siteSocket_.valid()) {
         hooks.OnUpstreamFailed(*this);

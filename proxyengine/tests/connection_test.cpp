@@ -453,6 +453,68 @@ TEST_F(ConnectionTest, AnIdleBrowserConnectionEndsButAnAwaitedResponseIsWaitedFo
     EXPECT_TRUE(ClosedWithin(waiting.browser, idle * 4));
 }
 
+TEST_F(ConnectionTest, AfterTheBrowsersEndTheSiteHasTheIdleTimeBetweenBytesAndAResetEndsAll) {
+    // Two minutes at the tests' time scale.
+    const auto idle = 1200ms;
+    const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n";
+    // The site answers after `silence` (unless the engine lets go of it first), then sends a
+    // byte every `gap` until `bytes` are sent, and closes.
+    struct Site {
+        std::chrono::milliseconds silence;
+        std::chrono::milliseconds gap;
+        int bytes;
+    };
+    auto origin = [&head](Site site) {
+        return std::make_unique<LoopbackServer>([head, site](LoopbackServer& server,
+                                                             net::Socket& socket) {
+            server.Record(ReadHeader(socket));
+            if (ClosedWithin(socket, site.silence)) {
+                return;
+            }
+            SendAll(socket, head);
+            for (int i = 0; i < site.bytes; ++i) {
+                std::this_thread::sleep_for(site.gap);
+                SendAll(socket, "b");
+            }
+        });
+    };
+    auto ask = [this](const LoopbackServer& site) {
+        auto c = std::make_unique<ConnectionHarness>(engine_);
+        SendAll(c->browser, Get(site.Port()));
+        c->browser.shutdownSend();
+        return c;
+    };
+    {
+        // A site that never answers: the connection ends after the idle time.
+        auto silent = origin({kPatience, 0ms, 0});
+        auto c = ask(*silent);
+        EXPECT_FALSE(ClosedWithin(c->browser, idle / 2));
+        EXPECT_TRUE(ClosedWithin(c->browser, idle * 4));
+        c->Join();
+    }
+    {
+        // A site that answers late and slowly, but never lets the idle time pass without a
+        // byte, is carried to its end.
+        auto slow = origin({idle / 2, idle / 2, 2});
+        auto c = ask(*slow);
+        EXPECT_EQ(ReadToEnd(c->browser), head + "bb");
+        c->Join();
+    }
+    {
+        // A browser whose socket is reset after its end is gone: the wait ends at once.
+        auto silent = origin({kPatience, 0ms, 0});
+        auto c = ask(*silent);
+        for (auto waited = 0ms; silent->Requests().empty() && waited < kPatience; waited += 5ms) {
+            std::this_thread::sleep_for(5ms);
+        }
+        std::this_thread::sleep_for(100ms);
+        const auto start = std::chrono::steady_clock::now();
+        CloseWithReset(c->browser);
+        c->Join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, idle / 2);
+    }
+}
+
 TEST_F(ConnectionTest, ARequestHeaderMustBeCompleteWithinItsTimeFromItsFirstByte) {
     // Thirty seconds at this time scale; the idle time is four times as long.
     platform::clock::ScopedSource scaled(platform::clock::makeSystemSource(0.05));
@@ -514,6 +576,27 @@ TEST_F(ConnectionTest, ConnectingToASiteThatDropsPacketsIsBoundedAndOutlastsTheB
     SendAll(site, kHtml200 + "6\r\n\r\n<html>");
     EXPECT_EQ(ReadToEnd(c.browser), kHtml200 + "8\r\n\r\nJS<html>");
     c.Join();
+}
+
+TEST_F(ConnectionTest, ABrowserResetWhileTheSiteIsConnectedFreesItsThreadAtOnce) {
+    // A site whose queue is full never takes the connection; at the real time scale the
+    // bound of the connect is half a minute.
+    net::Socket dropping = net::Socket::createTcp();
+    ASSERT_TRUE(dropping.bind({net::kLoopbackAddress, 0}));
+    ASSERT_TRUE(dropping.listen(0));
+    net::Socket queued = ConnectTo(dropping.localEndpoint()->port);
+    platform::clock::ScopedSource realTime(platform::clock::makeSystemSource(1.0));
+    ConnectionHarness c(engine_);
+    SendAll(c.browser, Get(dropping.localEndpoint()->port));
+    c.browser.shutdownSend();
+    std::this_thread::sleep_for(200ms);
+    ASSERT_EQ(engine_->LiveConnections(), 1);
+    const auto start = std::chrono::steady_clock::now();
+    CloseWithReset(c.browser);
+    c.Join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    // The browser left; the site failed nothing.
+    EXPECT_EQ(hooks_->UpstreamFailures(), 0);
 }
 
 TEST_F(ConnectionTest, LargeStreamedBodiesPassWholeAndTheNextResponseFollows) {

@@ -477,22 +477,43 @@ TEST_F(EndToEndTest, NearItsOpenFileLimitTheProxyStillServesANewBrowser) {
         SendAll(socket, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
                             std::to_string(page.size()) + "\r\n\r\n" + page);
     });
-    LimitedProxy limited(64);
-    ASSERT_NE(limited.Port(), 0);
-    // Far more browsers than the process has descriptors for, each with a request header
-    // begun and never ended.
-    std::vector<net::Socket> slow;
-    for (int i = 0; i < 100; ++i) {
-        slow.push_back(ConnectTo(limited.Port()));
-        ASSERT_TRUE(slow.back().valid());
-        SendAll(slow.back(), "GET http://127.0.0.1/");
-    }
-    std::this_thread::sleep_for(200ms);
-    for (int i = 0; i < 3; ++i) {
-        CurlResult result =
-            RunCurl({"--max-time", "15", "-x",
-                     "http://127.0.0.1:" + std::to_string(limited.Port()), Url(*origin)});
-        EXPECT_EQ(result.exitCode, 0) << "browser " << i;
-        EXPECT_EQ(result.body, page) << "browser " << i;
+    // A site that takes every connection and never answers.
+    net::Socket silent = net::Socket::createTcp();
+    ASSERT_TRUE(silent.bind({net::kLoopbackAddress, 0}));
+    ASSERT_TRUE(silent.listen(net::kMaxBacklog));
+    struct Case {
+        const char* name;
+        std::string sent;
+        // The browser closes its socket after sending.
+        bool leaves;
+    };
+    const Case cases[] = {
+        {"a request header begun and never ended", "GET http://127.0.0.1/", false},
+        {"a request to a silent site, and the browser gone",
+         "GET http://127.0.0.1:" + std::to_string(silent.localEndpoint()->port) +
+             "/ HTTP/1.1\r\n\r\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        LimitedProxy limited(64);
+        ASSERT_NE(limited.Port(), 0);
+        // Far more browsers than the process has descriptors for.
+        std::vector<net::Socket> browsers;
+        for (int i = 0; i < 100; ++i) {
+            browsers.push_back(ConnectTo(limited.Port()));
+            ASSERT_TRUE(browsers.back().valid());
+            SendAll(browsers.back(), c.sent);
+            if (c.leaves) {
+                browsers.back().close();
+            }
+        }
+        std::this_thread::sleep_for(200ms);
+        for (int i = 0; i < 3; ++i) {
+            CurlResult result =
+                RunCurl({"--max-time", "15", "-x",
+                         "http://127.0.0.1:" + std::to_string(limited.Port()), Url(*origin)});
+            EXPECT_EQ(result.exitCode, 0) << c.name << ", browser " << i;
+            EXPECT_EQ(result.body, page) << c.name << ", browser " << i;
+        }
     }
 }

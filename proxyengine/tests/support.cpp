@@ -120,6 +120,12 @@ net::Socket ConnectTo(std::uint16_t port) {
     return socket;
 }
 
+void CloseWithReset(net::Socket& socket) {
+    const linger now = {1, 0};
+    ::setsockopt(socket.handle(), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    socket.close();
+}
+
 std::pair<net::Socket, net::Socket> SocketPair() {
     net::Socket server = net::Socket::createTcp();
     server.bind({net::kLoopbackAddress, 0});

@@ -79,11 +79,16 @@ std::optional<int> intOption(int fd, int level, int name) {
     return value;
 }
 
+// Poll events that ask for nothing: the system still reports an error (POLLERR, a reset
+// among them) and the end of both directions (POLLHUP), but neither data nor the peer's end
+// of sending, which would stay reported and turn a wait into a busy loop.
+constexpr short kFailureOnly = 0;
+
 // What waitFor saw.
 enum class Wait { Ready, Woken, Failed, TimedOut, HungUp };
 
 // Polls `fd` for `events` together with the wake signal, for at most `timeoutMillis` (-1: no
-// limit), and, when `watched` is not -1, for the peer of that socket hanging up.
+// limit), and, when `watched` is not -1, for that socket failing or being reset.
 Wait waitFor(int fd, short events, const WakeSignal* wake, int timeoutMillis = -1,
              int watched = -1) {
     using Clock = std::chrono::steady_clock;
@@ -92,7 +97,7 @@ Wait waitFor(int fd, short events, const WakeSignal* wake, int timeoutMillis = -
         if (wake != nullptr && wake->raised()) {
             return Wait::Woken;
         }
-        pollfd fds[3] = {{fd, events, 0}, {-1, POLLIN, 0}, {-1, POLLRDHUP, 0}};
+        pollfd fds[3] = {{fd, events, 0}, {-1, POLLIN, 0}, {-1, 0, 0}};
         nfds_t count = 1;
         int wakeIndex = -1;
         int watchedIndex = -1;
@@ -102,7 +107,7 @@ Wait waitFor(int fd, short events, const WakeSignal* wake, int timeoutMillis = -
         }
         if (watched >= 0) {
             watchedIndex = static_cast<int>(count);
-            fds[count++] = {watched, POLLRDHUP, 0};
+            fds[count++] = {watched, kFailureOnly, 0};
         }
         // Without a wake descriptor the raised flag is looked at again every 100 ms.
         int timeout = (wake != nullptr && wake->handle() < 0) ? 100 : -1;
@@ -606,17 +611,24 @@ std::optional<Endpoint> Socket::localEndpoint() const {
     return Endpoint{ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)};
 }
 
-WaitResult waitReadable(std::span<const int> handles, const WakeSignal* wake, int timeoutMillis) {
+WaitResult waitReadable(std::span<const int> handles, const WakeSignal* wake, int timeoutMillis,
+                        int watched) {
     WaitResult result;
-    pollfd fds[WaitResult::kMaxHandles + 1];
+    pollfd fds[WaitResult::kMaxHandles + 2];
     std::size_t count = std::min(handles.size(), WaitResult::kMaxHandles);
     for (std::size_t i = 0; i < count; ++i) {
         fds[i] = {handles[i], POLLIN, 0};
     }
     nfds_t total = count;
+    std::size_t watchedIndex = SIZE_MAX;
+    if (watched >= 0) {
+        watchedIndex = total;
+        fds[total++] = {watched, kFailureOnly, 0};
+    }
+    std::size_t wakeIndex = SIZE_MAX;
     if (wake != nullptr && wake->handle() >= 0) {
-        fds[count] = {wake->handle(), POLLIN, 0};
-        total = count + 1;
+        wakeIndex = total;
+        fds[total++] = {wake->handle(), POLLIN, 0};
     }
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMillis);
@@ -642,10 +654,13 @@ WaitResult waitReadable(std::span<const int> handles, const WakeSignal* wake, in
                 result.ready[i] = fds[i].fd >= 0 && fds[i].revents != 0;
                 any = any || result.ready[i];
             }
-            if (total > count && fds[count].revents != 0) {
+            if (watchedIndex != SIZE_MAX && fds[watchedIndex].revents != 0) {
+                result.watchedFailed = true;
+            }
+            if (wakeIndex != SIZE_MAX && fds[wakeIndex].revents != 0) {
                 result.woken = true;
             }
-            if (any || result.woken) {
+            if (any || result.watchedFailed || result.woken) {
                 return result;
             }
         }

@@ -1,6 +1,7 @@
 #include "platform/net.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <future>
@@ -24,6 +25,14 @@ struct Pair {
     net::Socket near;
     net::Socket far;
 };
+
+// Closes the socket with a reset, as a client that is killed with bytes unread or that asks
+// for no lingering does.
+void closeWithReset(net::Socket& socket) {
+    const linger now = {1, 0};
+    EXPECT_EQ(::setsockopt(socket.handle(), SOL_SOCKET, SO_LINGER, &now, sizeof now), 0);
+    socket.close();
+}
 
 Pair connectedPair() {
     net::Socket server = listenOnLoopback();
@@ -126,6 +135,30 @@ TEST(Net, ReceiveAndWaitReportDataAndEndOfStream) {
     EXPECT_EQ(pair.far.receive(buffer, sizeof buffer), 0);
 }
 
+TEST(Net, AWatchedSocketWakesAWaitOnlyWhenItFailsOrIsReset) {
+    Pair pair = connectedPair();
+    Pair other = connectedPair();
+    const int handles[] = {other.far.handle()};
+    // Its bytes and the end of its stream stay unread and wake nothing.
+    ASSERT_EQ(pair.near.send("hello", 5, nullptr), 5);
+    pair.near.shutdownSend();
+    net::WaitResult quiet = net::waitReadable(handles, nullptr, 50, pair.far.handle());
+    EXPECT_TRUE(quiet.timedOut);
+    EXPECT_FALSE(quiet.watchedFailed);
+    // The other handles are waited for as ever.
+    ASSERT_EQ(other.near.send("x", 1, nullptr), 1);
+    net::WaitResult ready = net::waitReadable(handles, nullptr, 5000, pair.far.handle());
+    EXPECT_TRUE(ready.ready[0]);
+    EXPECT_FALSE(ready.watchedFailed);
+    // A reset wakes the wait, and so does ending both directions of the watched socket.
+    closeWithReset(pair.near);
+    net::WaitResult reset = net::waitReadable({}, nullptr, 5000, pair.far.handle());
+    EXPECT_TRUE(reset.watchedFailed);
+    EXPECT_FALSE(reset.timedOut);
+    other.far.shutdownBoth();
+    EXPECT_TRUE(net::waitReadable({}, nullptr, 5000, other.far.handle()).watchedFailed);
+}
+
 // The pieces of a vectored send arrive in order as one stream, empty ones skipped; a receive
 // that does not wait says so when nothing has arrived, and otherwise reads like receive.
 TEST(Net, AVectoredSendAndAReceiveWithoutWait) {
@@ -181,11 +214,19 @@ TEST(Net, AConnectToASiteThatDropsItsPacketsIsBounded) {
     EXPECT_EQ(net::lastError(), net::kErrorTimedOut);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 
-    // The client the connection is made for leaves: the connect ends at once.
+    // The client the connection is made for ends its sending side: it may still wait for
+    // its answer, and the connect goes on to its bound. Once the client's socket is reset,
+    // the connect ends at once.
     Pair client = connectedPair();
+    client.far.shutdownSend();
+    start = std::chrono::steady_clock::now();
+    net::Socket waiting = net::Socket::createTcp();
+    EXPECT_FALSE(waiting.connect(*full.localEndpoint(), nullptr, 200, client.near.handle()));
+    EXPECT_EQ(net::lastError(), net::kErrorTimedOut);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
     auto leaving = std::async(std::launch::async, [&client] {
         std::this_thread::sleep_for(100ms);
-        client.far.close();
+        closeWithReset(client.far);
     });
     start = std::chrono::steady_clock::now();
     net::Socket watched = net::Socket::createTcp();

@@ -66,8 +66,9 @@ class ProxyConnection final : private ProxyExchange, private ResponseSink {
     void InterimResponse(int statusCode) override;
 
     // How long something has lasted against a limit scaled like every prescribed wait (but
-    // not below kBrowserWaitFloor): a connection with nothing under way (kIdleClientTimeout),
-    // a request header on its way (kRequestHeaderTimeout).
+    // not below kBrowserWaitFloor): a connection with nothing under way, or one whose browser
+    // has ended its side waiting for the site (kIdleClientTimeout); a request header on its
+    // way (kRequestHeaderTimeout).
     class Deadline {
       public:
         explicit Deadline(std::chrono::milliseconds limit);
@@ -88,8 +89,9 @@ class ProxyConnection final : private ProxyExchange, private ResponseSink {
     // tunnel's other direction (or a request body that ends with the browser's stream) goes
     // on, the site told that nothing more comes; false when nothing is under way.
     bool BrowserInputEnded();
-    // Tells the listener whether this connection waits for the browser's next request, so
-    // that it can be ended when descriptors run out.
+    // Tells the listener whether this connection waits with nothing to lose, so that it can
+    // be ended when descriptors run out: for the browser's next request (since the wait
+    // began), or, once the browser has ended its side, for the site (since its last byte).
     void NoteWaiting(bool waiting, std::chrono::steady_clock::time_point since);
     // Moves what the site sent straight to the browser, socket to socket, while the rest of a
     // large streamed body is due; false when the bytes must be received and fed instead.
@@ -137,9 +139,9 @@ class ProxyConnection final : private ProxyExchange, private ResponseSink {
     // The browser has ended its sending side (BrowserInputEnded), and a send to it failed.
     bool browserEnded_ = false;
     bool browserSendFailed_ = false;
-    // Waiting for the next request (NoteWaiting), told through the note entered with the
-    // listener.
+    // Waiting (NoteWaiting) and since when, told through the note entered with the listener.
     bool noted_ = false;
+    std::chrono::steady_clock::time_point notedSince_;
     ListenerLink::WaitingNote waitingNote_;
     bool entered_ = false;
     // Bytes for the browser kept back to go out together (SendToBrowser).

@@ -1,7 +1,7 @@
 // What the connections of one listener share with it: whether the listen socket is still
 // open, the signal that wakes every wait once it is closed, the connection threads, so that
 // stopping the listener can wait for every one of them, and what makes room when the process
-// runs out of descriptors: the connections waiting for a request, and a reserve.
+// runs out of descriptors: the connections waiting with nothing to lose, and a reserve.
 #pragma once
 
 #include <atomic>
@@ -38,15 +38,24 @@ class ListenerLink {
     // Waits for every connection thread started so far.
     void JoinConnectionThreads();
 
-    // A connection's note that it waits for its browser's next request (nothing under way):
-    // entered once, then raised and lowered for every request without a lock or an
-    // allocation. The connection leaves before it closes its browser socket.
+    // A connection's note that it waits with nothing to lose: for its browser's next request
+    // (nothing under way), or for the site once its browser has ended its side. Entered once,
+    // then raised and lowered for every request without a lock or an allocation. The
+    // connection leaves before it closes its browser socket.
     class WaitingNote {
       public:
         explicit WaitingNote(platform::net::Socket& browser) : browser_(browser) {}
         // Waiting since `since`.
         void Raise(std::chrono::steady_clock::time_point since) {
             since_.store(since.time_since_epoch().count(), std::memory_order_release);
+        }
+        // The wait raised at `raised` now counts from `since`; a note the listener took
+        // meanwhile stays taken.
+        void Renew(std::chrono::steady_clock::time_point raised,
+                   std::chrono::steady_clock::time_point since) {
+            std::int64_t expected = raised.time_since_epoch().count();
+            since_.compare_exchange_strong(expected, since.time_since_epoch().count(),
+                                           std::memory_order_acq_rel);
         }
         void Lower() { since_.store(kNotWaiting, std::memory_order_release); }
 
@@ -58,17 +67,17 @@ class ListenerLink {
     };
     void Enter(WaitingNote& note);
     void Leave(WaitingNote& note);
-    // Ends the connection that has waited longest (its browser sees its socket shut down);
-    // false when none waits.
+    // Ends the connection that has waited longest (its browser socket is shut down, which
+    // its wait sees); false when none waits.
     bool EndLongestWaiting();
 
     // Holds kReserveDescriptors descriptors, as far as the process has room for them (the
     // accept thread fills it again after each connection it takes).
     void FillReserve();
     // For an open that failed at the process's open-file limit: ends the connection that has
-    // waited longest for a request and gives up one reserved descriptor, or, with the reserve
-    // used up, gives the ended connection a moment to let go of its own. True when the open
-    // may be tried again; false when there was neither a reserve nor a connection to end.
+    // waited longest and gives up one reserved descriptor, or, with the reserve used up,
+    // gives the ended connection a moment to let go of its own. True when the open may be
+    // tried again; false when there was neither a reserve nor a connection to end.
     bool MakeRoom();
 
   private:

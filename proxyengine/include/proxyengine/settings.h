@@ -90,8 +90,9 @@ inline constexpr std::size_t kLargeHeldBodyBytes = 256 * 1024;
 // Stack of a connection thread: the relay and the hooks need a small part of the default.
 inline constexpr std::size_t kConnectionStackBytes = 256 * 1024;
 // A browser connection with no exchange under way (no request being received, no response
-// due) ends after this long without a byte from the browser, whatever the time-out settings
-// say. Scaled like every prescribed wait.
+// due) ends after this long without a byte from the browser, and one whose browser has ended
+// its sending side after this long without a byte from the site, whatever the time-out
+// settings say. Scaled like every prescribed wait.
 inline constexpr std::chrono::seconds kIdleClientTimeout{120};
 // A request header must be complete this long after its first byte arrived; a browser that
 // sends one more slowly (a byte now and then, each of which keeps the idle time from running
@@ -101,13 +102,15 @@ inline constexpr std::chrono::seconds kRequestHeaderTimeout{30};
 // this machine may need it to send its request.
 inline constexpr std::chrono::milliseconds kBrowserWaitFloor{1000};
 // Descriptors each listener keeps in reserve while the process has room for them. When the
-// process reaches its open-file limit, the connection that has waited longest for a request
-// is ended and a reserved descriptor is given up at once, so a new browser connection and
-// its site socket can still be opened.
+// process reaches its open-file limit, the connection that has waited longest (for its
+// browser's next request, or for the site after its browser ended its side) is ended and a
+// reserved descriptor is given up at once, so a new browser connection and its site socket
+// can still be opened.
 inline constexpr int kReserveDescriptors = 4;
 // How long opening a site socket may take before the browser gets the connection-failed
-// reply; it also ends as soon as the browser leaves. Scaled like every prescribed wait, but
-// never below kSiteConnectFloor, which even a site on this machine may need.
+// reply; it also ends as soon as the browser's socket fails or is reset. Scaled like every
+// prescribed wait, but never below kSiteConnectFloor, which even a site on this machine may
+// need.
 inline constexpr std::chrono::seconds kSiteConnectTimeout{30};
 inline constexpr std::chrono::milliseconds kSiteConnectFloor{1000};
 

@@ -140,9 +140,10 @@ class Socket {
     // is left blocking.
     bool connect(const Endpoint& endpoint, const WakeSignal* wake);
     // Connects as above, but gives up after `timeoutMillis` (-1: no limit; kErrorTimedOut)
-    // and as soon as the peer of the connected socket `watched` hangs up (-1: none watched;
-    // kErrorConnectionAborted), so a client that leaves does not wait for a site that drops
-    // its packets.
+    // and as soon as the connected socket `watched` fails or is reset (-1: none watched;
+    // kErrorConnectionAborted), so a client that is gone does not wait for a site that drops
+    // its packets. The end of what `watched` receives does not count: a client that has
+    // sent all it will send may still wait for its answer.
     bool connect(const Endpoint& endpoint, const WakeSignal* wake, int timeoutMillis,
                  int watched);
 
@@ -194,18 +195,23 @@ class Relay {
 };
 
 // Result of waitReadable: which handles are readable (or closed or failed, which a receive
-// then reports), whether the wake signal was raised, whether the time ran out.
+// then reports), whether the watched socket failed, whether the wake signal was raised,
+// whether the time ran out.
 struct WaitResult {
     static constexpr std::size_t kMaxHandles = 4;
     bool ready[kMaxHandles] = {};
+    bool watchedFailed = false;
     bool woken = false;
     bool timedOut = false;
     bool failed = false;
 };
 
 // Waits until one of `handles` (at most kMaxHandles; -1 entries are skipped) is readable,
-// `wake` is raised, or `timeoutMillis` passes (-1: no limit).
-WaitResult waitReadable(std::span<const int> handles, const WakeSignal* wake, int timeoutMillis);
+// the socket `watched` fails or is reset as connect's watched socket does (-1: none; what it
+// receives and the end of it are not looked at), `wake` is raised, or `timeoutMillis`
+// passes (-1: no limit).
+WaitResult waitReadable(std::span<const int> handles, const WakeSignal* wake, int timeoutMillis,
+                        int watched = -1);
 
 // A dotted IPv4 address ("192.0.2.7", also the short forms the desktop accepted).
 std::optional<std::uint32_t> parseDottedAddress(const std::string& text);

@@ -41,6 +41,8 @@ std::string ReadToEnd(net::Socket& socket);
 bool ClosedWithin(net::Socket& socket, std::chrono::milliseconds limit = kPatience);
 // Connects to 127.0.0.1 at `port`.
 net::Socket ConnectTo(std::uint16_t port);
+// Closes the socket with a reset (no lingering), as a client killed with bytes unread does.
+void CloseWithReset(net::Socket& socket);
 // A connected pair of TCP sockets on 127.0.0.1.
 std::pair<net::Socket, net::Socket> SocketPair();
 // A port on 127.0.0.1 that nothing listens on.
