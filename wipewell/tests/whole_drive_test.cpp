@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "drive_fixture.h"
 #include "platform/shell_format.h"
@@ -337,26 +339,31 @@ TEST_F(NtfsWholeDrive, TheFormatAutomationPressesStartAndOk) {
     ASSERT_EQ(title, "Format DATA (E:)");
     ASSERT_EQ(app_.FormatWindowTitle(), title);
 
+    // Timer 10 sets the quick-format box and posts its click on Start; the format and its
+    // completion window run inside that click, so the Format window's loop is idle again with
+    // the box set only once the completion window was confirmed. That window may come and go
+    // without an idle moment (timer 11 is overdue when a slow format ends), so the user waits
+    // for the box and one window of the title rather than for a sight of the completion window.
     bool sawCompletion = false;
     bool quick = false;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     ui::ScopedIdleHandler user([&] {
-        int open = 0;
-        ui::Window* formatWindow = nullptr;
+        std::vector<ui::Window*> open;
         for (ui::Window* w : ui::topLevelWindows()) {
             if (w->text() == title) {
-                formatWindow = formatWindow == nullptr ? w : formatWindow;
-                ++open;
+                open.push_back(w);
             }
         }
-        if (open == 2) {
-            sawCompletion = true;
-            if (auto* box = dynamic_cast<ui::Button*>(formatWindow->item(28674))) {
-                quick = box->isChecked();
-            }
+        if (open.empty()) {
+            return false;
         }
-        if (sawCompletion && open == 1) {
-            ui::Window* close = formatWindow->item(2);
-            ui::user::click(*close);
+        auto* box = dynamic_cast<ui::Button*>(open.front()->item(28674));
+        quick = box != nullptr && box->isChecked();
+        sawCompletion = sawCompletion || open.size() == 2 || (quick && open.size() == 1);
+        if ((quick && open.size() == 1) || std::chrono::steady_clock::now() > giveUp) {
+            for (auto it = open.rbegin(); it != open.rend(); ++it) {
+                ui::user::click(*(*it)->item(it + 1 == open.rend() ? 2 : 1));
+            }
             return true;
         }
         return false;  // the timers do the rest
