@@ -535,6 +535,12 @@ class CTrayOwner : public ui::Window {
         onCommand(kOpen, [this] { chosen = kOpen; });
         onCommand(kExit, [this] { chosen = kExit; });
     }
+    // The program's hidden window.
+    bool createHidden() {
+        ui::CreateParams params;
+        params.className = "TrayOwner";
+        return create(params);
+    }
     unsigned chosen = 0;
 };
 
@@ -544,9 +550,7 @@ TEST_F(X11DisplayTest, TrayIconDocksAndItsMenuCommandReachesTheProgram) {
     x11::X11Host onDisplay(*display);
     ui::ScopedHost useDisplay(onDisplay);
     CTrayOwner owner;
-    ui::CreateParams params;
-    params.className = "TrayOwner";
-    ASSERT_TRUE(owner.create(params));
+    ASSERT_TRUE(owner.createHidden());
     ui::TrayIconRecord record;
     record.window = owner.handle();
     record.id = 1;
@@ -573,9 +577,7 @@ TEST_F(X11DisplayTest, TrayIconsShowTheTrayThroughTheirClearPixels) {
     platform::testing::TestTray tray(xvfb.name());
     ASSERT_TRUE(tray.running());
     CTrayOwner owner;
-    ui::CreateParams params;
-    params.className = "TrayOwner";
-    ASSERT_TRUE(owner.create(params));
+    ASSERT_TRUE(owner.createHidden());
     // A red disc: clear outside a circle.
     auto disc = std::make_shared<ui::Bitmap>(16, 16, platform::draw::kTransparentPixel);
     for (int y = 0; y < 16; ++y) {
@@ -612,9 +614,7 @@ TEST_F(X11DisplayTest, TrayBalloonShowsBesideTheIconUntilItsTimeIsUp) {
     platform::testing::TestTray tray(xvfb.name());
     ASSERT_TRUE(tray.running());
     CTrayOwner owner;
-    ui::CreateParams params;
-    params.className = "TrayOwner";
-    ASSERT_TRUE(owner.create(params));
+    ASSERT_TRUE(owner.createHidden());
     ui::TrayIconRecord record;
     record.window = owner.handle();
     record.id = 1;
