@@ -126,9 +126,7 @@ ui::LResult CMainPage::OnTaskbarMessage(ui::WParam, ui::LParam l) {
             if (m_visible) {
                 ui::Window::activate();
             }
-            const ui::Size screen = ui::screenSize();
-            ui::trackPopupMenu(TrayMenu(), ui::popup::kLeftButton, {screen.width, screen.height},
-                               this);
+            ui::trackPopupMenu(TrayMenu(), ui::popup::kLeftButton, ui::cursorPosition(), this);
             post(ui::msg::kNull);
             break;
         }

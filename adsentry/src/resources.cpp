@@ -2,6 +2,7 @@
 // and tray notice, the tray menu, its strings and its version information. Icons are
 // icon<id>.bmp files of the resources' image folder.
 #include <array>
+#include <string>
 #include <mutex>
 #include <utility>
 
@@ -26,6 +27,13 @@ constexpr std::uint32_t kPageStyle = ui::style::kChild | ui::style::kCaption;
 ControlTemplate Skin() {
     return ControlTemplate(ControlKind::Custom, IDC_SKIN, "", {0, 0, 1, 1})
         .ofClass(platform::skin::kControlClass);
+}
+
+// The program icon, as the About box and the tray notice show it.
+ControlTemplate ProgramIcon() {
+    return ControlTemplate(ControlKind::Static, IDR_MAINFRAME, std::to_string(IDR_MAINFRAME),
+                           {10, 10, 42, 42})
+        .withStyle(ui::ss::kIcon);
 }
 
 ControlTemplate Group(unsigned id, const char* text, ui::Rect r) {
@@ -167,8 +175,7 @@ ui::DialogTemplate AboutBox() {
     t.size = {280, 120};
     t.style = ui::style::kPopup | ui::style::kCaption | ui::style::kSysMenu | ui::style::kModalFrame;
     t.controls = {
-        ControlTemplate(ControlKind::Static, IDR_MAINFRAME, "", {10, 10, 42, 42})
-            .withStyle(ui::ss::kIcon),
+        ProgramIcon(),
         ControlTemplate(ControlKind::Static, IDC_VERSION_LABEL, "Version:", {55, 10, 110, 25}),
         ControlTemplate(ControlKind::Static, IDC_FILE_VERSION, "FileVersion", {115, 10, 270, 25}),
         ControlTemplate(ControlKind::Static, IDC_LEGAL_COPYRIGHT, "LegalCopyright",
@@ -188,8 +195,7 @@ ui::DialogTemplate TrayNotice() {
     t.size = {330, 150};
     t.style = ui::style::kPopup | ui::style::kCaption | ui::style::kSysMenu | ui::style::kModalFrame;
     t.controls = {
-        ControlTemplate(ControlKind::Static, IDR_MAINFRAME, "", {10, 10, 42, 42})
-            .withStyle(ui::ss::kIcon),
+        ProgramIcon(),
         ControlTemplate(ControlKind::Static, IDC_NOTICE_TEXT,
                         "Quorvane Popup Killer will be minimized to the system tray , to go to its "
                         "settings , you just need to right click on the system tray icon , and "

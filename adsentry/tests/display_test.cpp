@@ -1,10 +1,15 @@
 // adsentry.exe on an X display, as a user starts it: its main sheet and About box look as their
-// reference pictures, and a popup that a page opens in a real browser window on the same display
-// is stopped, counted from the browser window's title and announced by the counter window.
+// reference pictures, its tray icon shows the tray through its clear corners and its tray menu
+// opens at the pointer with its default item in bold, and a popup that a page opens in a real
+// browser window on the same display is stopped, counted from the browser window's title and
+// announced by the counter window.
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "adsentry/product.h"
@@ -107,8 +112,45 @@ TEST_F(AdsentryOnDisplay, MainSheetAndAboutBoxLookAsTheirPictures) {
     ASSERT_NE(sheet, 0u);
     blocker.expectLooksLike(sheet, QV_PICTURES "/main_sheet.bmp");
 
-    const std::uint32_t about = AboutFromTheTray(tray, blocker);
+    for (int i = 0; i < 300 && tray.icons().empty(); ++i) {
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_EQ(tray.icons().size(), 1u) << "the tray icon did not dock";
+    // The icon shows the tray round it, not a square of its own.
+    const std::optional<platform::draw::Bitmap> icon = tray.iconPicture(0);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->pixel(0, 0), pt::TestTray::kBackground);
+    EXPECT_EQ(icon->pixel(4, 4), pt::TestTray::kBackground);
+    EXPECT_NE(icon->pixel(12, 12), pt::TestTray::kBackground);
+
+    // A right click on the icon opens the tray menu at the pointer: at the bottom of the screen
+    // it ends above it. Its first item, the default, is bold.
+    ASSERT_EQ(pt::xdotool(server_.name(), {"mousemove", "--sync", "--window",
+                                           std::to_string(tray.icons()[0]), "12", "12", "click", "3"}),
+              0);
+    const std::uint32_t menu = pt::waitForMenu(server_.name());
+    ASSERT_NE(menu, 0u) << "no tray menu showed";
+    std::string pointer;
+    ASSERT_EQ(pt::xdotool(server_.name(), {"getmouselocation", "--shell"}, &pointer), 0);
+    const auto coordinate = [&](const char* name) {
+        const std::size_t at = pointer.find(name);
+        return at == std::string::npos ? -1 : std::stoi(pointer.substr(at + std::strlen(name)));
+    };
+    const int x = coordinate("X=");
+    const int y = coordinate("Y=");
+    for (const pt::ShownWindow& w : pt::shownWindows(server_.name())) {
+        if (w.id == menu) {
+            // A corner of the menu at the pointer, the menu on the side of it where it fits.
+            EXPECT_TRUE(w.x == x || w.x + w.width == x) << w.x << "+" << w.width << " " << x;
+            EXPECT_EQ(w.y + w.height, y);
+        }
+    }
+    blocker.expectLooksLike(menu, QV_PICTURES "/tray_menu.bmp");
+    // About: below six items and five separators of the menu (its margin is 3 pixels).
+    ASSERT_TRUE(pt::chooseFromMenu(server_.name(), 3 + 6 * 20 + 5 * 8 + 10));
+    const std::uint32_t about = blocker.window("About Quorvane Popup Killer");
     ASSERT_NE(about, 0u);
+    // With its program icon, whose clear corners show the box's face.
     blocker.expectLooksLike(about, QV_PICTURES "/about_box.bmp");
 
     EXPECT_EQ(InterruptProgram(blocker.process()), 0);

@@ -1,5 +1,6 @@
-// bootlister.exe on an X display: its main form looks as its reference picture, Add Task
-// opens the form for a new entry, and Help's About the About form with the program icon.
+// bootlister.exe on an X display: its main form looks as its reference picture and shows in the
+// middle of the screen, Add Task opens the form for a new entry, and Help's About the About form
+// with the program icon.
 #include <gtest/gtest.h>
 
 #include "platform/testing/program_on_display.h"
@@ -20,6 +21,30 @@ TEST_F(BootlisterOnDisplay, MainFormAndAddTaskLookAsTheirPictures) {
     const std::uint32_t add = lister.window("Add Task");
     ASSERT_NE(add, 0u);
     lister.expectLooksLike(add, QV_PICTURES "/add_task.bmp");
+}
+
+// The main form, the first window the program shows, is centred on the screen it shows on, a
+// larger one than the model takes before it knows the screen.
+TEST(BootlisterOnALargeDisplay, MainFormShowsInTheMiddleOfTheScreen) {
+    platform::testing::Xvfb server(1280, 1024);
+    if (!server.available()) {
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    }
+    platform::testing::TempMachine machine;
+    platform::testing::layDownWithSetup(machine, QV_SETUP_PROGRAM);
+    platform::testing::ProgramOnDisplay lister(server, kProgram);
+    const std::uint32_t main = lister.window("Quorvane DidadIr Edozido");
+    ASSERT_NE(main, 0u);
+    bool found = false;
+    for (const platform::testing::ShownWindow& w : platform::testing::shownWindows(server.name())) {
+        if (w.id == main) {
+            found = true;
+            // The client area with the menu bar above it; the caption's strip is the model's.
+            EXPECT_NEAR(w.x + w.width / 2, 1280 / 2, 2);
+            EXPECT_NEAR(w.y + w.height / 2, 1024 / 2, 12);
+        }
+    }
+    EXPECT_TRUE(found);
 }
 
 TEST_F(BootlisterOnDisplay, AboutFormLooksAsItsPicture) {

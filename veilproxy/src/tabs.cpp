@@ -111,10 +111,11 @@ void CGoldButton::Click() {
     }
 }
 
+// The frame alone, drawn over the tab as it shows: its picture and text stay.
 void CGoldButton::RedrawFrame() {
-    frameOnly_ = true;
-    redraw();
-    frameOnly_ = false;
+    drawOver([this](ui::DeviceContext& dc) {
+        dc.frame(TabRect(), hover_ || selected_ ? hoverColour_ : normal_);
+    });
 }
 
 ui::LResult CGoldButton::defaultProc(ui::Message& m) {
@@ -146,10 +147,6 @@ ui::LResult CGoldButton::defaultProc(ui::Message& m) {
 }
 
 void CGoldButton::paint(ui::DeviceContext& dc) {
-    if (frameOnly_) {
-        dc.frame(TabRect(), hover_ || selected_ ? hoverColour_ : normal_);
-        return;
-    }
     ui::Rect r = clientRect();
     dc.selectFont(TabFont());
     if (selected_) {

@@ -1,11 +1,13 @@
-// veilproxy.exe on an X display: its tray icon docks in the desktop's tray with its welcome in
-// a balloon above it, which a click puts away; the tray menu's Show window brings up the main
-// window (which looks as its reference picture), whose site list takes its columns in the
-// order the user drags their headers to; a click on the Options tab brings up that page
-// (which looks as its own), and Exit ends the program.
+// veilproxy.exe on an X display: its tray icon docks in the desktop's tray, showing the tray
+// round its corners, with its welcome in a balloon above it, which a click puts away; the tray
+// menu's Show window brings up the main window (which looks as its reference picture, its tabs
+// keeping their look under the pointer's hover frame), whose site list takes its columns in the
+// order the user drags their headers to; a click on the Options tab brings up that page (which
+// looks as its own), and Exit ends the program.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -35,6 +37,19 @@ TEST_F(VeilproxyOnDisplay, TrayMenuShowsTheMainWindowWhoseTabsSwitchPagesAndEnds
     }
     ASSERT_EQ(tray.icons().size(), 1u) << "the tray icon did not dock";
     const std::uint32_t icon = tray.icons()[0];
+    // The round icon shows the tray at its corners, not a square of its own.
+    std::optional<platform::draw::Bitmap> iconPicture;
+    for (int i = 0; i < 100; ++i) {
+        iconPicture = tray.iconPicture(0);
+        if (iconPicture && iconPicture->pixel(12, 12) != platform::testing::TestTray::kBackground) {
+            break;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(iconPicture);
+    EXPECT_NE(iconPicture->pixel(12, 12), platform::testing::TestTray::kBackground);
+    EXPECT_EQ(iconPicture->pixel(0, 0), platform::testing::TestTray::kBackground);
+    EXPECT_EQ(iconPicture->pixel(23, 23), platform::testing::TestTray::kBackground);
 
     // The welcome balloon, right above the icon at the bottom right of the screen.
     std::string found;
@@ -63,8 +78,19 @@ TEST_F(VeilproxyOnDisplay, TrayMenuShowsTheMainWindowWhoseTabsSwitchPagesAndEnds
     const std::uint32_t main = surfer.window("Quorvane Anonymous Surfer");
     ASSERT_NE(main, 0u);
     surfer.expectLooksLike(main, QV_PICTURES "/main_window.bmp");
-    // The URL header dragged onto the right half of the last one, Blocked Items: URL goes last.
+    // The pointer over the Events tab, the second down the strip: the tab keeps its picture and
+    // caption inside the hover frame, and after the pointer left, inside its plain frame.
+    const platform::draw::Rect eventsTab{14, 75, 126, 104};
     const std::string window = std::to_string(main);
+    ASSERT_EQ(platform::testing::xdotool(server_.name(),
+                                         {"mousemove", "--sync", "--window", window, "69", "89"}),
+              0);
+    surfer.expectLooksLike(main, QV_PICTURES "/hovered_tab.bmp", eventsTab);
+    ASSERT_EQ(platform::testing::xdotool(server_.name(),
+                                         {"mousemove", "--sync", "--window", window, "300", "20"}),
+              0);
+    surfer.expectLooksLike(main, QV_PICTURES "/tab_after_hover.bmp", eventsTab);
+    // The URL header dragged onto the right half of the last one, Blocked Items: URL goes last.
     ASSERT_EQ(platform::testing::xdotool(server_.name(),
                                          {"mousemove", "--sync", "--window", window, "200", "53",
                                           "mousedown", "1", "mousemove", "--sync", "--window",

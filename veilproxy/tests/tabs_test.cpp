@@ -97,11 +97,30 @@ TEST_F(TabsTest, ClicksAndKeysSelectOneTabAndReportIt) {
     EXPECT_EQ(selected, 1);
 }
 
-TEST_F(TabsTest, HoverFramesTheTabInItsHoverColour) {
-    ui::user::moveMouse(strip_.Tab(3), {5, 5});
-    EXPECT_EQ(strip_.Tab(3).lastPaint().back().color, ui::rgb(255, 0, 0));
-    ui::user::leave(strip_.Tab(3));
-    EXPECT_EQ(strip_.Tab(3).lastPaint().back().color, ui::rgb(160, 160, 160));
+// The hover frame is drawn over the tab as it shows: its picture and text stay, while the
+// pointer is over it and after it left.
+TEST_F(TabsTest, HoverFramesTheTabInItsHoverColourOverItsPictureAndText) {
+    CGoldButton& tab = strip_.Tab(3);
+    const ui::Point middle = tab.clientRect().center();
+    const ui::Color picture = tab.surface().pixel(middle.x, middle.y);
+    ASSERT_NE(picture, ui::rgb(224, 228, 232));  // the bitmap, not the class brush
+    const auto shows = [&] {
+        bool text = false;
+        bool bitmap = false;
+        for (const auto& r : tab.lastPaint()) {
+            text = text || (r.op == platform::draw::DrawRecord::Op::Text && r.text == "Wipe");
+            bitmap = bitmap || r.image == "11003";
+        }
+        return text && bitmap && tab.surface().pixel(middle.x, middle.y) == picture;
+    };
+    ui::user::moveMouse(tab, {5, 5});
+    EXPECT_EQ(tab.lastPaint().back().color, ui::rgb(255, 0, 0));
+    EXPECT_EQ(tab.surface().pixel(0, 0), ui::rgb(255, 0, 0));
+    EXPECT_TRUE(shows());
+    ui::user::leave(tab);
+    EXPECT_EQ(tab.lastPaint().back().color, ui::rgb(160, 160, 160));
+    EXPECT_EQ(tab.surface().pixel(0, 0), ui::rgb(160, 160, 160));
+    EXPECT_TRUE(shows());
 }
 
 TEST_F(TabsTest, ContainerPlacesPagesAndShowsOneAtATime) {

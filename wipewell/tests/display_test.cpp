@@ -1,12 +1,15 @@
 // wipewell.exe on an X display: started with no items its property sheet shows and looks as its
 // reference picture, as does the page a click on a tab brings up; a new scheduled task's
 // properties open in the task scheduler's own sheet; and a job on the command line asks for
-// confirmation in a box on the display, where No leaves the file.
+// confirmation in a box on the display, where No, its default, leaves the file, clicked or
+// answered with Return.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/com.h"
 #include "platform/sched.h"
@@ -103,6 +106,32 @@ TEST_F(WipewellOnDisplay, ConfirmationLooksAsItsPictureAndNoKeepsTheFile) {
     shredder.click(box, picture->width() / 2 + 40, picture->height() - 12 - 11);
     EXPECT_TRUE(shredder.process().waitFor(std::chrono::seconds(30)).has_value());
     EXPECT_EQ(machine_.readFile("C:\\secret.txt"), "the plans");
+}
+
+// The confirmation opens with the keyboard on No, its default button: Return keeps the file;
+// Tab moves to Yes, and Return then shreds it.
+TEST_F(WipewellOnDisplay, ReturnOnTheConfirmationKeepsTheFileAndTabThenReturnShredsIt) {
+    const struct {
+        std::vector<std::string> keys;
+        bool kept;
+    } cases[] = {{{"Return"}, true}, {{"Tab", "Return"}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys.size() == 1 ? "Return" : "Tab, Return");
+        machine_.writeFile("C:\\secret.txt", "the plans");
+        platform::testing::ProgramOnDisplay shredder(server_, kProgram, {"C:\\secret.txt"});
+        const std::uint32_t box = shredder.window("Quorvane Grellon");
+        ASSERT_NE(box, 0u);
+        // The keyboard goes where the pointer is (no window manager runs); the move is not
+        // waited for, as the pointer may rest there already.
+        ASSERT_EQ(platform::testing::xdotool(server_.name(), {"mousemove", "--window",
+                                                             std::to_string(box), "5", "5"}),
+                  0);
+        for (const std::string& key : c.keys) {
+            ASSERT_EQ(platform::testing::xdotool(server_.name(), {"key", key}), 0);
+        }
+        EXPECT_TRUE(shredder.process().waitFor(std::chrono::seconds(60)).has_value());
+        EXPECT_EQ(std::filesystem::exists(machine_.host("C:\\secret.txt")), c.kept);
+    }
 }
 
 }  // namespace

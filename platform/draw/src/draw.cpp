@@ -223,6 +223,37 @@ void DeviceContext::roundRect(const Rect& r, Size corner, Color c) {
     }
 }
 
+void DeviceContext::ellipse(const Rect& r, Color c) {
+    DrawRecord rec = makeRecord(DrawRecord::Op::Ellipse, r);
+    rec.color = c;
+    record(rec);
+    if (r.empty()) {
+        return;
+    }
+    const Rect s = shifted(r);
+    // A pixel is inside when its centre is: (x - cx)^2 / a^2 + (y - cy)^2 / b^2 <= 1.
+    const double a = s.width() / 2.0;
+    const double b = s.height() / 2.0;
+    const double cx = s.left + a;
+    const double cy = s.top + b;
+    for (int y = s.top; y < s.bottom; ++y) {
+        const double dy = (y + 0.5 - cy) / b;
+        for (int x = s.left; x < s.right; ++x) {
+            const double dx = (x + 0.5 - cx) / a;
+            if (dx * dx + dy * dy <= 1.0) {
+                put(x, y, c);
+            }
+        }
+    }
+}
+
+void DeviceContext::focusRect(const Rect& r, std::string_view aroundText, unsigned textFlags) {
+    DrawRecord rec = makeRecord(DrawRecord::Op::FocusRect, r);
+    rec.text = std::string(aroundText);
+    rec.flags = textFlags;
+    record(rec);
+}
+
 namespace {
 
 // Nearest-neighbour sampling of `srcRect` for the destination pixel (dx, dy) of a

@@ -76,6 +76,17 @@ const std::string* SkinControl::elementOf(ui::WindowHandle window) const {
     return nullptr;
 }
 
+void SkinControl::paint(ui::DeviceContext& dc) {
+    dc.clear(clientRect());
+}
+
+ui::LResult SkinControl::defaultProc(ui::Message& m) {
+    if (m.id == ui::msg::kHitTest) {
+        return ui::hit::kTransparent;
+    }
+    return ui::Window::defaultProc(m);
+}
+
 void registerControl() {
     static std::once_flag once;
     std::call_once(once, [] {

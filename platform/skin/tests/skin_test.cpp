@@ -50,6 +50,27 @@ TEST_F(SkinTest, TemplateControlRecordsLoadApplyAndRefresh) {
 
 // Through automation: calls by dispatch identifier reach the control with the window the
 // 32-bit handle names; the skinned window's object answers both of its interfaces.
+// The control has no look on its dialog: its place stays clear (no pixel of its own at the
+// dialog's corner) and a click there goes to what lies under it.
+TEST_F(SkinTest, TheControlLeavesItsPlaceClearAndLetsClicksThrough) {
+    skin::registerControl();
+    ui::DialogTemplate t;
+    t.caption = "Skinned";
+    t.size = {100, 100};
+    t.controls = {ui::ControlTemplate(ui::ControlKind::Custom, 1034, "", {0, 0, 1, 1})
+                      .ofClass(skin::kControlClass)};
+    ui::Dialog dlg(t);
+    ASSERT_TRUE(dlg.createModeless());
+    dlg.show(ui::Show::Normal);
+    ui::pumpMessages();
+    auto* control = dlg.control<skin::SkinControl>(1034);
+    ASSERT_NE(control, nullptr);
+    ASSERT_FALSE(control->surface().empty());
+    EXPECT_EQ(control->surface().pixel(0, 0) & platform::draw::kTransparentPixel,
+              platform::draw::kTransparentPixel);
+    EXPECT_EQ(control->send(ui::msg::kHitTest, 0, 0), ui::hit::kTransparent);
+}
+
 TEST_F(SkinTest, AutomationCallsReachTheControlByDispatchIdentifier) {
     skin::registerControl();
     ui::DialogTemplate t;

@@ -20,6 +20,7 @@ constexpr int kIconSize = 24;
 }  // namespace
 
 struct TestTray::State {
+    std::string display;
     xcb_connection_t* connection = nullptr;
     xcb_window_t window = 0;
     xcb_atom_t opcode = 0;
@@ -64,6 +65,7 @@ struct TestTray::State {
 
 TestTray::TestTray(const std::string& display) : state_(std::make_unique<State>()) {
     State& s = *state_;
+    s.display = display;
     s.connection = xcb_connect(display.c_str(), nullptr);
     if (xcb_connection_has_error(s.connection) != 0) {
         return;
@@ -73,8 +75,12 @@ TestTray::TestTray(const std::string& display) : state_(std::make_unique<State>(
     const xcb_atom_t selection = internAtom(s.connection, "_NET_SYSTEM_TRAY_S0");
     const xcb_atom_t manager = internAtom(s.connection, "MANAGER");
     s.window = xcb_generate_id(s.connection);
-    const std::uint32_t values[] = {screen->black_pixel, 1,
-                                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
+    // The screen's 24-bit pixels are red, green and blue from the high byte down.
+    const std::uint32_t background =
+        static_cast<std::uint32_t>(draw::redOf(kBackground)) << 16 |
+        static_cast<std::uint32_t>(draw::greenOf(kBackground)) << 8 |
+        static_cast<std::uint32_t>(draw::blueOf(kBackground));
+    const std::uint32_t values[] = {background, 1, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
     xcb_create_window(s.connection, XCB_COPY_FROM_PARENT, s.window, screen->root,
                       static_cast<std::int16_t>(screen->width_in_pixels - kTrayWidth),
                       static_cast<std::int16_t>(screen->height_in_pixels - kIconSize), kTrayWidth,
@@ -111,6 +117,17 @@ TestTray::~TestTray() {
 std::vector<std::uint32_t> TestTray::icons() const {
     std::lock_guard lock(state_->mutex);
     return state_->icons;
+}
+
+std::optional<draw::Bitmap> TestTray::iconPicture(std::size_t index) const {
+    // The tray's window as it shows, with the icons in it: a clear part of an icon is no part
+    // of its window, so the icon's window alone would not show what lies behind it.
+    const std::optional<draw::Bitmap> whole = grabWindow(state_->display, state_->window);
+    if (!whole) {
+        return std::nullopt;
+    }
+    const int left = static_cast<int>(index) * kIconSize;
+    return partOf(*whole, draw::Rect::fromSize(left, 0, kIconSize, kIconSize));
 }
 
 }  // namespace platform::testing

@@ -455,6 +455,17 @@ std::optional<draw::Bitmap> settledPicture(const std::string& display, std::uint
     return usable ? picture : std::nullopt;
 }
 
+draw::Bitmap partOf(const draw::Bitmap& picture, const draw::Rect& r) {
+    const draw::Rect cut = r.intersect({0, 0, picture.width(), picture.height()});
+    draw::Bitmap part(cut.width(), cut.height());
+    for (int y = 0; y < cut.height(); ++y) {
+        for (int x = 0; x < cut.width(); ++x) {
+            part.setPixel(x, y, picture.pixel(cut.left + x, cut.top + y));
+        }
+    }
+    return part;
+}
+
 bool matchesReference(const draw::Bitmap& picture, const std::filesystem::path& reference,
                       std::string& why, double maxDifferent, int channelSlack) {
     const char* update = std::getenv("QV_UPDATE_PICTURES");

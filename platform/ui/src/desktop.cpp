@@ -45,6 +45,15 @@ void setCursor(Cursor cursor) {
     WindowSystem::get().cursor = std::move(cursor);
 }
 
+Point cursorPosition() {
+    if (Display* d = displayIfMade()) {
+        if (const std::optional<Point> p = d->pointerPosition()) {
+            return *p;
+        }
+    }
+    return WindowSystem::get().pointer;
+}
+
 bool isMouseButtonDown(MouseButton button) {
     return (WindowSystem::get().buttonsDown & (button == MouseButton::Left ? 1u : 2u)) != 0;
 }

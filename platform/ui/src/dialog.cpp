@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "internal.h"
+#include "keyboard_state.h"
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/edit.h"
 #include "platform/ui/controls/image_combo.h"
@@ -113,6 +114,9 @@ bool Dialog::createFromTemplate(Window* parent, bool child) {
     if (child) {
         params.rect = Rect::fromSize(0, 0, w, h);
     } else {
+        // The dialog may be the first window the program shows: its display is chosen first,
+        // so it is centred on that display's screen.
+        display();
         Size screen = screenSize();
         params.rect = Rect::fromSize((screen.width - w) / 2, (screen.height - h) / 2, w, h);
     }
@@ -274,6 +278,43 @@ Window* Dialog::nextTabStop(Window* from, bool backwards) const {
     return stops[backwards ? (i + n - 1) % n : (i + 1) % n];
 }
 
+Window* Dialog::nextGroupItem(Window* from, bool backwards) const {
+    const std::vector<Window*>& kids = children();
+    const auto self = std::find(kids.begin(), kids.end(), from);
+    if (self == kids.end()) {
+        return nullptr;
+    }
+    // The group: from the control that starts it (style::Group) up to the next that does.
+    auto first = self;
+    while (first != kids.begin() && ((*first)->style() & style::kGroup) == 0) {
+        --first;
+    }
+    auto last = self + 1;
+    while (last != kids.end() && ((*last)->style() & style::kGroup) == 0) {
+        ++last;
+    }
+    const auto takesFocus = [](Window* w) {
+        if (!w->isShown() || !w->isEnabled()) {
+            return false;
+        }
+        auto* b = dynamic_cast<Button*>(w);
+        if (b != nullptr) {
+            return b->kind() != bs::kGroupBox;
+        }
+        return dynamic_cast<Static*>(w) == nullptr;
+    };
+    const auto count = last - first;
+    const auto at = self - first;
+    for (std::ptrdiff_t i = 1; i < count; ++i) {
+        const std::ptrdiff_t step = backwards ? count - i : i;
+        Window* w = *(first + (at + step) % count);
+        if (takesFocus(w)) {
+            return w;
+        }
+    }
+    return from;
+}
+
 bool Dialog::updateData(bool saving) {
     DataExchange dx(*this, saving);
     exchangeData(dx);
@@ -345,10 +386,35 @@ bool Dialog::handleDialogKey(Message& m) {
             if (code & dlgcode::kWantTab) {
                 return false;
             }
-            if (Window* next = nextTabStop(target == this ? nullptr : target)) {
+            if (Window* next = nextTabStop(target == this ? nullptr : target,
+                                                isKeyDownAsInjected(key::kShift))) {
                 next->setFocus();
             }
             return true;
+        case key::kLeft:
+        case key::kUp:
+        case key::kRight:
+        case key::kDown: {
+            if ((code & dlgcode::kWantArrows) != 0 || target == this) {
+                return false;
+            }
+            // The arrows move the focus through the controls of the focused one's group; an
+            // automatic radio button they reach is chosen as well.
+            const bool backwards = m.wParam == key::kLeft || m.wParam == key::kUp;
+            const auto* holder = dynamic_cast<const Dialog*>(target->parent());
+            Window* next = holder != nullptr ? holder->nextGroupItem(target, backwards) : nullptr;
+            if (next == nullptr) {
+                return false;
+            }
+            if (next != target) {
+                next->setFocus();
+                if (auto* radio = dynamic_cast<Button*>(next);
+                    radio != nullptr && radio->kind() == bs::kAutoRadioButton) {
+                    radio->click();
+                }
+            }
+            return true;
+        }
         case key::kReturn: {
             auto* button = dynamic_cast<Button*>(target);
             if (button != nullptr &&

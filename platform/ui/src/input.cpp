@@ -103,6 +103,11 @@ void restartHoverTimer(WindowSystem& sys);
 void inject(const InputEvent& e) {
     auto& sys = WindowSystem::get();
     Window* w = fromHandle(e.window);
+    const bool mouse = e.kind == InputEvent::Kind::MouseMove ||
+                       e.kind == InputEvent::Kind::ButtonDown || e.kind == InputEvent::Kind::ButtonUp;
+    if (mouse && w != nullptr) {
+        sys.pointer = w->clientToScreen(e.point);
+    }
     switch (e.kind) {
         case InputEvent::Kind::MouseMove: {
             if (sys.drag.active) {

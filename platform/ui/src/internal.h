@@ -167,6 +167,7 @@ struct WindowSystem {
         bool active = false;
     } drag;
     WindowHandle pointerWindow;
+    Point pointer;  // on the screen, where the last mouse input put it
     unsigned buttonsDown = 0;  // bit 0 left, bit 1 right
     std::vector<std::string> droppedFiles;
 

@@ -31,6 +31,10 @@ bool isKeyDown(unsigned key) {
     return keysDown()[key].load(std::memory_order_acquire);
 }
 
+bool isKeyDownAsInjected(unsigned key) {
+    return key < keysDown().size() && keysDown()[key].load(std::memory_order_acquire);
+}
+
 void releaseHeldKeys() {
     for (auto& key : keysDown()) {
         key.store(false, std::memory_order_release);

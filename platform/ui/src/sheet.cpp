@@ -217,6 +217,9 @@ bool PropertySheet::createSheet(Window* parent, bool visible) {
     Rect in = probe.nonClientInsets();
     int w = client.width + in.left + in.right;
     int h = client.height + in.top + in.bottom;
+    // The sheet may be the first window the program shows: its display is chosen first, so it
+    // is centred on that display's screen.
+    display();
     Size screen = screenSize();
     params.rect = Rect::fromSize((screen.width - w) / 2, (screen.height - h) / 2, w, h);
     if (!create(params)) {

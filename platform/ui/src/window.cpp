@@ -414,6 +414,21 @@ void Window::update() {
     }
     send(msg::kPaint, reinterpret_cast<WParam>(&dc));
     lastPaint_ = dc.records();
+    paintRecords_ = lastPaint_.size();
+    notifyDisplay(*this, DisplayChange::Painted);
+}
+
+void Window::drawOver(const std::function<void(DeviceContext&)>& drawing) {
+    const Rect c = clientRect();
+    if (!exists() || !isVisible() || surface_.width() != c.width() ||
+        surface_.height() != c.height()) {
+        return;  // nothing painted to draw over: the next paint draws the window whole
+    }
+    DeviceContext dc(surface_);
+    dc.selectFont(font_);
+    drawing(dc);
+    lastPaint_.resize(paintRecords_);
+    lastPaint_.insert(lastPaint_.end(), dc.records().begin(), dc.records().end());
     notifyDisplay(*this, DisplayChange::Painted);
 }
 

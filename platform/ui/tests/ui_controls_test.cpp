@@ -1,6 +1,10 @@
 // Built-in controls driven as a user would, with the notifications their parent receives.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "platform/testing/temp_folder.h"
 #include "platform/testing/ui_test_support.h"
 #include "platform/testing/user_input.h"
 #include "platform/ui/controls/button.h"
@@ -9,9 +13,11 @@
 #include "platform/ui/controls/list_box.h"
 #include "platform/ui/controls/list_view.h"
 #include "platform/ui/controls/progress_bar.h"
+#include "platform/ui/controls/static.h"
 #include "platform/ui/controls/tab_control.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/keyboard.h"
+#include "platform/ui/resources.h"
 #include "platform/ui/window_class.h"
 
 namespace ui = platform::ui;
@@ -81,6 +87,31 @@ TEST_F(ControlsTest, RadioButtonsCheckOnlyWithinTheirGroupAndSpaceClicksAButton)
     button(10).enable(false);
     ui::user::click(button(10));
     EXPECT_EQ(log_, (std::vector<std::string>{"cmd10", "cmd12", "cmd11", "cmd11"}));
+}
+
+// The arrow keys move through a group and choose the radio button they reach; Shift+Tab goes
+// back through the tab stops.
+TEST_F(ControlsTest, ArrowsMoveThroughAGroupAndShiftTabGoesBack) {
+    button(10).setFocus();
+    ui::user::pressKey(ui::key::kDown);
+    EXPECT_TRUE(button(11).hasFocus());
+    EXPECT_EQ(button(11).checkState(), 1);
+    ui::user::pressKey(ui::key::kDown);  // round to the group's first
+    EXPECT_TRUE(button(10).hasFocus());
+    EXPECT_EQ(button(10).checkState(), 1);
+    EXPECT_EQ(button(11).checkState(), 0);
+    ui::user::pressKey(ui::key::kUp);
+    EXPECT_TRUE(button(11).hasFocus());
+    EXPECT_EQ(log_, (std::vector<std::string>{"cmd11", "cmd10", "cmd11"}));
+    dlg_->item(40)->setFocus();
+    ui::user::pressKey(ui::key::kLeft);  // an edit keeps its arrows
+    EXPECT_TRUE(dlg_->item(40)->hasFocus());
+    ui::user::keyDown(ui::key::kShift);
+    ui::user::pressKey(ui::key::kTab);
+    ui::user::keyUp(ui::key::kShift);
+    EXPECT_TRUE(dlg_->item(30)->hasFocus());
+    ui::user::pressKey(ui::key::kTab);
+    EXPECT_TRUE(dlg_->item(40)->hasFocus());
 }
 
 TEST_F(ControlsTest, ComboBoxFindsWithoutCaseAndReportsTheUsersChoice) {
@@ -175,6 +206,67 @@ TEST_F(ControlsTest, ListViewCheckBoxesToggleByClickAndSpace) {
     EXPECT_EQ(lv.selectedItem(), 0);
 }
 
+// Columns wider than the list and rows more than it shows scroll: the bars' arrows step, the
+// thumb is dragged, the arrow keys keep the selection in sight and Left and Right scroll
+// sideways; what shows where follows, and the cells' texts are cut with "..." to their columns.
+TEST_F(ControlsTest, ReportListScrollsColumnsAndRowsThatDoNotFit) {
+    ui::ListView& lv = list();  // 300 x 140
+    lv.insertColumn(0, {"Name", 200});
+    lv.insertColumn(1, {"Folder", 200});
+    lv.insertItem(0, "a");
+    lv.setItemText(0, 1, "b");
+    EXPECT_TRUE(lv.hasScrollBar(true));
+    EXPECT_FALSE(lv.hasScrollBar(false));
+    const int bottom = lv.clientRect().bottom - ui::ListView::kScrollBarSize / 2;
+    // The bar's right arrow, at the right end of the bottom edge.
+    ui::user::click(lv, {lv.clientRect().right - 5, bottom});
+    const int step = lv.scrollPosition(true);
+    EXPECT_GT(step, 0);
+    EXPECT_EQ(lv.headerRect(0).left, -step);
+    EXPECT_EQ(lv.hitTest({200 - step + 1, lv.itemRect(0).top + 3}).subItem, 1);
+    // The thumb dragged to the far end shows the columns' right end; Left steps back.
+    const int thumbFrom = ui::ListView::kScrollBarSize + 20;
+    ui::user::drag(lv, {thumbFrom, bottom}, {lv.clientRect().right, bottom});
+    EXPECT_EQ(lv.scrollPosition(true), 400 - 300);
+    lv.setFocus();
+    ui::user::pressKey(ui::key::kLeft);
+    EXPECT_EQ(lv.scrollPosition(true), 100 - step);
+    ui::user::drag(lv, {lv.clientRect().right - ui::ListView::kScrollBarSize - 20, bottom},
+                   {0, bottom});
+    EXPECT_EQ(lv.scrollPosition(true), 0);
+
+    for (int i = 1; i < 20; ++i) {
+        lv.insertItem(i, "row " + std::to_string(i));
+    }
+    ASSERT_TRUE(lv.hasScrollBar(false));
+    ui::user::click(lv, {5, lv.itemRect(0).top + 3});
+    for (int i = 1; i < 20; ++i) {
+        ui::user::pressKey(ui::key::kDown);
+    }
+    EXPECT_EQ(lv.selectedItem(), 19);
+    EXPECT_GT(lv.scrollPosition(false), 0);
+    EXPECT_LT(lv.itemRect(19).bottom, lv.clientRect().bottom - ui::ListView::kScrollBarSize + 1);
+    EXPECT_EQ(lv.hitTest({5, lv.itemRect(19).top + 3}).item, 19);
+    // The vertical bar's up arrow, at the top of the right edge.
+    const int top = lv.scrollPosition(false);
+    ui::user::click(lv, {lv.clientRect().right - 5, 5});
+    EXPECT_EQ(lv.scrollPosition(false), top - 1);
+    // The rows shown are drawn, the first one shown at the top, their texts cut with "...".
+    lv.redraw();
+    const std::string first = "row " + std::to_string(top - 1);
+    bool cut = false;
+    bool last = false;
+    for (const platform::draw::DrawRecord& r : lv.lastPaint()) {
+        if (r.op == platform::draw::DrawRecord::Op::Text && r.text == first) {
+            cut = (r.flags & platform::draw::text::kEndEllipsis) != 0;
+            EXPECT_EQ(r.dest.top, lv.headerHeight());
+        }
+        last = last || r.text == "row 19";
+    }
+    EXPECT_TRUE(cut);
+    EXPECT_FALSE(last);  // scrolled out below
+}
+
 TEST_F(ControlsTest, DraggedHeadersReorderColumnsWhenTheListAllowsIt) {
     ui::ListView& lv = list();
     lv.insertColumn(0, {"Name", 100});
@@ -249,6 +341,36 @@ TEST_F(ControlsTest, HollowBrushLeavesTheControlTransparentWhereItDrawsNothing) 
     EXPECT_EQ(parent.item(60)->lastPaint().back().text, "link");
     EXPECT_EQ(parent.item(60)->lastPaint().back().background,
               platform::draw::BackgroundMode::Transparent);
+}
+
+// An icon static whose template gives the number of an icon of the program's resources as its
+// text shows that icon, as the desktop system loads the picture a template names.
+TEST(PictureStatic, ShowsTheIconItsTemplateNumbers) {
+    platform::testing::TempFolder folder;
+    ui::Bitmap icon(4, 4, ui::rgb(200, 0, 0));
+    icon.setPixel(0, 0, platform::draw::kTransparentPixel);
+    std::ofstream(folder.path() / "icon143.bmp", std::ios::binary) << platform::draw::writeBmp(icon);
+    ui::ResourceModule& program = ui::resources();
+    const std::filesystem::path before = program.imageFolder();
+    program.setImageFolder(folder.path());
+    ui::DialogTemplate t;
+    t.size = {100, 60};
+    t.controls = {
+        ui::ControlTemplate(ui::ControlKind::Static, 1, "143", {0, 0, 32, 32}).withStyle(ui::ss::kIcon),
+        ui::ControlTemplate(ui::ControlKind::Static, 2, "144", {40, 0, 72, 32}).withStyle(ui::ss::kIcon),
+        ui::ControlTemplate(ui::ControlKind::Static, 3, "143", {0, 40, 100, 60}),
+    };
+    ui::Dialog dlg(t);
+    ASSERT_TRUE(dlg.createModeless());
+    program.setImageFolder(before);
+    const ui::Bitmap* shown = dlg.control<ui::Static>(1)->image();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->name(), "icon143");
+    EXPECT_EQ(shown->pixel(1, 1), ui::rgb(200, 0, 0));
+    EXPECT_EQ(dlg.control<ui::Static>(2)->image(), nullptr);  // no such icon: nothing
+    EXPECT_EQ(dlg.control<ui::Static>(3)->image(), nullptr);  // a text static keeps its text
+    EXPECT_EQ(dlg.itemText(3), "143");
+    dlg.destroy();
 }
 
 // Tabs are as wide as their captions in the control's font plus a margin on either side; those

@@ -1,6 +1,7 @@
 // Dialogs, data exchange, property sheets, wizards and forms, driven as a user would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 
@@ -8,6 +9,7 @@
 #include "platform/testing/scripted_user.h"
 #include "platform/testing/ui_test_support.h"
 #include "platform/testing/user_input.h"
+#include "platform/ui/controls/button.h"
 #include "platform/ui/controls/edit.h"
 #include "platform/ui/controls/tab_control.h"
 #include "platform/ui/form.h"
@@ -126,6 +128,34 @@ TEST_F(DialogTest, ExampleDialogRunsModallyDrivenByTheUser) {
     EXPECT_EQ(dlg.loud, 1);
     EXPECT_GE(dlg.nameChanges, 3);
     EXPECT_TRUE(host_.calls().empty());
+}
+
+// The default button wears its black frame while no other push button has the focus; a push
+// button with the focus wears it and its focus rectangle.
+TEST_F(DialogTest, TheFocusedPushButtonShowsAsTheDefaultInsteadOfTheDefaultButton) {
+    CGreetingDlg dlg;
+    ASSERT_TRUE(dlg.createModeless());
+    dlg.show(ui::Show::Normal);
+    auto& ok = *dlg.control<ui::Button>(ui::id::kOk);
+    auto& greet = *dlg.control<ui::Button>(IDC_GREET);
+    const auto focusRects = [](const ui::Window& w) {
+        return std::count_if(w.lastPaint().begin(), w.lastPaint().end(), [](const auto& r) {
+            return r.op == platform::draw::DrawRecord::Op::FocusRect;
+        });
+    };
+    ASSERT_TRUE(dlg.item(IDC_NAME)->hasFocus());
+    EXPECT_TRUE(ok.showsAsDefault());
+    EXPECT_FALSE(greet.showsAsDefault());
+    greet.setFocus();
+    ui::pumpMessages();
+    EXPECT_TRUE(greet.showsAsDefault());
+    EXPECT_FALSE(ok.showsAsDefault());
+    EXPECT_EQ(focusRects(greet), 1);
+    EXPECT_EQ(focusRects(ok), 0);
+    dlg.item(IDC_LOUD)->setFocus();  // a check box is no push button
+    ui::pumpMessages();
+    EXPECT_TRUE(ok.showsAsDefault());
+    EXPECT_EQ(focusRects(*dlg.item(IDC_LOUD)), 1);
 }
 
 TEST_F(DialogTest, EscapeCancelsAndKeepsMembers) {

@@ -76,6 +76,10 @@ void drawClient(cairo_t* cr, ui::Window& w, int x, int y) {
     // Buttons write their captions on their face, as the desktop's own button drawing does.
     const bool onFace = dynamic_cast<const ui::Button*>(&w) != nullptr;
     for (const draw::DrawRecord& record : w.lastPaint()) {
+        if (record.op == draw::DrawRecord::Op::FocusRect) {
+            drawFocusRecord(cr, record, prefixes);
+            continue;
+        }
         if (record.op != draw::DrawRecord::Op::Text) {
             continue;
         }

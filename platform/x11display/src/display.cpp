@@ -1,6 +1,7 @@
 // The connection to the X server, its event thread, and the X windows that mirror the model's
 // top-level windows.
 #include <cairo.h>
+#include <xcb/shape.h>
 
 #include <algorithm>
 #include <array>
@@ -147,6 +148,8 @@ bool X11Display::Impl::connect(const std::string& name) {
     xcb_change_window_attributes(connection, screen->root, XCB_CW_EVENT_MASK, &rootMask);
     xcb_flush(connection);
     ui::setScreenSize({screen->width_in_pixels, screen->height_in_pixels});
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(connection, &xcb_shape_id);
+    hasShape = shape != nullptr && shape->present != 0;
     events = std::thread([this] { runEvents(); });
     return true;
 }
@@ -768,6 +771,17 @@ std::optional<bool> X11Display::keyDown(unsigned key) {
     std::copy(std::begin(reply->keys), std::end(reply->keys), keys.begin());
     std::free(reply);
     return impl_->keyboard.anyDown(key, keys);
+}
+
+std::optional<ui::Point> X11Display::pointerPosition() {
+    xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(
+        impl_->connection, xcb_query_pointer(impl_->connection, impl_->screen->root), nullptr);
+    if (reply == nullptr) {
+        return std::nullopt;
+    }
+    const ui::Point at{reply->root_x, reply->root_y};
+    std::free(reply);
+    return at;
 }
 
 unsigned X11Display::chooseMenuItem(const ui::MenuRequest& request) {

@@ -103,6 +103,7 @@ struct OpenMenu {
     int itemHeight = 0;
     int width = 0;
     const ui::MenuItem* hot = nullptr;  // under the pointer
+    const ui::MenuItem* defaultItem = nullptr;  // shown in bold
     bool pressed = false;               // a press was made in the menu
     std::optional<unsigned> chosen;     // set when done: the id, 0 when dismissed
     ui::WindowHandle wake;           // posted to when done, so the waiting loop looks again
@@ -116,6 +117,7 @@ struct X11Display::Impl {
     Keyboard keyboard;  // reloaded on the event thread, read from any thread
     xcb_window_t control = 0;  // unmapped window of our own, for wake-ups
     std::uint32_t maxRequestBytes = 0;
+    bool hasShape = false;  // the server cuts windows to shapes (the SHAPE extension)
 
     mutable std::mutex mutex;  // guards everything below
     std::map<std::uint64_t, Mirror> mirrors;
@@ -181,6 +183,9 @@ struct X11Display::Impl {
     bool trayEvent(xcb_generic_event_t* event);
     void dockAll();
     void paintDock(const TrayDock& dock);
+    // Cuts the icon's window to the pixels its picture covers (an ARGB32 image of the
+    // window's size), so the tray shows through the rest; null gives it its whole rectangle.
+    void shapeToIcon(xcb_window_t xid, struct _cairo_surface* icon);
 
     // Balloon tips of tray icons (balloon.cpp).
     void showBalloon(const ui::TrayIconRecord& record);

@@ -5,9 +5,12 @@
 #include <sstream>
 
 #include "file_dialog.h"
+#include "message_icons.h"
 #include "platform/shell_open.h"
+#include "platform/ui/controls/static.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/dialog_colors.h"
 #include "platform/ui/display.h"
 #include "platform/ui/host.h"
 #include "platform/ui/message_box.h"
@@ -26,13 +29,16 @@ constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
 constexpr int kButtonGap = 6;
 constexpr unsigned kTextId = 0xFFFF;
+constexpr unsigned kIconId = 0xFFFE;
 
 }  // namespace
 
 int X11Host::messageBox(const ui::MessageBoxRequest& request) {
     const auto buttons = ui::messageBoxButtons(request.style);
     const int defaultButton = ui::messageBoxDefaultButton(request.style);
-    // The text sets the box's size: its widest line, at most half the screen wide.
+    const std::optional<draw::Bitmap> icon = messageIcon(request.style, ui::dialogBackground());
+    // The text sets the box's size: its widest line, at most half the screen wide, beside the
+    // icon when the box has one.
     const draw::Font font;
     int textWidth = 0;
     int lines = 0;
@@ -41,25 +47,39 @@ int X11Host::messageBox(const ui::MessageBoxRequest& request) {
         textWidth = std::max(textWidth, measureLine(line, font).width);
         ++lines;
     }
+    const int textLeft = icon ? kMargin + kMessageIconSize + kMargin : kMargin;
     const int buttonsWidth = static_cast<int>(buttons.size()) * (kButtonWidth + kButtonGap) - kButtonGap;
-    const int width = std::clamp(std::max(textWidth, buttonsWidth) + 2 * kMargin, 200,
-                                 std::max(200, ui::screenSize().width / 2));
+    const int width = std::clamp(std::max(textLeft + textWidth, buttonsWidth + kMargin) + kMargin,
+                                 200, std::max(200, ui::screenSize().width / 2));
     const int lineHeight = measureLine("Ag", font).height;
     // Lines wider than the box wrap: room for each to take two.
-    const int textHeight = lineHeight * std::max(1, lines) * (textWidth + 2 * kMargin > width ? 2 : 1);
+    const int textHeight =
+        lineHeight * std::max(1, lines) * (textLeft + textWidth + kMargin > width ? 2 : 1);
+    const int bodyHeight = icon ? std::max(textHeight, kMessageIconSize) : textHeight;
     ui::DialogTemplate box;
     box.caption = request.caption;
-    box.size = {width, kMargin + textHeight + kMargin + kButtonHeight + kMargin};
+    box.size = {width, kMargin + bodyHeight + kMargin + kButtonHeight + kMargin};
+    if (icon) {
+        box.controls.push_back(
+            ui::ControlTemplate(ui::ControlKind::Static, kIconId, "",
+                                draw::Rect::fromSize(kMargin, kMargin, kMessageIconSize,
+                                                     kMessageIconSize))
+                .withStyle(ui::ss::kIcon));
+    }
+    // A text shorter than the icon is centred beside it.
+    const int textTop = kMargin + (bodyHeight - textHeight) / 2;
     box.controls.push_back(ui::ControlTemplate(ui::ControlKind::Static, kTextId, request.text,
-                                               {kMargin, kMargin, width - kMargin, kMargin + textHeight}));
+                                               {textLeft, textTop, width - kMargin, textTop + textHeight}));
     int left = (width - buttonsWidth) / 2;
     const int top = box.size.height - kMargin - kButtonHeight;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
-        box.controls.push_back(ui::ControlTemplate(
-            buttons[i].first == defaultButton ? ui::ControlKind::DefaultButton
-                                              : ui::ControlKind::Button,
-            static_cast<unsigned>(buttons[i].first), buttons[i].second,
-            {left, top, left + kButtonWidth, top + kButtonHeight}));
+        // The buttons make one group, through which the arrow keys move.
+        box.controls.push_back(
+            ui::ControlTemplate(buttons[i].first == defaultButton ? ui::ControlKind::DefaultButton
+                                                                  : ui::ControlKind::Button,
+                                static_cast<unsigned>(buttons[i].first), buttons[i].second,
+                                {left, top, left + kButtonWidth, top + kButtonHeight})
+                .withStyle(i == 0 ? ui::style::kGroup : 0u));
         left += kButtonWidth + kButtonGap;
     }
     ui::Dialog dialog(box, ui::fromHandle(request.owner));
@@ -72,6 +92,18 @@ int X11Host::messageBox(const ui::MessageBoxRequest& request) {
                                        [](const auto& b) { return b.first == ui::id::kCancel; });
     const int dismissed = hasCancel ? ui::id::kCancel : defaultButton;
     dialog.onCommand(ui::id::kCancel, [&dialog, dismissed] { dialog.endDialog(dismissed); });
+    // The box opens with the keyboard on its default button, which Return and Space answer
+    // until the focus moves.
+    dialog.on(ui::msg::kInitDialog, [&dialog, &icon, defaultButton](ui::WParam, ui::LParam) {
+        dialog.setDefaultButtonId(static_cast<unsigned>(defaultButton));
+        if (auto* picture = dialog.control<ui::Static>(kIconId); picture != nullptr && icon) {
+            picture->setImage(&*icon);
+        }
+        if (ui::Window* button = dialog.item(static_cast<unsigned>(defaultButton))) {
+            button->setFocus();
+        }
+        return ui::LResult{0};
+    });
     const ui::LResult answer = dialog.runModal();
     return answer < 0 ? dismissed : static_cast<int>(answer);
 }

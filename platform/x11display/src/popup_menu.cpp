@@ -31,6 +31,15 @@ int heightOf(const ui::MenuItem& item) {
     return item.separator ? kSeparatorHeight : kItemHeight;
 }
 
+// The font of an item: bold for the menu's default item.
+draw::Font fontOf(const OpenMenu& menu, const ui::MenuItem* item) {
+    draw::Font font;
+    if (item == menu.defaultItem) {
+        font.weight = 700;
+    }
+    return font;
+}
+
 // The key an item is picked by: the letter after its '&' ("&&" is one '&'), in lower case.
 char accessKey(const ui::MenuItem& item) {
     const std::string& text = item.text;
@@ -125,9 +134,9 @@ void drawMenu(X11Display::Impl& impl, const OpenMenu& menu) {
     cairo_rectangle(cr, 0.5, 0.5, menu.width - 1, height - 1);
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
-    const draw::Font font;
     int top = kMargin;
     for (const ui::MenuItem* item : menu.items) {
+        const draw::Font font = fontOf(menu, item);
         if (item->separator) {
             cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
             cairo_rectangle(cr, kMargin, top + kSeparatorHeight / 2 - 1, menu.width - 2 * kMargin, 1);
@@ -168,7 +177,7 @@ unsigned X11Display::Impl::chooseMenuItem(const ui::MenuRequest& request) {
         return 0;
     }
     OpenMenu open;
-    const draw::Font font;
+    open.defaultItem = request.menu->defaultItem();
     int height = 2 * kMargin;
     int width = 120;
     for (int i = 0; i < request.menu->count(); ++i) {
@@ -176,6 +185,7 @@ unsigned X11Display::Impl::chooseMenuItem(const ui::MenuRequest& request) {
         if (item->submenu) {
             continue;  // a popup menu of ours has command items and separators only
         }
+        const draw::Font font = fontOf(open, item);
         open.items.push_back(item);
         height += heightOf(*item);
         const auto [text, shortcut] = ui::menuItemText(*item);
@@ -197,12 +207,21 @@ unsigned X11Display::Impl::chooseMenuItem(const ui::MenuRequest& request) {
             std::free(pointer);
         }
     }
-    // Right-aligned: the menu's right edge at the point.
+    // Right-aligned: the menu's right edge at the point. A menu that does not fit on the
+    // screen on its side of the point opens on the other side, so it still starts at the
+    // point (a tray's menu above and left of the pointer at the screen's bottom right).
+    const int screenWidth = screen->width_in_pixels;
+    const int screenHeight = screen->height_in_pixels;
     if (request.flags & ui::popup::kRightAlign) {
+        at.x = at.x - width >= 0 ? at.x - width : at.x;
+    } else if (at.x + width > screenWidth && at.x - width >= 0) {
         at.x -= width;
     }
-    at.x = std::clamp(at.x, 0, std::max(0, screen->width_in_pixels - width));
-    at.y = std::clamp(at.y, 0, std::max(0, screen->height_in_pixels - height));
+    if (at.y + height > screenHeight && at.y - height >= 0) {
+        at.y -= height;
+    }
+    at.x = std::clamp(at.x, 0, std::max(0, screenWidth - width));
+    at.y = std::clamp(at.y, 0, std::max(0, screenHeight - height));
 
     open.xid = xcb_generate_id(connection);
     const std::uint32_t values[] = {screen->white_pixel, 1,

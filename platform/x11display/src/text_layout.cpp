@@ -111,15 +111,20 @@ void setColor(cairo_t* cr, draw::Color c) {
 
 }  // namespace
 
-void drawTextRecord(cairo_t* cr, const draw::DrawRecord& r, bool prefixes) {
+namespace {
+
+// The text of a record as it shows: without the access-key marks where the control shows them,
+// and with "\r\n" as one break, as the desktop system writes line ends.
+std::string shownText(const draw::DrawRecord& r, bool prefixes) {
     std::string shown = prefixes ? ui::plainCaption(r.text) : r.text;
-    // Line ends as the desktop system writes them: "\r\n" is one break.
     std::erase(shown, '\r');
-    if (shown.empty()) {
-        return;
-    }
-    Fonts& f = fonts();
-    std::lock_guard lock(f.mutex);
+    return shown;
+}
+
+// A record's text laid out as drawText lays it out in its rectangle; `at` is where the layout's
+// origin goes and `logical` its logical extents there. The caller holds the lock and unrefs it.
+PangoLayout* layOut(const draw::DrawRecord& r, const std::string& shown, double& x, double& y,
+                    PangoRectangle& logical) {
     PangoLayout* layout = makeLayout(shown, r.font);
     const bool wrap = (r.flags & draw::text::kWordBreak) != 0 &&
                       (r.flags & draw::text::kSingleLine) == 0;
@@ -129,11 +134,15 @@ void drawTextRecord(cairo_t* cr, const draw::DrawRecord& r, bool prefixes) {
         pango_layout_set_alignment(layout, (r.flags & draw::text::kCenter)  ? PANGO_ALIGN_CENTER
                                            : (r.flags & draw::text::kRight) ? PANGO_ALIGN_RIGHT
                                                                            : PANGO_ALIGN_LEFT);
+    } else if ((r.flags & draw::text::kEndEllipsis) != 0) {
+        // Cut to the rectangle's width, ending in "..." where it is cut.
+        pango_layout_set_width(layout, std::max(1, r.dest.width()) * PANGO_SCALE);
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        pango_layout_set_single_paragraph_mode(layout, TRUE);
     }
-    PangoRectangle logical;
     pango_layout_get_pixel_extents(layout, nullptr, &logical);
-    double x = r.dest.left;
-    double y = r.dest.top;
+    x = r.dest.left;
+    y = r.dest.top;
     if (!wrap) {
         if (r.flags & draw::text::kCenter) {
             x += (r.dest.width() - logical.width) / 2.0;
@@ -150,6 +159,22 @@ void drawTextRecord(cairo_t* cr, const draw::DrawRecord& r, bool prefixes) {
     }
     x = std::floor(x);
     y = std::floor(y);
+    return layout;
+}
+
+}  // namespace
+
+void drawTextRecord(cairo_t* cr, const draw::DrawRecord& r, bool prefixes) {
+    const std::string shown = shownText(r, prefixes);
+    if (shown.empty()) {
+        return;
+    }
+    Fonts& f = fonts();
+    std::lock_guard lock(f.mutex);
+    double x = 0;
+    double y = 0;
+    PangoRectangle logical;
+    PangoLayout* layout = layOut(r, shown, x, y, logical);
     cairo_save(cr);
     if ((r.flags & draw::text::kNoClip) == 0) {
         cairo_rectangle(cr, r.dest.left, r.dest.top, r.dest.width(), r.dest.height());
@@ -165,6 +190,49 @@ void drawTextRecord(cairo_t* cr, const draw::DrawRecord& r, bool prefixes) {
     pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);
     g_object_unref(layout);
+}
+
+void drawFocusRecord(cairo_t* cr, const draw::DrawRecord& r, bool prefixes) {
+    draw::Rect box = r.dest;
+    if (!r.text.empty()) {
+        const std::string shown = shownText(r, prefixes);
+        Fonts& f = fonts();
+        std::lock_guard lock(f.mutex);
+        double x = 0;
+        double y = 0;
+        PangoRectangle logical;
+        g_object_unref(layOut(r, shown, x, y, logical));
+        box = draw::Rect::fromSize(static_cast<int>(x) + logical.x, static_cast<int>(y) + logical.y,
+                                   logical.width, logical.height)
+                  .inflate(1, 1)
+                  .intersect(r.dest);
+    }
+    if (box.empty()) {
+        return;
+    }
+    // Every other pixel round the edges, as the desktop system draws the focus.
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    int step = 0;
+    const auto dot = [&](int x, int y) {
+        if (step++ % 2 == 0) {
+            cairo_rectangle(cr, x, y, 1, 1);
+        }
+    };
+    for (int x = box.left; x < box.right; ++x) {
+        dot(x, box.top);
+    }
+    for (int y = box.top + 1; y < box.bottom; ++y) {
+        dot(box.right - 1, y);
+    }
+    for (int x = box.right - 2; x >= box.left && box.bottom - 1 > box.top; --x) {
+        dot(x, box.bottom - 1);
+    }
+    for (int y = box.bottom - 2; y > box.top && box.right - 1 > box.left; --y) {
+        dot(box.left, y);
+    }
+    cairo_fill(cr);
+    cairo_restore(cr);
 }
 
 draw::Size measureLine(std::string_view text, const draw::Font& font) {

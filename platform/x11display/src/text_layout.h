@@ -12,6 +12,8 @@ namespace platform::x11display {
 
 // Draws one text record of a device context, in the coordinates the record gives.
 void drawTextRecord(cairo_t* cr, const draw::DrawRecord& record, bool prefixes);
+// Draws a focus record: its dotted rectangle, round its text where it names one.
+void drawFocusRecord(cairo_t* cr, const draw::DrawRecord& record, bool prefixes);
 
 // Draws one line of text with its top left at (x, y); returns its width and height.
 draw::Size drawLine(cairo_t* cr, std::string_view text, const draw::Font& font, draw::Color color,

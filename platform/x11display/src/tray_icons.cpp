@@ -3,8 +3,13 @@
 // its callback message, and the balloon text its record carries shows beside it.
 #include <cairo.h>
 
+#include <xcb/shape.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "compose.h"
 #include "display_impl.h"
@@ -30,23 +35,76 @@ void X11Display::Impl::paintDock(const TrayDock& dock) {
     const int width = std::max<int>(1, geometry->width);
     const int height = std::max<int>(1, geometry->height);
     std::free(geometry);
+    const bool hasIcon = dock.icon && !dock.icon->empty();
+    // The icon over the face colour, and alone, whose clear pixels are where the tray's own
+    // background is to show.
+    Surface icon(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    if (hasIcon) {
+        cairo_t* cr = cairo_create(icon.get());
+        Surface image = imageOf(*dock.icon);
+        // Whole steps up, so the picture stays sharp; any size down.
+        double scale = std::min(static_cast<double>(width) / dock.icon->width(),
+                                static_cast<double>(height) / dock.icon->height());
+        if (scale >= 1) {
+            scale = std::floor(scale);
+        }
+        cairo_translate(cr, std::floor((width - dock.icon->width() * scale) / 2),
+                        std::floor((height - dock.icon->height() * scale) / 2));
+        cairo_scale(cr, scale, scale);
+        cairo_set_source_surface(cr, image.get(), 0, 0);
+        if (scale >= 1) {
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        }
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    }
+    cairo_surface_flush(icon.get());
     Surface picture(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
     cairo_t* cr = cairo_create(picture.get());
     cairo_set_source_rgb(cr, 212 / 255.0, 208 / 255.0, 200 / 255.0);
     cairo_paint(cr);
-    if (dock.icon && !dock.icon->empty()) {
-        Surface image = imageOf(*dock.icon);
-        const double scale = std::min(static_cast<double>(width) / dock.icon->width(),
-                                      static_cast<double>(height) / dock.icon->height());
-        cairo_translate(cr, (width - dock.icon->width() * scale) / 2,
-                        (height - dock.icon->height() * scale) / 2);
-        cairo_scale(cr, scale, scale);
-        cairo_set_source_surface(cr, image.get(), 0, 0);
-        cairo_paint(cr);
-    }
+    cairo_set_source_surface(cr, icon.get(), 0, 0);
+    cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(picture.get());
+    shapeToIcon(dock.xid, hasIcon ? icon.get() : nullptr);
     putPicture(dock.xid, picture.get());
+}
+
+void X11Display::Impl::shapeToIcon(xcb_window_t xid, cairo_surface_t* icon) {
+    if (!hasShape) {
+        return;  // the icon shows on the face colour
+    }
+    if (icon == nullptr) {
+        xcb_shape_mask(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, xid, 0, 0, XCB_NONE);
+        return;
+    }
+    // The window keeps the pixels the icon covers (more than half opaque), row by row in runs;
+    // where it is clear the tray behind it shows.
+    const int width = cairo_image_surface_get_width(icon);
+    const int height = cairo_image_surface_get_height(icon);
+    const int stride = cairo_image_surface_get_stride(icon);
+    const unsigned char* data = cairo_image_surface_get_data(icon);
+    std::vector<xcb_rectangle_t> runs;
+    for (int y = 0; y < height; ++y) {
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width;) {
+            if ((row[x] >> 24) < 128) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < width && (row[x] >> 24) >= 128) {
+                ++x;
+            }
+            runs.push_back({static_cast<std::int16_t>(start), static_cast<std::int16_t>(y),
+                            static_cast<std::uint16_t>(x - start), 1});
+        }
+    }
+    xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                         XCB_CLIP_ORDERING_UNSORTED, xid, 0, 0,
+                         static_cast<std::uint32_t>(runs.size()), runs.data());
 }
 
 void X11Display::Impl::dockAll() {

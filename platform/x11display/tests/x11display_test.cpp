@@ -28,6 +28,7 @@
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/combo_box.h"
 #include "platform/ui/controls/list_box.h"
+#include "platform/ui/controls/list_view.h"
 #include "platform/ui/controls/static.h"
 #include "platform/ui/controls/tab_control.h"
 #include "platform/ui/desktop.h"
@@ -338,6 +339,172 @@ TEST_F(X11DisplayTest, WindowsLookAsTheirReferencePictures) {
     }
 }
 
+// A dialog with a control of every kind the programs' templates use, each in a state that shows
+// what it is: a chosen radio button of two, a drop-down list and a drop-down combo box, a
+// disabled caption and check box, a report list whose columns are wider than it and whose rows
+// are more than it shows, and the default button.
+constexpr unsigned IDC_NEAR = 1101;
+constexpr unsigned IDC_FAR = 1102;
+constexpr unsigned IDC_KIND = 1103;
+constexpr unsigned IDC_PLACE = 1104;
+constexpr unsigned IDC_OFF_NOTE = 1105;
+constexpr unsigned IDC_MUTED = 1106;
+constexpr unsigned IDC_FILES = 1107;
+
+ui::DialogTemplate controlsTemplate() {
+    using ui::ControlKind;
+    using ui::ControlTemplate;
+    ui::DialogTemplate t;
+    t.caption = "Controls";
+    t.size = {300, 200};
+    t.controls = {
+        ControlTemplate(ControlKind::RadioButton, IDC_NEAR, "&Near", {10, 10, 100, 28})
+            .withStyle(ui::style::kGroup | ui::style::kTabStop),
+        ControlTemplate(ControlKind::RadioButton, IDC_FAR, "&Far", {10, 30, 100, 48}),
+        ControlTemplate(ControlKind::ComboBox, IDC_KIND, "", {10, 56, 140, 150})
+            .withStyle(ui::cbs::kDropDownList | ui::style::kGroup),
+        ControlTemplate(ControlKind::ComboBox, IDC_PLACE, "", {150, 56, 290, 150})
+            .withStyle(ui::cbs::kDropDown),
+        ControlTemplate(ControlKind::Static, IDC_OFF_NOTE, "Not available now", {10, 86, 140, 104})
+            .disable(),
+        ControlTemplate(ControlKind::CheckBox, IDC_MUTED, "&Muted", {150, 86, 290, 104}).disable(),
+        ControlTemplate(ControlKind::ListView, IDC_FILES, "", {10, 110, 200, 190}),
+        ControlTemplate(ControlKind::DefaultButton, ui::id::kOk, "OK", {210, 130, 290, 153}),
+        ControlTemplate(ControlKind::Button, ui::id::kCancel, "Cancel", {210, 160, 290, 183}),
+    };
+    return t;
+}
+
+class CControlsDlg : public ui::Dialog {
+  public:
+    CControlsDlg() : ui::Dialog(controlsTemplate()) {}
+    bool onInitDialog() override {
+        checkButton(IDC_NEAR, 1);
+        auto* kind = control<ui::ComboBox>(IDC_KIND);
+        for (const char* k : {"Quick", "Thorough"}) {
+            kind->addString(k);
+        }
+        kind->setCurrentSelection(0);
+        control<ui::ComboBox>(IDC_PLACE)->setText("Home");
+        auto* files = control<ui::ListView>(IDC_FILES);
+        files->insertColumn(0, {"Name", 110});
+        files->insertColumn(1, {"Folder", 110});
+        for (int i = 0; i < 8; ++i) {
+            const int row = files->insertItem(i, "a rather long name " + std::to_string(i) + ".txt");
+            files->setItemText(row, 1, "C:\\Documents");
+        }
+        return ui::Dialog::onInitDialog();
+    }
+};
+
+// Each kind of control looks as that kind: round radio buttons with a dot for the chosen one
+// and a focus rectangle round the focused one's caption, combo boxes with their drop-down
+// button, a disabled caption etched into the face, report cells cut with "..." beside scroll
+// bars, the default button's black frame.
+TEST_F(X11DisplayTest, EachKindOfControlLooksAsThatKind) {
+    CControlsDlg dialog;
+    dialog.createModeless();
+    dialog.show(ui::Show::Normal);
+    ASSERT_TRUE(shownOnServer(dialog));
+    settle();
+    ASSERT_EQ(ui::focusWindow(), dialog.item(IDC_NEAR));
+    auto picture = platform::testing::grabWindow(xvfb.name(), display->windowOf(dialog.handle()));
+    ASSERT_TRUE(picture);
+    const struct {
+        const char* reference;
+        ui::Rect part;
+    } parts[] = {
+        {"radio_buttons.bmp", {8, 8, 100, 50}},
+        {"combo_boxes.bmp", {8, 54, 292, 80}},
+        {"disabled_caption.bmp", {8, 84, 292, 106}},
+        {"report_list.bmp", {8, 108, 202, 192}},
+        {"default_button.bmp", {208, 128, 292, 185}},
+    };
+    for (const auto& [reference, part] : parts) {
+        std::string why;
+        EXPECT_TRUE(platform::testing::matchesReference(
+            platform::testing::partOf(*picture, part),
+            std::filesystem::path(QV_PICTURES) / reference, why))
+            << reference << ": " << why;
+    }
+}
+
+// A message box opens with the keyboard on its default button; Return and Space answer the
+// button with the focus, Tab, Shift+Tab and the arrows move it, Esc answers Cancel or else the
+// default button.
+TEST_F(X11DisplayTest, MessageBoxesAnswerTheFocusedButtonFromTheKeyboard) {
+    x11::X11Host onDisplay(*display);
+    ui::ScopedHost useDisplay(onDisplay);
+    const struct {
+        unsigned style;
+        std::vector<std::string> keys;
+        int answer;
+    } cases[] = {
+        {ui::mb::kYesNo | ui::mb::kDefaultButton2, {"Return"}, ui::id::kNo},
+        {ui::mb::kYesNo | ui::mb::kDefaultButton2, {"space"}, ui::id::kNo},
+        {ui::mb::kYesNo | ui::mb::kDefaultButton2, {"Tab", "Return"}, ui::id::kYes},
+        {ui::mb::kYesNo | ui::mb::kDefaultButton2, {"Left", "space"}, ui::id::kYes},
+        {ui::mb::kYesNo | ui::mb::kDefaultButton2, {"Escape"}, ui::id::kNo},
+        {ui::mb::kYesNo, {"Return"}, ui::id::kYes},
+        {ui::mb::kYesNoCancel | ui::mb::kDefaultButton2, {"shift+Tab", "Return"}, ui::id::kYes},
+        {ui::mb::kYesNoCancel | ui::mb::kDefaultButton2, {"Right", "Return"}, ui::id::kCancel},
+        {ui::mb::kYesNoCancel | ui::mb::kDefaultButton2, {"Down", "Down", "Return"}, ui::id::kYes},
+        {ui::mb::kYesNoCancel, {"Escape"}, ui::id::kCancel},
+    };
+    for (const auto& c : cases) {
+        std::string keys;
+        for (const std::string& k : c.keys) {
+            keys += k + " ";
+        }
+        SCOPED_TRACE(keys);
+        std::thread hands([&] {
+            std::string found;
+            xdotool(xvfb.name(), {"search", "--sync", "--onlyvisible", "--name", "^Keys$"}, &found);
+            const std::string box = found.substr(0, found.find('\n'));
+            // The keyboard goes where the pointer is (not waited for: it may rest there already).
+            xdotool(xvfb.name(), {"mousemove", "--window", box, "5", "5"});
+            for (const std::string& k : c.keys) {
+                xdotool(xvfb.name(), {"key", k});
+            }
+        });
+        const int answer = ui::messageBox(nullptr, "Go on?", "Keys", c.style);
+        hands.join();
+        EXPECT_EQ(answer, c.answer);
+    }
+}
+
+// A message box shows the icon its style asks for, beside its text, and its buttons show the
+// default (its black frame) and the focus.
+TEST_F(X11DisplayTest, MessageBoxesShowTheirIconAndTheFocusedDefaultButton) {
+    x11::X11Host onDisplay(*display);
+    ui::ScopedHost useDisplay(onDisplay);
+    const struct {
+        unsigned style;
+        const char* reference;
+    } boxes[] = {
+        {ui::mb::kIconQuestion | ui::mb::kYesNo | ui::mb::kDefaultButton2, "question_box.bmp"},
+        {ui::mb::kIconError | ui::mb::kOk, "error_box.bmp"},
+        {ui::mb::kIconWarning | ui::mb::kOkCancel, "warning_box.bmp"},
+        {ui::mb::kIconInformation | ui::mb::kOk, "information_box.bmp"},
+    };
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.reference);
+        std::thread hands([&] {
+            std::string found;
+            xdotool(xvfb.name(), {"search", "--sync", "--onlyvisible", "--name", "^Look$"}, &found);
+            const std::string box = found.substr(0, found.find('\n'));
+            const auto picture = platform::testing::settledPicture(xvfb.name(), std::stoul(box));
+            std::string why;
+            EXPECT_TRUE(picture && platform::testing::matchesReference(
+                                       *picture, std::filesystem::path(QV_PICTURES) / b.reference, why))
+                << why;
+            xdotool(xvfb.name(), {"mousemove", "--window", box, "5", "5", "key", "Escape"});
+        });
+        ui::messageBox(nullptr, "Shred the file?\nIt cannot be brought back.", "Look", b.style);
+        hands.join();
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -368,6 +535,12 @@ class CTrayOwner : public ui::Window {
         onCommand(kOpen, [this] { chosen = kOpen; });
         onCommand(kExit, [this] { chosen = kExit; });
     }
+    // The program's hidden window.
+    bool createHidden() {
+        ui::CreateParams params;
+        params.className = "TrayOwner";
+        return create(params);
+    }
     unsigned chosen = 0;
 };
 
@@ -377,9 +550,7 @@ TEST_F(X11DisplayTest, TrayIconDocksAndItsMenuCommandReachesTheProgram) {
     x11::X11Host onDisplay(*display);
     ui::ScopedHost useDisplay(onDisplay);
     CTrayOwner owner;
-    ui::CreateParams params;
-    params.className = "TrayOwner";
-    ASSERT_TRUE(owner.create(params));
+    ASSERT_TRUE(owner.createHidden());
     ui::TrayIconRecord record;
     record.window = owner.handle();
     record.id = 1;
@@ -401,6 +572,40 @@ TEST_F(X11DisplayTest, TrayIconDocksAndItsMenuCommandReachesTheProgram) {
     EXPECT_EQ(owner.chosen, kExit);
 }
 
+// A tray icon's clear pixels show the tray behind it, not a square of the icon window's own.
+TEST_F(X11DisplayTest, TrayIconsShowTheTrayThroughTheirClearPixels) {
+    platform::testing::TestTray tray(xvfb.name());
+    ASSERT_TRUE(tray.running());
+    CTrayOwner owner;
+    ASSERT_TRUE(owner.createHidden());
+    // A red disc: clear outside a circle.
+    auto disc = std::make_shared<ui::Bitmap>(16, 16, platform::draw::kTransparentPixel);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            if ((x - 7.5) * (x - 7.5) + (y - 7.5) * (y - 7.5) <= 7 * 7) {
+                disc->setPixel(x, y, ui::rgb(200, 0, 0));
+            }
+        }
+    }
+    ui::TrayIconRecord record;
+    record.window = owner.handle();
+    record.id = 1;
+    record.flags = ui::trayflag::kIcon;
+    record.icon = disc;
+    ASSERT_TRUE(ui::notifyTray(ui::TrayAction::Add, record));
+    ASSERT_TRUE(pumpUntil([&] { return tray.icons().size() == 1; }));
+    std::optional<platform::draw::Bitmap> picture;
+    ASSERT_TRUE(pumpUntil([&] {
+        picture = tray.iconPicture(0);
+        return picture && picture->pixel(12, 12) == ui::rgb(200, 0, 0);
+    })) << "the icon did not show";
+    // The 16-pixel icon in the middle of the 24-pixel place, the tray's colour round it.
+    EXPECT_EQ(picture->pixel(0, 0), platform::testing::TestTray::kBackground);
+    EXPECT_EQ(picture->pixel(5, 5), platform::testing::TestTray::kBackground);
+    EXPECT_EQ(picture->pixel(23, 23), platform::testing::TestTray::kBackground);
+    EXPECT_EQ(picture->pixel(6, 12), ui::rgb(200, 0, 0));
+}
+
 // A tray icon's balloon text shows in a balloon window of its own beside the icon until its
 // time is up (the desktop's shortest, ten seconds, here shortened by the clock's scale), and
 // the icon's removal takes an earlier one away.
@@ -409,9 +614,7 @@ TEST_F(X11DisplayTest, TrayBalloonShowsBesideTheIconUntilItsTimeIsUp) {
     platform::testing::TestTray tray(xvfb.name());
     ASSERT_TRUE(tray.running());
     CTrayOwner owner;
-    ui::CreateParams params;
-    params.className = "TrayOwner";
-    ASSERT_TRUE(owner.create(params));
+    ASSERT_TRUE(owner.createHidden());
     ui::TrayIconRecord record;
     record.window = owner.handle();
     record.id = 1;
@@ -438,8 +641,11 @@ TEST_F(X11DisplayTest, TrayBalloonShowsBesideTheIconUntilItsTimeIsUp) {
     EXPECT_TRUE(pumpUntil([&] { return balloon().empty(); }));
 }
 
-// A popup menu asked to be right-aligned ends at the point; a click elsewhere dismisses it.
-TEST_F(X11DisplayTest, RightAlignedPopupMenuEndsAtThePoint) {
+// A popup menu starts at the point it is asked for: to its right and below it, or to its left
+// when asked to be right-aligned; where it does not fit on that side (a tray's menu at the
+// screen's bottom right) it opens on the other, still touching the point. Its default item is
+// bold; a click elsewhere dismisses it.
+TEST_F(X11DisplayTest, PopupMenusOpenAtThePointOnTheSideWhereTheyFit) {
     x11::X11Host onDisplay(*display);
     ui::ScopedHost useDisplay(onDisplay);
     CGreetingDlg dialog;
@@ -447,24 +653,47 @@ TEST_F(X11DisplayTest, RightAlignedPopupMenuEndsAtThePoint) {
     dialog.show(ui::Show::Normal);
     ASSERT_TRUE(shownOnServer(dialog));
     ui::Menu menu;
-    menu.append(kOpen, "&Open");
+    menu.append(kOpen, "&Open window");
     menu.append(kExit, "E&xit");
-    platform::testing::ShownWindow shown;
-    std::thread hands([&] {
-        const std::uint32_t opened = platform::testing::waitForMenu(xvfb.name());
-        for (const platform::testing::ShownWindow& w : platform::testing::shownWindows(xvfb.name())) {
-            if (w.id == opened) {
-                shown = w;
+    menu.setDefault(kOpen, ui::By::Command);
+    const struct {
+        unsigned flags;
+        ui::Point at;
+        bool endsAtPoint;  // its right edge at the point, else its left
+        bool aboveThePoint;
+    } cases[] = {
+        {ui::popup::kRightAlign, {600, 300}, true, false},
+        {0, {100, 100}, false, false},
+        {0, {1000, 760}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y));
+        platform::testing::ShownWindow shown;
+        std::optional<platform::draw::Bitmap> picture;
+        std::thread hands([&] {
+            const std::uint32_t opened = platform::testing::waitForMenu(xvfb.name());
+            for (const platform::testing::ShownWindow& w :
+                 platform::testing::shownWindows(xvfb.name())) {
+                if (w.id == opened) {
+                    shown = w;
+                }
             }
-        }
-        xdotool(xvfb.name(), {"mousemove", "--sync", "5", "5", "click", "1"});
-    });
-    const unsigned chosen = ui::trackPopupMenu(
-        menu, ui::popup::kRightAlign | ui::popup::kReturnCommand, {600, 300}, &dialog);
-    hands.join();
-    EXPECT_EQ(chosen, 0u);
-    EXPECT_EQ(shown.x + shown.width, 600);
-    EXPECT_EQ(shown.y, 300);
+            picture = platform::testing::settledPicture(xvfb.name(), opened);
+            // Not waited for: after the first case the pointer rests there already.
+            xdotool(xvfb.name(), {"mousemove", "5", "5", "click", "1"});
+        });
+        const unsigned chosen =
+            ui::trackPopupMenu(menu, c.flags | ui::popup::kReturnCommand, c.at, &dialog);
+        hands.join();
+        EXPECT_EQ(chosen, 0u);
+        EXPECT_EQ(c.endsAtPoint ? shown.x + shown.width : shown.x, c.at.x);
+        EXPECT_EQ(c.aboveThePoint ? shown.y + shown.height : shown.y, c.at.y);
+        ASSERT_TRUE(picture);
+        std::string why;
+        EXPECT_TRUE(platform::testing::matchesReference(
+            *picture, std::filesystem::path(QV_PICTURES) / "menu_default_item.bmp", why))
+            << why;
+    }
 }
 
 TEST_F(X11DisplayTest, MenuBarShowsAboveTheClientAreaAndItsCommandReachesTheWindow) {

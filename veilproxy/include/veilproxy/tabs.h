@@ -50,7 +50,6 @@ class CGoldButton : public ui::Window {
     bool hover_ = false;
     bool selected_ = false;
     bool stretch_ = true;
-    bool frameOnly_ = false;
     const ui::Bitmap* unselected_ = nullptr;
     const ui::Bitmap* selectedBitmap_ = nullptr;
     ui::Color normal_ = ui::rgb(255, 0, 0);

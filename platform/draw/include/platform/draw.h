@@ -132,6 +132,8 @@ constexpr unsigned kWordBreak = 0x10;
 constexpr unsigned kSingleLine = 0x20;
 constexpr unsigned kNoClip = 0x100;
 constexpr unsigned kCalculateRect = 0x400;
+// A single line that does not fit ends in "..." where it is cut.
+constexpr unsigned kEndEllipsis = 0x8000;
 }  // namespace text
 
 // How a blit combines source and destination pixels.
@@ -141,7 +143,7 @@ enum class BackgroundMode { Opaque, Transparent };
 
 // One drawing operation as recorded by a device context.
 struct DrawRecord {
-    enum class Op { Fill, Frame, Line, RoundRect, Blit, TransparentBlit, Text, Icon };
+    enum class Op { Fill, Frame, Line, RoundRect, Ellipse, Blit, TransparentBlit, Text, Icon, FocusRect };
     Op op = Op::Fill;
     Rect dest{};
     Rect source{};
@@ -158,7 +160,8 @@ struct DrawRecord {
 
 // A device context over a raster. Every operation is both recorded and drawn into the raster,
 // clipped to the raster, to the clip rectangle and outside every excluded rectangle. Text is
-// recorded only (the raster has no glyphs).
+// recorded only (the raster has no glyphs), and so is a focus rectangle, which a display draws
+// with the text it may go round.
 class DeviceContext {
   public:
     explicit DeviceContext(Bitmap& target);
@@ -191,6 +194,12 @@ class DeviceContext {
     void line(Point from, Point to, Color c);
     // The outline of a rectangle with rounded corners of the given ellipse size.
     void roundRect(const Rect& r, Size corner, Color c);
+    // The ellipse inside `r`, filled.
+    void ellipse(const Rect& r, Color c);
+    // The dotted rectangle that marks the keyboard focus: `r` itself, or with `aroundText` the
+    // rectangle round that text as drawText(aroundText, r, textFlags) lays it out, a pixel
+    // away from it. Recorded only.
+    void focusRect(const Rect& r, std::string_view aroundText = {}, unsigned textFlags = 0);
     // Copies `src` (the part `srcRect`) into `dest`, scaled when the sizes differ.
     void blit(const Rect& dest, const Bitmap& src, const Rect& srcRect,
               RasterOp op = RasterOp::Copy);

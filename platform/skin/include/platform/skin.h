@@ -68,6 +68,12 @@ class SkinControl : public ui::Window {
     const std::string* elementOf(ui::WindowHandle window) const;
     const std::vector<Call>& calls() const { return calls_; }
 
+  protected:
+    // The control has no look of its own on its dialog: it leaves its place transparent and
+    // lets the mouse through to what lies under it.
+    void paint(ui::DeviceContext& dc) override;
+    ui::LResult defaultProc(ui::Message& m) override;
+
   private:
     friend class SkinWindow;
     std::string skinFile_;

@@ -1,7 +1,11 @@
 // Combo boxes: an item list shown as its selected text, with a drop-down.
+#include <algorithm>
+
 #include "control_colors.h"
+#include "control_drawing.h"
 #include "internal.h"
 #include "platform/ui/controls/combo_box.h"
+#include "platform/ui/dialog_colors.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/window_table.h"
 
@@ -72,10 +76,12 @@ LResult ComboBox::defaultProc(Message& m) {
             showDropDown(!dropped_);
             return 0;
         case msg::kSetFocus:
+            invalidate(false);
             notifyParent(cbn::kSetFocus);
             return 0;
         case msg::kKillFocus:
             dropped_ = false;
+            invalidate(false);
             notifyParent(cbn::kKillFocus);
             return 0;
         case msg::kKeyDown:
@@ -95,11 +101,39 @@ LResult ComboBox::defaultProc(Message& m) {
 }
 
 void ComboBox::paint(DeviceContext& dc) {
+    const Rect field = paintFrame(dc);
+    dc.setBackgroundMode(draw::BackgroundMode::Transparent);
+    dc.drawText(text(), field.inflate(-2, 0), draw::text::kSingleLine | draw::text::kVerticalCenter);
+}
+
+Rect ComboBox::paintFrame(DeviceContext& dc) {
     ControlColorRequest answer = askColors(dc, ControlColorRequest::Kind::Edit);
     Colors colors = controlColors(*this, dc, ControlColorRequest::Kind::Edit, answer, kWindowColor);
-    paintBackground(dc, clientRect(), colors);
-    dc.drawText(text(), clientRect().inflate(-2, 0),
-                draw::text::kSingleLine | draw::text::kVerticalCenter);
+    const Rect r = clientRect();
+    if (!isEnabled()) {
+        dc.fill(r, dialogBackground());
+        dc.setTextColor(kGrayText);
+    } else {
+        paintBackground(dc, r, colors);
+    }
+    sunkenEdge(dc, r);
+    Rect field = r.inflate(-2, -2);
+    if ((style() & 0x3) == cbs::kSimple) {
+        return field;
+    }
+    // The drop-down button at the right end of the field, as wide as a scroll bar.
+    const Rect button{std::max(field.left, field.right - kArrowWidth), field.top, field.right,
+                      field.bottom};
+    arrowButton(dc, button, Arrow::Down, isEnabled(), dropped_);
+    field.right = button.left;
+    // A drop-down list with the focus shows its choice selected.
+    if ((style() & 0x3) == cbs::kDropDownList && hasFocus() && isEnabled()) {
+        const Rect chosen = field.inflate(-1, -1);
+        dc.fill(chosen, kHighlight);
+        dc.setTextColor(kHighlightText);
+        dc.focusRect(chosen);
+    }
+    return field;
 }
 
 }  // namespace platform::ui

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "control_colors.h"
+#include "control_drawing.h"
 #include "internal.h"
 #include "platform/ui/controls/edit.h"
 #include "platform/ui/dialog_colors.h"
@@ -107,11 +108,19 @@ void Edit::paint(DeviceContext& dc) {
     Colors colors = controlColors(*this, dc, ControlColorRequest::Kind::Edit, answer,
                                   isReadOnly() ? dialogBackground() : kWindowColor);
     paintBackground(dc, clientRect(), colors);
+    // A field sunk into the face, unless its window has an edge of its own.
+    Rect inside = clientRect();
+    if (nonClientInsets().left == 0) {
+        sunkenEdge(dc, inside);
+        inside = inside.inflate(-2, -2);
+    }
     if (!isEnabled()) {
         dc.setTextColor(kGrayText);
     }
+    // The text lies on the field's own colour.
+    dc.setBackgroundMode(draw::BackgroundMode::Transparent);
     std::string shown = (style() & es::kPassword) ? std::string(text().size(), '*') : text();
-    dc.drawText(shown, clientRect().inflate(-1, -1),
+    dc.drawText(shown, inside.inflate(-1, -1),
                 (style() & es::kMultiLine) ? draw::text::kWordBreak : draw::text::kSingleLine);
 }
 

@@ -30,18 +30,19 @@ ImageComboItem ImageCombo::getItem(int index) const {
 }
 
 void ImageCombo::paint(DeviceContext& dc) {
-    dc.fill(clientRect(), kWindowColor);
-    int x = 2;
+    const Rect field = paintFrame(dc);
+    int x = field.left + 2;
     int sel = currentSelection();
     if (sel >= 0 && images_ != nullptr) {
         int image = item(sel).selectedImage;
         if (image >= 0 && image < images_->count()) {
             images_->draw(dc, image,
-                          {x, (clientRect().height() - images_->imageSize().height) / 2});
+                          {x, field.top + (field.height() - images_->imageSize().height) / 2});
         }
         x += images_->imageSize().width + 4;
     }
-    dc.drawText(text(), Rect{x, 0, clientRect().right, clientRect().bottom},
+    dc.setBackgroundMode(draw::BackgroundMode::Transparent);
+    dc.drawText(text(), Rect{x, field.top, field.right, field.bottom},
                 draw::text::kSingleLine | draw::text::kVerticalCenter);
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "control_colors.h"
+#include "control_drawing.h"
 #include "internal.h"
 #include "platform/text.h"
 #include "platform/ui/controls/list_view.h"
@@ -280,17 +281,87 @@ void ListView::setExtendedStyle(std::uint32_t remove, std::uint32_t add) {
     invalidate();
 }
 
-Rect ListView::itemRect(int item) const {
-    int top = ((style() & lvs::kTypeMask) == lvs::kReport ? headerHeight() : 0) + item * rowHeight();
-    int width = 0;
+ListView::Layout ListView::layout() const {
+    const Rect client = clientRect();
+    const bool report = (style() & lvs::kTypeMask) == lvs::kReport;
+    const int header = report ? headerHeight() : 0;
+    Layout l;
     for (const auto& c : columns_) {
-        width += c.width;
+        l.contentWidth += c.width;
     }
-    return {0, top, std::max(width, clientRect().width()), top + rowHeight()};
+    // Each bar takes room from the other's direction: look twice.
+    bool horizontal = false;
+    bool vertical = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        const int width = client.width() - (vertical ? kScrollBarSize : 0);
+        const int height = client.height() - header - (horizontal ? kScrollBarSize : 0);
+        horizontal = report && l.contentWidth > width;
+        vertical = static_cast<long long>(itemCount()) * rowHeight() > height;
+    }
+    l.rows = {0, header, client.width() - (vertical ? kScrollBarSize : 0),
+              client.height() - (horizontal ? kScrollBarSize : 0)};
+    if (l.rows.right < 0 || l.rows.bottom < header) {
+        l.rows = {0, header, std::max(0, l.rows.right), std::max(header, l.rows.bottom)};
+    }
+    l.rowsShown = std::max(1, l.rows.height() / rowHeight());
+    if (horizontal) {
+        l.horizontalBar = {0, l.rows.bottom, l.rows.right, client.bottom};
+    }
+    if (vertical) {
+        l.verticalBar = {l.rows.right, 0, client.right, l.rows.bottom};
+    }
+    return l;
+}
+
+ListView::ScrollRange ListView::scrollRange(const Layout& l, bool horizontal) const {
+    if (horizontal) {
+        return {l.contentWidth, l.rows.width(), std::max(1, stringWidth("m") * 2)};
+    }
+    return {itemCount(), l.rowsShown, 1};
+}
+
+bool ListView::hasScrollBar(bool horizontal) const {
+    const Layout l = layout();
+    return !(horizontal ? l.horizontalBar : l.verticalBar).empty();
+}
+
+int ListView::scrollPosition(bool horizontal) const {
+    const ScrollRange range = scrollRange(layout(), horizontal);
+    return std::clamp(horizontal ? scrollX_ : topRow_, 0, std::max(0, range.total - range.shown));
+}
+
+void ListView::scrollTo(bool horizontal, int position) {
+    const ScrollRange range = scrollRange(layout(), horizontal);
+    const int to = std::clamp(position, 0, std::max(0, range.total - range.shown));
+    int& now = horizontal ? scrollX_ : topRow_;
+    if (now != to) {
+        now = to;
+        invalidate();
+    }
+}
+
+void ListView::ensureVisible(int item) {
+    if (item < 0 || item >= itemCount()) {
+        return;
+    }
+    const int top = scrollPosition(false);
+    const int shown = layout().rowsShown;
+    if (item < top) {
+        scrollTo(false, item);
+    } else if (item >= top + shown) {
+        scrollTo(false, item - shown + 1);
+    }
+}
+
+Rect ListView::itemRect(int item) const {
+    const Layout l = layout();
+    const int top = l.rows.top + (item - scrollPosition(false)) * rowHeight();
+    const int left = -scrollPosition(true);
+    return {left, top, std::max(left + l.contentWidth, l.rows.right), top + rowHeight()};
 }
 
 Rect ListView::headerRect(int column) const {
-    int x = 0;
+    int x = -scrollPosition(true);
     for (int c : order_) {
         if (c == column) {
             break;
@@ -301,7 +372,7 @@ Rect ListView::headerRect(int column) const {
 }
 
 int ListView::columnAtX(int x) const {
-    int left = 0;
+    int left = -scrollPosition(true);
     for (int c : order_) {
         if (x >= left && x < left + columnWidth(c)) {
             return c;
@@ -313,17 +384,21 @@ int ListView::columnAtX(int x) const {
 
 ListViewHit ListView::hitTest(Point p) const {
     ListViewHit hitInfo;
+    const Layout l = layout();
+    if (l.horizontalBar.contains(p) || l.verticalBar.contains(p)) {
+        hitInfo.onScrollBar = true;
+        return hitInfo;
+    }
     bool report = (style() & lvs::kTypeMask) == lvs::kReport;
     if (report && p.y >= 0 && p.y < headerHeight()) {
         hitInfo.onHeader = true;
         hitInfo.subItem = columnAtX(p.x);
         return hitInfo;
     }
-    int top = report ? headerHeight() : 0;
-    if (p.y < top) {
+    if (p.y < l.rows.top || p.y >= l.rows.bottom) {
         return hitInfo;
     }
-    int row = (p.y - top) / rowHeight();
+    int row = scrollPosition(false) + (p.y - l.rows.top) / rowHeight();
     if (row >= itemCount()) {
         return hitInfo;
     }
@@ -332,8 +407,63 @@ ListViewHit ListView::hitTest(Point p) const {
         return hitInfo;  // right of the last column
     }
     hitInfo.item = row;
-    hitInfo.onCheckBox = (listExStyle_ & lvsx::kCheckBoxes) && p.x >= 0 && p.x < 16;
+    const int x = p.x + scrollPosition(true);
+    hitInfo.onCheckBox = (listExStyle_ & lvsx::kCheckBoxes) && x >= 0 && x < 16;
     return hitInfo;
+}
+
+void ListView::scrollBarPressed(const Layout& l, bool horizontal, Point p) {
+    const Rect bar = horizontal ? l.horizontalBar : l.verticalBar;
+    const ScrollRange range = scrollRange(l, horizontal);
+    const int along = horizontal ? p.x - bar.left : p.y - bar.top;
+    const int length = horizontal ? bar.width() : bar.height();
+    const int position = scrollPosition(horizontal);
+    if (along < kScrollBarSize) {
+        scrollTo(horizontal, position - range.step);
+        return;
+    }
+    if (along >= length - kScrollBarSize) {
+        scrollTo(horizontal, position + range.step);
+        return;
+    }
+    const Rect thumb = scrollThumb(bar, range.total, range.shown, position);
+    if (thumb.empty()) {
+        return;
+    }
+    const int thumbStart = horizontal ? thumb.left - bar.left : thumb.top - bar.top;
+    const int thumbLength = horizontal ? thumb.width() : thumb.height();
+    if (along < thumbStart) {
+        scrollTo(horizontal, position - range.shown);
+    } else if (along >= thumbStart + thumbLength) {
+        scrollTo(horizontal, position + range.shown);
+    } else {
+        thumbHorizontal_ = horizontal;
+        thumbGrab_ = along - thumbStart;
+        setCapture();
+    }
+}
+
+void ListView::thumbDragged(Point p) {
+    const bool horizontal = *thumbHorizontal_;
+    const Layout l = layout();
+    const Rect bar = horizontal ? l.horizontalBar : l.verticalBar;
+    const ScrollRange range = scrollRange(l, horizontal);
+    const Rect thumb = scrollThumb(bar, range.total, range.shown, scrollPosition(horizontal));
+    if (thumb.empty()) {
+        return;
+    }
+    // The thumb's start follows the pointer over the track; the position follows the thumb.
+    const int length = horizontal ? bar.width() : bar.height();
+    const int thumbLength = horizontal ? thumb.width() : thumb.height();
+    const int room = length - 2 * kScrollBarSize - thumbLength;
+    const int start = (horizontal ? p.x - bar.left : p.y - bar.top) - thumbGrab_ - kScrollBarSize;
+    if (room <= 0) {
+        return;
+    }
+    const int span = range.total - range.shown;
+    scrollTo(horizontal, static_cast<int>((static_cast<long long>(std::clamp(start, 0, room)) * span +
+                                           room / 2) /
+                                          room));
 }
 
 void ListView::headerReleased(Point p) {
@@ -348,7 +478,7 @@ void ListView::headerReleased(Point p) {
         std::vector<int> order = order_;
         std::erase(order, pressed);
         int at = static_cast<int>(order.size());
-        int left = 0;
+        int left = -scrollPosition(true);
         for (std::size_t i = 0; i < order.size(); ++i) {
             const int w = columnWidth(order[i]);
             if (p.x < left + w) {
@@ -381,6 +511,13 @@ void ListView::selectOnly(int item) {
 }
 
 void ListView::mouseDown(Point p, bool right, bool twice) {
+    const Layout l = layout();
+    if (l.horizontalBar.contains(p) || l.verticalBar.contains(p)) {
+        if (!right) {
+            scrollBarPressed(l, l.horizontalBar.contains(p), p);
+        }
+        return;
+    }
     setFocus();
     ListViewHit h = hitTest(p);
     if (h.onHeader) {
@@ -415,7 +552,7 @@ LResult ListView::defaultProc(Message& m) {
     Point p = pointFromParam(m.lParam);
     switch (m.id) {
         case msg::kLeftButtonDown:
-            clickPending_ = true;
+            clickPending_ = !hitTest(p).onScrollBar;
             mouseDown(p, false, false);
             return 0;
         case msg::kLeftButtonDoubleClick:
@@ -423,6 +560,10 @@ LResult ListView::defaultProc(Message& m) {
             mouseDown(p, false, true);
             return 0;
         case msg::kMouseMove:
+            if (thumbHorizontal_) {
+                thumbDragged(p);
+                return 0;
+            }
             // A header pressed and moved past the drag distance is being dragged.
             if (pressedHeader_ >= 0 && (listExStyle_ & lvsx::kHeaderDragDrop) &&
                 std::abs(p.x - pressedAt_.x) > kDragDistance) {
@@ -430,6 +571,13 @@ LResult ListView::defaultProc(Message& m) {
             }
             return 0;
         case msg::kLeftButtonUp: {
+            if (thumbHorizontal_) {
+                thumbHorizontal_.reset();
+                if (captureWindow() == this) {
+                    releaseCapture();
+                }
+                return 0;
+            }
             if (pressedHeader_ >= 0) {
                 clickPending_ = false;
                 headerReleased(p);
@@ -469,7 +617,13 @@ LResult ListView::defaultProc(Message& m) {
                 int next = sel + (m.wParam == key::kDown ? 1 : -1);
                 if (next >= 0 && next < itemCount()) {
                     selectOnly(next);
+                    if (isWindow(self)) {
+                        ensureVisible(next);
+                    }
                 }
+            } else if (m.wParam == key::kLeft || m.wParam == key::kRight) {
+                const int step = scrollRange(layout(), true).step;
+                scrollTo(true, scrollPosition(true) + (m.wParam == key::kRight ? step : -step));
             } else if (m.wParam == key::kSpace && (listExStyle_ & lvsx::kCheckBoxes) && sel >= 0) {
                 setChecked(sel, !isChecked(sel));
             } else if (m.wParam == key::kApps) {
@@ -500,18 +654,28 @@ LResult ListView::defaultProc(Message& m) {
 
 void ListView::paint(DeviceContext& dc) {
     Rect client = clientRect();
+    const Layout l = layout();
     dc.fill(client, kWindowColor);
-    // Headers and rows are filled first; their texts go on that fill.
+    // Headers and rows are filled first; their texts go on that fill, cut with "..." where a
+    // column is too narrow for them, and no text runs under a scroll bar.
     dc.setBackgroundMode(draw::BackgroundMode::Transparent);
+    const unsigned cellFlags =
+        draw::text::kSingleLine | draw::text::kVerticalCenter | draw::text::kEndEllipsis;
+    const auto inRows = [&](Rect r) {
+        r.right = std::min(r.right, l.rows.right);
+        return r;
+    };
     bool report = (style() & lvs::kTypeMask) == lvs::kReport;
     if (report) {
         dc.setTextColor(rgb(0, 0, 0));
         for (int i : order_) {
             Rect r = headerRect(i);
+            if (r.left >= l.rows.right || r.right <= 0) {
+                continue;
+            }
             dc.fill(r, dialogBackground());
-            dc.frame(r, kGrayText);
-            dc.drawText(column(i).text, r.inflate(-2, 0),
-                        draw::text::kSingleLine | draw::text::kVerticalCenter);
+            raisedEdge(dc, r);
+            dc.drawText(column(i).text, inRows(r.inflate(-3, 0)), cellFlags);
         }
     }
     CustomDrawNotify pre;
@@ -521,7 +685,8 @@ void ListView::paint(DeviceContext& dc) {
     LResult answer = notifyParent(pre, nm::kCustomDraw);
     bool perItem = (answer & cdrf::kNotifyItemDraw) != 0;
     bool focused = hasFocus();
-    for (int i = 0; i < itemCount(); ++i) {
+    const int first = scrollPosition(false);
+    for (int i = first; i < itemCount() && i < first + l.rowsShown; ++i) {
         const Row& row = rows_[static_cast<std::size_t>(i)];
         Rect r = itemRect(i);
         Color textColor = rgb(0, 0, 0);
@@ -560,9 +725,13 @@ void ListView::paint(DeviceContext& dc) {
         }
         dc.fill(r, background);
         dc.setTextColor(textColor);
-        int x = 0;
+        int x = r.left;
         for (int c : order_) {
             Rect cell{x, r.top, x + columnWidth(c), r.bottom};
+            x += columnWidth(c);
+            if (cell.left >= l.rows.right || cell.right <= 0) {
+                continue;
+            }
             if (c == 0 && (listExStyle_ & lvsx::kCheckBoxes)) {
                 Rect box{cell.left + 2, cell.top + 2, cell.left + 14, cell.top + 14};
                 dc.frame(box, kGrayText);
@@ -572,14 +741,26 @@ void ListView::paint(DeviceContext& dc) {
                 cell.left += 16;
             }
             if (c < static_cast<int>(row.texts.size())) {
-                dc.drawText(row.texts[static_cast<std::size_t>(c)], cell.inflate(-2, 0),
-                            draw::text::kSingleLine | draw::text::kVerticalCenter);
+                dc.drawText(row.texts[static_cast<std::size_t>(c)], inRows(cell.inflate(-2, 0)),
+                            cellFlags);
             }
             if (listExStyle_ & lvsx::kGridLines) {
-                dc.frame(Rect{cell.left, r.top, x + columnWidth(c), r.bottom}, dialogBackground());
+                dc.frame(Rect{cell.left, r.top, cell.right, r.bottom}, dialogBackground());
             }
-            x += columnWidth(c);
         }
+    }
+    // The scroll bars over whatever ran under them, and the corner square between two.
+    const ScrollRange across = scrollRange(l, true);
+    const ScrollRange down = scrollRange(l, false);
+    if (!l.horizontalBar.empty()) {
+        scrollBar(dc, l.horizontalBar, across.total, across.shown, scrollPosition(true));
+    }
+    if (!l.verticalBar.empty()) {
+        scrollBar(dc, l.verticalBar, down.total, down.shown, first);
+    }
+    if (!l.horizontalBar.empty() && !l.verticalBar.empty()) {
+        dc.fill({l.verticalBar.left, l.horizontalBar.top, client.right, client.bottom},
+                dialogBackground());
     }
 }
 

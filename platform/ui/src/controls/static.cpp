@@ -1,8 +1,13 @@
 // Static controls: texts, frames and pictures.
+#include <algorithm>
+#include <string>
+
 #include "control_colors.h"
+#include "control_drawing.h"
 #include "internal.h"
 #include "platform/ui/controls/static.h"
 #include "platform/ui/dialog_colors.h"
+#include "platform/ui/resources.h"
 
 namespace platform::ui {
 
@@ -15,6 +20,25 @@ void Static::setImage(const Bitmap* image) {
 
 LResult Static::defaultProc(Message& m) {
     switch (m.id) {
+        case msg::kCreate: {
+            // A picture static whose text is a resource number shows that icon or bitmap of
+            // the program's resources, as a template names the picture it shows.
+            const std::uint32_t type = style() & ss::kTypeMask;
+            const std::string& name = text();
+            if ((type == ss::kIcon || type == ss::kBitmap) && !name.empty() && name.size() <= 9 &&
+                std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+                const auto id = static_cast<unsigned>(std::stoul(name));
+                if (type == ss::kIcon) {
+                    loaded_ = resources().loadIcon(id);
+                } else if (auto bitmap = resources().loadBitmap(id)) {
+                    loaded_ = std::make_shared<const Bitmap>(std::move(*bitmap));
+                }
+                if (loaded_ != nullptr) {
+                    image_ = loaded_.get();
+                }
+            }
+            return Window::defaultProc(m);
+        }
         case msg::kHitTest:
             return (style() & ss::kNotify) ? hit::kClient : hit::kTransparent;
         case msg::kLeftButtonUp:
@@ -66,10 +90,11 @@ void Static::paint(DeviceContext& dc) {
     if (style() & ss::kCenterImage) {
         flags |= draw::text::kVerticalCenter | draw::text::kSingleLine;
     }
-    if (!isEnabled()) {
-        dc.setTextColor(kGrayText);
+    if (isEnabled()) {
+        dc.drawText(text(), r, flags);
+    } else {
+        etchedText(dc, text(), r, flags);
     }
-    dc.drawText(text(), r, flags);
 }
 
 }  // namespace platform::ui

@@ -70,12 +70,15 @@ class ProgramOnDisplay {
         EXPECT_EQ(xdotool(display_, {"click", "1"}), 0);
         return before && settledPicture(display_, window, before);
     }
-    // The window as the server shows it, once its drawing has settled, against a reference.
-    void expectLooksLike(std::uint32_t window, const std::filesystem::path& reference) {
+    // The window as the server shows it, once its drawing has settled, against a reference;
+    // with `part`, only that part of it.
+    void expectLooksLike(std::uint32_t window, const std::filesystem::path& reference,
+                         const std::optional<draw::Rect>& part = std::nullopt) {
         const std::optional<draw::Bitmap> picture = settledPicture(display_, window);
         ASSERT_TRUE(picture) << "the window could not be read, or its drawing did not settle";
         std::string why;
-        EXPECT_TRUE(matchesReference(*picture, reference, why)) << reference << ": " << why;
+        EXPECT_TRUE(matchesReference(part ? partOf(*picture, *part) : *picture, reference, why))
+            << reference << ": " << why;
     }
 
   private:

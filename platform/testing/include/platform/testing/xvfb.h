@@ -106,6 +106,8 @@ bool isViewable(const std::string& display, std::uint32_t window);
 
 // The content of an X window as the server shows it.
 std::optional<draw::Bitmap> grabWindow(const std::string& display, std::uint32_t window);
+// The part `r` of a picture, cut to the picture: where a look is compared rather than the whole.
+draw::Bitmap partOf(const draw::Bitmap& picture, const draw::Rect& r);
 
 // The content of an X window once its drawing has settled: something is drawn (a window not
 // yet drawn is of one colour), it differs from `before` when given, and three looks in a row
@@ -122,9 +124,12 @@ bool matchesReference(const draw::Bitmap& picture, const std::filesystem::path& 
                       std::string& why, double maxDifferent = 0.01, int channelSlack = 48);
 
 // A notification area of the test's own: it owns the system-tray selection of screen 0 and
-// embeds each icon that asks to dock, in a row in its window at the bottom right of the screen.
+// embeds each icon that asks to dock, in a row in its window at the bottom right of the screen,
+// whose colour shows where an icon is clear.
 class TestTray {
   public:
+    static constexpr draw::Color kBackground = draw::rgb(58, 110, 165);
+
     explicit TestTray(const std::string& display);
     ~TestTray();
     TestTray(const TestTray&) = delete;
@@ -133,6 +138,9 @@ class TestTray {
     bool running() const { return running_; }
     // The icon windows docked so far.
     std::vector<std::uint32_t> icons() const;
+    // The place of the icon `index` in the tray as it shows there: the icon, with the tray's
+    // colour where the icon is clear.
+    std::optional<draw::Bitmap> iconPicture(std::size_t index) const;
 
   private:
     struct State;

@@ -21,6 +21,9 @@ void clearFocus();
 Window* captureWindow();
 Cursor currentCursor();
 void setCursor(Cursor cursor);
+// Where the pointer is on the screen: the display's pointer where the display can tell, else
+// where the last mouse input the model took left it.
+Point cursorPosition();
 // Whether the user holds the mouse button down now.
 bool isMouseButtonDown(MouseButton button);
 

@@ -59,6 +59,10 @@ class Dialog : public Window {
     }
     // The next control in tab order after `from` (wrapping), or the first.
     Window* nextTabStop(Window* from, bool backwards = false) const;
+    // The next control after `from` in its group (wrapping) that can take the focus, as the
+    // arrow keys move through a group; `from` itself when it is alone; null when it is no
+    // control of this dialog.
+    Window* nextGroupItem(Window* from, bool backwards = false) const;
     unsigned defaultButtonId() const { return defaultId_; }
     void setDefaultButtonId(unsigned id) { defaultId_ = id; }
 

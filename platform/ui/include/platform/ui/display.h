@@ -48,6 +48,9 @@ class Display {
         (void)key;
         return std::nullopt;
     }
+    // Where the pointer is on the screen; empty when the display cannot tell. Called from any
+    // thread.
+    virtual std::optional<Point> pointerPosition() { return std::nullopt; }
 };
 
 // Makes the display of the process when the model first needs one; returns null when there is

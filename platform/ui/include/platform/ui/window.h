@@ -189,6 +189,11 @@ class Window {
     }
     const Bitmap& surface() const { return surface_; }
     const std::vector<draw::DrawRecord>& lastPaint() const { return lastPaint_; }
+    // Draws on the window now, outside a paint, over what it shows (the device context of its
+    // client area a program takes between paints): the raster keeps what was painted and
+    // takes the new drawing on top, the records are the last paint's followed by this
+    // drawing's, until the next paint or drawing. Nothing while the window cannot be seen.
+    void drawOver(const std::function<void(DeviceContext&)>& drawing);
 
     // Messages: send runs the handler now (on the window's thread), post queues it.
     LResult send(MessageId id, WParam w = 0, LParam l = 0);
@@ -315,6 +320,7 @@ class Window {
     Rect invalidArea_{};         // else this part of it
     Bitmap surface_{};
     std::vector<draw::DrawRecord> lastPaint_{};
+    std::size_t paintRecords_ = 0;  // how many of lastPaint_ the paint itself made
     std::unique_ptr<Menu> systemMenu_{};
     std::unique_ptr<Menu> menuBar_{};
     std::vector<std::shared_ptr<Route>> routes_{};

@@ -46,6 +46,10 @@ class Button : public Window {
     void setPushed(bool on);
     // A click as by the user: the state changes of the kind, then bn::Clicked to the parent.
     void click();
+    // Whether a push button shows as its dialog's default, with a black frame: the default
+    // button while no other push button of its dialog has the focus, and a push button that has
+    // it.
+    bool showsAsDefault() const;
 
   protected:
     LResult defaultProc(Message& m) override;
@@ -55,6 +59,10 @@ class Button : public Window {
 
   private:
     void released(bool inside);
+    void drawCheckBox(DeviceContext& dc, const Rect& box) const;
+    void drawRadio(DeviceContext& dc, const Rect& box) const;
+    // The default buttons beside a push button that gains or loses the focus draw again.
+    void repaintDefaultButtons();
     int check_ = 0;
     bool pushed_ = false;
     bool spaceDown_ = false;

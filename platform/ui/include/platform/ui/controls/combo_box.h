@@ -48,7 +48,12 @@ class ComboBox : public ItemList {
     explicit ComboBox(std::uint32_t sortStyle);
     LResult defaultProc(Message& m) override;
     void paint(DeviceContext& dc) override;
+    // Draws the sunken field in the colours its parent gives, with its drop-down button (and,
+    // for a focused drop-down list, the selection behind its text, whose colour it sets);
+    // returns the part of the field left for the text.
+    Rect paintFrame(DeviceContext& dc);
     bool dropped_ = false;
+    static constexpr int kArrowWidth = 16;
 
   private:
     int droppedHeight_ = 0;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,7 @@ struct ListViewHit {
     int subItem = -1;
     bool onCheckBox = false;
     bool onHeader = false;
+    bool onScrollBar = false;
 };
 
 class ListView : public Window {
@@ -126,12 +128,25 @@ class ListView : public Window {
     void setExtendedStyle(std::uint32_t remove, std::uint32_t add);
     void setImageList(ImageList* list) { images_ = list; }
 
-    // Geometry (report view): header height, row height, the rectangle of an item.
+    // Geometry (report view): header height, row height, the rectangle of an item and of a
+    // column's header where they show now (scrolled).
     int headerHeight() const { return font().height + 5; }
     int rowHeight() const { return font().height + 4; }
     Rect itemRect(int item) const;
     Rect headerRect(int column) const;
     ListViewHit hitTest(Point client) const;
+
+    // Scrolling. Columns wider together than the list scroll sideways under a scroll bar along
+    // its bottom, rows more than it shows scroll up and down beside a scroll bar along its
+    // right; the user scrolls with the bars' arrows, troughs and thumbs, the arrow keys follow
+    // the selection, and Left and Right scroll sideways. A position is in pixels sideways and
+    // in rows up and down; it is kept within what there is to scroll.
+    static constexpr int kScrollBarSize = 16;
+    bool hasScrollBar(bool horizontal) const;
+    int scrollPosition(bool horizontal) const;
+    void scrollTo(bool horizontal, int position);
+    // Scrolls so that the whole row of `item` shows.
+    void ensureVisible(int item);
 
   protected:
     LResult defaultProc(Message& m) override;
@@ -153,6 +168,26 @@ class ListView : public Window {
     int columnAtX(int x) const;
     // Ends a press on a header: a column click, or a drop of the dragged column.
     void headerReleased(Point p);
+    // Where the parts show: the rows' area (below the header, inside the scroll bars) and the
+    // bars, whose rectangles are empty when there is none.
+    struct Layout {
+        Rect rows;
+        Rect horizontalBar;
+        Rect verticalBar;
+        int contentWidth = 0;
+        int rowsShown = 1;  // whole rows
+    };
+    Layout layout() const;
+    // The range a bar scrolls over, the part of it shown and the step of its arrows.
+    struct ScrollRange {
+        int total = 0;
+        int shown = 0;
+        int step = 1;
+    };
+    ScrollRange scrollRange(const Layout& l, bool horizontal) const;
+    // A press on a scroll bar: its arrows step, its trough pages, its thumb is dragged.
+    void scrollBarPressed(const Layout& l, bool horizontal, Point p);
+    void thumbDragged(Point p);
 
     std::vector<ListViewColumn> columns_{};
     std::vector<int> order_{};
@@ -163,6 +198,11 @@ class ListView : public Window {
     Point pressedAt_{};
     bool draggingHeader_ = false;
     bool clickPending_ = false;
+    int scrollX_ = 0;    // pixels the columns are scrolled to the left
+    int topRow_ = 0;     // the first row shown
+    // A thumb being dragged: which bar, and where in the thumb it was taken.
+    std::optional<bool> thumbHorizontal_{};
+    int thumbGrab_ = 0;
 };
 
 }  // namespace platform::ui

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/ui/cursor.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 
@@ -35,7 +36,8 @@ constexpr unsigned kDoubleClicked = 1;
 class Static : public Window {
   public:
     Static();
-    // The picture of a bitmap or icon static (not owned).
+    // The picture of a bitmap or icon static (not owned). A picture static created with a
+    // resource number as its text shows that picture of the program's resources until then.
     void setImage(const Bitmap* image);
     const Bitmap* image() const { return image_; }
 
@@ -46,6 +48,7 @@ class Static : public Window {
 
   private:
     const Bitmap* image_ = nullptr;
+    Icon loaded_{};  // the picture its text named
 };
 
 }  // namespace platform::ui
