@@ -323,11 +323,14 @@ class ConsoleHost::Display {
             endPrompt();
             show(*busy);
             shownAt_ = std::chrono::steady_clock::now();
-            if (!input_.ended()) {
-                prompt();
-            }
+            promptDue_ = true;
         } else {
             update(*busy, false);
+            // Asked for at the next step, the reader has found an input that ended (a program
+            // started without one) and no prompt is printed.
+            if (std::exchange(promptDue_, false) && !input_.ended()) {
+                prompt();
+            }
         }
         std::string line;
         if (input_.poll(line, {}) != Input::Poll::Line) {
@@ -765,6 +768,7 @@ class ConsoleHost::Display {
     // destroys other windows.
     std::atomic<std::uint64_t> operation_{0};
     std::string operationCaption_;
+    bool promptDue_ = false;
     std::chrono::steady_clock::time_point shownAt_{};
 };
 
