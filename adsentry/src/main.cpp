@@ -1,5 +1,5 @@
 // adsentry: the popup blocker. It takes no command line. Ctrl+C (SIGINT), SIGTERM or SIGHUP
-// end it as the browser helper does, with its settings saved; a second one ends it at once.
+// end it as the browser helper does, with its settings saved; a second Ctrl+C ends it at once.
 // Its pictures lie in the Bitmaps folder beside it.
 #include <csignal>
 #include <fcntl.h>
@@ -30,12 +30,6 @@ int Run() {
     app.SetProxyWizard([&app](platform::ui::Window* owner, bool setMode) {
         adsentry::RunProxySettingSheet(app, owner, setMode);
     });
-    // A second signal while the program still ends (a message box waits for its answer, say):
-    // it ends at once.
-    const auto endAtOnce = [](int signal) {
-        std::cerr << "adsentry: ended at once" << std::endl;
-        ::_exit(128 + signal);
-    };
     platform::process::EndingSignalWatch endings(
         [&app](int signal) {
             if (signal == SIGTERM) {
@@ -44,7 +38,7 @@ int Run() {
             }
             app.RequestExit();
         },
-        endAtOnce);
+        platform::process::endAtOnce);
     int code = 1;
     try {
         app.InitInstance();

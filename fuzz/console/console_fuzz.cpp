@@ -1,7 +1,8 @@
 // Feeds arbitrary lines to the console display as its user's commands: a dialog with a check
-// box, radio buttons, an edit box, a combo box, a tab control, a menu bar and an icon in the
-// notification area whose right click opens a popup menu. Whatever is typed, the dialog ends
-// (at the latest when the input does) and nothing reads outside what it printed.
+// box, radio buttons, an edit box, a combo box, a tab control, a report list whose rows open a
+// context menu, a menu bar and an icon in the notification area whose right click opens a popup
+// menu. Whatever is typed, the dialog ends (at the latest when the input does) and nothing
+// reads outside what it printed.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/combo_box.h"
+#include "platform/ui/controls/list_view.h"
 #include "platform/ui/controls/tab_control.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/host.h"
@@ -40,6 +42,7 @@ ui::DialogTemplate FuzzTemplate() {
             .ofClass(ui::classname::kTabControl),
         ControlTemplate(ControlKind::Button, 1007, "Owner", {10, 85, 90, 105})
             .withStyle(ui::bs::kOwnerDraw),
+        ControlTemplate(ControlKind::ListView, 1008, "", {100, 85, 250, 135}),
         ControlTemplate(ControlKind::DefaultButton, ui::id::kOk, "OK", {100, 140, 170, 160}),
         ControlTemplate(ControlKind::Button, ui::id::kCancel, "Cancel", {180, 140, 250, 160}),
     };
@@ -62,6 +65,12 @@ class FuzzDialog : public ui::Dialog {
             }
             return 0;
         });
+        on(ui::msg::kContextMenu, [this](ui::WParam, ui::LParam) {
+            ui::Menu menu;
+            menu.append(44, "&Delete");
+            ui::trackPopupMenu(menu, ui::popup::kLeftButton, {0, 0}, this);
+            return ui::LResult{0};
+        });
     }
 
   protected:
@@ -71,6 +80,12 @@ class FuzzDialog : public ui::Dialog {
         }
         control<ui::TabControl>(1006)->insertItem(0, "First");
         control<ui::TabControl>(1006)->insertItem(1, "Second");
+        auto* list = control<ui::ListView>(1008);
+        list->insertColumn(0, {"Name", 60});
+        list->insertColumn(1, {"Size", 40});
+        for (const char* row : {"alpha", "beta"}) {
+            list->setItemText(list->insertItem(list->itemCount(), row), 1, "1 KB");
+        }
         ui::Menu file;
         file.append(51, "&Save");
         ui::Menu bar;

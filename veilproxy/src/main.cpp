@@ -1,7 +1,8 @@
 // veilproxy: the anonymous surfer. It takes no command line. It runs hidden with its tray
 // icon until the user chooses Exit from the tray menu; Ctrl+C (SIGINT), SIGTERM or SIGHUP end
 // it as the end of the session does: the browsers are taken back and the options saved, the
-// autostart value stays. The program's pictures lie in the Bitmaps folder beside it.
+// autostart value stays; a second Ctrl+C ends it at once. The program's pictures lie in the
+// Bitmaps folder beside it.
 #include <csignal>
 #include <iostream>
 
@@ -19,13 +20,15 @@ int Run() {
     platform::ui::resources().setImageFolder(platform::process::hostModulePath().parent_path() /
                                              "Bitmaps");
     veilproxy::CVeilproxyApp app;
-    platform::process::EndingSignalWatch endings([&app](int signal) {
-        if (signal == SIGTERM) {
-            // The host ends the logon: the windows hear of the end of the session first.
-            platform::session::endOwnSession();
-        }
-        app.RequestEnd();
-    });
+    platform::process::EndingSignalWatch endings(
+        [&app](int signal) {
+            if (signal == SIGTERM) {
+                // The host ends the logon: the windows hear of the end of the session first.
+                platform::session::endOwnSession();
+            }
+            app.RequestEnd();
+        },
+        platform::process::endAtOnce);
     int code = 1;
     try {
         code = app.InitInstance();

@@ -15,6 +15,8 @@
 #include "platform/testing/browser_fixtures.h"
 #include "platform/testing/immutable_file.h"
 #include "platform/testing/temp_machine.h"
+#include "platform/testing/terminal.h"
+#include "platform/url_cache.h"
 #include "proxyengine/testing/support.h"
 #include "veilproxy/options_file.h"
 
@@ -333,6 +335,92 @@ TEST_F(InstalledSurfer, WithoutAReachableHubEveryRequestIsDropped) {
     machine_.writeFile(hubList, "127.0.0.1:" + std::to_string(hub_.Port()) + "\r\n");
     EXPECT_EQ(Fetch(origin->Port()), "hi");
     EXPECT_EQ(EndSession(surfer), 0);
+}
+
+// From a terminal its user reaches what the lists offer by mouse and key: a site's context menu
+// with its Blocking options and the Delete key, an event's information by a double click, and
+// Delete All from Trace's context menu.
+TEST_F(InstalledSurfer, WhatTheListsOfferIsReachedFromATerminal) {
+    ASSERT_FALSE(testsupport::ConnectTo(kPort).valid()) << "port 8100 is taken on this machine";
+    namespace inet = platform::inet;
+    inet::commitVisit("http://www.example.com/index.html");
+    inet::commitPage("http://www.example.com/logo.gif", "GIF");
+    inet::commitPage("http://other.example/page.html", "page");
+    auto origin = testsupport::ScriptedOrigin(
+        {"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nhi"}, false);
+
+    fx::Terminal terminal("exec '" + machine_.host(kProgram).string() + "'",
+                          {{"QUORVANE_TIME_SCALE", "0.01"}});
+    const auto deadline = std::chrono::steady_clock::now() + kLimit;
+    while (!testsupport::ConnectTo(kPort).valid() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    auto page = testsupport::RunCurl({"--noproxy", "", "-x", "http://127.0.0.1:8100",
+                                      "http://127.0.0.1:" + std::to_string(origin->Port()) + "/"});
+    ASSERT_EQ(page.body, "hi");
+
+    // Each command prints the window again when it changed; an empty line does just that, for
+    // a list that fills on its timer.
+    const auto shows = [&terminal](const std::string& text, std::size_t from) {
+        for (int i = 0; i < 100; ++i) {
+            if (terminal.waitForOutput(text, from, std::chrono::seconds(1))) {
+                return true;
+            }
+            terminal.type("\n");
+        }
+        return false;
+    };
+    std::size_t from = terminal.output().size();
+    terminal.type("tray 1 double\n");
+    ASSERT_TRUE(shows("          127.0.0.1 | 1 | ", from)) << terminal.output();
+
+    // Sites: Blocking options from the row's context menu, then the Delete key.
+    from = terminal.output().size();
+    terminal.type("context 1002 127.0.0.1\n");
+    ASSERT_TRUE(terminal.waitForOutput("Blocking options\n", from)) << terminal.output();
+    terminal.type("Blocking options\n");
+    ASSERT_TRUE(terminal.waitForOutput("== Blocking Options ==", from)) << terminal.output();
+    terminal.type("uncheck 1005\ncheck 1007\nOK\n");
+    ASSERT_TRUE(shows(" | Images.\n", from)) << terminal.output();
+    // The list was rebuilt: the row is chosen again before the key.
+    from = terminal.output().size();
+    terminal.type("select 1002 127.0.0.1\nkey 1002 Delete\n");
+    ASSERT_TRUE(shows("  1002  list: (no items)\n", from)) << terminal.output();
+
+    // Events: a double click on the row opens its information.
+    from = terminal.output().size();
+    terminal.type("Events\n");
+    ASSERT_TRUE(shows("          127.0.0.1 | Connected | ", from)) << terminal.output();
+    terminal.type("open 1013 127.0.0.1\n");
+    ASSERT_TRUE(terminal.waitForOutput("== Event Information ==", from)) << terminal.output();
+    ASSERT_TRUE(terminal.waitForOutput("edit: \"GET http://127.0.0.1:", from)) << terminal.output();
+    terminal.type("OK\n");
+
+    // Trace: Delete All of a site from its entries' context menu.
+    from = terminal.output().size();
+    terminal.type("Trace\nselect 1002 www.example.com\n");
+    ASSERT_TRUE(shows("          File | http://www.example.com/logo.gif\n", from))
+        << terminal.output();
+    terminal.type("context 1003 History\n");
+    ASSERT_TRUE(terminal.waitForOutput("Delete All\n", from)) << terminal.output();
+    terminal.type("Delete All\n");
+    ASSERT_TRUE(shows("            other.example\n  1003  list: (no items)\n", from))
+        << terminal.output();
+    std::vector<std::string> left;
+    for (const inet::CacheEntry& entry : inet::cacheEntries()) {
+        left.push_back(entry.url);
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"http://other.example/page.html"});
+
+    terminal.type("tray 1 menu\nExit Quorvane Anonymous Surfer\n");
+    EXPECT_EQ(terminal.waitForEnd(terminal.shell(), std::chrono::seconds(60)), 0)
+        << terminal.output();
+    // The deleted site is forgotten: the options saved at the exit hold no site.
+    veilproxy::COptions options;
+    veilproxy::CSiteList sites;
+    auto loaded = veilproxy::LoadOptions(std::string(kFolder) + "\\Options.opt", options, sites);
+    ASSERT_EQ(loaded.status, veilproxy::LoadStatus::Loaded) << loaded.error;
+    EXPECT_EQ(sites.Size(), 0u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/ui/window.h"
 #include "wipewell/command_line.h"
 #include "wipewell/main_sheet.h"
+#include "wipewell/progress_dlg.h"
 #include "wipewell/shredder_app.h"
 #include "wipewell/texts.h"
 
@@ -86,6 +87,7 @@ CShredderApp::CShredderApp() = default;
 CShredderApp::~CShredderApp() {
     // The sheet, its pages and dialogs hold a reference to this object: they go while it is
     // whole.
+    m_pProgressDlg.reset();
     m_pSheet.reset();
 }
 

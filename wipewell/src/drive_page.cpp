@@ -21,8 +21,6 @@ constexpr unsigned kAfterGroup = 1036;
 constexpr unsigned kLeaveDrive = 1037;
 constexpr unsigned kFormatDrive = 1038;
 constexpr unsigned kChooseGroup = 1041;
-// The system asks whether the user's session may end.
-constexpr ui::MessageId kQueryEndSession = 0x0011;
 
 std::string Gigabytes(float value) {
     char text[64];
@@ -90,11 +88,6 @@ CMyPropertyPage4::CMyPropertyPage4(CShredderApp& app)
             n.newState != n.oldState) {
             OnSelectionChanged(n.item);
         }
-    });
-    // The user logs off or the system shuts down: a running job stops after its step.
-    on(kQueryEndSession, [this](ui::WParam, ui::LParam) -> ui::LResult {
-        app_.m_bCancel = true;
-        return 1;
     });
 }
 

@@ -15,8 +15,8 @@ namespace wipewell {
 namespace fs = platform::fs;
 namespace machine = platform::machine;
 
-void CShredderApp::SetTotalRange(int number, std::uint64_t total) {
-    const ShredAlgorithm* algorithm = AlgorithmAt(number);
+void CShredderApp::SetTotalRange(const Shredder& job, std::uint64_t total) {
+    const ShredAlgorithm* algorithm = job.Settings().Algorithm;
     const auto passes =
         static_cast<std::uint64_t>(algorithm != nullptr ? std::max(algorithm->PassesCount, 0) : 0);
     m_nTotalRange = TotalRangeFor(passes, total);
@@ -40,12 +40,12 @@ int CShredderApp::RunCommandLineJob() {
         return 0;
     }
     m_bCancel = false;
-    const int number = m_bScheduled ? m_nOptMethod : m_nMethod;
-    const ShredAlgorithm* algorithm = AlgorithmAt(number);
-    if (algorithm == nullptr) {
+    // One job of the engine for all items: its settings are read once, now.
+    Shredder engine = StartJob();
+    if (engine.Settings().Algorithm == nullptr) {
         // Nothing can be shredded with an algorithm that does not exist; say so before the
         // user is asked to confirm anything.
-        ReportMissingAlgorithm(number);
+        ReportMissingAlgorithm(engine.Settings().AlgorithmNumber);
         return 0;
     }
 
@@ -76,11 +76,9 @@ int CShredderApp::RunCommandLineJob() {
 
     const std::uint64_t total = GetItemsTotalSize();
     if (total > 0) {
-        SetTotalRange(number, total);
+        SetTotalRange(engine, total);
     }
 
-    // One job of the engine for all items: its settings are read once, now.
-    Shredder engine = StartJob(JobAlgorithmNumber());
     for (const std::string& item : m_Items) {
         if (item == "recycle") {
             // The Recycle Bin as its page's Shred Now shreds it.

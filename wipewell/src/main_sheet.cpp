@@ -70,17 +70,12 @@ CMyPropertySheet::CMyPropertySheet(CShredderApp& app)
         OnSysCommand(w);
         return callDefault();
     });
-    // The system asks the main window whether the session may end: each page made so far
-    // answers for its part (the Drive page stops a running job).
-    on(kQueryEndSession, [this](ui::WParam w, ui::LParam l) -> ui::LResult {
-        ui::LResult agreed = 1;
-        for (int i = 0; i < pageCount(); ++i) {
-            ui::PropertyPage* p = page(i);
-            if (p != nullptr && p->exists() && p->send(kQueryEndSession, w, l) == 0) {
-                agreed = 0;
-            }
-        }
-        return agreed;
+    // The system asks the main window whether the session may end (the user logs off, the
+    // terminal sends Ctrl+C or goes away): a running job, of a page or of the command line,
+    // stops after its step and clears what it made before the program ends.
+    on(kQueryEndSession, [this](ui::WParam, ui::LParam) -> ui::LResult {
+        app_.m_bCancel = true;
+        return 1;
     });
     on(ui::msg::kTimer, [this](ui::WParam w, ui::LParam) -> ui::LResult {
         OnTimer(static_cast<unsigned>(w));

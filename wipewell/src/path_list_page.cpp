@@ -75,14 +75,13 @@ void CPathListPage::ShredListed(const ShredJob& job) {
         return;
     }
     app_.m_bCancel = false;
+    // One job of the engine for the whole list: its settings are read once, now.
+    Shredder engine = app_.StartJob();
     std::uint64_t total = 0;
     for (const std::string& path : m_Paths) {
         total += job.sizeOf(path);
     }
-    app_.SetTotalRange(app_.m_nMethod, total);
-
-    // One job of the engine for the whole list: its settings are read once, now.
-    Shredder engine = app_.StartJob(app_.JobAlgorithmNumber());
+    app_.SetTotalRange(engine, total);
     const std::vector<std::string> entries = m_Paths;
     for (const std::string& entry : entries) {
         std::string full;

@@ -4,7 +4,6 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 #include "wipewell/command_line.h"
-#include "wipewell/shredder_app.h"
 
 namespace wipewell {
 

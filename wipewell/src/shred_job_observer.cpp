@@ -58,7 +58,7 @@ void ShredJobObserver::ReleaseFocus() {
 // The progress calls show nothing while there is no progress dialog.
 template <class Change>
 void ShredJobObserver::WithDialog(Change change) {
-    if (app_.m_pProgressDlg != nullptr) {
+    if (app_.m_pProgressDlg) {
         change(*app_.m_pProgressDlg);
     }
 }
@@ -104,11 +104,10 @@ void ShredJobObserver::DisableCancel() {
 }
 
 // Once the job is to stop, no further message runs until it has cleaned up and returned: the
-// end of the session, which follows its query, would otherwise end the program mid-job.
+// end of the session, which follows its query, would otherwise end the program mid-job. The
+// pass stops at the message that asked for the stop.
 void ShredJobObserver::DispatchMessages() {
-    if (!app_.m_bCancel) {
-        platform::ui::pumpMessages();
-    }
+    platform::ui::pumpMessagesWhile([this] { return !app_.m_bCancel; });
 }
 
 std::optional<DriveOptions> ShredJobObserver::AskDriveOptions(const std::string& fileSystem) {

@@ -47,21 +47,22 @@ ShredMachine CShredderApp::MachineFacts() const {
     return facts;
 }
 
-Shredder CShredderApp::StartJob(int number) {
-    return Shredder(JobSettings(number), MachineFacts(), m_pPassBuffer.get(), jobObserver_);
+Shredder CShredderApp::StartJob() {
+    return Shredder(JobSettings(JobAlgorithmNumber()), MachineFacts(), m_pPassBuffer.get(),
+                    jobObserver_);
 }
 
 ShredResult CShredderApp::OverwriteTarget(ShredTarget& target) {
-    return StartJob(JobAlgorithmNumber()).OverwriteTarget(target);
+    return StartJob().OverwriteTarget(target);
 }
 
 ItemResult CShredderApp::ShredItem(const std::string& path) {
-    return StartJob(JobAlgorithmNumber()).ShredItem(path);
+    return StartJob().ShredItem(path);
 }
 
 ShredResult CShredderApp::ShredFolder(const std::string& path, bool isSystem,
                                       FolderNesting nested) {
-    return StartJob(JobAlgorithmNumber()).ShredFolder(path, isSystem, nested);
+    return StartJob().ShredFolder(path, isSystem, nested);
 }
 
 std::uint64_t CShredderApp::GetFolderSize(const std::string& path) {
@@ -69,7 +70,7 @@ std::uint64_t CShredderApp::GetFolderSize(const std::string& path) {
 }
 
 void CShredderApp::ShredFreeSpace(const std::string& root) {
-    StartJob(JobAlgorithmNumber()).ShredFreeSpace(root);
+    StartJob().ShredFreeSpace(root);
 }
 
 bool CShredderApp::GetFreeSpace(const std::string& root, std::uint64_t& available,
@@ -79,7 +80,7 @@ bool CShredderApp::GetFreeSpace(const std::string& root, std::uint64_t& availabl
 
 void CShredderApp::ShredRecycleBin() {
     ShellRecycleBins bins;
-    StartJob(m_bScheduled ? m_nOptMethod : m_nMethod).ShredRecycleBin(bins);
+    StartJob().ShredRecycleBin(bins);
 }
 
 bool CShredderApp::OnShredRecycleBinNow() {
@@ -100,7 +101,7 @@ bool CShredderApp::OnShredRecycleBinNow() {
 
 void CShredderApp::ShredWholeDrive(const std::string& drive, const std::string& fileSystem,
                                    bool format) {
-    Shredder engine = StartJob(JobAlgorithmNumber());
+    Shredder engine = StartJob();
     engine.ShredWholeDrive(drive, fileSystem, format, m_strDriveDisplayName);
     m_SystemExtents = engine.SystemExtents();
 }
@@ -135,7 +136,7 @@ bool CShredderApp::OpenProgressDialog() {
     if (m_pMainSheet != nullptr) {
         m_pMainSheet->enable(false);
     }
-    if (m_pProgressDlg != nullptr) {
+    if (m_pProgressDlg) {
         return true;
     }
     auto dialog = std::make_unique<CShredProgressDlg>(*this);
@@ -147,16 +148,13 @@ bool CShredderApp::OpenProgressDialog() {
         return false;
     }
     dialog->SetTotalRange(m_nTotalRange);
-    m_pProgressDlg = dialog.release();
+    m_pProgressDlg = std::move(dialog);
     return true;
 }
 
 void CShredderApp::CloseProgressDialog() {
-    if (m_pProgressDlg != nullptr) {
-        m_pProgressDlg->destroy();
-        delete m_pProgressDlg;
-        m_pProgressDlg = nullptr;
-    }
+    // Destroying the dialog closes its window.
+    m_pProgressDlg.reset();
     m_nTotalRange = 0;
     if (m_pMainSheet != nullptr) {
         m_pMainSheet->enable(true);

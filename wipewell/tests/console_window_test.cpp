@@ -84,4 +84,32 @@ TEST(ConsoleWindow, TheMainSheetIsShownAndItsChoiceKept) {
         << ended.output;
 }
 
+// View Log on the console shows the log as a viewer would: the last run's entries at its end.
+TEST(ConsoleWindow, ViewLogShowsTheLogsLastEntry) {
+    platform::testing::TempMachine machine;
+    wipewell::testing::InstallShredder(machine);
+    const std::string log = std::string(wipewell::testing::kProgramFolder) + "\\log.txt";
+    std::string entries;
+    for (int run = 1; run <= 150; ++run) {
+        entries += "Task Name: Run " + std::to_string(run) + "\r\n\r\nSuccess\r\n\r\n";
+    }
+    machine.writeFile(log, entries + "Task Name: Last\r\n\r\nError: Unable to access\r\nC:\\x\r\n\r\n");
+
+    const consoletest::Outcome run =
+        consoletest::runOnConsole(machine, kProgram, "", "tab Scheduler\nView Log\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::size_t shown = run.output.find("== " + log + " ==\n");
+    ASSERT_NE(shown, std::string::npos) << run.output;
+    // 600 lines: the end is shown, and where the whole file is.
+    EXPECT_NE(run.output.find("(Only the end is shown; the whole file is " +
+                                  machine.host(log).string() + ")\n",
+                              shown),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Task Name: Last\n\nError: Unable to access\nC:\\x\n\n", shown),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("Task Name: Run 1\n", shown), std::string::npos) << run.output;
+}
+
 }  // namespace

@@ -64,7 +64,7 @@ TEST_F(JobTest, AnAlgorithmNumberOutsideTheListShredsNothing) {
               "Task Name: Odd\r\n\r\nError: There is no shredding algorithm number 9.\r\n\r\n");
 
     app_.m_bScheduled = false;
-    app_.m_nMethod = -1;
+    app_.WriteProfileInt("Method", -1);
     host_.answerMessageBox(ui::id::kOk, "no shredding algorithm number -1");
     app_.RunCommandLineJob();
     EXPECT_TRUE(Exists("C:\\a.txt"));

@@ -1,6 +1,8 @@
 // The console as a display: it prints the program's modal window and the icons of the
 // notification area as text and turns typed commands into user input.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <iostream>
 #include <set>
 #include <utility>
@@ -42,6 +44,22 @@ void clickAt(ui::Window& w, ui::Point p) {
 
 void click(ui::Window& w) {
     clickAt(w, w.clientRect().center());
+}
+
+void rightClickAt(ui::Window& w, ui::Point p) {
+    ui::InputEvent e = eventFor(ui::InputEvent::Kind::ButtonDown, w);
+    e.point = p;
+    e.button = ui::MouseButton::Right;
+    ui::inject(e);
+    e.kind = ui::InputEvent::Kind::ButtonUp;
+    ui::inject(e);
+}
+
+// Two clicks at one point: the second press is a double click (or, when the first one made a
+// double click with a press just before it, a click of its own).
+void doubleClickAt(ui::Window& w, ui::Point p) {
+    clickAt(w, p);
+    clickAt(w, p);
 }
 
 void pressKey(ui::Window& w, unsigned key, bool alt = false) {
@@ -124,6 +142,67 @@ ui::Window& frontWindow(ui::Window& loop) {
     return *owned.back();
 }
 
+// The keys the console names, as a keyboard has them.
+struct NamedKey {
+    const char* name;
+    unsigned key;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {"delete", ui::key::kDelete}, {"del", ui::key::kDelete},     {"return", ui::key::kReturn},
+    {"enter", ui::key::kReturn},  {"escape", ui::key::kEscape},  {"esc", ui::key::kEscape},
+    {"space", ui::key::kSpace},   {"tab", ui::key::kTab},        {"backspace", ui::key::kBack},
+    {"up", ui::key::kUp},         {"down", ui::key::kDown},      {"left", ui::key::kLeft},
+    {"right", ui::key::kRight},   {"home", ui::key::kHome},      {"end", ui::key::kEnd},
+    {"menu", ui::key::kApps},     {"f1", ui::key::kF1},
+};
+
+// The window a long operation of the thread keeps up while it lets its windows work: the
+// active one among the shown, enabled top-level windows with a caption, else the newest of
+// them; null when there is none.
+ui::Window* operationWindow() {
+    std::vector<ui::Window*> open;
+    for (ui::Window* w : ui::topLevelWindows()) {
+        if (w->isVisible() && !w->isMinimized() && w->isEnabled() &&
+            (w->style() & ui::style::kCaption) == ui::style::kCaption) {
+            open.push_back(w);
+        }
+    }
+    if (open.empty()) {
+        return nullptr;
+    }
+    ui::Window* active = ui::activeWindow();
+    if (active != nullptr && std::find(open.begin(), open.end(), active) != open.end()) {
+        return active;
+    }
+    return open.back();
+}
+
+// What changed between two printings of a window, on one line: the lines that differ, without
+// their indentation, joined by " | "; the whole new text when it has other lines.
+std::string changedLines(std::string_view before, std::string_view after) {
+    const auto split = [](std::string_view text) {
+        std::vector<std::string_view> lines;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = std::min(text.find('\n', at), text.size());
+            lines.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        return lines;
+    };
+    const std::vector<std::string_view> old = split(before);
+    const std::vector<std::string_view> now = split(after);
+    if (old.size() != now.size()) {
+        return "\n" + std::string(after);
+    }
+    std::string changed;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (now[i] != old[i]) {
+            changed += (changed.empty() ? "" : " | ") + trimmed(now[i]);
+        }
+    }
+    return numberedLine("", changed) + "\n";
+}
+
 // Presses and releases a mouse button on a notification-area icon, `times` over; a command
 // is a gesture of its own, never the second half of the one before.
 void clickIcon(const ui::tray::Entry& icon, ui::MouseButton button, int times) {
@@ -149,6 +228,11 @@ constexpr const char* kCommandHelp =
     "  type <control> <text>     replace the text of an edit box\n"
     "  select <control> <item>   choose an item of a list, by its text or number\n"
     "  tab <page>                show a page of the sheet\n"
+    "  context <control> [<row>] open the context menu of a control or of a row of a list, as\n"
+    "                            a right click does; the menu then asks for an item\n"
+    "  open <control> [<row>]    double-click a control or a row of a list\n"
+    "  key <control> <key>       press a key in a control: Delete, Return, Escape, Space, Tab,\n"
+    "                            Backspace, Up, Down, Left, Right, Home, End, Menu or F1\n"
     "  menu <item>               choose an item of the menu bar, by its caption or number\n"
     "  window                    open the window menu, as Alt+Space does\n"
     "  window <item>             choose an item of the window menu, by its caption or number\n"
@@ -158,7 +242,9 @@ constexpr const char* kCommandHelp =
     "                            its number (needed when there is more than one icon)\n"
     "  help                      show this list\n"
     "The end of the input closes a window that is shown; a program that lives in the\n"
-    "notification area goes on running.\n";
+    "notification area goes on running. While a long operation runs (a job's progress), what\n"
+    "is typed goes to its window; what is typed before it ends and it has not taken is\n"
+    "dropped.\n";
 
 }  // namespace
 
@@ -172,6 +258,10 @@ class ConsoleHost::Display {
     bool idle(ui::Window& loop) {
         if (!loop.exists()) {
             return false;
+        }
+        if (ui::Window* busy = ui::fromHandle(ui::WindowHandle{operation_.load()});
+            busy == nullptr || !busy->isVisible()) {
+            finishOperation();  // its window went without closing: the operation is over
         }
         ui::Window& top = frontWindow(loop);
         std::string line;
@@ -216,7 +306,96 @@ class ConsoleHost::Display {
         return false;
     }
 
+    // ---- a window a long operation keeps up (a job's progress dialog) ----
+
+    // The thread's queue ran dry inside a long operation: its window is printed when it opens
+    // and, as it changes, at most once every kUpdateInterval; the lines typed meanwhile are
+    // its commands. The end of the input leaves it alone: the operation goes on.
+    bool pumped() {
+        ui::Window* busy = operationWindow();
+        if (busy == nullptr) {
+            return false;
+        }
+        operationCaption_ = ui::plainCaption(busy->text());
+        if (busy->handle().value != operation_.load()) {
+            operation_ = busy->handle().value;
+            input_.keepReading();
+            endPrompt();
+            show(*busy);
+            shownAt_ = std::chrono::steady_clock::now();
+            promptDue_ = true;
+        } else {
+            update(*busy, false);
+            // Asked for at the next step, the reader has found an input that ended (a program
+            // started without one) and no prompt is printed.
+            if (std::exchange(promptDue_, false) && !input_.ended()) {
+                prompt();
+            }
+        }
+        std::string line;
+        if (input_.poll(line, {}) != Input::Poll::Line) {
+            return false;
+        }
+        endPrompt();
+        command(*busy, line);
+        out_ << std::flush;
+        return true;
+    }
+
+    // The operation's window closes: its last state is printed, and what was typed while it
+    // ran and it did not take is dropped, each line said so.
+    void closing(ui::Window& window) {
+        if (window.handle().value != operation_.load()) {
+            return;
+        }
+        operationCaption_ = ui::plainCaption(window.text());
+        update(window, true);
+        finishOperation();
+    }
+
   private:
+    static constexpr auto kUpdateInterval = std::chrono::milliseconds(500);
+
+    // Prints what changed on the operation's window since it was printed last, unless that
+    // was less than kUpdateInterval ago and this is not its last state.
+    void update(ui::Window& busy, bool last) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!last && now - shownAt_ < kUpdateInterval) {
+            return;
+        }
+        std::string text = Screen(busy).text;
+        if (text == shownText_) {
+            return;
+        }
+        endPrompt();
+        out_ << (busy.handle() == shownWindow_ ? changedLines(shownText_, text) : "\n" + text)
+             << std::flush;
+        shownWindow_ = busy.handle();
+        shownText_ = std::move(text);
+        shownAt_ = now;
+    }
+
+    void finishOperation() {
+        if (operation_.exchange(0) == 0) {
+            return;
+        }
+        for (const std::string& line : input_.stopKeepingOn()) {
+            if (!trimmed(line).empty()) {
+                endPrompt();
+                out_ << "Dropped \"" << trimmed(line) << "\": typed while \"" << operationCaption_
+                     << "\" was at work.\n";
+            }
+        }
+        out_ << std::flush;
+    }
+
+    // A prompt awaiting its line ends before anything else is printed.
+    void endPrompt() {
+        if (std::exchange(prompted_, false)) {
+            out_ << "\n";
+        }
+    }
+
     // Prints the window when it is not the one printed last or changed since.
     void show(ui::Window& top) {
         std::string text = Screen(top).text;
@@ -259,6 +438,12 @@ class ConsoleHost::Display {
             select(top, screen, name, item);
         } else if (verb == "tab") {
             showPage(screen, rest);
+        } else if (verb == "context" || verb == "open") {
+            auto [name, row] = firstWord(rest);
+            pointAt(top, screen, name, row, verb == "context");
+        } else if (verb == "key") {
+            auto [name, key] = firstWord(rest);
+            pressNamedKey(top, screen, name, key);
         } else if (verb == "menu") {
             chooseMenu(top, rest);
         } else if (verb == "window") {
@@ -421,6 +606,53 @@ class ConsoleHost::Display {
         chooseItem(*c->window, index);
     }
 
+    // context: a right click on the control, or on a row of a report list; open: a double
+    // click there.
+    void pointAt(ui::Window& top, const Screen& screen, std::string_view name, std::string_view row,
+                 bool context) {
+        auto c = one(top, screen, name);
+        if (!c) {
+            return;
+        }
+        ui::Point at = c->window->clientRect().center();
+        if (!row.empty()) {
+            auto* report = dynamic_cast<ui::ListView*>(c->window);
+            if (report == nullptr) {
+                out_ << "\"" << name << "\" has no rows.\n";
+                return;
+            }
+            std::vector<std::string> rows;
+            for (int i = 0; i < report->itemCount(); ++i) {
+                rows.push_back(report->itemText(i, 0));
+            }
+            const int index = itemNamed(rows, row);
+            if (index < 0) {
+                out_ << "No item \"" << row << "\" in " << name << ".\n";
+                return;
+            }
+            at = rowPoint(*report, index);
+        }
+        if (context) {
+            rightClickAt(*c->window, at);
+        } else {
+            doubleClickAt(*c->window, at);
+        }
+    }
+
+    void pressNamedKey(ui::Window& top, const Screen& screen, std::string_view name,
+                       std::string_view keyName) {
+        const std::string wanted = folded(keyName);
+        const auto* named = std::find_if(std::begin(kNamedKeys), std::end(kNamedKeys),
+                                         [&](const NamedKey& k) { return wanted == k.name; });
+        if (named == std::end(kNamedKeys)) {
+            out_ << "Unknown key \"" << keyName << "\"; help lists the keys.\n";
+            return;
+        }
+        if (auto c = one(top, screen, name)) {
+            pressKey(*c->window, named->key);
+        }
+    }
+
     // The enabled command item of a menu that a name means, or null after telling the user why
     // (`notFound` when the menu has no such item).
     const ui::MenuItem* enabledItem(const ui::Menu* menu, std::string_view name,
@@ -532,6 +764,12 @@ class ConsoleHost::Display {
     std::string shownText_;
     bool prompted_ = false;
     std::set<std::uint64_t> closed_;  // windows the end of the input closed
+    // The window a long operation keeps up (0: none); its thread may differ from the one that
+    // destroys other windows.
+    std::atomic<std::uint64_t> operation_{0};
+    std::string operationCaption_;
+    bool promptDue_ = false;
+    std::chrono::steady_clock::time_point shownAt_{};
 };
 
 // ---- ConsoleHost ----
@@ -549,6 +787,14 @@ std::optional<std::string> ConsoleHost::readLine() {
 
 bool ConsoleHost::displayModal(ui::Window& window) {
     return display_->idle(window);
+}
+
+bool ConsoleHost::displayPumped() {
+    return display_->pumped();
+}
+
+void ConsoleHost::windowClosing(ui::Window& window) {
+    display_->closing(window);
 }
 
 }  // namespace platform::console

@@ -3,10 +3,12 @@
 #include <iostream>
 #include <sstream>
 
+#include "document.h"
 #include "input.h"
 #include "platform/console.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
+#include "platform/shell_open.h"
 #include "platform/ui/host.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
@@ -150,6 +152,20 @@ bool ConsoleHost::htmlHelp(const ui::HelpRequest& request) {
     } catch (const machine::MachineError&) {
         return false;
     }
+}
+
+std::intptr_t ConsoleHost::shellExecute(const ui::ShellRequest& request) {
+    try {
+        if (std::optional<std::string> document = shell::documentOf(request)) {
+            if (auto file = machine::current().toHost(*document)) {
+                return showDocument(out(), *document, *file) ? shell::openresult::kDone
+                                                             : shell::openresult::kAccessDenied;
+            }
+        }
+    } catch (const machine::MachineError&) {
+        // No machine to find the document on: the request is printed as it is.
+    }
+    return HeadlessHost::shellExecute(request);
 }
 
 bool ConsoleHost::playSound(const ui::SoundRequest& request) {

@@ -2,12 +2,20 @@
 #include "input.h"
 
 #include <iostream>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
 #include "platform/ui/window_table.h"
 
 namespace platform::console {
+
+namespace {
+
+// The most lines read ahead while a long operation runs; the rest wait in the input.
+constexpr std::size_t kMostUnread = 256;
+
+}  // namespace
 
 ConsoleHost::Input::~Input() {
     {
@@ -23,15 +31,26 @@ ConsoleHost::Input::~Input() {
 std::optional<std::string> ConsoleHost::Input::readLine() {
     std::unique_lock lock(mutex_);
     askLocked();
-    arrived_.wait(lock, [this] { return line_.has_value() || ended_; });
-    return std::exchange(line_, std::nullopt);
+    arrived_.wait(lock, [this] { return !lines_.empty() || ended_; });
+    if (lines_.empty()) {
+        return std::nullopt;
+    }
+    std::string line = std::move(lines_.front());
+    lines_.pop_front();
+    if (keepReading_) {
+        askLocked();
+    }
+    return line;
 }
 
 ConsoleHost::Input::Poll ConsoleHost::Input::poll(std::string& line, ui::WindowHandle notify) {
     std::lock_guard lock(mutex_);
-    if (line_) {
-        line = std::move(*line_);
-        line_.reset();
+    if (!lines_.empty()) {
+        line = std::move(lines_.front());
+        lines_.pop_front();
+        if (keepReading_) {
+            askLocked();  // reads on if it had stopped at the bound
+        }
         return Poll::Line;
     }
     if (ended_) {
@@ -45,8 +64,29 @@ ConsoleHost::Input::Poll ConsoleHost::Input::poll(std::string& line, ui::WindowH
     return Poll::Asked;
 }
 
+void ConsoleHost::Input::keepReading() {
+    std::lock_guard lock(mutex_);
+    keepReading_ = true;
+    askLocked();
+}
+
+std::vector<std::string> ConsoleHost::Input::stopKeepingOn() {
+    std::lock_guard lock(mutex_);
+    keepReading_ = false;
+    std::vector<std::string> unread(std::make_move_iterator(lines_.begin()),
+                                    std::make_move_iterator(lines_.end()));
+    lines_.clear();
+    return unread;
+}
+
+bool ConsoleHost::Input::ended() {
+    std::lock_guard lock(mutex_);
+    return ended_ && lines_.empty();
+}
+
 void ConsoleHost::Input::askLocked() {
-    if (line_ || ended_ || reading_) {
+    if ((!lines_.empty() && !keepReading_) || lines_.size() >= kMostUnread || ended_ ||
+        reading_) {
         return;
     }
     if (!worker_.joinable()) {
@@ -78,7 +118,9 @@ void ConsoleHost::Input::work() {
         lock.lock();
         reading_ = false;
         if (read) {
-            line_ = std::move(line);
+            lines_.push_back(std::move(line));
+            // A long operation runs: the next line is read as soon as it is typed.
+            reading_ = keepReading_ && lines_.size() < kMostUnread;
         } else {
             ended_ = true;
         }

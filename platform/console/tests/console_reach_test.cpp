@@ -1,6 +1,6 @@
 // What the console reaches besides the modal window: a modeless window shown over it is printed
-// and driven in its place until it closes, and a report list's row is selected by its text
-// whatever the widths of the columns.
+// and driven in its place until it closes, a report list's row is selected by its text whatever
+// the widths of the columns, and a row's context menu, double click and keys are typed.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -13,6 +13,8 @@
 #include "platform/ui/controls/list_view.h"
 #include "platform/ui/form.h"
 #include "platform/ui/host.h"
+#include "platform/ui/keyboard.h"
+#include "platform/ui/menu.h"
 
 namespace ui = platform::ui;
 using consolefixture::countOf;
@@ -111,10 +113,23 @@ TEST_F(ConsoleReachTest, TheEndOfTheInputClosesTheModelessFormFirst) {
 
 constexpr unsigned kTasks = 1201;
 
+// A dialog with a report list and OK.
+ui::DialogTemplate listTemplate(const char* caption, unsigned listId) {
+    ui::DialogTemplate t;
+    t.caption = caption;
+    t.size = {300, 200};
+    t.controls = {
+        ControlTemplate(ControlKind::ListView, listId, "", {10, 10, 290, 150}),
+        ControlTemplate(ControlKind::DefaultButton, ui::id::kOk, "OK", {10, 160, 80, 180}),
+    };
+    return t;
+}
+
 // A report list whose columns are narrower than the list, as a list sized to its texts.
 class CTaskDlg : public ui::Dialog {
   public:
-    explicit CTaskDlg(std::vector<int> widths) : ui::Dialog(tasksTemplate()), widths_(widths) {
+    explicit CTaskDlg(std::vector<int> widths)
+        : ui::Dialog(listTemplate("Tasks", kTasks)), widths_(widths) {
         onCommand(ui::id::kOk, [this] {
             chosen = control<ui::ListView>(kTasks)->selectedItem();
             endDialog(ui::id::kOk);
@@ -136,16 +151,6 @@ class CTaskDlg : public ui::Dialog {
     }
 
   private:
-    static ui::DialogTemplate tasksTemplate() {
-        ui::DialogTemplate t;
-        t.caption = "Tasks";
-        t.size = {300, 200};
-        t.controls = {
-            ControlTemplate(ControlKind::ListView, kTasks, "", {10, 10, 290, 150}),
-            ControlTemplate(ControlKind::DefaultButton, ui::id::kOk, "OK", {10, 160, 80, 180}),
-        };
-        return t;
-    }
     std::vector<int> widths_;
 };
 
@@ -158,6 +163,77 @@ TEST_F(ConsoleReachTest, SelectChoosesAReportRowByItsTextWhateverTheColumnWidths
         EXPECT_EQ(result, ui::id::kOk) << text;
         EXPECT_EQ(dlg.chosen, 1) << "columns " << widths.size() << ", first " << widths[0] << "\n"
                                  << text;
+    }
+}
+
+constexpr unsigned kFiles = 1301;
+constexpr unsigned kRemove = 41;
+
+// A list whose rows answer a right click with a context menu, a double click and keys, as the
+// surfer's lists do: each action is recorded with the row it met.
+class CFilesDlg : public ui::Dialog {
+  public:
+    CFilesDlg() : ui::Dialog(listTemplate("Files", kFiles)) {
+        on(ui::msg::kContextMenu, [this](ui::WParam, ui::LParam) {
+            ui::Menu menu;
+            menu.append(kRemove, "&Remove");
+            ui::trackPopupMenu(menu, ui::popup::kLeftButton, {0, 0}, this);
+            return ui::LResult{0};
+        });
+        onCommand(kRemove, [this] { record("remove"); });
+        onNotify(ui::nm::kDoubleClick, kFiles, [this](ui::NotifyHeader&, ui::LResult&) {
+            record("open");
+            return true;
+        });
+        onNotify(ui::lvn::kKeyDown, kFiles, [this](ui::NotifyHeader& h, ui::LResult&) {
+            record("key " + std::to_string(static_cast<ui::ListViewKeyNotify&>(h).key));
+            return true;
+        });
+    }
+    std::vector<std::string> actions;
+
+  protected:
+    bool onInitDialog() override {
+        auto* list = control<ui::ListView>(kFiles);
+        list->insertColumn(0, {"Name", 120});
+        for (const char* name : {"alpha", "beta", "gamma"}) {
+            list->insertItem(list->itemCount(), name);
+        }
+        return ui::Dialog::onInitDialog();
+    }
+
+  private:
+    void record(const std::string& action) {
+        const auto* list = control<ui::ListView>(kFiles);
+        const int row = list->selectedItem();
+        actions.push_back(action + " " + (row < 0 ? "-" : list->itemText(row, 0)));
+    }
+};
+
+TEST_F(ConsoleReachTest, ARowsContextMenuDoubleClickAndKeysAreTyped) {
+    CFilesDlg dlg;
+    ui::LResult result = 0;
+    const std::string text = runOnConsole(dlg,
+                                          "context 1301 beta\n"
+                                          "Remove\n"
+                                          "open 1301 3\n"
+                                          "key 1301 Delete\n"
+                                          "key 1301 menu\n"
+                                          "\n"  // the menu Menu opened is dismissed
+                                          "open 1301 delta\n"
+                                          "key 1301 hyper\n"
+                                          "context 1 alpha\n"
+                                          "OK\n",
+                                          result);
+    EXPECT_EQ(result, ui::id::kOk) << text;
+    const std::vector<std::string> expected = {
+        "remove beta", "open gamma", "key " + std::to_string(ui::key::kDelete) + " gamma",
+        "key " + std::to_string(ui::key::kApps) + " gamma"};
+    EXPECT_EQ(dlg.actions, expected) << text;
+    for (const char* answer :
+         {"[Menu]\n    41  Remove\n", "No item \"delta\" in 1301.\n",
+          "Unknown key \"hyper\"; help lists the keys.\n", "\"1\" has no rows.\n"}) {
+        EXPECT_NE(text.find(answer), std::string::npos) << answer << "\n" << text;
     }
 }
 

@@ -2,6 +2,11 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/process.h"
 
 namespace platform::process {
 
@@ -17,6 +22,12 @@ sigset_t endingSignals() {
 }
 
 }  // namespace
+
+void endAtOnce(int signal) {
+    std::fprintf(stderr, "%s: ended at once\n", hostModulePath().stem().c_str());
+    std::fflush(stderr);
+    ::_exit(128 + signal);
+}
 
 void blockEndingSignals() {
     const sigset_t set = endingSignals();
@@ -38,9 +49,17 @@ EndingSignalWatch::EndingSignalWatch(std::function<void(int)> onFirst,
         if (!onSecond) {
             return;
         }
-        sigwait(&set, &signal);
-        if (!finished_) {
-            onSecond(signal);
+        for (;;) {
+            sigwait(&set, &signal);
+            if (finished_) {
+                return;
+            }
+            if (signal == SIGINT) {
+                onSecond(signal);
+                return;
+            }
+            // SIGTERM or SIGHUP finds the end under way: the terminal goes away after a Ctrl+C
+            // ended the shell that started the program, or the host ends the logon as well.
         }
     });
 }

@@ -174,9 +174,18 @@ Process startWith(const fs::path& program, const std::vector<std::string>& args,
         ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, options.standardError.c_str(),
                                            O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
+    // The child takes signals as a program does: the signals this one blocks (the ending
+    // signals its own thread waits for) are not blocked there.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, argvPointers.data(),
+    int rc = ::posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, argvPointers.data(),
                            envPointers.data());
+    ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         error = std::error_code(rc, std::generic_category());

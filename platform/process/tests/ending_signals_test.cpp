@@ -10,6 +10,8 @@
 #include <functional>
 #include <thread>
 
+#include "platform/process.h"
+
 namespace proc = platform::process;
 using namespace std::chrono_literals;
 
@@ -39,6 +41,39 @@ TEST(EndingSignals, TheFirstAndTheSecondSignalReachTheirHandlers) {
     }
     EXPECT_EQ(first.load(), 1);
     EXPECT_EQ(second.load(), SIGINT);
+}
+
+// After the first signal only a Ctrl+C runs the second handler: the terminal going away or the
+// host's SIGTERM finds the end under way.
+TEST(EndingSignals, OnlyASecondCtrlCRunsTheSecondHandler) {
+    proc::blockEndingSignals();
+    std::atomic<int> first{0};
+    std::atomic<int> second{0};
+    {
+        proc::EndingSignalWatch watch([&first](int signal) { first.store(signal); },
+                                      [&second](int signal) { second.store(signal); });
+        ::kill(::getpid(), SIGINT);
+        ASSERT_TRUE(waitFor([&] { return first.load() != 0; }));
+        ::kill(::getpid(), SIGHUP);
+        ::kill(::getpid(), SIGTERM);
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(second.load(), 0);
+        ::kill(::getpid(), SIGINT);
+        ASSERT_TRUE(waitFor([&] { return second.load() != 0; }));
+    }
+    EXPECT_EQ(first.load(), SIGINT);
+    EXPECT_EQ(second.load(), SIGINT);
+}
+
+// A program started by one that takes the ending signals on a thread of its own (and so blocks
+// them everywhere else) takes them as programs do.
+TEST(EndingSignals, AStartedProgramIsEndedByThem) {
+    proc::blockEndingSignals();
+    std::error_code error;
+    proc::Process sleeper = proc::start("/bin/sleep", {"60"}, error);
+    ASSERT_TRUE(sleeper.valid()) << error.message();
+    ::kill(sleeper.id(), SIGINT);
+    EXPECT_EQ(sleeper.waitFor(std::chrono::seconds(30)), 128 + SIGINT);
 }
 
 TEST(EndingSignals, WithoutASecondHandlerLaterSignalsStayBlocked) {

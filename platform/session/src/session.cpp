@@ -1,7 +1,6 @@
 #include "platform/session.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,9 +10,11 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include "platform/bus.h"
+#include "platform/ending_signals.h"
 #include "platform/machine.h"
 #include "platform/ui.h"
 
@@ -162,28 +163,43 @@ void endOwnSession() {
 
 struct ProgramSession::Impl {
     std::unique_ptr<bus::Endpoint> endpoint;
-    std::thread waiter;
-    std::atomic<bool> leaving{false};
+    std::unique_ptr<process::EndingSignalWatch> watch;
+    // The exit code of the end an ending signal started; -1 while none has.
+    std::atomic<int> endCode{-1};
 };
 
-ProgramSession::ProgramSession(bool endOnSignal) : impl_(std::make_unique<Impl>()) {
-    if (endOnSignal) {
-        sigset_t ending;
-        sigemptyset(&ending);
-        sigaddset(&ending, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &ending, nullptr);
-        impl_->waiter = std::thread([impl = impl_.get(), ending] {
-            int signal = 0;
-            sigwait(&ending, &signal);
-            if (impl->leaving) {
-                return;
-            }
-            // Ended by the end of the machine's session, the program ends as it ends by
-            // itself; ended by the host, as the signal would have ended it.
-            const bool sessionEnded = bus::endRequested();
-            endOwnSession();
-            std::_Exit(sessionEnded ? 0 : 128 + SIGTERM);
-        });
+namespace {
+
+// The windows hear of the end of the session, then the program ends with `code`.
+void endOnSignal(int code) {
+    try {
+        endOwnSession();
+    } catch (const std::exception&) {
+        // The windows went with the program's own end meanwhile.
+    }
+    std::_Exit(code);
+}
+
+}  // namespace
+
+ProgramSession::ProgramSession(bool endOnSignals) : impl_(std::make_unique<Impl>()) {
+    if (endOnSignals) {
+        process::blockEndingSignals();
+        impl_->watch = std::make_unique<process::EndingSignalWatch>(
+            [impl = impl_.get()](int signal) {
+                // Ended by the end of the machine's session, the program ends as it ends by
+                // itself; else as the signal would have ended it.
+                const int code = bus::endRequested() ? 0 : 128 + signal;
+                impl->endCode = code;
+                // The windows answer on their own threads, a job of theirs first clearing up;
+                // meanwhile the watch still takes a second Ctrl+C.
+                try {
+                    std::thread(endOnSignal, code).detach();
+                } catch (const std::system_error&) {
+                    endOnSignal(code);
+                }
+            },
+            process::endAtOnce);
     }
     try {
         impl_->endpoint = std::make_unique<bus::Endpoint>();
@@ -194,11 +210,13 @@ ProgramSession::ProgramSession(bool endOnSignal) : impl_(std::make_unique<Impl>(
 
 ProgramSession::~ProgramSession() {
     impl_->endpoint.reset();
-    if (impl_->waiter.joinable()) {
-        impl_->leaving = true;
-        pthread_kill(impl_->waiter.native_handle(), SIGTERM);
-        impl_->waiter.join();
+    if (const int code = impl_->endCode.load(); code >= 0) {
+        // The program finished by itself (a job it stopped, then its run) while the end a
+        // signal started still waited for its windows: it ends as that end would have.
+        std::fflush(nullptr);
+        std::_Exit(code);
     }
+    impl_->watch.reset();
 }
 
 Status enableShutdownPrivilege() {

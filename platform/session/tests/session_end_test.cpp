@@ -26,6 +26,8 @@ namespace {
 namespace session = platform::session;
 namespace ui = platform::ui;
 
+constexpr ui::LResult kBusy = 2;
+
 std::string readAll(const std::filesystem::path& file) {
     std::stringstream text;
     text << std::ifstream(file).rdbuf();
@@ -38,9 +40,9 @@ void append(const std::filesystem::path& file, const std::string& line) {
     ::close(fd);
 }
 
-// A program with one window titled `title`, whose answer to the query is `answer`; each
-// message of the end of the session is written to `log` ("query <lParam in hex>",
-// "end <wParam>"). It is this test program started anew (a forked copy would carry this
+// A program with one window titled `title`, whose answer to the query is `answer` (kBusy: it
+// never answers, as a window whose program is at work); each message of the end of the
+// session is written to `log` ("query <lParam in hex>", "end <wParam>"). It is this test program started anew (a forked copy would carry this
 // process's window model), told what to be by the environment, and it says on `ready` once its
 // window is published.
 int runProgram(const char* what) {
@@ -58,6 +60,9 @@ int runProgram(const char* what) {
         char text[32];
         std::snprintf(text, sizeof text, "query %lx\n", static_cast<unsigned long>(l));
         append(log, text);
+        while (answer == kBusy) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         return answer;
     });
     w.on(session::kEndSession, [&](ui::WParam wp, ui::LParam) {
@@ -184,14 +189,37 @@ TEST(SessionEnd, EveryProgramIsAskedAndARefusalKeepsTheSessionUnlessForced) {
     EXPECT_EQ(requests[4].refusedBy, refuser);
 }
 
-TEST(SessionEnd, TheHostsEndingSignalGivesTheProgramsWindowsTheEndOfTheSession) {
+// The host ending the logon (SIGTERM), Ctrl+C in the program's terminal and the terminal going
+// away give the program's windows the end of the session before it ends.
+TEST(SessionEnd, TheEndingSignalsGiveTheProgramsWindowsTheEndOfTheSession) {
     platform::testing::TempMachine machine;
-    const auto log = machine.root() / "p.log";
-    Program p("Program", 1, log);
-    ASSERT_EQ(::kill(p.pid(), SIGTERM), 0);
-    EXPECT_EQ(p.waitForEnd(), 128 + SIGTERM);
-    EXPECT_EQ(p.log(), "query 80000000\nend 1\n");
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        const auto log = machine.root() / ("p" + std::to_string(signal) + ".log");
+        Program p("Program", 1, log);
+        ASSERT_EQ(::kill(p.pid(), signal), 0);
+        EXPECT_EQ(p.waitForEnd(), 128 + signal);
+        EXPECT_EQ(p.log(), "query 80000000\nend 1\n") << signal;
+    }
     EXPECT_TRUE(session::recordedRequests().empty());
+}
+
+// While its windows are still at work on the query, the terminal going away finds the end under
+// way, and a second Ctrl+C ends the program at once.
+TEST(SessionEnd, ASecondCtrlCEndsAProgramStillAtWorkAtOnce) {
+    platform::testing::TempMachine machine;
+    const auto log = machine.root() / "busy.log";
+    Program p("Busy", kBusy, log);
+    ASSERT_EQ(::kill(p.pid(), SIGINT), 0);
+    for (int i = 0; i < 1000 && p.log().empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(p.log(), "query 80000000\n");
+    ASSERT_EQ(::kill(p.pid(), SIGHUP), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(p.running());
+    ASSERT_EQ(::kill(p.pid(), SIGINT), 0);
+    EXPECT_EQ(p.waitForEnd(), 128 + SIGINT);
+    EXPECT_EQ(p.log(), "query 80000000\n");
 }
 
 }  // namespace

@@ -305,6 +305,19 @@ std::intptr_t open(const ui::ShellRequest& request) {
     return host ? handToDesktop(host->string()) : openresult::kNoAssociation;
 }
 
+std::optional<std::string> documentOf(const ui::ShellRequest& request) {
+    const std::string verb = text::toLower(request.verb);
+    const std::string file(text::trim(request.file));
+    if ((!verb.empty() && verb != "open") || file.empty() || isWebAddress(file)) {
+        return std::nullopt;
+    }
+    std::optional<std::string> found = locate(file, request.folder);
+    if (!found || lookUp(*found) != Found::File || isProgram(*found)) {
+        return std::nullopt;
+    }
+    return found;
+}
+
 bool openHelp(const ui::HelpRequest& request) {
     if (lookUp(request.file) != Found::File) {
         return false;

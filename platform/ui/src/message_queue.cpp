@@ -333,8 +333,19 @@ bool runModalLoop(Window& w, const bool& running) {
 }
 
 bool pumpMessages() {
+    return pumpMessagesWhile([] { return true; });
+}
+
+bool pumpMessagesWhile(const std::function<bool()>& go) {
     MessageQueue& q = MessageQueue::current();
-    while (q.processOne()) {
+    while (go()) {
+        if (q.processOne()) {
+            continue;
+        }
+        // Nothing left: a host with a display of its own takes its user's next action.
+        if (q.quitPending() || !host().displayPumped()) {
+            break;
+        }
     }
     if (q.dispatchDepth == 0) {
         q.collectGarbage();

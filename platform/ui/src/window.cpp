@@ -4,6 +4,7 @@
 #include "internal.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/display.h"
+#include "platform/ui/host.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/window.h"
@@ -77,6 +78,7 @@ bool Window::destroy() {
     }
     destroying_ = true;
     if (parent_ == nullptr) {
+        host().windowClosing(*this);
         if (Display* d = display()) {
             d->windowDestroyed(*this);
         }

@@ -133,10 +133,11 @@ class CShredderApp {
     const ShredAlgorithm* AlgorithmAt(int number) const;
 
     // --- shred engine ---
-    // One job of the engine: the settings read now (algorithm `number`, the folder options,
-    // the command line's switches, the language), the machine's tables, the pass buffer, and
-    // the program's windows as its observer.
-    Shredder StartJob(int number);
+    // One job of the engine: the settings read now (the algorithm, the folder options, the
+    // command line's switches, the language), the machine's tables, the pass buffer, and the
+    // program's windows as its observer. Everything the job does and shows (its Total bar
+    // included) uses the algorithm chosen here.
+    Shredder StartJob();
     // The algorithm number of shredding: /O in a scheduled run, else `Method`.
     int JobAlgorithmNumber() const;
     ShredSettings JobSettings(int number) const;
@@ -182,9 +183,9 @@ class CShredderApp {
         bool owns_;
     };
     bool IsJobRunning() const { return m_bJobRunning; }
-    // The Total bar's range for `total` bytes shredded with algorithm `number`: one step per
-    // 64 KiB of every pass, plus one.
-    void SetTotalRange(int number, std::uint64_t total);
+    // The Total bar's range for `total` bytes shredded by `job`: one step per 64 KiB of every
+    // pass of its algorithm, plus one.
+    void SetTotalRange(const Shredder& job, std::uint64_t total);
     // The size of a file, 0 when its status cannot be read.
     static std::uint64_t FileSize(const std::string& path);
 
@@ -272,7 +273,8 @@ class CShredderApp {
     // Windows.
     std::unique_ptr<CMyPropertySheet> m_pSheet;
     platform::ui::Window* m_pMainSheet = nullptr;
-    CShredProgressDlg* m_pProgressDlg = nullptr;
+    // The progress dialog while a job shows it.
+    std::unique_ptr<CShredProgressDlg> m_pProgressDlg;
     std::int64_t m_nTotalRange = 0;
     platform::sync::NamedMutex m_hInstanceMutex;
     // The skin control of the Shred Options page, which skins every other window; null

@@ -14,9 +14,16 @@ namespace platform::process {
 // Blocks the ending signals in the calling thread and in every thread it starts from now on.
 void blockEndingSignals();
 
+// Ends the process at once, as a second Ctrl+C does while it still ends (a message box waits
+// for its answer, say): a line on standard error names the program, and the exit code is
+// 128 + `signal`.
+[[noreturn]] void endAtOnce(int signal);
+
 // Waits for the ending signals on a thread of its own while it lives. The first runs
-// `onFirst` there; with `onSecond`, a second one runs it, else later ones stay blocked. Each is
-// given the signal's number. Destroying the watch ends its thread without calling either.
+// `onFirst` there; with `onSecond`, a Ctrl+C (SIGINT) after it runs that (a SIGTERM or SIGHUP
+// after the first finds the end under way and is taken without effect), else later ones stay
+// blocked. Each is given the signal's number. Destroying the watch ends its thread without
+// calling either.
 class EndingSignalWatch {
   public:
     explicit EndingSignalWatch(std::function<void(int signal)> onFirst,

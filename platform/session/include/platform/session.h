@@ -12,8 +12,9 @@
 // (its title and process). A forced request ends the session all the same. The host's own
 // session is never touched: log off, shut down and restart end the machine's programs only.
 //
-// The host ending the machine's logon sends the programs SIGTERM; each then gives its own
-// windows the query and the end of the session before it ends (endOwnSession).
+// The host ending the machine's logon sends the programs SIGTERM, their terminal Ctrl+C
+// (SIGINT) or, going away, SIGHUP; each then gives its own windows the query and the end of
+// the session before it ends (endOwnSession).
 #pragma once
 
 #include <cstdint>
@@ -76,14 +77,17 @@ bool endSession(std::uint32_t flags, std::uint32_t reason);
 void endOwnSession();
 
 // What a program holds for its run: its windows published on the bus, so the end of the
-// session reaches them. With `endOnSignal` it also waits for SIGTERM (blocked in every thread
-// from here on, so make it before other threads start) and then gives its windows the end of
-// the session (endOwnSession) and ends the process; a program that waits for the ending
-// signals itself calls endOwnSession on SIGTERM instead. A program ended by the end of the
-// machine's session exits with 0, one ended by the host's signal with 128 + SIGTERM.
+// session reaches them. With `endOnSignals` it also waits for the ending signals SIGTERM,
+// SIGINT and SIGHUP (blocked in every thread from here on, so make it before other threads
+// start; platform/ending_signals.h) and then gives its windows the end of the session
+// (endOwnSession) and ends the process, once they have answered: a window that stops its work
+// on the query (a job that cleans up) finishes that first. A second Ctrl+C meanwhile ends the
+// process at once. A program that waits for the ending signals itself calls endOwnSession
+// instead. A program ended by the end of the machine's session exits with 0, one ended by a
+// signal with 128 + its number.
 class ProgramSession {
   public:
-    explicit ProgramSession(bool endOnSignal);
+    explicit ProgramSession(bool endOnSignals);
     ~ProgramSession();
     ProgramSession(const ProgramSession&) = delete;
     ProgramSession& operator=(const ProgramSession&) = delete;

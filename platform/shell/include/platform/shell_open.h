@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,10 @@ inline constexpr std::intptr_t kDone = 42;
 
 // Carries out a shell request as the desktop does.
 std::intptr_t open(const ui::ShellRequest& request);
+
+// The document a request opens: with the open (or default) verb, a file of the machine, found
+// as open() finds it, that is neither a program nor a web address; nothing otherwise.
+std::optional<std::string> documentOf(const ui::ShellRequest& request);
 
 // Opens a help file with the desktop's viewer for it: false when the file does not exist or
 // nothing could open it.

@@ -120,6 +120,14 @@ class Host {
         (void)window;
         return false;
     }
+    // The calling thread's queue ran dry in pumpMessages: a long operation lets its windows
+    // work between its steps (a job's progress dialog and its Cancel). A host with a display of
+    // its own shows what changed and injects what its user did: true when it injected
+    // something. A host without a display answers false.
+    virtual bool displayPumped() { return false; }
+    // A top-level window of the calling thread is about to be destroyed; its controls still
+    // hold what they last showed.
+    virtual void windowClosing(Window& window) { (void)window; }
 };
 
 // The host of the process: the one a scope put in place (ScopedHost), else the one installed

@@ -12,9 +12,13 @@ namespace platform::ui {
 
 class Window;
 
-// Runs everything that is due now: sent and posted messages, paints and due timers. Returns
-// false when a quit message was met (it stays queued for the enclosing loop).
+// Runs everything that is due now: sent and posted messages, paints and due timers; then the
+// host may show what changed and feed its user's input (Host::displayPumped), which runs in
+// turn. Returns false when a quit message was met (it stays queued for the enclosing loop).
 bool pumpMessages();
+// The same, but `go` is asked before each message and the pass stops once it answers false: a
+// handler that ends the caller's work leaves what came after it in the queue.
+bool pumpMessagesWhile(const std::function<bool()>& go);
 // Runs the queue until `done` returns true or a quit message arrives; when idle it calls the
 // idle handler, then waits for the next timer or message. Returns false on quit.
 bool runUntil(const std::function<bool()>& done);
