@@ -16,6 +16,7 @@
 #include "platform/ui/keyboard.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_table.h"
+#include "text_layout.h"
 
 namespace platform::x11display {
 
@@ -768,6 +769,10 @@ std::optional<bool> X11Display::keyDown(unsigned key) {
     std::copy(std::begin(reply->keys), std::end(reply->keys), keys.begin());
     std::free(reply);
     return impl_->keyboard.anyDown(key, keys);
+}
+
+std::optional<ui::BaseUnits> X11Display::baseUnits(const ui::Font& font) {
+    return x11display::baseUnits(font);
 }
 
 unsigned X11Display::chooseMenuItem(const ui::MenuRequest& request) {
