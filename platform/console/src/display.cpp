@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "drop.h"
 #include "input.h"
 #include "platform/console.h"
 #include "platform/ui/controls/button.h"
@@ -156,6 +157,8 @@ constexpr const char* kCommandHelp =
     "  tray                      list the icons of the notification area\n"
     "  tray [<icon>] <action>    click, double-click or right-click (menu) an icon, named by\n"
     "                            its number (needed when there is more than one icon)\n"
+    "  drop <path> [<path>...]   drop files or folders on the window, as from a file manager\n"
+    "                            (a path with blanks in double quotes)\n"
     "  help                      show this list\n"
     "The end of the input closes a window that is shown; a program that lives in the\n"
     "notification area goes on running.\n";
@@ -271,6 +274,8 @@ class ConsoleHost::Display {
             }
         } else if (verb == "tray") {
             trayCommand(screen, rest);
+        } else if (verb == "drop") {
+            dropCommand(top, rest, out_);
         } else {
             out_ << "Unknown command \"" << line << "\"; help lists the commands.\n";
         }

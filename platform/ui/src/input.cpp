@@ -221,9 +221,10 @@ void inject(const InputEvent& e) {
             }
             return;
         case InputEvent::Kind::DropFiles:
-            if (w != nullptr) {
+            if (Window* target = w != nullptr ? fileDropTarget(*w) : nullptr) {
                 sys.droppedFiles = e.files;
-                post(w->handle(), msg::kDropFiles, 0, reinterpret_cast<LParam>(&sys.droppedFiles));
+                post(target->handle(), msg::kDropFiles, 0,
+                     reinterpret_cast<LParam>(&sys.droppedFiles));
             }
             return;
         case InputEvent::Kind::ChooseItem:
@@ -250,6 +251,15 @@ void inject(const InputEvent& e) {
             sys.lastTrayPress.valid = false;
             return;
     }
+}
+
+Window* fileDropTarget(Window& window) {
+    for (Window* w = &window; w != nullptr; w = w->parent()) {
+        if ((w->exStyle() & exstyle::kAcceptFiles) != 0) {
+            return w;
+        }
+    }
+    return nullptr;
 }
 
 void restartHoverTimer(WindowSystem& sys) {
