@@ -463,7 +463,8 @@ class ConsoleHost::Display {
             return;
         }
         const std::string notFound = "No item \"" + std::string(name) + "\" in the window menu.\n";
-        if (const ui::MenuItem* item = enabledItem(&top.systemMenu(), name, notFound)) {
+        const ui::Menu shown = ui::windowMenuOf(top);
+        if (const ui::MenuItem* item = enabledItem(&shown, name, notFound)) {
             systemCommand(top, item->id);
         }
     }
