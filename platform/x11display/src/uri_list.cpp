@@ -27,7 +27,12 @@ std::optional<std::string> filePath(std::string_view uri, std::string_view local
         }
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
     }
-    if (!rest.starts_with('/') || rest.find_first_of("?#") != std::string_view::npos) {
+    // No control character stands in a URI as it is (a zero byte least of all), and a query or
+    // a fragment names no file.
+    const bool control = std::any_of(rest.begin(), rest.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+    if (!rest.starts_with('/') || control || rest.find_first_of("?#") != std::string_view::npos) {
         return std::nullopt;
     }
     std::string path;

@@ -1127,7 +1127,7 @@ TEST_F(X11DisplayTest, ARealBrowsersWindowIsListedAndItsTitleRewritten) {
 // here is passed over.
 TEST(X11DroppedList, FileUrisOfThisMachineBecomeHostPaths) {
     struct Case {
-        const char* list;
+        std::string list;
         std::vector<std::string> paths;
     };
     const Case cases[] = {
@@ -1137,6 +1137,7 @@ TEST(X11DroppedList, FileUrisOfThisMachineBecomeHostPaths) {
          {"/etc/hosts", "/tmp/a%b"}},
         {"file://workstation/srv/c\r\nfile://elsewhere/srv/d\r\n", {"/srv/c"}},
         {"http://example.com/x\r\nfile:relative\r\nfile://\r\n", {}},
+        {std::string("file:///raw\0nul\r\nfile:///tab\tx\r\n", 32), {}},
         {"file:///bad%zz\r\nfile:///cut%2\r\nfile:///nul%00x\r\nfile:///q?x=1\r\n"
          "file:///f#part\r\nfile:///%C3%A9t%C3%A9",
          {"/\xC3\xA9t\xC3\xA9"}},
