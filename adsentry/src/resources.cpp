@@ -110,7 +110,7 @@ ui::DialogTemplate ZonePage() {
         Radio(1046, "Administrator Approved", {20, 248, 250, 264}),
         ControlTemplate(ControlKind::Static, IDC_ZONE_NOTE,
                         "NOTE: Changes will be applied the next time you open your browsers",
-                        {left, 280, 330, 300})
+                        {left, 276, 330, 304})
             .withStyle(ui::style::kGroup),
     };
     return t;

@@ -1,8 +1,8 @@
 // Feeds arbitrary lines to the console display as its user's commands: a dialog with a check
 // box, radio buttons, an edit box, a combo box, a tab control, a report list whose rows open a
-// context menu, a menu bar and an icon in the notification area whose right click opens a popup
-// menu. Whatever is typed, the dialog ends (at the latest when the input does) and nothing
-// reads outside what it printed.
+// context menu, a menu bar, an icon in the notification area whose right click opens a popup
+// menu, and room for dropped files. Whatever is typed, the dialog ends (at the latest when the
+// input does) and nothing reads outside what it printed.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -31,6 +31,7 @@ ui::DialogTemplate FuzzTemplate() {
     ui::DialogTemplate t;
     t.caption = "Fuzz";
     t.size = {260, 170};
+    t.exStyle = ui::exstyle::kAcceptFiles;
     t.controls = {
         ControlTemplate(ControlKind::Edit, 1001, "", {70, 10, 250, 30}),
         ControlTemplate(ControlKind::CheckBox, 1002, "&Wrap", {10, 35, 120, 55}),

@@ -92,7 +92,7 @@ void RegisterWizardResources() {
              NumberBox(IDC_HTTP_1_1, {290, 210, 390, 230})}));
         module.addDialog(Page(IDD_KEEP_ALIVE,
                               {Text(IDC_step7_KeepAliveTimeExplain, {10, 10, 390, 80}),
-                               Text(IDC_RecommendedKeepAliveTime, {10, 85, 280, 105}),
+                               Text(IDC_RecommendedKeepAliveTime, {10, 85, 280, 112}),
                                NumberBox(IDC_KEEP_ALIVE_TIME, {290, 85, 390, 105}),
                                Text(IDC_step7_KeepAliveIntervalExplain, {10, 115, 390, 185}),
                                Text(IDC_RecommendedKeepAliveInterval, {10, 190, 280, 210}),
@@ -106,7 +106,7 @@ void RegisterWizardResources() {
             IDD_ICMP_REDIRECT,
             {Text(IDC_step9_ICMPExplain, {10, 10, 390, 30}),
              Text(IDC_step9_ICMPExplain2, {10, 35, 390, 55}),
-             Text(IDC_step9_ICMPExplain3, {10, 60, 390, 80}),
+             Text(IDC_step9_ICMPExplain3, {10, 58, 390, 86}),
              Text(IDC_step9_ICMPExplain4, {10, 90, 390, 170}),
              Text(IDC_RecommendedICMP, {10, 180, 280, 200}),
              ControlTemplate(ControlKind::CheckBox, IDC_chk_ICMP, "", {290, 180, 390, 200})}));

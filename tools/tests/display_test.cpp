@@ -1,7 +1,8 @@
 // The machine as the setup tool lays it down, on an X display: every installed program and
 // library needs both display libraries, every program's first window shows on the display,
 // takes a click and the program ends cleanly, and a library loaded into a host that chose no
-// display gives it one. A program that cannot open its display goes on with the console.
+// display gives it one. A program that cannot open its display goes on with the console. Under
+// openbox the About items of the programs' window menus are reached from the keyboard.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -340,6 +341,51 @@ TEST_P(ProgramsOnDisplay, FirstWindowShowsTakesAClickAndTheProgramEndsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Installed, ProgramsOnDisplay, ::testing::ValuesIn(kFirstRuns),
                          [](const ::testing::TestParamInfo<FirstRun>& test) {
+                             return std::string(test.param.name);
+                         });
+
+// The About items the tuner and the shredder add to their window menus, reached under openbox
+// with its default configuration, which keeps Alt+Space and the frame's right click for its own
+// window menu: Alt pressed and released alone, then Space, opens the program's window menu, and
+// the About item's access letter brings up the About box.
+struct WindowMenuAbout {
+    const char* name;
+    const char* program;
+    const char* title;
+    const char* about;
+};
+constexpr WindowMenuAbout kWindowMenuAbouts[] = {
+    {"wipewell", "C:\\Program Files\\Quorvane\\Grellon\\wipewell.exe", "Quorvane Grellon",
+     "About Quorvane Grellon"},
+    {"linktuner", "C:\\Program Files\\Quorvane\\Connection Accelerator\\linktuner.exe",
+     "Quorvane Connection Accelerator", "About Quorvane Connection Accelerator"},
+};
+
+void PrintTo(const WindowMenuAbout& tried, std::ostream* out) {
+    *out << tried.name;
+}
+
+class WindowMenuUnderOpenbox : public pt::ProgramDisplayTest,
+                               public ::testing::WithParamInterface<WindowMenuAbout> {};
+
+TEST_P(WindowMenuUnderOpenbox, AltAloneThenSpaceOpensItAndItsAboutItemAnswers) {
+    const WindowMenuAbout& tried = GetParam();
+    pt::ProgramOnDisplay program(server_, tried.program);
+    const std::uint32_t main = program.window(tried.title);
+    ASSERT_NE(main, 0u);
+    pt::WindowManager manager(server_.name());
+    if (!manager.running()) {
+        GTEST_SKIP() << "openbox is not installed";
+    }
+    ASSERT_EQ(pt::waitForManagerState(server_.name(), main, 1), 1u) << "openbox took no window";
+    ASSERT_NE(pt::openWindowMenuWithAltAlone(server_.name(), main), 0u) << "no window menu showed";
+    // "a", the access letter of the About item.
+    ASSERT_EQ(pt::xdotool(server_.name(), {"key", "a"}), 0);
+    EXPECT_NE(program.window(tried.about), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Installed, WindowMenuUnderOpenbox, ::testing::ValuesIn(kWindowMenuAbouts),
+                         [](const ::testing::TestParamInfo<WindowMenuAbout>& test) {
                              return std::string(test.param.name);
                          });
 

@@ -34,9 +34,9 @@ ui::DialogTemplate FilesPageTemplate() {
                         {18, 24, 402, 40}),
         ControlTemplate(ControlKind::ListView, kFileList, "", {18, 44, 300, 240})
             .withStyle(ui::lvs::kReport | ui::lvs::kSingleSelection | ui::lvs::kShowSelectionAlways),
-        ControlTemplate(ControlKind::Button, kBrowse, "&Browse", {310, 44, 402, 68}),
-        ControlTemplate(ControlKind::Button, kRemoveItem, "&Remove Item", {310, 76, 402, 100}),
-        ControlTemplate(ControlKind::Button, kRemoveAll, "Remove &All", {310, 108, 402, 132}),
+        ControlTemplate(ControlKind::Button, kBrowse, "&Browse", {304, 44, 406, 68}),
+        ControlTemplate(ControlKind::Button, kRemoveItem, "&Remove Item", {304, 76, 406, 100}),
+        ControlTemplate(ControlKind::Button, kRemoveAll, "Remove &All", {304, 108, 406, 132}),
         ControlTemplate(ControlKind::Button, kShredNow, "Shred &Now", {220, 262, 310, 286}),
         ControlTemplate(ControlKind::Button, kSchedule, "&Schedule", {320, 262, 410, 286}),
     };

@@ -1,5 +1,6 @@
-// wipewell.exe from a console when a job asks for the options of a whole drive: the dialog is
-// printed and answered on the console, and a closed input cancels it.
+// wipewell.exe from a console: the options of a whole drive a job asks for are printed and
+// answered on the console, and a closed input cancels them; the main sheet shows and keeps a
+// choice; paths dropped with the `drop` command reach the list pages.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -54,6 +55,35 @@ TEST(ConsoleWindow, TheDriveOptionsDialogIsAnsweredOnTheConsole) {
         EXPECT_EQ(FilesUnder(machine.host("C:\\")), before) << input << "nothing shredded";
         EXPECT_EQ(machine.readFile("C:\\data.txt"), "data");
     }
+}
+
+// The console's `drop` command drops paths on the page shown: the Shred Files page lists the
+// file and refuses the folder with its message, the Shred Folders page the other way round.
+TEST(ConsoleWindow, DroppedFilesAndFoldersReachTheListPages) {
+    platform::testing::TempMachine machine;
+    wipewell::testing::InstallShredder(machine);
+    machine.writeFile("C:\\Drop\\notes.txt", "the plans");
+    std::filesystem::create_directories(machine.host("C:\\Drop\\old files"));
+    const consoletest::Outcome run = consoletest::runOnConsole(
+        machine, kProgram, "",
+        "tab Shred Files\n"
+        "drop \"C:\\Drop\\old files\" C:\\Drop\\notes.txt\n"
+        "ok\n"
+        "tab Shred Folders\n"
+        "drop C:\\Drop\\notes.txt \"C:\\Drop\\old files\"\n"
+        "ok\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::size_t files = run.output.find("Sorry, You can drag files only in the files list box.");
+    ASSERT_NE(files, std::string::npos) << run.output;
+    const std::size_t listed = run.output.find("(File Name)\n            C:\\Drop\\notes.txt\n", files);
+    ASSERT_NE(listed, std::string::npos) << run.output;
+    const std::size_t folders =
+        run.output.find("Sorry, You can drag folders only in the folders list box.", listed);
+    ASSERT_NE(folders, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("(Folder Name)\n            C:\\Drop\\old files\n", folders),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(machine.readFile("C:\\Drop\\notes.txt"), "the plans");
 }
 
 // An interactive start shows the main sheet; an algorithm chosen on its first page is kept

@@ -1,5 +1,6 @@
 // wipewell.exe on an X display: started with no items its property sheet shows and looks as its
-// reference picture, as does the page a click on a tab brings up; a new scheduled task's
+// reference picture, as does the page a click on a tab brings up; files dragged onto the Shred
+// Files page from another program are listed, a folder refused; a new scheduled task's
 // properties open in the task scheduler's own sheet; and a job on the command line asks for
 // confirmation in a box on the display, where No, its default, leaves the file, clicked or
 // answered with Return.
@@ -13,6 +14,7 @@
 
 #include "platform/com.h"
 #include "platform/sched.h"
+#include "platform/testing/drag_source.h"
 #include "platform/testing/program_on_display.h"
 
 namespace {
@@ -26,6 +28,7 @@ struct Point {
 // Points of the main sheet's window. Its six tabs take two rows, the row of the chosen tab
 // next to the page: Shred Options to Shred Drive, then Shred Recycle Bin and Scheduler.
 constexpr Point kFilesTab{168, 37};
+constexpr Point kFileList{150, 200};         // in the Shred Files page's list
 constexpr Point kRecycleBinTab{141, 17};    // in the upper row while Shred Options shows
 constexpr Point kSchedulerTab{356, 37};     // in the lower row once Shred Recycle Bin shows
 constexpr Point kRecycleBinSchedule{316, 115};
@@ -92,6 +95,41 @@ TEST_F(WipewellOnDisplay, ScheduledTaskPropertiesAndSchedulerPageLookAsTheirPict
     const std::uint32_t again = shredder.window("Nightly shred");
     ASSERT_NE(again, 0u);
     shredder.expectLooksLike(again, QV_PICTURES "/task_properties.bmp");
+}
+
+// Files dragged from another program onto the Shred Files page's list: the file is listed, the
+// folder refused with its message.
+TEST_F(WipewellOnDisplay, AFileDraggedOntoTheFilesPageIsListedAndAFolderRefused) {
+    machine_.writeFile("C:\\Drop\\notes.txt", "the plans");
+    std::filesystem::create_directories(machine_.host("C:\\Drop\\old"));
+    platform::testing::ProgramOnDisplay shredder(server_, kProgram);
+    const std::uint32_t sheet = shredder.window("Quorvane Grellon");
+    ASSERT_NE(sheet, 0u);
+    ASSERT_TRUE(shredder.clickToChange(sheet, kFilesTab.x, kFilesTab.y))
+        << "the Shred Files page did not come up";
+    platform::testing::DragSource source(server_.name(),
+                                         {machine_.host("C:\\Drop\\old").string(),
+                                          machine_.host("C:\\Drop\\notes.txt").string()});
+    if (!source.running()) {
+        GTEST_SKIP() << "python3's GTK 3 bindings are not installed";
+    }
+    EXPECT_EQ(source.dragTo(sheet, kFileList.x, kFileList.y),
+              platform::testing::DragSource::Outcome::Taken);
+    const std::uint32_t box = platform::testing::waitForWindow(
+        server_.name(), "Quorvane Grellon", std::chrono::seconds(30), sheet);
+    ASSERT_NE(box, 0u) << "the folder was not refused";
+    // "Sorry, You can drag files only in the files list box."
+    shredder.expectLooksLike(box, QV_PICTURES "/dropped_folder_box.bmp");
+    const std::optional<platform::draw::Bitmap> picture =
+        platform::testing::grabWindow(server_.name(), box);
+    ASSERT_TRUE(picture);
+    shredder.click(box, picture->width() / 2, picture->height() - 12 - 11);  // OK
+    for (int i = 0; i < 300 && platform::testing::isViewable(server_.name(), box); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(platform::testing::isViewable(server_.name(), box)) << "the message stayed";
+    // The list holds C:\Drop\notes.txt.
+    shredder.expectLooksLike(sheet, QV_PICTURES "/files_page_dropped.bmp");
 }
 
 TEST_F(WipewellOnDisplay, ConfirmationLooksAsItsPictureAndNoKeepsTheFile) {

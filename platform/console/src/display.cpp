@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "drop.h"
 #include "input.h"
 #include "platform/console.h"
 #include "platform/ui/controls/button.h"
@@ -240,6 +241,8 @@ constexpr const char* kCommandHelp =
     "  tray                      list the icons of the notification area\n"
     "  tray [<icon>] <action>    click, double-click or right-click (menu) an icon, named by\n"
     "                            its number (needed when there is more than one icon)\n"
+    "  drop <path> [<path>...]   drop files or folders on the window, as from a file manager\n"
+    "                            (a path with blanks in double quotes)\n"
     "  help                      show this list\n"
     "The end of the input closes a window that is shown; a program that lives in the\n"
     "notification area goes on running. While a long operation runs (a job's progress), what\n"
@@ -456,6 +459,8 @@ class ConsoleHost::Display {
             }
         } else if (verb == "tray") {
             trayCommand(screen, rest);
+        } else if (verb == "drop") {
+            dropCommand(top, rest, out_);
         } else {
             out_ << "Unknown command \"" << line << "\"; help lists the commands.\n";
         }
@@ -690,7 +695,8 @@ class ConsoleHost::Display {
             return;
         }
         const std::string notFound = "No item \"" + std::string(name) + "\" in the window menu.\n";
-        if (const ui::MenuItem* item = enabledItem(&top.systemMenu(), name, notFound)) {
+        const ui::Menu shown = ui::windowMenuOf(top);
+        if (const ui::MenuItem* item = enabledItem(&shown, name, notFound)) {
             systemCommand(top, item->id);
         }
     }

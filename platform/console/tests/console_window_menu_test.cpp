@@ -25,6 +25,7 @@ ui::DialogTemplate toolTemplate() {
     ui::DialogTemplate t;
     t.caption = "Tool";
     t.size = {200, 80};
+    t.style |= ui::style::kMinimizeBox;
     t.controls = {
         ui::ControlTemplate(ui::ControlKind::Button, kGo, "&Go", {10, 10, 80, 30}),
         ui::ControlTemplate(ui::ControlKind::Button, ui::id::kCancel, "Cancel", {90, 10, 160, 30}),
@@ -32,8 +33,8 @@ ui::DialogTemplate toolTemplate() {
     return t;
 }
 
-// A dialog that appends its About item to the window menu and greys Restore, as the programs
-// do, and records the system commands it handled and those taken from its queue.
+// A dialog with a minimize box that appends its About item to the window menu and greys
+// Restore, as the programs do, and records the system commands it handled and those taken from its queue.
 class CToolDlg : public ui::Dialog {
   public:
     CToolDlg() : ui::Dialog(toolTemplate()) {
@@ -109,6 +110,96 @@ TEST_F(WindowMenuTest, AltSpaceShowsTheWindowMenuAndTheChoiceComesThroughTheQueu
     EXPECT_EQ(host_.calls().size(), calls);
 }
 
+// The window menu as it opens greys the standard items that do not apply to the window's style
+// and state, whatever the program set on them, and leaves Move, Close and its own items alone.
+TEST_F(WindowMenuTest, TheStandardItemsAreGreyedAsTheWindowsStyleAndStateWant) {
+    using ui::syscmd::kMaximize;
+    using ui::syscmd::kMinimize;
+    using ui::syscmd::kMove;
+    using ui::syscmd::kRestore;
+    using ui::syscmd::kSize;
+    struct Case {
+        const char* what;
+        std::uint32_t style;
+        bool minimized;
+        std::vector<unsigned> enabled;
+    };
+    const std::uint32_t fixed = ui::style::kPopup | ui::style::kCaption | ui::style::kSysMenu;
+    const std::vector<Case> cases = {
+        {"fixed size", fixed, false, {kMove, ui::syscmd::kClose, kAbout}},
+        {"with a minimize box", fixed | ui::style::kMinimizeBox, false,
+         {kMove, kMinimize, ui::syscmd::kClose, kAbout}},
+        {"minimized", fixed | ui::style::kMinimizeBox, true,
+         {kRestore, kMove, ui::syscmd::kClose, kAbout}},
+        {"sizable, with both boxes",
+         fixed | ui::style::kThickFrame | ui::style::kMinimizeBox | ui::style::kMaximizeBox, false,
+         {kMove, kSize, kMinimize, kMaximize, ui::syscmd::kClose, kAbout}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CToolDlg dlg;
+        ASSERT_TRUE(dlg.createModeless(nullptr));
+        dlg.modifyStyle(~0u, c.style | ui::style::kVisible);
+        // The program's own choice is overruled where the desktop decides.
+        dlg.systemMenu().enable(kSize, ui::By::Command, true);
+        dlg.show(c.minimized ? ui::Show::Minimized : ui::Show::Normal);
+        const ui::Menu shown = ui::windowMenuOf(dlg);
+        std::vector<unsigned> enabled;
+        for (int i = 0; i < shown.count(); ++i) {
+            const ui::MenuItem* item = shown.itemAt(i);
+            if (!item->separator && !item->grayed) {
+                enabled.push_back(item->id);
+            }
+        }
+        EXPECT_EQ(enabled, c.enabled);
+    }
+}
+
+// Where the window manager keeps Alt+Space, Alt pressed and released alone and then Space opens
+// the window menu; the Space goes to the menu, not to the control with the focus. Another key
+// between Alt's press and release, or after it, leaves the menu closed and acts as usual; Esc
+// leaves the menu mode.
+TEST_F(WindowMenuTest, AltAloneThenSpaceOpensTheWindowMenu) {
+    CToolDlg dlg;
+    int goes = 0;
+    dlg.onCommand(kGo, [&goes] { ++goes; });
+    ASSERT_TRUE(dlg.createModeless(nullptr));
+    dlg.show(ui::Show::Normal);
+    dlg.item(kGo)->setFocus();
+    auto tapAlt = [] {
+        ui::user::keyDown(ui::key::kAlt);
+        ui::user::keyUp(ui::key::kAlt, true);
+    };
+    auto pressSpace = [] {
+        ui::user::pressKey(ui::key::kSpace);
+        ui::user::type(" ");
+    };
+
+    host_.answerMenu(kAbout);
+    tapAlt();
+    pressSpace();
+    ASSERT_EQ(host_.calls().size(), 1u);
+    EXPECT_EQ(host_.calls()[0].kind, ui::HostCall::Kind::Menu);
+    EXPECT_EQ(dlg.abouts, 1);
+    EXPECT_EQ(goes, 0) << "the Space went to the focused button too";
+
+    // Alt+Tab is no tap; Esc after a tap, or a tap followed by a click, leaves the menu closed.
+    ui::user::keyDown(ui::key::kAlt);
+    ui::user::pressKey(ui::key::kTab, true);
+    ui::user::keyUp(ui::key::kAlt, true);
+    pressSpace();
+    EXPECT_EQ(goes, 1);
+    tapAlt();
+    ui::user::pressKey(ui::key::kEscape);
+    pressSpace();
+    EXPECT_EQ(goes, 2);
+    tapAlt();
+    ui::user::click(*dlg.item(kGo));
+    pressSpace();
+    EXPECT_EQ(goes, 4);
+    EXPECT_EQ(host_.calls().size(), 1u) << "a menu opened";
+}
+
 TEST_F(WindowMenuTest, TheConsoleOpensTheWindowMenuAndChoosesItsItems) {
     std::istringstream in(
         "window\n"
@@ -130,9 +221,9 @@ TEST_F(WindowMenuTest, TheConsoleOpensTheWindowMenuAndChoosesItsItems) {
     EXPECT_NE(text.find("[Menu]\n"
                         " 61728  Restore (disabled)\n"
                         " 61456  Move\n"
-                        " 61440  Size\n"
+                        " 61440  Size (disabled)\n"
                         " 61472  Minimize\n"
-                        " 61488  Maximize\n"
+                        " 61488  Maximize (disabled)\n"
                         "        ----\n"
                         " 61536  Close  Alt+F4\n"
                         "        ----\n"

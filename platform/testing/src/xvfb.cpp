@@ -294,8 +294,31 @@ std::string titleOf(xcb_connection_t* c, xcb_window_t w, xcb_atom_t netWmName) {
 }
 
 // The shown top-level windows of the screen with their titles, bottom to top.
+// The window in `window`'s tree (itself included) that a window manager keeps WM_STATE on, the
+// program's window inside the manager's frame (ICCCM); `window` itself when there is none.
+xcb_window_t clientWindow(xcb_connection_t* c, xcb_window_t window, xcb_atom_t wmState, int depth = 0) {
+    xcb_get_property_reply_t* state = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr);
+    const bool managed = state != nullptr && state->type != XCB_ATOM_NONE;
+    std::free(state);
+    if (managed || depth == 3) {
+        return managed ? window : 0;
+    }
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    xcb_window_t found = 0;
+    if (tree != nullptr) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && found == 0; ++i) {
+            found = clientWindow(c, children[i], wmState, depth + 1);
+        }
+        std::free(tree);
+    }
+    return found == 0 && depth == 0 ? window : found;
+}
+
 std::vector<ShownWindow> shownWindowsOn(xcb_connection_t* c, xcb_atom_t netWmName) {
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_atom_t wmState = internAtom(c, "WM_STATE");
     std::vector<ShownWindow> shown;
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
     if (tree == nullptr) {
@@ -311,15 +334,21 @@ std::vector<ShownWindow> shownWindowsOn(xcb_connection_t* c, xcb_atom_t netWmNam
         if (!viewable) {
             continue;
         }
-        ShownWindow w{children[i], titleOf(c, children[i], netWmName)};
-        // A top-level window of a screen without a window manager lies on the root itself.
+        // A top-level window of a screen without a window manager lies on the root itself;
+        // under one, inside the manager's frame.
+        const xcb_window_t client = clientWindow(c, children[i], wmState);
+        ShownWindow w{client, titleOf(c, client, netWmName)};
         if (xcb_get_geometry_reply_t* geometry =
-                xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr)) {
-            w.x = geometry->x;
-            w.y = geometry->y;
+                xcb_get_geometry_reply(c, xcb_get_geometry(c, client), nullptr)) {
             w.width = geometry->width;
             w.height = geometry->height;
             std::free(geometry);
+        }
+        if (xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+                c, xcb_translate_coordinates(c, client, screen->root, 0, 0), nullptr)) {
+            w.x = at->dst_x;
+            w.y = at->dst_y;
+            std::free(at);
         }
         shown.push_back(std::move(w));
     }

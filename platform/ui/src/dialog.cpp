@@ -15,6 +15,7 @@
 #include "platform/ui/controls/static.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/dialog_colors.h"
+#include "platform/ui/dialog_units.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/window_class.h"
@@ -109,8 +110,10 @@ bool Dialog::createFromTemplate(Window* parent, bool child) {
         probe.modifyExStyle(~0u, params.exStyle);
         insets = probe.nonClientInsets();
     }
-    int w = template_.size.width + insets.left + insets.right;
-    int h = template_.size.height + insets.top + insets.bottom;
+    const DialogUnits units = dialogUnits(template_.font);
+    const Size client = units.toPixels(template_.size);
+    int w = client.width + insets.left + insets.right;
+    int h = client.height + insets.top + insets.bottom;
     if (child) {
         params.rect = Rect::fromSize(0, 0, w, h);
     } else {
@@ -136,7 +139,7 @@ bool Dialog::createFromTemplate(Window* parent, bool child) {
         cs.style = cls.style | c.style | style::kChild | (c.hidden ? 0u : style::kVisible) |
                    (c.disabled ? style::kDisabled : 0u);
         cs.exStyle = c.exStyle;
-        cs.rect = c.rect;
+        cs.rect = units.toPixels(c.rect);
         cs.parent = this;
         cs.id = c.id;
         auto bound = bound_.find(c.id);

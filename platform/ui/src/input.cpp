@@ -3,10 +3,12 @@
 #include "platform/ui/input.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "internal.h"
 #include "keyboard_state.h"
 #include "platform/ui/desktop.h"
+#include "platform/ui/keyboard.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/tray.h"
 #include "platform/ui/window.h"
@@ -96,6 +98,36 @@ void trayButton(WindowSystem& sys, const InputEvent& e) {
     post(e.window, callback, e.key, static_cast<LParam>(buttonMessage(e.button, kind)));
 }
 
+// Keys while Alt goes down and up alone, and the key after it: true when the window menu's
+// keyboard took the key. Space after an Alt tap opens the window menu of the window that went
+// into menu mode, Esc leaves that mode; any other key leaves it and goes on as usual.
+bool keyMenuTakes(WindowSystem& sys, const InputEvent& e) {
+    if (e.kind == InputEvent::Kind::Character) {
+        const char swallowed = std::exchange(sys.swallowedCharacter, '\0');
+        return swallowed != '\0' && e.character == swallowed;
+    }
+    if (e.kind != InputEvent::Kind::KeyDown) {
+        return false;
+    }
+    sys.swallowedCharacter = '\0';
+    if (e.key == key::kAlt) {
+        sys.altAlone = true;
+        sys.keyMenu = {};
+        return false;
+    }
+    sys.altAlone = false;
+    const WindowHandle menuWindow = std::exchange(sys.keyMenu, {});
+    if (!menuWindow || e.alt) {
+        return false;
+    }
+    if (e.key == key::kSpace) {
+        sys.swallowedCharacter = ' ';
+        post(menuWindow, msg::kSysCommand, syscmd::kKeyMenu, ' ');
+        return true;
+    }
+    return e.key == key::kEscape;
+}
+
 }  // namespace
 
 void restartHoverTimer(WindowSystem& sys);
@@ -149,6 +181,10 @@ void inject(const InputEvent& e) {
                 sys.drag = {};
                 return;
             }
+            if (down) {
+                sys.altAlone = false;
+                sys.keyMenu = {};
+            }
             if (w == nullptr) {
                 return;
             }
@@ -189,6 +225,11 @@ void inject(const InputEvent& e) {
             if (e.kind != InputEvent::Kind::Character) {
                 noteKeyEvent(e.key, e.kind == InputEvent::Kind::KeyDown);
             }
+            if (keyMenuTakes(sys, e)) {
+                return;
+            }
+            // The Alt key itself is a system key, pressed and released.
+            const bool alt = e.alt || e.key == key::kAlt;
             Window* target = w != nullptr ? w : focusWindow();
             if (target == nullptr) {
                 target = activeWindow();
@@ -199,20 +240,23 @@ void inject(const InputEvent& e) {
             if (e.kind == InputEvent::Kind::Character) {
                 post(target->handle(), msg::kChar, static_cast<unsigned char>(e.character), 0);
             } else if (e.kind == InputEvent::Kind::KeyDown) {
-                post(target->handle(), e.alt ? msg::kSysKeyDown : msg::kKeyDown, e.key,
-                     e.alt ? (1 << 29) : 0);
+                post(target->handle(), alt ? msg::kSysKeyDown : msg::kKeyDown, e.key,
+                     alt ? (1 << 29) : 0);
             } else {
-                post(target->handle(), e.alt ? msg::kSysKeyUp : msg::kKeyUp, e.key,
-                     e.alt ? (1 << 29) : 0);
+                post(target->handle(), alt ? msg::kSysKeyUp : msg::kKeyUp, e.key,
+                     alt ? (1 << 29) : 0);
             }
             return;
         }
         case InputEvent::Kind::Activate:
+            sys.keyMenu = {};
             if (w != nullptr) {
                 w->topLevel()->activate();
             }
             return;
         case InputEvent::Kind::ActivateOtherApp: {
+            sys.altAlone = false;
+            sys.keyMenu = {};
             Window* old = activeWindow();
             sys.active = {};
             if (old != nullptr) {
@@ -226,9 +270,10 @@ void inject(const InputEvent& e) {
             }
             return;
         case InputEvent::Kind::DropFiles:
-            if (w != nullptr) {
+            if (Window* target = w != nullptr ? fileDropTarget(*w) : nullptr) {
                 sys.droppedFiles = e.files;
-                post(w->handle(), msg::kDropFiles, 0, reinterpret_cast<LParam>(&sys.droppedFiles));
+                post(target->handle(), msg::kDropFiles, 0,
+                     reinterpret_cast<LParam>(&sys.droppedFiles));
             }
             return;
         case InputEvent::Kind::ChooseItem:
@@ -255,6 +300,15 @@ void inject(const InputEvent& e) {
             sys.lastTrayPress.valid = false;
             return;
     }
+}
+
+Window* fileDropTarget(Window& window) {
+    for (Window* w = &window; w != nullptr; w = w->parent()) {
+        if ((w->exStyle() & exstyle::kAcceptFiles) != 0) {
+            return w;
+        }
+    }
+    return nullptr;
 }
 
 void restartHoverTimer(WindowSystem& sys) {

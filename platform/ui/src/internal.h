@@ -170,6 +170,12 @@ struct WindowSystem {
     Point pointer;  // on the screen, where the last mouse input put it
     unsigned buttonsDown = 0;  // bit 0 left, bit 1 right
     std::vector<std::string> droppedFiles;
+    // The keyboard's way to the window menu where Alt+Space is not the program's: Alt pressed
+    // and released with no other key between (altAlone), after which the top-level window
+    // waits for its menu key (keyMenu): Space opens the window menu.
+    bool altAlone = false;
+    WindowHandle keyMenu;
+    char swallowedCharacter = 0;  // the character of a key the menu took
 
     WindowHandle allocate(Window* w, bool topLevel, const std::string& title,
                           const std::string& className);

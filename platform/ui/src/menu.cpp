@@ -206,6 +206,18 @@ unsigned trackPopupMenu(const Menu& menu, unsigned flags, Point at, Window* owne
     return 1;
 }
 
+Menu windowMenuOf(Window& window) {
+    Window* top = window.topLevel();
+    Menu menu = top->systemMenu();
+    const std::uint32_t bits = top->style();
+    const bool minimized = top->isMinimized();
+    menu.enable(syscmd::kRestore, By::Command, minimized);
+    menu.enable(syscmd::kSize, By::Command, (bits & style::kThickFrame) != 0 && !minimized);
+    menu.enable(syscmd::kMinimize, By::Command, (bits & style::kMinimizeBox) != 0 && !minimized);
+    menu.enable(syscmd::kMaximize, By::Command, (bits & style::kMaximizeBox) != 0);
+    return menu;
+}
+
 bool trackWindowMenu(Window& window) {
     Window* top = window.topLevel();
     if (top == nullptr || !top->exists() || (top->style() & style::kSysMenu) == 0) {
@@ -213,7 +225,7 @@ bool trackWindowMenu(Window& window) {
     }
     // The owner's loop runs while the user chooses and may change or destroy the window: the
     // menu shown is a copy, and the choice goes to the window by its handle.
-    const Menu shown = top->systemMenu();
+    const Menu shown = windowMenuOf(*top);
     const WindowHandle target = top->handle();
     const Point corner = top->clientToScreen({0, 0});
     MenuRequest request;

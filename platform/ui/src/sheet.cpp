@@ -6,6 +6,7 @@
 #include "platform/ui/controls/tab_control.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/dialog_colors.h"
+#include "platform/ui/dialog_units.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/sheet.h"
@@ -202,8 +203,10 @@ bool PropertySheet::createSheet(Window* parent, bool visible) {
     }
     pageSize_ = {};
     for (PropertyPage* p : pages_) {
-        pageSize_.width = std::max(pageSize_.width, p->dialogTemplate().size.width);
-        pageSize_.height = std::max(pageSize_.height, p->dialogTemplate().size.height);
+        const DialogTemplate& t = p->dialogTemplate();
+        const Size size = dialogUnits(t.font).toPixels(t.size);
+        pageSize_.width = std::max(pageSize_.width, size.width);
+        pageSize_.height = std::max(pageSize_.height, size.height);
     }
     int top = wizard_ ? 0 : kTabHeight;
     Size client{pageSize_.width + 2 * kMargin, top + pageSize_.height + kMargin + kButtonRow};

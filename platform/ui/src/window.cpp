@@ -1,5 +1,6 @@
 // Window: state, tree, routing of messages through handlers and default behaviour.
 #include <algorithm>
+#include <utility>
 
 #include "internal.h"
 #include "platform/ui/desktop.h"
@@ -856,6 +857,10 @@ LResult Window::defaultProc(Message& m) {
                 case syscmd::kKeyMenu:
                     if (m.lParam == ' ') {
                         trackWindowMenu(*this);
+                    } else if (m.lParam == 0 && parent_ == nullptr) {
+                        // Alt alone: the keyboard goes to the menu, and its next key decides
+                        // (ui::inject).
+                        WindowSystem::get().keyMenu = handle_;
                     }
                     break;
                 default:
@@ -868,6 +873,12 @@ LResult Window::defaultProc(Message& m) {
             } else if (m.wParam == key::kSpace) {
                 // Alt+Space: the keyboard asks the top-level window for its window menu.
                 topLevel()->send(msg::kSysCommand, syscmd::kKeyMenu, ' ');
+            }
+            return 0;
+        case msg::kSysKeyUp:
+            if (m.wParam == key::kAlt && std::exchange(WindowSystem::get().altAlone, false)) {
+                // Alt pressed and released with no other key between.
+                topLevel()->send(msg::kSysCommand, syscmd::kKeyMenu, 0);
             }
             return 0;
         case msg::kKeyDown:

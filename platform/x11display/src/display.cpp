@@ -17,6 +17,7 @@
 #include "platform/ui/keyboard.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_table.h"
+#include "text_layout.h"
 
 namespace platform::x11display {
 
@@ -135,6 +136,18 @@ bool X11Display::Impl::connect(const std::string& name) {
     atoms.xembedInfo = atom("_XEMBED_INFO");
     atoms.manager = atom("MANAGER");
     atoms.wakeUp = atom("_QUORVANE_WAKE_UP");
+    atoms.xdndAware = atom("XdndAware");
+    atoms.xdndEnter = atom("XdndEnter");
+    atoms.xdndPosition = atom("XdndPosition");
+    atoms.xdndStatus = atom("XdndStatus");
+    atoms.xdndLeave = atom("XdndLeave");
+    atoms.xdndDrop = atom("XdndDrop");
+    atoms.xdndFinished = atom("XdndFinished");
+    atoms.xdndSelection = atom("XdndSelection");
+    atoms.xdndTypeList = atom("XdndTypeList");
+    atoms.xdndActionCopy = atom("XdndActionCopy");
+    atoms.textUriList = atom("text/uri-list");
+    atoms.dropData = atom("_QUORVANE_DROP");
     keyboard.load(connection);
     maxRequestBytes = xcb_get_maximum_request_length(connection) * 4;
 
@@ -250,7 +263,7 @@ void X11Display::Impl::runEvents() {
 }
 
 void X11Display::Impl::handleEvent(xcb_generic_event_t* event) {
-    if (menuEvent(event) || trayEvent(event)) {
+    if (menuEvent(event) || trayEvent(event) || dropEvent(event)) {
         return;
     }
     const std::uint8_t type = event->response_type & 0x7F;
@@ -560,6 +573,10 @@ void X11Display::Impl::mirrorChanged(ui::Window& w, ui::DisplayChange change) {
                             wmClass.data());
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, m.xid, atoms.wmProtocols,
                             XCB_ATOM_ATOM, 32, 1, &atoms.wmDeleteWindow);
+        // Other programs may drag files onto it (XDND, the protocol's version 5).
+        const std::uint32_t xdndVersion = kXdndVersion;
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, m.xid, atoms.xdndAware,
+                            XCB_ATOM_ATOM, 32, 1, &xdndVersion);
         place(m, w);
         if (frameless(w)) {
             const std::uint32_t motif[5] = {2, 0, 0, 0, 0};  // decorations: none
@@ -782,6 +799,10 @@ std::optional<ui::Point> X11Display::pointerPosition() {
     const ui::Point at{reply->root_x, reply->root_y};
     std::free(reply);
     return at;
+}
+
+std::optional<ui::BaseUnits> X11Display::baseUnits(const ui::Font& font) {
+    return x11display::baseUnits(font);
 }
 
 unsigned X11Display::chooseMenuItem(const ui::MenuRequest& request) {

@@ -46,6 +46,19 @@ struct Atoms {
     xcb_atom_t xembedInfo = 0;
     xcb_atom_t manager = 0;
     xcb_atom_t wakeUp = 0;
+    // The freedesktop drag-and-drop protocol (XDND).
+    xcb_atom_t xdndAware = 0;
+    xcb_atom_t xdndEnter = 0;
+    xcb_atom_t xdndPosition = 0;
+    xcb_atom_t xdndStatus = 0;
+    xcb_atom_t xdndLeave = 0;
+    xcb_atom_t xdndDrop = 0;
+    xcb_atom_t xdndFinished = 0;
+    xcb_atom_t xdndSelection = 0;
+    xcb_atom_t xdndTypeList = 0;
+    xcb_atom_t xdndActionCopy = 0;
+    xcb_atom_t textUriList = 0;
+    xcb_atom_t dropData = 0;  // where the dropped list is put for us
 };
 
 // An X window showing a top-level window of the model.
@@ -83,6 +96,19 @@ struct Balloon {
     std::chrono::steady_clock::time_point until;
 };
 
+// The version of the drag-and-drop protocol our windows speak.
+inline constexpr std::uint32_t kXdndVersion = 5;
+
+// A drag of another program over one of our windows (XDND), from its XdndEnter to its
+// XdndLeave, or to the XdndFinished we send after its drop.
+struct Drag {
+    xcb_window_t source = 0;
+    xcb_window_t target = 0;  // the mirror it is over
+    bool offersFiles = false;  // the source offers text/uri-list
+    ui::WindowHandle taker;    // the window the files would go to; none when refused
+    bool dropped = false;      // the list is being fetched
+};
+
 // A top-level window of another program, seen in the model as a window of ours.
 struct Foreign {
     xcb_window_t xid = 0;
@@ -109,6 +135,11 @@ struct OpenMenu {
     ui::WindowHandle wake;           // posted to when done, so the waiting loop looks again
 };
 
+// The window of `top` that takes the mouse at `p` (client coordinates of `top`): the last
+// created of the shown, enabled children under the point that does not let the mouse through,
+// searched down the tree. `p` becomes the client point of the window found.
+ui::Window* windowAt(ui::Window& top, draw::Point& p);
+
 struct X11Display::Impl {
     xcb_connection_t* connection = nullptr;
     xcb_screen_t* screen = nullptr;
@@ -126,6 +157,7 @@ struct X11Display::Impl {
     std::vector<Foreign> foreign;
     std::vector<MadeCursor> cursors;
     std::map<xcb_window_t, xcb_cursor_t> shownCursor;  // what each X window shows now
+    Drag drag;
     OpenMenu* menu = nullptr;
     std::condition_variable menuDone;
     std::vector<Balloon> balloons;
@@ -172,6 +204,16 @@ struct X11Display::Impl {
     void pointerEvent(xcb_window_t xid, ui::InputEvent::Kind kind, int x, int y,
                       ui::MouseButton button);
     void keyEvent(xcb_window_t xid, bool down, std::uint32_t symbol, std::uint16_t state);
+
+    // Files dropped by other programs (drop_target.cpp): the XDND messages and the list, on
+    // the event thread; where the drag is and what it is dropped on, on the window's thread.
+    bool dropEvent(xcb_generic_event_t* event);
+    void dragOver(xcb_window_t xid, xcb_window_t source, int rootX, int rootY);
+    void filesDropped(xcb_window_t xid, xcb_window_t source, const std::vector<std::string>& paths);
+    // An XDND message from our window `ours` to the drag's source.
+    void tellSource(xcb_window_t ours, xcb_window_t source, xcb_atom_t type,
+                    std::uint32_t detail1, std::uint32_t detail2, std::uint32_t detail4);
+    void finishDrop(xcb_window_t ours, xcb_window_t source, bool accepted);
 
     // Cursors (cursors.cpp): the X window shows the cursor the model's window set while the
     // pointer moved over it. Runs on the window's thread.

@@ -12,11 +12,6 @@
 
 namespace platform::x11display {
 
-namespace {
-
-// The window that takes the mouse at `p` (client coordinates of `w`): the last created of the
-// shown, enabled children under the point that does not let the mouse through, searched down
-// the tree. `p` becomes the client point of the window found.
 ui::Window* windowAt(ui::Window& w, draw::Point& p) {
     const auto& children = w.children();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
@@ -37,8 +32,6 @@ ui::Window* windowAt(ui::Window& w, draw::Point& p) {
     }
     return &w;
 }
-
-}  // namespace
 
 void X11Display::Impl::pointerEvent(xcb_window_t xid, ui::InputEvent::Kind kind, int x, int y,
                                     ui::MouseButton button) {

@@ -257,6 +257,22 @@ draw::Size measureWrapped(std::string_view text, const draw::Font& font, int wid
     return {logical.width, logical.height};
 }
 
+ui::BaseUnits baseUnits(const draw::Font& font) {
+    static constexpr std::string_view kLetters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    Fonts& f = fonts();
+    std::lock_guard lock(f.mutex);
+    PangoLayout* layout = makeLayout(kLetters, font);
+    // In Pango's units: the width of the letters keeps its fractions.
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    PangoRectangle pixels;
+    pango_layout_get_pixel_extents(layout, nullptr, &pixels);
+    g_object_unref(layout);
+    return {static_cast<double>(logical.width) / PANGO_SCALE / static_cast<double>(kLetters.size()),
+            static_cast<double>(pixels.height)};
+}
+
 draw::Size drawLine(cairo_t* cr, std::string_view text, const draw::Font& font, draw::Color color,
                     double x, double y) {
     Fonts& f = fonts();

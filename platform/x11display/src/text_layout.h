@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/draw.h"
+#include "platform/ui/dialog_units.h"
 
 namespace platform::x11display {
 
@@ -22,5 +23,8 @@ draw::Size drawLine(cairo_t* cr, std::string_view text, const draw::Font& font, 
 draw::Size measureLine(std::string_view text, const draw::Font& font);
 // The size of text broken into lines at word ends to fit `width`.
 draw::Size measureWrapped(std::string_view text, const draw::Font& font, int width);
+// The base units of `font` as it is drawn here: the average width of the letters and the
+// height of a line.
+ui::BaseUnits baseUnits(const draw::Font& font);
 
 }  // namespace platform::x11display

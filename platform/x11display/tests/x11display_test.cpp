@@ -5,6 +5,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -18,8 +20,10 @@
 #include "../src/file_dialog.h"
 #include "../src/keyboard.h"
 #include "../src/text_layout.h"
+#include "../src/uri_list.h"
 #include "platform/clock.h"
 #include "platform/process.h"
+#include "platform/testing/drag_source.h"
 #include "platform/testing/scripted_host.h"
 #include "platform/testing/temp_folder.h"
 #include "platform/testing/temp_machine.h"
@@ -1137,6 +1141,95 @@ TEST_F(X11DisplayTest, ThePointerShowsTheCursorTheWindowUnderItSets) {
     EXPECT_TRUE(showsSoon([&](const ServerCursor& c) { return c.serial == handSerial; }));
 }
 
+// A collector of dropped files: an area (a child dialog, as a property page is) that accepts
+// them, holding a button that does not; the dialog itself accepts none.
+class CCollectorDlg : public ui::Dialog {
+  public:
+    CCollectorDlg() : ui::Dialog(dialogTemplate()), area_(areaTemplate()) {
+        area_.on(ui::msg::kDropFiles, [this](ui::WParam, ui::LParam l) -> ui::LResult {
+            drops.push_back(*reinterpret_cast<const std::vector<std::string>*>(l));
+            return 0;
+        });
+    }
+    bool onInitDialog() override {
+        if (area_.createChild(this)) {
+            area_.moveTo({10, 10});
+            area_.show(ui::Show::NoActivate);
+        }
+        return ui::Dialog::onInitDialog();
+    }
+    ui::Dialog& area() { return area_; }
+    std::vector<std::vector<std::string>> drops;
+
+  private:
+    static ui::DialogTemplate dialogTemplate() {
+        ui::DialogTemplate t;
+        t.caption = "Collector";
+        t.size = {300, 140};
+        return t;
+    }
+    static ui::DialogTemplate areaTemplate() {
+        ui::DialogTemplate t;
+        t.size = {180, 100};
+        t.exStyle = ui::exstyle::kAcceptFiles;
+        t.controls = {ui::ControlTemplate(ui::ControlKind::Button, IDC_GREET, "&Greet",
+                                          {10, 10, 90, 34})};
+        return t;
+    }
+    ui::Dialog area_;
+};
+
+// Files dragged from another program (GTK's own drag source) reach the window under the pointer
+// that accepts files, or its nearest ancestor that does, in the machine's syntax: a host path
+// through the drive that maps it. Where no window accepts files the drop is refused.
+TEST_F(X11DisplayTest, FilesDraggedFromAnotherProgramReachTheWindowThatAcceptsThem) {
+    platform::testing::TempMachine machine;
+    platform::testing::TempFolder outside;
+    std::ofstream(outside.path() / "old notes.txt") << "notes";
+    std::filesystem::create_directory(outside.path() / "plans");
+    machine.writeFile("C:\\Docs\\a.txt", "a");
+    CCollectorDlg dialog;
+    dialog.createModeless();
+    dialog.moveTo({300, 200});
+    dialog.show(ui::Show::Normal);
+    ASSERT_TRUE(shownOnServer(dialog));
+    platform::testing::DragSource source(xvfb.name(),
+                                         {(outside.path() / "old notes.txt").string(),
+                                          (outside.path() / "plans").string(),
+                                          machine.host("C:\\Docs\\a.txt").string()});
+    if (!source.running()) {
+        GTEST_SKIP() << "python3's GTK 3 bindings are not installed";
+    }
+    // The source's hands move while the queue runs, which answers the drag.
+    const auto dragTo = [&](ui::Point p) {
+        platform::testing::DragSource::Outcome outcome{};
+        std::thread hands([&] {
+            outcome = source.dragTo(display->windowOf(dialog.handle()), p.x, p.y);
+        });
+        std::atomic<bool> done{false};
+        std::thread watcher([&] {
+            hands.join();
+            done = true;
+        });
+        pumpUntil([&] { return done.load(); }, 60s);
+        watcher.join();
+        settle();
+        return outcome;
+    };
+    std::string hostFolder = "Z:" + outside.path().string();
+    std::replace(hostFolder.begin(), hostFolder.end(), '/', '\\');
+
+    EXPECT_EQ(dragTo(inside(*dialog.area().item(IDC_GREET))),
+              platform::testing::DragSource::Outcome::Taken);
+    EXPECT_EQ(dialog.drops, (std::vector<std::vector<std::string>>{
+                                {hostFolder + "\\old notes.txt", hostFolder + "\\plans",
+                                 "C:\\Docs\\a.txt"}}));
+
+    EXPECT_EQ(dragTo({dialog.clientRect().width() - 20, dialog.clientRect().height() - 20}),
+              platform::testing::DragSource::Outcome::Refused);
+    EXPECT_EQ(dialog.drops.size(), 1u);
+}
+
 TEST_F(X11DisplayTest, MessageBoxesShowOnTheDisplayAndAnswerWithTheButtonClicked) {
     x11::X11Host onDisplay(*display);
     ui::ScopedHost useDisplay(onDisplay);
@@ -1257,6 +1350,31 @@ TEST_F(X11DisplayTest, ARealBrowsersWindowIsListedAndItsTitleRewritten) {
     }
     browser.terminate();
     browser.wait();
+}
+
+// The list of dropped files: file URIs of this machine, decoded, in order; what names no file
+// here is passed over.
+TEST(X11DroppedList, FileUrisOfThisMachineBecomeHostPaths) {
+    struct Case {
+        std::string list;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {"file:///home/ada/notes.txt\r\nfile:///home/ada/old%20plans\r\n",
+         {"/home/ada/notes.txt", "/home/ada/old plans"}},
+        {"# from a file manager\n\nfile:/etc/hosts\nFILE://LocalHost/tmp/a%25b\n",
+         {"/etc/hosts", "/tmp/a%b"}},
+        {"file://workstation/srv/c\r\nfile://elsewhere/srv/d\r\n", {"/srv/c"}},
+        {"http://example.com/x\r\nfile:relative\r\nfile://\r\n", {}},
+        {std::string("file:///raw\0nul\r\nfile:///tab\tx\r\n", 32), {}},
+        {"file:///bad%zz\r\nfile:///cut%2\r\nfile:///nul%00x\r\nfile:///q?x=1\r\n"
+         "file:///f#part\r\nfile:///%C3%A9t%C3%A9",
+         {"/\xC3\xA9t\xC3\xA9"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        EXPECT_EQ(x11::readUriList(c.list, "Workstation"), c.paths);
+    }
 }
 
 TEST(X11Keys, SymbolsBecomeTheModelsKeysAndCharacters) {

@@ -16,7 +16,8 @@
 // `uncheck`, `type`, `select` and `tab` act on the named control; `context`, `open` and `key`
 // right-click, double-click (a control, or a row of a list) and press a key in it; `menu`
 // chooses from the menu bar and `window` from the window menu; `close` is the close box;
-// `tray` lists the icons and `tray <n> click|double|menu` clicks one; `help` lists them. Each
+// `tray` lists the icons and `tray <n> click|double|menu` clicks one; `drop` drops paths on the
+// window as a file manager drops files; `help` lists them. Each
 // command enters as user input through ui::inject, so the program's handlers run as for a
 // click. The window is printed again when it changed or another window took over. At the end
 // of the input a shown window is closed as by its close box; a hidden one (a program in the

@@ -29,6 +29,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialog_colors.h"
 #include "platform/ui/dialog_template.h"
+#include "platform/ui/dialog_units.h"
 #include "platform/ui/display.h"
 #include "platform/ui/form.h"
 #include "platform/ui/headless_host.h"

@@ -47,6 +47,8 @@ class X11Display final : public ui::Display {
     std::optional<bool> keyDown(unsigned key) override;
     // The server's pointer on the screen.
     std::optional<ui::Point> pointerPosition() override;
+    // The font's base units as Pango lays it out with the DejaVu fonts.
+    std::optional<ui::BaseUnits> baseUnits(const ui::Font& font) override;
 
     // The X window that shows a top-level window of the model, or that shows a tray icon; 0
     // while there is none.

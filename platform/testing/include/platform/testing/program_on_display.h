@@ -86,6 +86,18 @@ class ProgramOnDisplay {
     process::Process process_;
 };
 
+// The window menu of a program's window, opened as its user does where the window manager
+// keeps Alt+Space and the frame's right click for itself (openbox's default configuration): the
+// window activated through the manager, Alt pressed and released alone, then Space. The menu's
+// window; 0 when none showed.
+inline std::uint32_t openWindowMenuWithAltAlone(const std::string& display, std::uint32_t window) {
+    if (xdotool(display, {"windowactivate", "--sync", std::to_string(window)}) != 0 ||
+        xdotool(display, {"key", "alt", "space"}) != 0) {
+        return 0;
+    }
+    return waitForMenu(display);
+}
+
 // A test of a program on a display: an X server of its own and a machine laid down by the setup
 // tool (QV_SETUP_PROGRAM); skipped when Xvfb or xdotool is not installed.
 class ProgramDisplayTest : public ::testing::Test {

@@ -80,7 +80,8 @@ struct ShownWindow {
     int width = 0;
     int height = 0;
 };
-// The shown top-level X windows, bottom to top.
+// The shown top-level X windows, bottom to top: under a window manager, the programs' windows
+// inside its frames.
 std::vector<ShownWindow> shownWindows(const std::string& display);
 
 // The shown top-level X window titled exactly `title` (its _NET_WM_NAME, else WM_NAME) other

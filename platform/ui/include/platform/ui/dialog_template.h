@@ -1,5 +1,5 @@
 // Dialog templates declared as data: the dialog's caption, size, style and font, and its
-// controls with their kinds, ids, texts and rectangles.
+// controls with their kinds, ids, texts and rectangles, measured in dialog units.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +31,8 @@ enum class ControlKind {
 };
 
 // One control of a template: kind, id, default text and rectangle (in the dialog's client
-// coordinates), with the rest set by the chained setters:
+// coordinates, in dialog units: platform/ui/dialog_units.h), with the rest set by the chained
+// setters:
 //     ControlTemplate(ControlKind::CheckBox, 1002, "&Loud", {160, 10, 230, 30}).disable()
 struct ControlTemplate {
     ControlTemplate() = default;
@@ -83,7 +84,7 @@ struct ControlTemplate {
 struct DialogTemplate {
     unsigned id = 0;
     std::string caption{};
-    Size size;  // client size
+    Size size;  // client size, in dialog units
     std::uint32_t style = style::kPopup | style::kCaption | style::kSysMenu;
     std::uint32_t exStyle = 0;
     Font font{};

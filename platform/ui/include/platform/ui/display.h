@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ui/dialog_units.h"
 #include "platform/ui/tray.h"
 
 namespace platform::ui {
@@ -51,6 +52,12 @@ class Display {
     // Where the pointer is on the screen; empty when the display cannot tell. Called from any
     // thread.
     virtual std::optional<Point> pointerPosition() { return std::nullopt; }
+    // The base units of `font` as the display draws it (platform/ui/dialog_units.h); empty when
+    // the display draws text in the model's own metrics, where a dialog unit is a pixel.
+    virtual std::optional<BaseUnits> baseUnits(const Font& font) {
+        (void)font;
+        return std::nullopt;
+    }
 };
 
 // Makes the display of the process when the model first needs one; returns null when there is

@@ -9,6 +9,8 @@
 
 namespace platform::ui {
 
+class Window;
+
 enum class MouseButton { Left, Right };
 
 struct InputEvent {
@@ -22,7 +24,7 @@ struct InputEvent {
         Activate,          // the user brings `window` to the front
         ActivateOtherApp,  // the user switches to another program
         SystemCommand,     // a window-menu choice (`key` holds the command)
-        DropFiles,         // files dropped on `window`
+        DropFiles,         // files dropped on `window` (the paths in `files`)
         ChooseItem,        // the user picks item `key` of a list-like control
         MenuCommand,       // the user picks command `key` from the menu bar of `window`
         // The user presses or releases `button` on the notification-area icon `key` of
@@ -49,7 +51,14 @@ struct InputEvent {
 // a double click; keys go to the focus window (Alt with a key gives msg::SysKeyDown). A press
 // or release on a tray icon posts the icon's callback message to its window (wParam the icon
 // id, lParam the mouse message); a second press on the same icon within the double-click time
-// arrives as a double click, as the desktop's notification area delivers it.
+// arrives as a double click, as the desktop's notification area delivers it. Dropped files go
+// to the window that takes them (fileDropTarget), as msg::kDropFiles; none takes them where no
+// window accepts files.
 void inject(const InputEvent& event);
+
+// The window that takes files dropped on `window`: the window itself or its nearest ancestor
+// with exstyle::kAcceptFiles, as the desktop hands a drop to the window that registered for
+// it; null when none accepts files.
+Window* fileDropTarget(Window& window);
 
 }  // namespace platform::ui

@@ -89,8 +89,16 @@ constexpr unsigned kReturnCommand = 0x0100;
 // answers count as dismissing the menu.
 unsigned trackPopupMenu(const Menu& menu, unsigned flags, Point at, Window* owner);
 
-// Shows the window menu of `window`'s top-level window at the top-left corner of its client
-// area; the host (the user) picks an item, which is posted to the window as msg::SysCommand
+// The window menu of `window`'s top-level window as its user sees it: its items, with those the
+// desktop governs greyed where they do not apply to the window's style and state, as the desktop
+// greys them each time the menu opens: Restore unless the window is minimized, Size unless it
+// has a sizing frame (style::kThickFrame) and is not minimized, Minimize without a minimize box
+// or when minimized, Maximize without a maximize box. Move and Close and the program's own
+// items keep their state.
+Menu windowMenuOf(Window& window);
+
+// Shows the window menu of `window`'s top-level window (windowMenuOf) at the top-left corner of
+// its client area; the host (the user) picks an item, which is posted to the window as msg::SysCommand
 // with the item's command, as the desktop delivers window-menu choices. False when the window
 // has no window menu (no style::SysMenu) or the menu was dismissed.
 bool trackWindowMenu(Window& window);

@@ -35,6 +35,7 @@ constexpr std::uint32_t kCaption = 0x00C00000;
 constexpr std::uint32_t kBorder = 0x00800000;
 constexpr std::uint32_t kDialogFrame = 0x00400000;
 constexpr std::uint32_t kSysMenu = 0x00080000;
+constexpr std::uint32_t kThickFrame = 0x00040000;  // a frame the user sizes the window by
 constexpr std::uint32_t kGroup = 0x00020000;
 constexpr std::uint32_t kMinimizeBox = 0x00020000;
 constexpr std::uint32_t kTabStop = 0x00010000;
