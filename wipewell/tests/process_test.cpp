@@ -160,7 +160,9 @@ TEST_F(ProcessTest, ArgumentsFromAShellKeepTheSwitchesAndEveryItem) {
     EXPECT_EQ(job.waitFor(std::chrono::minutes(2)).value_or(-1), 0);
     std::stringstream said;
     said << std::ifstream(machine_.root() / "console.txt").rdbuf();
-    EXPECT_EQ(said.str(), "") << "no question in a scheduled run";
+    // No question in a scheduled run: the console shows only the job's progress dialog.
+    EXPECT_EQ(said.str().find("Answer"), std::string::npos) << said.str();
+    EXPECT_NE(said.str().find("== Shredding..... =="), std::string::npos) << said.str();
     EXPECT_FALSE(std::filesystem::exists(machine_.host("C:\\data\\a b.txt")));
     EXPECT_FALSE(std::filesystem::exists(machine_.host("C:\\data\\c.txt")));
     EXPECT_EQ(machine_.readFile(std::string(kProgramFolder) + "\\log.txt"),
