@@ -157,7 +157,9 @@ WindowManager::WindowManager(const std::string& display) {
     std::vector<char*> argv = argvOf(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, ("/tmp/wr-ob-" + display.substr(1) + ".log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // What the manager says goes to a file of its home, beside its settings.
+    const std::string log = (home_ / "openbox.log").string();
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
     const int started = posix_spawn(&pid, kOpenbox, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
