@@ -44,7 +44,7 @@ std::string Read(const std::string& windowsPath) {
 // A browser's proxy set on `bytes` as its file: done twice it must leave what it did once;
 // then the reset.
 void SetTwiceThenReset(const std::string& file, std::string_view bytes,
-                       void (*set)(std::string_view, int), void (*reset)()) {
+                       bool (*set)(std::string_view, int), bool (*reset)()) {
     Write(file, bytes);
     set("127.0.0.1", 8100);
     const std::string once = Read(file);
