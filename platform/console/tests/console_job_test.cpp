@@ -79,11 +79,11 @@ TEST_F(ConsoleJobTest, TheJobsWindowShowsItsProgressAndTakesItsCancel) {
     dialog.destroy();
 
     const std::string text = out_.str();
+    // The prompt follows only when the typed line has not been read yet.
     const std::size_t opened = text.find("== Working ==\n"
                                          "        Step 0\n"
                                          "        progress: 0%\n"
-                                         "     2  [ Cancel ]\n"
-                                         "Command (help lists them): ");
+                                         "     2  [ Cancel ]\n");
     ASSERT_NE(opened, std::string::npos) << text;
     // The last state once the window closes: Cancel disabled, on one line with what else
     // changed since it was printed.
